@@ -1,0 +1,24 @@
+# Two commands do all the set-up on a fresh Debian machine:
+#   make run    installs what is missing, builds, and starts the program
+#   make test   installs what is missing, builds, and runs every test suite
+BUILD_DIR ?= build
+JOBS ?= $(shell nproc)
+
+.PHONY: all deps build run test clean
+
+all: build
+
+deps:
+	@bash scripts/install-deps.sh
+
+build: deps
+	@bash scripts/build.sh "$(BUILD_DIR)" "$(JOBS)"
+
+run: build
+	@bash scripts/run.sh "$(BUILD_DIR)"
+
+test: build
+	@bash scripts/test.sh "$(BUILD_DIR)" "$(JOBS)"
+
+clean:
+	rm -rf "$(BUILD_DIR)"

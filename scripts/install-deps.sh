@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# Installs the Debian packages the build and the tests need, only those that are missing.
+# Runs without standard input (CI gives none) and uses sudo when not root.
+set -euo pipefail
+
+build_packages=(
+  build-essential cmake pkg-config libgtest-dev
+  libwebkit2gtk-4.1-dev libcurl4-openssl-dev libssl-dev nlohmann-json3-dev libpcre2-dev libasio-dev
+  libpoppler-cpp-dev libmobi-dev libgsf-1-dev libxml2-dev zlib1g-dev libbz2-dev liblzma-dev libzstd-dev
+  libbrotli-dev libcpp-httplib-dev libarchive-dev brotli
+)
+test_packages=(
+  xvfb xauth webkit2gtk-driver imagemagick xdotool
+  p7zip-full qpdf poppler-utils fonts-wqy-microhei python3
+)
+
+missing=()
+for pkg in "${build_packages[@]}" "${test_packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed"; then
+    missing+=("$pkg")
+  fi
+done
+
+if [ ${#missing[@]} -eq 0 ]; then
+  exit 0
+fi
+
+sudo_cmd=()
+if [ "$(id -u)" -ne 0 ]; then
+  sudo_cmd=(sudo -n)
+fi
+
+echo "Installing Debian packages: ${missing[*]}"
+export DEBIAN_FRONTEND=noninteractive
+"${sudo_cmd[@]}" apt-get update -q
+"${sudo_cmd[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}" </dev/null

@@ -1,0 +1,98 @@
+#include "lib/dispatch.h"
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+
+#include "lib/runtime.h"
+#include "lib/timestamp.h"
+
+namespace brenlo {
+namespace {
+
+struct Binding {
+  CommandBody body;
+  RecordReader record_reader;
+};
+
+std::array<Binding, kCommandCount>& bindings() {
+  static std::array<Binding, kCommandCount> table;
+  return table;
+}
+
+IpcReply error_reply(std::string text) { return {false, dump_compact(Json(std::move(text)))}; }
+
+IpcReply success_reply(const Json& result) {
+  try {
+    return {true, result.dump()};
+  } catch (const Json::exception& e) {
+    return error_reply(e.what());
+  }
+}
+
+// Reads the arguments, runs the body and answers. Runs on whichever thread the mode chose.
+void run_command(AppContext& app, const CommandSpec& spec, const Binding& binding,
+                 CommandRequest& request) {
+  const ArgReaders readers{binding.record_reader ? &binding.record_reader : nullptr,
+                           request.open_channel ? &request.open_channel : nullptr};
+  auto args = read_command_args(spec, request.payload, readers);
+  if (!args) {
+    request.respond(error_reply(std::move(args.error())));
+    return;
+  }
+  CommandCall call{*args, app, request.window_label};
+  Result<Json> result = binding.body(call);
+  request.respond(result ? success_reply(*result) : app_error_to_ipc(result.error()));
+}
+
+}  // namespace
+
+void bind_command(std::string_view name, CommandBody body, RecordReader record_reader) {
+  const auto index = find_command(name);
+  if (!index) {
+    std::fprintf(stderr, "bind_command: no command named %.*s\n", static_cast<int>(name.size()),
+                 name.data());
+    std::abort();
+  }
+  bindings()[*index] = Binding{std::move(body), std::move(record_reader)};
+}
+
+void bind_core_commands() {
+  bind_command("ping", [](CommandCall&) -> Result<Json> {
+    Json reply = Json::object();
+    reply["message"] = "pong from Brenlo desktop backend";
+    reply["received_at"] = now_utc_timestamp();
+    return reply;
+  });
+  bind_command("app_info", [](CommandCall&) -> Result<Json> {
+    Json reply = Json::object();
+    reply["name"] = BRENLO_PACKAGE_NAME;
+    reply["version"] = BRENLO_VERSION;
+    reply["platform"] = BRENLO_PLATFORM;
+    reply["arch"] = BRENLO_ARCH;
+    return reply;
+  });
+}
+
+bool dispatch_command(AppContext& app, CommandRequest request) {
+  const auto index = find_command(request.name);
+  if (!index || !bindings()[*index].body) return false;
+  const CommandSpec& spec = command_table()[*index];
+  const Binding& binding = bindings()[*index];
+  if (spec.mode == RunMode::Sync) {
+    run_command(app, spec, binding, request);
+  } else {
+    spawn([&app, &spec, &binding, request = std::move(request)]() mutable {
+      run_command(app, spec, binding, request);
+    });
+  }
+  return true;
+}
+
+std::string unknown_command_text(std::string_view name) {
+  return "Command " + std::string(name) + " not found";
+}
+
+IpcReply app_error_to_ipc(const AppError& error) { return error_reply(render_app_error(error)); }
+
+}  // namespace brenlo

@@ -1,0 +1,23 @@
+// JSON value type of the whole back end. Objects keep their members in insertion order, which is
+// the order the stored files and the command replies promise.
+#pragma once
+
+#include <nlohmann/json.hpp>
+
+#include <optional>
+#include <string>
+
+namespace brenlo {
+
+using Json = nlohmann::ordered_json;
+
+// Compact JSON text. Invalid UTF-8 in a string becomes U+FFFD instead of throwing.
+std::string dump_compact(const Json& value);
+
+// Two-space indented JSON text, as the stored files use; no trailing newline.
+std::string dump_pretty(const Json& value);
+
+// Parses text strictly; nullopt (with the parser's message in `error`, when given) on failure.
+std::optional<Json> parse_json(std::string_view text, std::string* error = nullptr);
+
+}  // namespace brenlo

@@ -1,0 +1,28 @@
+// Safe writes: the content goes to a temporary file in the target's folder, is flushed to disk and
+// renamed over the target, so a reader sees the old file or the new one, never a torn one, and a
+// failed write leaves the old file as it was.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <system_error>
+
+namespace brenlo {
+
+// Replaces (or creates) `target` with `content`. The folder must exist. New files get mode 0644
+// less the umask; an existing file keeps its mode.
+std::error_code write_file_atomically(const std::filesystem::path& target, std::string_view content);
+
+// Creates `target` with `content` only if nothing exists there yet (no replacement, ever):
+// std::errc::file_exists when the name is taken.
+std::error_code create_file_exclusively(const std::filesystem::path& target, std::string_view content);
+
+// Renames without replacing: std::errc::file_exists when `to` exists.
+std::error_code rename_no_replace(const std::filesystem::path& from, const std::filesystem::path& to);
+
+// Reads a whole file of at most `max_bytes`; std::errc::file_too_large beyond it.
+std::error_code read_file(const std::filesystem::path& path, std::string& out,
+                          std::uintmax_t max_bytes = std::uintmax_t(1) << 32);
+
+}  // namespace brenlo

@@ -1,0 +1,84 @@
+// brenlo-ipc: the back end without windows. Reads one JSON request per line on stdin,
+//   {"cmd": "ping", "args": {...}}
+// and prints one JSON line per reply, {"ok": <value>} or {"err": "<text>"}. Messages posted on a
+// channel print as {"channel": <id>, "message": <value>}; a channel argument is given as its id.
+// Requests run one after another: an asynchronous command's reply is awaited before the next line.
+#include <condition_variable>
+#include <iostream>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "commands/bindings.h"
+#include "lib/dispatch.h"
+#include "lib/json.h"
+
+namespace {
+
+using brenlo::Json;
+
+std::mutex output_mutex;
+
+void print_line(const std::string& line) {
+  std::lock_guard lock(output_mutex);
+  std::cout << line << '\n' << std::flush;
+}
+
+std::string error_line(const std::string& text) {
+  Json line = Json::object();
+  line["err"] = text;
+  return brenlo::dump_compact(line);
+}
+
+std::optional<brenlo::Channel> open_channel(const Json& reference) {
+  if (!reference.is_number_unsigned()) return std::nullopt;
+  const auto id = reference.get<std::uint64_t>();
+  return brenlo::Channel{id, [id](const Json& message) {
+                           Json line = Json::object();
+                           line["channel"] = id;
+                           line["message"] = message;
+                           print_line(brenlo::dump_compact(line));
+                         }};
+}
+
+// Runs one request line and prints its reply; returns once the reply is printed.
+void handle_line(brenlo::AppContext& app, const std::string& text) {
+  std::string parse_error;
+  const auto request = brenlo::parse_json(text, &parse_error);
+  if (!request || !request->is_object() || !request->contains("cmd") || !(*request)["cmd"].is_string()) {
+    print_line(error_line(request ? "request must be an object with a string \"cmd\"" : parse_error));
+    return;
+  }
+  const std::string name = (*request)["cmd"].get<std::string>();
+  Json payload = request->value("args", Json::object());
+
+  std::mutex mutex;
+  std::condition_variable answered;
+  bool done = false;
+  auto respond = [&](brenlo::IpcReply reply) {
+    print_line((reply.ok ? "{\"ok\":" : "{\"err\":") + reply.json + "}");
+    std::lock_guard lock(mutex);
+    done = true;
+    answered.notify_one();
+  };
+  if (!brenlo::dispatch_command(app, {name, std::move(payload), respond, open_channel, ""})) {
+    print_line(error_line(brenlo::unknown_command_text(name)));
+    return;
+  }
+  std::unique_lock lock(mutex);
+  answered.wait(lock, [&] { return done; });
+}
+
+}  // namespace
+
+int main() {
+  std::ios::sync_with_stdio(false);
+  brenlo::bind_all_commands();
+  static brenlo::AppContext app;
+  std::string line;
+  while (std::getline(std::cin, line)) {
+    if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
+    handle_line(app, line);
+  }
+  return 0;
+}

@@ -1,0 +1,55 @@
+#include <gtest/gtest.h>
+
+#include <regex>
+
+#include "lib/text.h"
+#include "lib/timestamp.h"
+
+namespace brenlo {
+namespace {
+
+TEST(FormatUtcTimestamp, FormatsEdgesOfDaysAndLeapYears) {
+  const struct {
+    std::uint64_t seconds;
+    const char* expected;
+  } cases[] = {
+      {0, "1970-01-01 00:00:00 UTC"},
+      {86399, "1970-01-01 23:59:59 UTC"},
+      {59ull * 86400, "1970-03-01 00:00:00 UTC"},
+      {951782400, "2000-02-29 00:00:00 UTC"},
+      {951868799, "2000-02-29 23:59:59 UTC"},
+      {1709164800, "2024-02-29 00:00:00 UTC"},
+      {1709251199, "2024-02-29 23:59:59 UTC"},
+      {1769846709, "2026-01-31 08:05:09 UTC"},
+      {253402300800ull, "10000-01-01 00:00:00 UTC"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(format_utc_timestamp(c.seconds), c.expected) << c.seconds;
+}
+
+TEST(NowUtcTimestamp, HasTheStoredForm) {
+  EXPECT_TRUE(std::regex_match(now_utc_timestamp(), std::regex(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d UTC)")));
+}
+
+TEST(LowercaseExtension, TakesTheLastDotOfTheFinalName) {
+  const struct {
+    const char* path;
+    const char* expected;
+  } cases[] = {
+      {"/notes/Note.MD", "md"}, {"archive.tar.gz", "gz"}, {".env", ""},
+      {"README", ""},           {"/a/b/..", ""},          {"/a.dir/file", ""},
+      {"/x/笔记.Km", "km"},      {"/x/a.\xff", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(lowercase_extension(c.path), c.expected) << c.path;
+}
+
+TEST(TextHelpers, TailCharsCountsCodePoints) {
+  EXPECT_EQ(tail_chars("abcdef", 4), "cdef");
+  EXPECT_EQ(tail_chars("密钥令牌甲乙", 4), "令牌甲乙");
+  EXPECT_EQ(tail_chars("ab", 4), "ab");
+  EXPECT_EQ(trim_unicode("\u3000\t x \u00a0"), "x");
+  EXPECT_FALSE(is_valid_utf8("\xc3\x28"));
+  EXPECT_TRUE(is_valid_utf8("中文"));
+}
+
+}  // namespace
+}  // namespace brenlo

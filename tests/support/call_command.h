@@ -1,0 +1,39 @@
+// Runs one command through the dispatcher, as a window would, and waits for its answer.
+#pragma once
+
+#include <condition_variable>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "commands/bindings.h"
+#include "lib/dispatch.h"
+
+namespace brenlo::testing {
+
+struct Answer {
+  bool ok = false;
+  Json value;  // the result, or the error text as a JSON string
+
+  std::string error_text() const { return value.is_string() ? value.get<std::string>() : value.dump(); }
+};
+
+// Nullopt when the dispatcher did not know the command. Binds every command on first use.
+inline std::optional<Answer> call_command(AppContext& app, const std::string& name, Json payload = Json::object()) {
+  static const bool bound = (bind_all_commands(), true);
+  (void)bound;
+  std::mutex mutex;
+  std::condition_variable answered;
+  std::optional<IpcReply> reply;
+  Responder respond = [&](IpcReply r) {
+    std::lock_guard lock(mutex);
+    reply = std::move(r);
+    answered.notify_one();
+  };
+  if (!dispatch_command(app, {name, std::move(payload), respond, {}, ""})) return std::nullopt;
+  std::unique_lock lock(mutex);
+  answered.wait(lock, [&] { return reply.has_value(); });
+  return Answer{reply->ok, Json::parse(reply->json)};
+}
+
+}  // namespace brenlo::testing
