@@ -10,6 +10,7 @@ all: build
 
 deps:
 	@bash scripts/install-deps.sh
+	@if [ -f scripts/install-ui-deps.sh ]; then bash scripts/install-ui-deps.sh; fi
 
 build: deps
 	@bash scripts/build.sh "$(BUILD_DIR)" "$(JOBS)"
