@@ -1,0 +1,10 @@
+// The chat commands. Answers are streamed by chat_send, which registers a cancel flag per session
+// in AiState for as long as its stream runs.
+#pragma once
+
+namespace brenlo {
+
+// Binds the chat commands to the command table.
+void bind_chat_commands();
+
+}  // namespace brenlo
