@@ -1,0 +1,135 @@
+// The configuration store: one JSON file per user, brenlo-config.json in the application's folder
+// (app_data_dir()). It holds the data-source settings of the active repository, the UI locale, the
+// repositories with the active one, and the LLM settings.
+//
+// There is no cached copy: every caller loads the file afresh. Secrets (the remote `token`s and
+// `llm.api_key`) are plain text in memory and only ever written to the file in protected form.
+// A change that depends on what is stored must go through update_app_config, which holds the one
+// process-wide configuration lock over the load, the change and the save, so that two commands
+// changing the file at once never lose each other's update.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "lib/app_error.h"
+
+namespace brenlo {
+
+// Folder names skipped by the file lister unless the caller gives its own list, and the ignore
+// list of an `offline` (or repository `local`) object stored without one.
+inline constexpr std::array<std::string_view, 5> DEFAULT_IGNORE_NAMES = {".git", "node_modules", "target",
+                                                                          "dist", ".cache"};
+
+inline constexpr std::string_view kConfigFileName = "brenlo-config.json";
+
+enum class DataSourceMode { Offline, Online };  // "offline" / "online"
+enum class RepositoryKind { Local, Remote };    // "local" / "remote"
+
+struct OfflineConfig {
+  std::optional<std::string> root_path;
+  std::vector<std::string> ignore;  // empty when the whole object is missing
+};
+using RepositoryLocal = OfflineConfig;
+
+struct RemoteConfig {
+  std::string base_url = "http://127.0.0.1:8000";
+  std::optional<std::string> project_id;
+  std::optional<std::string> token;  // secret
+  std::uint64_t timeout_ms = 10000;
+  bool verify_tls = true;
+};
+using RepositoryRemote = RemoteConfig;
+
+struct ProxyConfig {
+  bool enabled = false;
+  std::optional<std::string> url;
+  bool bypass_local = false;
+};
+
+struct Repository {
+  std::string id;  // made by new_repository_id
+  std::string name;
+  RepositoryKind kind = RepositoryKind::Local;
+  RepositoryLocal local;    // kept whatever the kind
+  RepositoryRemote remote;  // kept whatever the kind
+  ProxyConfig proxy;
+  std::string created_at;  // now_utc_timestamp text, "" when missing
+  std::string updated_at;
+};
+
+struct LlmConfig {
+  std::string provider = "custom";
+  std::string base_url;
+  std::optional<std::string> api_key;  // secret
+  std::string model_chat;
+  std::string model_ingest;
+  std::string api_mode = "chat_completions";
+  std::uint32_t context_size = 131072;
+  float temperature = 0.2f;
+  std::uint32_t max_tokens = 2048;
+  std::uint64_t timeout_ms = 120000;
+};
+
+// `mode`, `offline`, `remote` and `proxy` mirror the active repository (the repository commands
+// keep them in step; the store does not enforce it).
+struct AppConfig {
+  DataSourceMode mode = DataSourceMode::Offline;
+  OfflineConfig offline;
+  RemoteConfig remote;
+  ProxyConfig proxy;
+  std::string locale = "zh-CN";
+  std::vector<Repository> repositories;
+  std::optional<std::string> active_repository_id;  // not checked against the list
+  LlmConfig llm;
+};
+
+// The full path of the configuration file. Creates the application's folder (mode 0700) and any
+// missing parents on every call. Errors: "获取配置目录失败：…", "创建配置目录失败：…" (internal).
+Result<std::filesystem::path> app_config_path();
+
+// The stored configuration, or the defaults when the file is missing, unreadable, not UTF-8,
+// empty, not JSON or of the wrong shape. Never fails and reports nothing. A protected secret that
+// cannot be decrypted reads as absent; a plain one is read as it is.
+AppConfig load_app_config();
+
+// Writes the whole record (secrets protected), atomically, under the configuration lock.
+// Every local root that the file on disk does not hold yet must pass validate_repository_root,
+// else that refusal is the result and nothing is written. A damaged file on disk is first kept
+// beside it as "brenlo-config.json.damaged-<UTC stamp>". Errors: the root refusal,
+// "序列化配置失败：…", "写入配置失败：…" (internal).
+Result<void> save_app_config(const AppConfig& config);
+
+// Loads, applies `change` and saves, all under the configuration lock; answers the configuration
+// as saved. When `change` fails, its error is the result and nothing is written.
+// `change` must not call load/save/update itself.
+using ConfigChange = std::function<Result<void>(AppConfig&)>;
+Result<AppConfig> update_app_config(const ConfigChange& change);
+
+// The local roots named by the configuration: offline.root_path, then the root of each local
+// repository in list order; trimmed, blanks skipped, duplicates (exact text) dropped.
+std::vector<std::string> collect_config_roots(const AppConfig& config);
+
+// The trimmed remote.project_id of the active data source. Errors (invalid argument):
+// "未配置远程服务地址" for a blank base_url (tested first), "未配置远程项目 ID".
+Result<std::string> require_remote_config(const AppConfig& config);
+
+// Appends one repository built from the data-source fields when the list is empty ("本地仓库" /
+// "远程仓库"), makes it active and answers true; answers false and changes nothing otherwise.
+bool add_repository_from_data_source(AppConfig& config);
+
+// The stored configuration with add_repository_from_data_source applied and, when it added one,
+// saved (a failed save is ignored). Never fails.
+AppConfig ensure_repository_list();
+
+// "repo-<unix nanoseconds, hex>-<process-wide counter, hex>", lower case, no leading zeros.
+// Thread-safe; the first id of a process ends in "-0".
+std::string new_repository_id();
+
+}  // namespace brenlo

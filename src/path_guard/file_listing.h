@@ -1,0 +1,49 @@
+// The guarded recursive file lister: the one way the back end enumerates a user's folder tree.
+// The root must pass the path guard for ListDirectory. Names beginning with a dot are never listed
+// or entered, ignored names are skipped (files and folders), links to folders are listed as files
+// (and so never entered), and at most `limit` files are kept while every match is counted.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "lib/app_error.h"
+#include "lib/json.h"
+#include "path_guard/path_guard.h"
+
+namespace brenlo {
+
+inline constexpr std::uint64_t DEFAULT_LIST_LIMIT = 20000;
+
+struct FileEntry {
+  std::string name;           // the final name (invalid UTF-8 replaced by U+FFFD)
+  std::string path;           // the caller's trimmed root text + "/" + relative_path
+  std::string relative_path;  // below the resolved root, "/" between names
+  std::uint64_t size = 0;     // 0 when the metadata cannot be read
+  std::optional<std::string> modified_at;  // stored time stamp; absent when unknown or before 1970
+};
+
+struct FileListing {
+  std::string root;  // the root argument, trimmed
+  std::vector<FileEntry> entries;  // sorted by relative_path, byte by byte
+  bool truncated = false;          // some matching file was left out because of the limit
+  std::uint64_t total = 0;         // every matching file met, kept or not
+};
+
+// Lists the files below `root` whose extension (text after the last dot, lower-cased) is one of
+// `extensions` (lower case, no dot; an empty list lists nothing). `ignore` absent means
+// DEFAULT_IGNORE_NAMES; `limit` absent or 0 means DEFAULT_LIST_LIMIT. Errors: the guard's refusal,
+// or "目录不存在：<resolved root>" (invalid argument) when the root is not a folder. Unreadable
+// folders, entries and metadata never fail the listing.
+Result<FileListing> list_files_under(std::string_view root,
+                                     const std::optional<std::vector<std::string>>& ignore,
+                                     std::optional<std::uint64_t> limit, ExtensionList extensions);
+
+// JSON with the keys in declaration order (modified_at null when absent).
+Json to_json(const FileEntry& entry);
+Json to_json(const FileListing& listing);
+
+}  // namespace brenlo

@@ -1,0 +1,77 @@
+// The path guard: decides whether a local path that came from the front end may be read, written,
+// deleted, renamed, listed or uploaded. A path passes when it lies inside the configured offline
+// root or the active local repository's root, or when the user picked it (or a folder above it)
+// in a native dialog for that kind of access; outside a repository it must also clear the
+// sensitive-name lists. Every refusal is a classified InvalidInput error (invalid_input).
+//
+// Paths are compared on their canonical form (realpath), component by component, case-sensitively.
+// The guard's state (the application-ready flag and the user grants) is process-wide and guarded
+// by one mutex; the configured roots are re-read from the configuration at every check.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <initializer_list>
+#include <span>
+#include <string_view>
+
+#include "lib/app_error.h"
+
+namespace brenlo {
+
+enum class PathAccess : std::uint8_t {
+  Read = 0,           // a file's content or metadata
+  Write = 1,          // writing, and creating a file or folder
+  Delete = 2,         // deleting a file
+  Rename = 3,         // renaming (the source path)
+  ListDirectory = 4,  // listing a folder tree
+  Upload = 5,         // sending a local file to the remote service
+  SelectRoot = 6,     // granted by the root-folder picker; no operation asks for it
+};
+
+// Lower-case extensions without the dot. An empty span means "no extension list".
+using ExtensionList = std::span<const std::string_view>;
+
+// Checks `path` for one kind of access; answers the resolved path. In order:
+//   blank → "文件路径为空"; not absolute → "必须使用绝对路径"; resolve_existing_path's refusal;
+//   for Write/Delete/Rename, the path named is itself a symbolic link → "不允许通过符号链接写入或删除";
+//   with an extension list, an extension outside it → "不允许的文件类型：.<ext>";
+//   inside a repository root: passes (Upload still runs check_sensitive_path);
+//   outside: check_sensitive_path, then a grant for the kind, else
+//   "路径不在当前仓库目录内，或未经用户显式选择".
+Result<std::filesystem::path> ensure_path_allowed(std::string_view path, PathAccess kind,
+                                                  ExtensionList allowed_extensions = {});
+
+// The canonical form of an absolute path whose trailing names may not exist yet: the deepest
+// existing ancestor canonicalized, plus the missing names. Refusals: "路径无法解析到已存在的目录",
+// "无法解析目录：<system error>".
+Result<std::filesystem::path> resolve_existing_path(std::string_view path);
+
+// Refuses sensitive extensions ("不允许访问 .<ext> 类型的文件"), file names ("不允许访问该敏感文件")
+// and folder names anywhere in the path ("不允许访问系统或凭据目录"), compared ASCII-lower-cased.
+Result<void> check_sensitive_path(const std::filesystem::path& resolved);
+
+// Whether a folder may become a repository root; answers the canonical root. Refusals:
+// "仓库根目录为空", "仓库根目录必须是绝对路径", "仓库根目录不存在：<text>",
+// "无法解析仓库根目录：<system error>", and
+// "不允许把磁盘根目录、系统目录、用户主目录或程序数据目录设为资料库根目录" for "/", HOME, a folder
+// holding the application's folder, or a path through a sensitive folder name.
+Result<std::filesystem::path> validate_repository_root(std::string_view root);
+
+// Records that the user picked `path` for these kinds (replacing an earlier grant of the same
+// resolved path; at most 256 grants, the oldest dropped first). Answers the resolved path.
+// Refusals: "路径为空", resolve_existing_path's refusal.
+Result<std::filesystem::path> grant_user_path(std::string_view path, std::initializer_list<PathAccess> kinds);
+
+// True when a grant on the resolved path or a folder above it holds the kind.
+bool user_path_granted(const std::filesystem::path& resolved, PathAccess kind);
+
+// Called once by the setup step when the application is up: from then on the configured
+// repository roots count. Before it, only granted paths pass.
+void mark_path_guard_app_ready();
+
+// True when `path` equals `folder` or lies below it (whole components, case-sensitive).
+// Both should be canonical.
+bool path_is_inside(const std::filesystem::path& path, const std::filesystem::path& folder);
+
+}  // namespace brenlo
