@@ -1,0 +1,16 @@
+// Stores kept in the webview's local storage as {"state": ..., "version": 0}. A stored record of
+// another version is not used: the store keeps its initial values (zustand reports on the console
+// that the state cannot be migrated).
+import { createJSONStorage, persist, type PersistOptions } from "zustand/middleware";
+import type { StateCreator } from "zustand";
+
+export const STORE_VERSION = 0;
+
+export function persisted<T>(name: string, creator: StateCreator<T, [], []>) {
+  const options: PersistOptions<T, T> = {
+    name,
+    version: STORE_VERSION,
+    storage: createJSONStorage(() => localStorage),
+  };
+  return persist(creator, options);
+}
