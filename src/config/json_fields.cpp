@@ -1,0 +1,130 @@
+#include "config/json_fields.h"
+
+#include <cmath>
+#include <limits>
+
+#include "lib/text.h"
+
+namespace brenlo {
+namespace {
+
+std::string describe(const Json& value) {
+  switch (value.type()) {
+    case Json::value_t::null: return "null";
+    case Json::value_t::boolean: return std::string("boolean `") + (value.get<bool>() ? "true" : "false") + "`";
+    case Json::value_t::number_integer:
+    case Json::value_t::number_unsigned: return "integer `" + value.dump() + "`";
+    case Json::value_t::number_float: return "floating point `" + value.dump() + "`";
+    case Json::value_t::string: return "string " + dump_compact(value);
+    case Json::value_t::array: return "sequence";
+    case Json::value_t::object: return "map";
+    default: return "value";
+  }
+}
+
+std::string invalid_value(const Json& value, std::string_view expected) {
+  return "invalid value: " + describe(value) + ", expected " + std::string(expected);
+}
+
+JsonRead<std::uint64_t> read_unsigned(const Json& value, std::string_view name, std::uint64_t max) {
+  if (value.is_number_unsigned() && value.get<std::uint64_t>() <= max) return value.get<std::uint64_t>();
+  if (value.is_number_integer()) return std::unexpected(invalid_value(value, name));
+  return std::unexpected(invalid_json_type(value, name));
+}
+
+std::optional<std::string> check_bounds(const Json& value, std::size_t depth) {
+  if (depth > kMaxInputDepth) return "recursion limit exceeded";
+  if (value.is_string()) {
+    const auto& text = value.get_ref<const std::string&>();
+    if (!is_valid_utf8(text)) return std::string("invalid unicode in a string, expected UTF-8 text");
+    if (text.size() > kMaxInputTextBytes) {
+      return "invalid length " + std::to_string(text.size()) + ", expected a text of at most " +
+             std::to_string(kMaxInputTextBytes) + " bytes";
+    }
+    return std::nullopt;
+  }
+  if (value.is_array() && value.size() > kMaxInputListItems) {
+    return "invalid length " + std::to_string(value.size()) + ", expected a sequence of at most " +
+           std::to_string(kMaxInputListItems) + " elements";
+  }
+  if (value.is_object()) {
+    for (const auto& [key, member] : value.items()) {
+      if (auto problem = check_bounds(Json(key), depth + 1)) return problem;
+      if (auto problem = check_bounds(member, depth + 1)) return problem;
+    }
+  } else if (value.is_array()) {
+    for (const Json& item : value) {
+      if (auto problem = check_bounds(item, depth + 1)) return problem;
+    }
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::string invalid_json_type(const Json& value, std::string_view expected) {
+  return "invalid type: " + describe(value) + ", expected " + std::string(expected);
+}
+
+JsonRead<std::string> read_json_string(const Json& value) {
+  if (!value.is_string()) return std::unexpected(invalid_json_type(value, "a string"));
+  return value.get<std::string>();
+}
+
+JsonRead<std::optional<std::string>> read_json_optional_string(const Json& value) {
+  if (value.is_null()) return std::optional<std::string>();
+  if (!value.is_string()) return std::unexpected(invalid_json_type(value, "a string"));
+  return std::optional<std::string>(value.get<std::string>());
+}
+
+JsonRead<bool> read_json_bool(const Json& value) {
+  if (!value.is_boolean()) return std::unexpected(invalid_json_type(value, "a boolean"));
+  return value.get<bool>();
+}
+
+JsonRead<std::uint64_t> read_json_u64(const Json& value) {
+  return read_unsigned(value, "u64", std::numeric_limits<std::uint64_t>::max());
+}
+
+JsonRead<std::uint32_t> read_json_u32(const Json& value) {
+  auto number = read_unsigned(value, "u32", std::numeric_limits<std::uint32_t>::max());
+  if (!number) return std::unexpected(std::move(number.error()));
+  return static_cast<std::uint32_t>(*number);
+}
+
+JsonRead<float> read_json_f32(const Json& value) {
+  if (value.is_number_unsigned()) return static_cast<float>(value.get<std::uint64_t>());
+  if (value.is_number_integer()) return static_cast<float>(value.get<std::int64_t>());
+  if (!value.is_number_float()) return std::unexpected(invalid_json_type(value, "f32"));
+  const double number = value.get<double>();
+  // Beyond the float range the nearest float is an infinity; a plain cast would be undefined.
+  if (std::fabs(number) > std::numeric_limits<float>::max()) {
+    return number > 0 ? std::numeric_limits<float>::infinity() : -std::numeric_limits<float>::infinity();
+  }
+  return static_cast<float>(number);
+}
+
+JsonRead<std::vector<std::string>> read_json_string_list(const Json& value) {
+  if (!value.is_array()) return std::unexpected(invalid_json_type(value, "a sequence"));
+  std::vector<std::string> items;
+  items.reserve(value.size());
+  for (const Json& item : value) {
+    if (!item.is_string()) return std::unexpected(invalid_json_type(item, "a string"));
+    items.push_back(item.get<std::string>());
+  }
+  return items;
+}
+
+JsonFields::JsonFields(const Json& value, std::string_view record_name) : value_(value) {
+  if (!value.is_object()) error_ = invalid_json_type(value, record_name);
+}
+
+const Json* JsonFields::find(std::string_view key) const {
+  if (!value_.is_object()) return nullptr;
+  const auto found = value_.find(key);
+  return found == value_.end() ? nullptr : &*found;
+}
+
+std::optional<std::string> check_input_bounds(const Json& value) { return check_bounds(value, 0); }
+
+}  // namespace brenlo

@@ -1,0 +1,61 @@
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+
+#include "config/config_file.h"
+#include "lib/timestamp.h"
+
+namespace brenlo {
+namespace {
+
+std::string lower_hex(unsigned __int128 value) {
+  std::string digits;
+  do {
+    digits.insert(digits.begin(), "0123456789abcdef"[static_cast<unsigned>(value & 0xF)]);
+    value >>= 4;
+  } while (value != 0);
+  return digits;
+}
+
+unsigned __int128 unix_nanoseconds() {
+  const auto since_epoch = std::chrono::system_clock::now().time_since_epoch();
+  const auto nanoseconds = std::chrono::duration_cast<std::chrono::nanoseconds>(since_epoch).count();
+  return nanoseconds < 0 ? 0 : static_cast<unsigned __int128>(nanoseconds);
+}
+
+}  // namespace
+
+std::string new_repository_id() {
+  static std::atomic<std::uint64_t> counter{0};
+  const std::uint64_t sequence = counter.fetch_add(1);
+  return "repo-" + lower_hex(unix_nanoseconds()) + "-" + lower_hex(sequence);
+}
+
+bool add_repository_from_data_source(AppConfig& config) {
+  if (!config.repositories.empty()) return false;
+  const bool online = config.mode == DataSourceMode::Online;
+  const std::string now = now_utc_timestamp();
+  Repository repository{
+      .id = new_repository_id(),
+      .name = online ? "远程仓库" : "本地仓库",
+      .kind = online ? RepositoryKind::Remote : RepositoryKind::Local,
+      .local = config.offline,
+      .remote = config.remote,
+      .proxy = config.proxy,
+      .created_at = now,
+      .updated_at = now,
+  };
+  config.active_repository_id = repository.id;
+  config.repositories.push_back(std::move(repository));
+  return true;
+}
+
+AppConfig ensure_repository_list() {
+  std::lock_guard lock(app_config_mutex());
+  AppConfig config = load_app_config();
+  // The repository stays in the answer even when it cannot be saved: the next call makes another.
+  if (add_repository_from_data_source(config)) (void)save_app_config_locked(config);
+  return config;
+}
+
+}  // namespace brenlo

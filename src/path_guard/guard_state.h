@@ -1,0 +1,39 @@
+// Internal to the path guard: its process-wide state as a plain record, and the checks written
+// against an explicit state so that each test can start from a fresh one.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <initializer_list>
+#include <mutex>
+#include <string_view>
+#include <vector>
+
+#include "path_guard/path_guard.h"
+
+namespace brenlo {
+
+inline constexpr std::size_t MAX_GRANTED_PATHS = 256;
+
+struct GrantedPath {
+  std::filesystem::path path;  // resolved
+  std::uint8_t kinds = 0;      // bit (1 << PathAccess) per kind
+};
+
+struct PathGuardState {
+  std::mutex mutex;
+  bool app_ready = false;            // set once by the setup step; repository roots count from then on
+  std::vector<GrantedPath> grants;   // oldest first, paths distinct, at most MAX_GRANTED_PATHS
+};
+
+// The one state behind the public functions of path_guard.h.
+PathGuardState& process_path_guard();
+
+Result<std::filesystem::path> ensure_path_allowed(PathGuardState& state, std::string_view path, PathAccess kind,
+                                                  ExtensionList allowed_extensions);
+Result<std::filesystem::path> grant_user_path(PathGuardState& state, std::string_view path,
+                                              std::initializer_list<PathAccess> kinds);
+bool user_path_granted(PathGuardState& state, const std::filesystem::path& resolved, PathAccess kind);
+void mark_app_ready(PathGuardState& state);
+
+}  // namespace brenlo
