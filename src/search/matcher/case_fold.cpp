@@ -1,0 +1,67 @@
+#include "search/matcher/case_fold.h"
+
+#include <unicode/uchar.h>
+
+#include "search/matcher/utf8.h"
+
+namespace brenlo::search {
+namespace {
+
+// Blocks known to have no case at all: folding is skipped for them (CJK text is most of a
+// Chinese note).
+bool is_caseless_block(char32_t cp) {
+  return (cp >= 0x3000 && cp <= 0x9FFF) || (cp >= 0xAC00 && cp <= 0xD7AF) ||
+         (cp >= 0xF900 && cp <= 0xFAFF) || (cp >= 0x20000 && cp <= 0x3FFFF);
+}
+
+}  // namespace
+
+char32_t fold_code_point(char32_t cp) {
+  if (cp < 0x80) return (cp >= 'A' && cp <= 'Z') ? cp + 32 : cp;
+  if (is_caseless_block(cp)) return cp;
+  return static_cast<char32_t>(u_foldCase(static_cast<UChar32>(cp), U_FOLD_CASE_DEFAULT));
+}
+
+void append_folded(std::string_view text, std::string& out) {
+  out.reserve(out.size() + text.size());
+  for (std::size_t pos = 0; pos < text.size();) {
+    const unsigned char byte = static_cast<unsigned char>(text[pos]);
+    if (byte < 0x80) {
+      out.push_back(static_cast<char>(byte >= 'A' && byte <= 'Z' ? byte + 32 : byte));
+      ++pos;
+      continue;
+    }
+    char32_t cp = 0;
+    const std::size_t len = decode_utf8_at(text, pos, cp);
+    if (len == 1) {
+      out.push_back(text[pos]);  // an invalid byte stays as it is
+    } else {
+      const char32_t folded = fold_code_point(cp);
+      if (folded == cp) out.append(text.substr(pos, len));
+      else append_utf8(out, folded);
+    }
+    pos += len;
+  }
+}
+
+std::string fold_text(std::string_view text) {
+  std::string out;
+  append_folded(text, out);
+  return out;
+}
+
+bool folds_as_ascii(std::string_view text) {
+  for (std::size_t pos = 0; pos < text.size();) {
+    if (static_cast<unsigned char>(text[pos]) < 0x80) {
+      ++pos;
+      continue;
+    }
+    char32_t cp = 0;
+    const std::size_t len = decode_utf8_at(text, pos, cp);
+    if (len > 1 && fold_code_point(cp) != cp) return false;
+    pos += len;
+  }
+  return true;
+}
+
+}  // namespace brenlo::search

@@ -1,0 +1,76 @@
+#include "search/matcher/lines.h"
+
+#include "lib/text.h"
+
+namespace brenlo::search {
+namespace {
+
+constexpr std::size_t kLastFrontMatterIndex = 400;
+
+bool is_fence(std::string_view trimmed) {
+  return trimmed.starts_with("```") || trimmed.starts_with("~~~");
+}
+
+}  // namespace
+
+bool LineClassifier::classify_next() {
+  if (next_offset_ >= text_.size()) return false;
+  const std::size_t start = next_offset_;
+  std::size_t end = text_.find('\n', start);
+  if (end == std::string_view::npos) {
+    end = text_.size();
+    next_offset_ = end;
+  } else {
+    next_offset_ = end + 1;
+    if (end > start && text_[end - 1] == '\r') --end;
+  }
+  ClassifiedLine line{text_.substr(start, end - start), start, false, false};
+  const std::size_t index = lines_.size();
+  const std::string_view trimmed = trim_unicode(line.text);
+  if (index == 0 && trimmed == "---") {
+    in_front_matter_ = true;
+    line.front_matter = true;
+  } else if (in_front_matter_) {
+    line.front_matter = true;
+    if (trimmed == "---" || trimmed == "..." || index >= kLastFrontMatterIndex) {
+      in_front_matter_ = false;
+    }
+  } else if (is_fence(trimmed)) {
+    line.code = true;
+    fence_open_ = !fence_open_;
+  } else {
+    line.code = fence_open_;
+  }
+  lines_.push_back(line);
+  return true;
+}
+
+const ClassifiedLine* LineClassifier::at(std::size_t index) {
+  while (lines_.size() <= index) {
+    if (!classify_next()) return nullptr;
+  }
+  return &lines_[index];
+}
+
+std::vector<ClassifiedLine> classify_lines(std::string_view text) {
+  LineClassifier classifier(text);
+  std::vector<ClassifiedLine> lines;
+  for (std::size_t i = 0; const ClassifiedLine* line = classifier.at(i); ++i) lines.push_back(*line);
+  return lines;
+}
+
+std::vector<std::string_view> split_lines(std::string_view text) {
+  std::vector<std::string_view> lines;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find('\n', start);
+    const std::size_t next = end == std::string_view::npos ? text.size() : end + 1;
+    if (end == std::string_view::npos) end = text.size();
+    else if (end > start && text[end - 1] == '\r') --end;
+    lines.push_back(text.substr(start, end - start));
+    start = next;
+  }
+  return lines;
+}
+
+}  // namespace brenlo::search

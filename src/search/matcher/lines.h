@@ -1,0 +1,48 @@
+// The lines of a note as the matcher sees them: split at "\n" (a "\r" before it goes with it; a
+// final line without terminator counts; a terminator at the very end starts no empty line), and
+// marked as front matter or code.
+//
+// Front matter exists only when the first line, trimmed, is "---"; it runs to the first later
+// line reading "---" or "..." (included), and at most to the line at index 400. Outside it, a
+// trimmed line starting with "```" or "~~~" is a fence line: a code line that opens or closes a
+// fence (either marker closes). Lines inside an open fence are code lines.
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+#include <deque>
+#include <vector>
+
+namespace brenlo::search {
+
+struct ClassifiedLine {
+  std::string_view text;    // without its terminator, untrimmed
+  std::size_t offset = 0;   // byte position of the line in the whole text
+  bool front_matter = false;
+  bool code = false;
+};
+
+std::vector<ClassifiedLine> classify_lines(std::string_view text);
+
+// Splits the text into its lines, without classifying them.
+std::vector<std::string_view> split_lines(std::string_view text);
+
+// Classifies lines on demand, so that a scan that stops early never classifies the rest.
+class LineClassifier {
+ public:
+  explicit LineClassifier(std::string_view text) : text_(text) {}
+
+  // The line at `index`, or nullptr past the last line. Pointers to earlier lines stay valid.
+  const ClassifiedLine* at(std::size_t index);
+
+ private:
+  bool classify_next();
+
+  std::string_view text_;
+  std::size_t next_offset_ = 0;
+  std::deque<ClassifiedLine> lines_;  // a deque keeps earlier lines in place as it grows
+  bool in_front_matter_ = false;
+  bool fence_open_ = false;
+};
+
+}  // namespace brenlo::search

@@ -1,0 +1,210 @@
+#include "search/matcher/matcher.h"
+
+#include "lib/text.h"
+#include "search/matcher/case_fold.h"
+#include "search/matcher/headings.h"
+#include "search/matcher/lines.h"
+#include "search/matcher/snippet.h"
+#include "search/matcher/substring.h"
+#include "search/matcher/tags.h"
+
+namespace brenlo::search {
+namespace {
+
+// How the terms are looked for in one text. Exact: case-sensitive. AsciiNocase: the text folds
+// like ASCII, so raw bytes are compared ignoring ASCII case. Folded: every tested piece is folded
+// into a buffer first.
+enum class CompareMode { Exact, AsciiNocase, Folded };
+
+class TextProbe {
+ public:
+  TextProbe(const KeywordMatcher& matcher, const MatchText& text)
+      : terms_(matcher.case_sensitive ? matcher.terms : matcher.lowered_terms), text_(text.text) {
+    if (matcher.case_sensitive) mode_ = CompareMode::Exact;
+    else if (text.folds_as_ascii.value_or(folds_as_ascii(text.text))) mode_ = CompareMode::AsciiNocase;
+    else mode_ = CompareMode::Folded;
+  }
+
+  // False when some term occurs nowhere in the text, so that no line, tag or heading can match.
+  bool may_match() {
+    if (mode_ != CompareMode::Folded) {
+      for (const std::string& term : terms_) {
+        if (find(text_, term, 0) == kNotFound) return false;
+      }
+      return true;
+    }
+    return piece_matches(text_);
+  }
+
+  // The first position at or after `from` where a match can start: where the first term occurs.
+  // In the folded mode positions are not comparable, so every line stays a candidate.
+  std::size_t next_candidate(std::size_t from) const {
+    if (mode_ == CompareMode::Folded) return from;
+    return find(text_, terms_.front(), from);
+  }
+
+  bool piece_matches(std::string_view piece) {
+    if (mode_ != CompareMode::Folded) {
+      for (const std::string& term : terms_) {
+        if (find(piece, term, 0) == kNotFound) return false;
+      }
+      return true;
+    }
+    buffer_.clear();
+    append_folded(piece, buffer_);
+    for (const std::string& term : terms_) {
+      if (find_exact(buffer_, term) == kNotFound) return false;
+    }
+    return true;
+  }
+
+ private:
+  std::size_t find(std::string_view hay, std::string_view term, std::size_t from) const {
+    return mode_ == CompareMode::AsciiNocase ? find_ascii_nocase(hay, term, from)
+                                             : find_exact(hay, term, from);
+  }
+
+  const std::vector<std::string>& terms_;
+  std::string_view text_;
+  CompareMode mode_ = CompareMode::Exact;
+  std::string buffer_;
+};
+
+// Appends a match while the cap allows; at the cap marks the result truncated and says stop.
+bool push_match(FileMatches& result, SearchMatch match, std::uint64_t cap) {
+  if (result.matches.size() < cap) {
+    result.matches.push_back(std::move(match));
+    return true;
+  }
+  result.truncated = true;
+  return false;
+}
+
+std::uint64_t cap_of(const MatchOptions& options) {
+  return options.max_per_file == 0 ? 1 : options.max_per_file;
+}
+
+std::optional<FileMatches> nonempty(FileMatches result) {
+  if (result.matches.empty()) return std::nullopt;
+  return result;
+}
+
+std::optional<FileMatches> match_path(const IndexFileRecord& entry, const KeywordMatcher& matcher,
+                                      const MatchOptions& options) {
+  FileMatches result;
+  const std::string* candidates[] = {&entry.relative_path, &entry.path};
+  for (std::size_t i = 0; i < 2; ++i) {
+    const std::string& candidate = *candidates[i];
+    if (candidate.empty() || (i == 1 && candidate == entry.relative_path)) continue;
+    if (!text_matches(matcher, candidate)) continue;
+    if (!push_match(result, {std::nullopt, build_snippet(candidate, options.snippet_chars), std::nullopt},
+                    cap_of(options))) {
+      break;
+    }
+  }
+  return nonempty(std::move(result));
+}
+
+std::optional<FileMatches> match_name(const IndexFileRecord& entry, const KeywordMatcher& matcher,
+                                      const MatchOptions& options) {
+  const std::size_t dot = entry.name.rfind('.');
+  const std::string_view stem =
+      dot == std::string::npos ? std::string_view(entry.name) : std::string_view(entry.name).substr(0, dot);
+  if (!text_matches(matcher, entry.name) && !text_matches(matcher, stem)) return std::nullopt;
+  FileMatches result;
+  result.matches.push_back({std::nullopt, build_snippet(entry.name, options.snippet_chars), std::nullopt});
+  return result;
+}
+
+std::optional<FileMatches> match_tags(const MatchText& text, const KeywordMatcher& matcher,
+                                      const MatchOptions& options) {
+  TextProbe probe(matcher, text);
+  if (!probe.may_match()) return std::nullopt;
+  FileMatches result;
+  LineClassifier lines(text.text);
+  FrontMatterTagReader front_matter;
+  std::vector<TagOccurrence> tags;
+  for (std::size_t i = 0; const ClassifiedLine* line = lines.at(i); ++i) {
+    tags.clear();
+    if (line->front_matter) front_matter.read_line(line->text, i + 1, tags);
+    else if (!line->code) scan_inline_tags(line->text, i + 1, tags);
+    for (const TagOccurrence& tag : tags) {
+      if (!probe.piece_matches(tag.text)) continue;
+      SearchMatch match{tag.line, build_snippet(trim_unicode(line->text), options.snippet_chars), std::nullopt};
+      if (!push_match(result, std::move(match), cap_of(options))) return result;
+    }
+  }
+  return nonempty(std::move(result));
+}
+
+std::optional<FileMatches> match_lines(const MatchText& text, const KeywordMatcher& matcher,
+                                       const MatchOptions& options) {
+  TextProbe probe(matcher, text);
+  if (!probe.may_match()) return std::nullopt;
+  FileMatches result;
+  LineClassifier lines(text.text);
+  HeadingStack stack;
+  std::size_t candidate = probe.next_candidate(0);
+  for (std::size_t i = 0; const ClassifiedLine* line = lines.at(i); ++i) {
+    if (line->front_matter) continue;
+    if (auto heading = parse_heading(line->text)) push_heading(stack, *heading);
+    if (line->code && options.skip_code) continue;
+    if (candidate == kNotFound) break;  // no later line holds the first term
+    const std::size_t line_end = line->offset + line->text.size();
+    if (candidate >= line_end) continue;
+    candidate = probe.next_candidate(line_end);
+    if (!probe.piece_matches(line->text)) continue;
+    SearchMatch match{i + 1, context_snippet(lines, i, options.snippet_chars), heading_chain(stack)};
+    if (!push_match(result, std::move(match), cap_of(options))) break;
+  }
+  return nonempty(std::move(result));
+}
+
+std::optional<FileMatches> match_sections(const MatchText& text, const KeywordMatcher& matcher,
+                                          const MatchOptions& options) {
+  TextProbe probe(matcher, text);
+  if (!probe.may_match()) return std::nullopt;
+  FileMatches result;
+  LineClassifier lines(text.text);
+  HeadingStack stack;
+  std::vector<std::string> chain;  // the current section's chain; empty in the preamble
+  bool section_done = false;       // the current section already gave its match
+  std::size_t candidate = probe.next_candidate(0);
+  for (std::size_t i = 0; const ClassifiedLine* line = lines.at(i); ++i) {
+    if (line->front_matter || (line->code && options.skip_code)) continue;
+    const std::size_t line_end = line->offset + line->text.size();
+    bool matched = false;
+    if (auto heading = parse_heading(line->text)) {
+      push_heading(stack, *heading);
+      chain = heading_chain(stack);
+      section_done = false;
+      matched = probe.piece_matches(heading->text);
+    } else if (!section_done && candidate != kNotFound && candidate < line_end) {
+      matched = probe.piece_matches(line->text);
+    }
+    if (candidate != kNotFound && candidate < line_end) candidate = probe.next_candidate(line_end);
+    if (!matched) continue;
+    section_done = true;
+    SearchMatch match{i + 1, context_snippet(lines, i, options.snippet_chars), chain};
+    if (!push_match(result, std::move(match), cap_of(options))) break;
+  }
+  return nonempty(std::move(result));
+}
+
+}  // namespace
+
+std::optional<FileMatches> match_file(SearchField field, const IndexFileRecord& entry,
+                                      std::optional<MatchText> text, const KeywordMatcher& matcher,
+                                      const MatchOptions& options) {
+  if (matcher.terms.empty()) return std::nullopt;
+  switch (field) {
+    case SearchField::Path: return match_path(entry, matcher, options);
+    case SearchField::File: return match_name(entry, matcher, options);
+    case SearchField::Tag: return text ? match_tags(*text, matcher, options) : std::nullopt;
+    case SearchField::Line: return text ? match_lines(*text, matcher, options) : std::nullopt;
+    case SearchField::Section: return text ? match_sections(*text, matcher, options) : std::nullopt;
+  }
+  return std::nullopt;
+}
+
+}  // namespace brenlo::search

@@ -1,0 +1,30 @@
+#include "search/matcher/snippet.h"
+
+#include "search/matcher/lines.h"
+#include "search/matcher/utf8.h"
+
+namespace brenlo::search {
+
+std::string build_snippet(std::string_view text, std::size_t snippet_chars) {
+  // Count only as far as needed: a long line is not walked to its end.
+  const std::size_t within = prefix_bytes(text, snippet_chars);
+  if (within == text.size()) return std::string(text);
+  if (snippet_chars == 0) return std::string();
+  std::string snippet(text.substr(0, prefix_bytes(text, snippet_chars - 1)));
+  snippet += "\u2026";
+  return snippet;
+}
+
+std::string context_snippet(LineClassifier& lines, std::size_t index, std::size_t snippet_chars) {
+  std::string joined;
+  const std::size_t first = index == 0 ? 0 : index - 1;
+  for (std::size_t i = first; i <= index + 1; ++i) {
+    const ClassifiedLine* line = lines.at(i);
+    if (line == nullptr) break;
+    if (i > first) joined += '\n';
+    joined.append(line->text);
+  }
+  return build_snippet(joined, snippet_chars);
+}
+
+}  // namespace brenlo::search

@@ -1,0 +1,121 @@
+#include "search/matcher/tags.h"
+
+#include "lib/text.h"
+#include "search/matcher/utf8.h"
+
+namespace brenlo::search {
+namespace {
+
+std::string_view strip_chars(std::string_view text, std::string_view chars) {
+  while (!text.empty() && chars.find(text.front()) != std::string_view::npos) text.remove_prefix(1);
+  while (!text.empty() && chars.find(text.back()) != std::string_view::npos) text.remove_suffix(1);
+  return text;
+}
+
+void add_tag_piece(std::string_view piece, std::size_t line, std::vector<TagOccurrence>& out) {
+  const std::string_view tag = strip_chars(trim_unicode(piece), "\"'`");
+  if (!tag.empty()) out.push_back({line, std::string(tag)});
+}
+
+bool starts_tag(char32_t previous) {
+  return is_unicode_space(previous) || previous == '(' || previous == '[' || previous == 0xFF08;
+}
+
+bool ends_tag(char32_t cp) {
+  switch (cp) {
+    case '`': case '#': case '*': case '_': case ')': case ',': case '.': case ';': case ':':
+    case 0xFF09: case 0x3011: case 0xFF0C: case 0x3002: case 0xFF1B: case 0xFF1A:
+      return true;
+    default:
+      return is_unicode_space(cp);
+  }
+}
+
+bool starts_with_key(std::string_view line, std::string_view key) {
+  return line.size() >= key.size() && ascii_lower(line.substr(0, key.size())) == key;
+}
+
+}  // namespace
+
+void parse_tag_list(std::string_view value, std::size_t line, std::vector<TagOccurrence>& out) {
+  const std::string_view list = strip_chars(trim_unicode(value), "[]");
+  static constexpr std::string_view kFullwidthComma = "\uFF0C";
+  std::size_t start = 0;
+  for (std::size_t pos = 0; pos <= list.size();) {
+    std::size_t separator = 0;
+    if (pos == list.size()) separator = 1;
+    else if (list[pos] == ',') separator = 1;
+    else if (list.substr(pos).starts_with(kFullwidthComma)) separator = kFullwidthComma.size();
+    if (separator == 0) {
+      ++pos;
+      continue;
+    }
+    add_tag_piece(list.substr(start, pos - start), line, out);
+    pos += separator;
+    start = pos;
+  }
+}
+
+void FrontMatterTagReader::read_line(std::string_view raw, std::size_t line_number,
+                                     std::vector<TagOccurrence>& out) {
+  const std::string_view line = trim_unicode(raw);
+  if (line.empty()) return;
+  if (in_list) {
+    if (line.front() == '-') {
+      if (line.starts_with("- ")) parse_tag_list(line.substr(2), line_number, out);
+      return;
+    }
+    if (line.find(':') == std::string_view::npos || line.front() == ':') return;
+  }
+  std::string_view value;
+  if (starts_with_key(line, "tags:")) value = line.substr(5);
+  else if (starts_with_key(line, "tag:")) value = line.substr(4);
+  else {
+    in_list = false;
+    return;
+  }
+  value = trim_unicode(value);
+  if (value.empty()) {
+    in_list = true;
+  } else {
+    parse_tag_list(value, line_number, out);
+    in_list = false;
+  }
+}
+
+void scan_inline_tags(std::string_view line, std::size_t line_number,
+                      std::vector<TagOccurrence>& out) {
+  char32_t previous = 0;
+  bool at_line_start = true;
+  for (std::size_t pos = 0; pos < line.size();) {
+    char32_t cp = 0;
+    const std::size_t len = decode_utf8_at(line, pos, cp);
+    if (cp == '#' && (at_line_start || starts_tag(previous))) {
+      std::size_t end = pos + len;
+      char32_t stop = 0;
+      while (end < line.size()) {
+        const std::size_t step = decode_utf8_at(line, end, stop);
+        if (ends_tag(stop)) break;
+        end += step;
+      }
+      if (end > pos + len) out.push_back({line_number, std::string(line.substr(pos + len, end - pos - len))});
+      // Scanning goes on after the run; the character before the next one is the run's last.
+      if (end == pos + len) {
+        previous = cp;
+        pos = end;
+      } else {
+        std::size_t last = end - 1;
+        while (last > pos && (static_cast<unsigned char>(line[last]) & 0xC0) == 0x80) --last;
+        decode_utf8_at(line, last, previous);
+        pos = end;
+      }
+      at_line_start = false;
+      continue;
+    }
+    previous = cp;
+    at_line_start = false;
+    pos += len;
+  }
+}
+
+}  // namespace brenlo::search
