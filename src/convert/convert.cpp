@@ -1,0 +1,70 @@
+#include "convert/convert.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <array>
+
+#include "convert/office.h"
+#include "convert/org.h"
+#include "convert/pdf/pdf_text.h"
+#include "convert/placeholder.h"
+#include "convert/plain_text.h"
+#include "lib/timestamp.h"
+#include "lib/ui_language.h"
+
+namespace brenlo {
+namespace {
+
+constexpr std::array<std::string_view, 18> kOfficeExtensions = {
+    "doc",  "docx", "docm", "ppt",  "pps",  "pot",  "pptx", "pptm", "ppsx",
+    "ppsm", "xls",  "xlsx", "xlsm", "xlsb", "odt",  "ods",  "odp",  "rtf"};
+constexpr std::array<std::string_view, 13> kImageExtensions = {
+    "png", "jpg", "jpeg", "gif", "webp", "bmp", "ico", "tiff", "tif", "avif", "heic", "heif", "svg"};
+constexpr std::array<std::string_view, 15> kMediaExtensions = {
+    "mp4", "webm", "mov", "avi", "mkv", "flv", "wmv", "m4v", "mp3", "wav", "ogg", "flac", "aac", "m4a", "wma"};
+constexpr std::array<std::string_view, 3> kIWorkExtensions = {"pages", "numbers", "key"};
+
+template <std::size_t N>
+bool listed(const std::array<std::string_view, N>& table, std::string_view extension) {
+  return std::find(table.begin(), table.end(), extension) != table.end();
+}
+
+bool is_regular_file(const std::string& path) {
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+}  // namespace
+
+bool is_office_extension(std::string_view extension) { return listed(kOfficeExtensions, extension); }
+
+Result<ConvertedDocument> convert_document(const std::string& path, std::string_view extension,
+                                           bool english) {
+  if (extension == "pdf") return pdf_to_text(path, english);
+  if (extension == "org") return org_to_markdown(path);
+  if (is_office_extension(extension)) return office_to_markdown(path, extension, english);
+  if (listed(kImageExtensions, extension)) {
+    return placeholder_document(path, extension, PlaceholderKind::Image, english);
+  }
+  if (listed(kMediaExtensions, extension)) {
+    return placeholder_document(path, extension, PlaceholderKind::Media, english);
+  }
+  if (listed(kIWorkExtensions, extension)) {
+    return placeholder_document(path, extension, PlaceholderKind::IWork, english);
+  }
+  return plain_text_document(path);
+}
+
+Result<std::string> convert_document_task(const std::string& path,
+                                          const std::optional<std::string>& locale) {
+  if (!is_regular_file(path)) return fail(invalid_argument("文件不存在：'" + path + "'"));
+  const std::string extension = lowercase_extension(path);
+  const bool english =
+      locale ? parse_ui_language(*locale) == UiLanguage::English : ui_language_is_english();
+  auto converted = convert_document(path, extension, english);
+  if (!converted) return fail(std::move(converted.error()));
+  return std::move(converted->text);
+}
+
+}  // namespace brenlo
