@@ -1,0 +1,308 @@
+#include "commands/fs.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <vector>
+
+#include "lib/dispatch.h"
+#include "lib/text.h"
+#include "lib/timestamp.h"
+#include "platform/atomic_file.h"
+
+namespace brenlo {
+namespace {
+
+namespace fs = std::filesystem;
+
+AppError internal_failure(std::string_view action, const fs::path& path, const std::error_code& error) {
+  return classified_error(ErrorKind::Internal,
+                          std::string(action) + "（" + path.string() + "）：" + error.message());
+}
+
+bool is_taken(const std::error_code& error) { return error == std::errc::file_exists; }
+
+std::string trimmed(std::string_view text) { return std::string(trim_unicode(text)); }
+
+// The caller's path text joined with more names, as replies echo it.
+std::string joined_path(std::string_view base, const std::vector<std::string>& names) {
+  fs::path out(base);
+  for (const std::string& name : names) out /= name;
+  return out.string();
+}
+
+// The folder part of the caller's path text ("" when it names no folder), trailing "/" ignored.
+std::string parent_text(std::string_view path) {
+  while (path.size() > 1 && path.back() == '/') path.remove_suffix(1);
+  return fs::path(path).parent_path().string();
+}
+
+std::string lossy_utf8(const std::string& text) {
+  if (is_valid_utf8(text)) return text;
+  const std::string quoted = Json(text).dump(-1, ' ', false, Json::error_handler_t::replace);
+  return Json::parse(quoted).get<std::string>();
+}
+
+// The cleaned pieces of a typed name that may hold sub-folders ("a/b/note"): folders, then the
+// file name.
+Result<std::vector<std::string>> split_relative_name(std::string_view name) {
+  std::string_view rest = trim_unicode(name);
+  if (rest.empty()) return fail(invalid_input("名称不能为空"));
+  if (rest.front() == '/' || rest.front() == '\\') {
+    return fail(invalid_input("不支持绝对路径，请写相对当前目录的路径"));
+  }
+  if (rest.find(':') != std::string_view::npos) {
+    return fail(invalid_input("名称不能包含 : （不支持盘符写法）"));
+  }
+  std::vector<std::string> pieces;
+  while (!rest.empty()) {
+    const std::size_t cut = rest.find_first_of("/\\");
+    const std::string_view piece = rest.substr(0, cut);
+    rest = cut == std::string_view::npos ? std::string_view() : rest.substr(cut + 1);
+    if (piece.empty()) continue;
+    auto cleaned = validate_entry_name(piece);
+    if (!cleaned) return fail(cleaned.error());
+    pieces.push_back(std::move(*cleaned));
+  }
+  if (pieces.empty()) return fail(invalid_input("名称不能为空"));
+  return pieces;
+}
+
+// Creates the folders of `parent` that are missing. The guard sees the folder first, so that a
+// link inside the repository cannot make us create folders outside it.
+Result<void> ensure_parent_folder(const fs::path& parent) {
+  auto resolved = resolve_existing_path(parent.string());
+  if (!resolved) return fail(resolved.error());
+  if (auto allowed = ensure_path_allowed(resolved->string(), PathAccess::Write); !allowed) {
+    return fail(allowed.error());
+  }
+  std::error_code error;
+  if (!fs::exists(parent, error)) {
+    fs::create_directories(parent, error);
+    if (error) return fail(internal_failure("创建目录失败", parent, error));
+  }
+  if (!fs::is_directory(parent, error)) return fail(invalid_input("不是有效的目录：" + parent.string()));
+  return {};
+}
+
+Result<SavedDocument> save_bytes(std::string_view path, std::string_view bytes, ExtensionList allowed) {
+  auto resolved = ensure_path_allowed(path, PathAccess::Write, allowed);
+  if (!resolved) return fail(resolved.error());
+  auto name = file_name_of(*resolved);
+  if (!name) return fail(name.error());
+  if (const auto error = write_file_atomically(*resolved, bytes)) {
+    return fail(internal_failure("写入文件失败", *resolved, error));
+  }
+  return SavedDocument{trimmed(path), *name, bytes.size(), now_utc_timestamp()};
+}
+
+// A command's reply: the record as JSON, or its error.
+template <typename Record>
+Result<Json> reply(const Result<Record>& result) {
+  if (!result) return fail(result.error());
+  return to_json(*result);
+}
+
+}  // namespace
+
+Json to_json(const DocumentContent& document) {
+  Json out = Json::object();
+  out["path"] = document.path;
+  out["name"] = document.name;
+  out["content"] = document.content;
+  out["size"] = document.size;
+  out["modified_at"] = document.modified_at ? Json(*document.modified_at) : Json(nullptr);
+  return out;
+}
+
+Json to_json(const SavedDocument& saved) {
+  Json out = Json::object();
+  out["path"] = saved.path;
+  out["name"] = saved.name;
+  out["size"] = saved.size;
+  out["saved_at"] = saved.saved_at;
+  return out;
+}
+
+Json to_json(const CreatedDirectory& created) {
+  Json out = Json::object();
+  out["path"] = created.path;
+  out["name"] = created.name;
+  return out;
+}
+
+Json to_json(const RenamedPath& renamed) {
+  Json out = Json::object();
+  out["path"] = renamed.path;
+  out["name"] = renamed.name;
+  out["is_dir"] = renamed.is_dir;
+  return out;
+}
+
+Result<fs::path> guard_document_path(std::string_view path, PathAccess kind) {
+  auto resolved = ensure_path_allowed(path, kind, DOCUMENT_EXTENSIONS);
+  if (!resolved) return resolved;
+  std::error_code error;
+  if (!fs::is_regular_file(*resolved, error)) {
+    return fail(invalid_input("文件不存在：" + resolved->string()));
+  }
+  return resolved;
+}
+
+Result<fs::path> require_existing_directory(std::string_view dir) {
+  auto resolved = ensure_path_allowed(dir, PathAccess::Write);
+  if (!resolved) return resolved;
+  std::error_code error;
+  if (!fs::is_directory(*resolved, error)) {
+    return fail(invalid_input("目录不存在：" + resolved->string()));
+  }
+  return resolved;
+}
+
+Result<std::string> file_name_of(const fs::path& path) {
+  const fs::path name = path.filename();
+  if (name.empty() || name == "." || name == "..") {
+    return fail(invalid_input("无法从路径中解析文件名：" + path.string()));
+  }
+  return lossy_utf8(name.string());
+}
+
+std::optional<std::string> file_modified_at(const fs::path& path) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0 || info.st_mtim.tv_sec < 0) return std::nullopt;
+  return format_utc_timestamp(static_cast<std::uint64_t>(info.st_mtim.tv_sec));
+}
+
+Result<DocumentContent> read_document(std::string_view path) {
+  auto resolved = guard_document_path(path, PathAccess::Read);
+  if (!resolved) return fail(resolved.error());
+  auto name = file_name_of(*resolved);
+  if (!name) return fail(name.error());
+  std::string content;
+  std::error_code error = read_file(*resolved, content);
+  if (!error && !is_valid_utf8(content)) error = std::make_error_code(std::errc::illegal_byte_sequence);
+  if (error) return fail(internal_failure("读取文件失败", *resolved, error));
+  const std::uint64_t size = content.size();
+  return DocumentContent{trimmed(path), *name, std::move(content), size, file_modified_at(*resolved)};
+}
+
+Result<SavedDocument> write_document(std::string_view path, std::string_view content) {
+  return save_bytes(path, content, DOCUMENT_EXTENSIONS);
+}
+
+Result<SavedDocument> write_binary_file(std::string_view path, std::span<const std::uint8_t> bytes) {
+  const std::string_view raw(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  return save_bytes(path, raw, BINARY_EXTENSIONS);
+}
+
+Result<DocumentContent> create_document(std::string_view dir, std::string_view name, DocumentKind kind,
+                                        std::string_view content) {
+  auto folder = require_existing_directory(dir);
+  if (!folder) return fail(folder.error());
+  auto pieces = split_relative_name(name);
+  if (!pieces) return fail(pieces.error());
+  auto file_name = ensure_document_extension(pieces->back(), kind);
+  if (!file_name) return fail(file_name.error());
+  pieces->back() = *file_name;
+
+  fs::path parent = *folder;
+  for (std::size_t i = 0; i + 1 < pieces->size(); ++i) parent /= (*pieces)[i];
+  if (pieces->size() > 1) {
+    if (auto made = ensure_parent_folder(parent); !made) return fail(made.error());
+  }
+
+  auto target = ensure_path_allowed((parent / *file_name).string(), PathAccess::Write, kind_extensions(kind));
+  if (!target) return fail(target.error());
+  if (const auto error = create_file_exclusively(*target, content)) {
+    if (is_taken(error)) return fail(invalid_input("已存在同名文件：" + target->string()));
+    return fail(internal_failure("创建文件失败", *target, error));
+  }
+  return DocumentContent{joined_path(trim_unicode(dir), *pieces), *file_name, std::string(content),
+                         content.size(), file_modified_at(*target)};
+}
+
+Result<CreatedDirectory> create_directory(std::string_view dir, std::string_view name) {
+  auto folder = require_existing_directory(dir);
+  if (!folder) return fail(folder.error());
+  auto cleaned = validate_entry_name(name);
+  if (!cleaned) return fail(cleaned.error());
+  auto target = ensure_path_allowed((*folder / *cleaned).string(), PathAccess::Write);
+  if (!target) return fail(target.error());
+  if (::mkdir(target->c_str(), 0777) != 0) {
+    const std::error_code error(errno, std::generic_category());
+    if (is_taken(error)) return fail(invalid_input("已存在同名文件或目录：" + target->string()));
+    return fail(internal_failure("创建目录失败", *target, error));
+  }
+  return CreatedDirectory{joined_path(trim_unicode(dir), {*cleaned}), *cleaned};
+}
+
+Result<RenamedPath> rename_path(std::string_view path, std::string_view new_name, DocumentKind kind) {
+  std::error_code error;
+  const bool names_folder = fs::is_directory(fs::path(trimmed(path)), error);
+  auto source = ensure_path_allowed(path, PathAccess::Rename,
+                                    names_folder ? ExtensionList{} : ExtensionList(DOCUMENT_EXTENSIONS));
+  if (!source) return fail(source.error());
+  const auto status = fs::symlink_status(*source, error);
+  if (!fs::exists(status)) return fail(invalid_input("路径不存在：" + source->string()));
+
+  const bool is_dir = fs::is_directory(status);
+  auto cleaned = is_dir ? validate_entry_name(new_name) : ensure_document_extension(new_name, kind);
+  if (!cleaned) return fail(cleaned.error());
+  auto target = ensure_path_allowed((source->parent_path() / *cleaned).string(), PathAccess::Write,
+                                    is_dir ? ExtensionList{} : kind_extensions(kind));
+  if (!target) return fail(target.error());
+
+  // Renaming an entry to its own name changes nothing; any other existing target is refused by
+  // the rename itself, so nothing can slip in between a test and the rename.
+  if (*target != *source) {
+    if (const auto failure = rename_no_replace(*source, *target)) {
+      if (is_taken(failure)) return fail(invalid_input("已存在同名文件：" + target->string()));
+      return fail(internal_failure("重命名失败", *source, failure));
+    }
+  }
+  const std::string parent = parent_text(trim_unicode(path));
+  return RenamedPath{parent.empty() ? *cleaned : joined_path(parent, {*cleaned}), *cleaned, is_dir};
+}
+
+Result<std::string> delete_document(std::string_view path) {
+  auto resolved = guard_document_path(path, PathAccess::Delete);
+  if (!resolved) return fail(resolved.error());
+  if (::unlink(resolved->c_str()) != 0) {
+    return fail(internal_failure("删除文件失败", *resolved, std::error_code(errno, std::generic_category())));
+  }
+  return trimmed(path);
+}
+
+void bind_fs_commands() {
+  bind_command("read_document", [](CommandCall& call) -> Result<Json> {
+    return reply(read_document(call.args.text("path")));
+  });
+  bind_command("write_document", [](CommandCall& call) -> Result<Json> {
+    return reply(write_document(call.args.text("path"), call.args.text("content")));
+  });
+  bind_command("create_document", [](CommandCall& call) -> Result<Json> {
+    const auto& args = call.args;
+    return reply(create_document(args.text("dir"), args.text("name"), document_kind_arg(args.opt_text("kind")),
+                                 args.opt_text("content").value_or("")));
+  });
+  bind_command("create_directory", [](CommandCall& call) -> Result<Json> {
+    return reply(create_directory(call.args.text("dir"), call.args.text("name")));
+  });
+  bind_command("rename_path", [](CommandCall& call) -> Result<Json> {
+    const auto& args = call.args;
+    return reply(rename_path(args.text("path"), args.text("newName"), document_kind_arg(args.opt_text("kind"))));
+  });
+  bind_command("delete_document", [](CommandCall& call) -> Result<Json> {
+    auto deleted = delete_document(call.args.text("path"));
+    if (!deleted) return fail(deleted.error());
+    Json out = Json::object();
+    out["path"] = *deleted;
+    return out;
+  });
+  bind_command("write_binary_file", [](CommandCall& call) -> Result<Json> {
+    return reply(write_binary_file(call.args.text("path"), call.args.bytes("bytes")));
+  });
+}
+
+}  // namespace brenlo

@@ -1,0 +1,99 @@
+// The document commands on the files of a local repository: read, write, create a note or mind
+// map, create a folder, rename, delete, and write a PNG. Each checks every path with the path guard
+// before it touches the disk and applies the name rules of fs_names.h to every typed name.
+//
+// Nothing the user has is ever lost or replaced: writes go to a temporary file renamed over the
+// target, creating never replaces an existing entry and renaming never replaces its target (both
+// are refused atomically by the file system, not by an earlier existence test).
+//
+// Replies echo paths in the caller's form (the trimmed argument joined with new names, "/" between
+// names); error messages show the path as the guard resolved it.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "commands/fs_names.h"
+#include "lib/app_error.h"
+#include "lib/json.h"
+#include "path_guard/path_guard.h"
+
+namespace brenlo {
+
+struct DocumentContent {
+  std::string path;
+  std::string name;
+  std::string content;
+  std::uint64_t size = 0;  // bytes of content
+  std::optional<std::string> modified_at;
+};
+
+struct SavedDocument {
+  std::string path;
+  std::string name;
+  std::uint64_t size = 0;  // bytes written
+  std::string saved_at;
+};
+
+struct CreatedDirectory {
+  std::string path;
+  std::string name;
+};
+
+struct RenamedPath {
+  std::string path;
+  std::string name;
+  bool is_dir = false;
+};
+
+// JSON with the keys in declaration order (modified_at null when absent).
+Json to_json(const DocumentContent& document);
+Json to_json(const SavedDocument& saved);
+Json to_json(const CreatedDirectory& created);
+Json to_json(const RenamedPath& renamed);
+
+// The guard with DOCUMENT_EXTENSIONS, then an existing regular file, else "文件不存在：<resolved>".
+Result<std::filesystem::path> guard_document_path(std::string_view path, PathAccess kind);
+
+// The guard for Write, then an existing folder, else "目录不存在：<resolved>".
+Result<std::filesystem::path> require_existing_directory(std::string_view dir);
+
+// The final name of a path (invalid UTF-8 replaced by U+FFFD); "无法从路径中解析文件名：<path>"
+// when it has none.
+Result<std::string> file_name_of(const std::filesystem::path& path);
+
+// The last-write time of a file in the stored form; nullopt when unreadable or before 1970.
+std::optional<std::string> file_modified_at(const std::filesystem::path& path);
+
+// The UTF-8 text of a note or mind map, byte-order mark included when there is one.
+Result<DocumentContent> read_document(std::string_view path);
+
+// Replaces (or creates) a note or mind map in an existing folder.
+Result<SavedDocument> write_document(std::string_view path, std::string_view content);
+
+// Creates a new document below `dir`. `name` may hold sub-folders ("a/b/note"), which are created
+// when missing; the file itself must not exist yet ("已存在同名文件：<resolved>").
+Result<DocumentContent> create_document(std::string_view dir, std::string_view name, DocumentKind kind,
+                                        std::string_view content);
+
+// Creates one folder in an existing folder; "已存在同名文件或目录：<resolved>" when the name is taken.
+Result<CreatedDirectory> create_directory(std::string_view dir, std::string_view name);
+
+// Renames a file or folder within its folder. A file keeps a document extension of `kind`; an
+// existing target is refused ("已存在同名文件：<resolved>") unless it is the source itself.
+Result<RenamedPath> rename_path(std::string_view path, std::string_view new_name, DocumentKind kind);
+
+// Deletes one note or mind map (never a folder); answers the trimmed path.
+Result<std::string> delete_document(std::string_view path);
+
+// Replaces (or creates) a .png file with the given bytes.
+Result<SavedDocument> write_binary_file(std::string_view path, std::span<const std::uint8_t> bytes);
+
+// Binds the seven document commands.
+void bind_fs_commands();
+
+}  // namespace brenlo
