@@ -1,0 +1,33 @@
+// The route table of the main window (hash history). Routes name the editions they belong to.
+import { Navigate, type RouteObject } from "react-router";
+import { AppLayout } from "../layout/AppLayout";
+import { LaunchPage } from "../pages/LaunchPage";
+import { OverviewPage } from "../pages/OverviewPage";
+import { PendingPage } from "../pages/PendingPage";
+import { SearchRoutePage } from "../pages/SearchRoutePage";
+import { isEdition, isInEdition, type Edition } from "./edition";
+
+type EditionRoute = RouteObject & { editions?: readonly Edition[] };
+
+const home = isEdition("llm") ? "/" : "/docs";
+
+const frameRoutes: EditionRoute[] = [
+  isEdition("llm")
+    ? { index: true, element: <OverviewPage /> }
+    : { index: true, element: <Navigate to="/docs" replace /> },
+  { path: "docs", element: <PendingPage titleKey="nav.docs" /> },
+  { path: "share", element: <PendingPage titleKey="nav.share" descriptionKey="share.description" /> },
+  { path: "mindmap", element: <PendingPage titleKey="nav.mindmap" /> },
+  { path: "graph", element: <PendingPage titleKey="nav.graph" descriptionKey="graph.description" /> },
+  { path: "search", element: <SearchRoutePage /> },
+  { path: "chat", editions: ["llm"], element: <PendingPage titleKey="nav.chat" descriptionKey="ai.chat.description" /> },
+  { path: "settings", element: <PendingPage titleKey="settings.title" /> },
+  { path: "*", element: <Navigate to={home} replace /> },
+];
+
+const withoutEditions = ({ editions: _editions, ...route }: EditionRoute) => route as RouteObject;
+
+export const ROUTES: RouteObject[] = [
+  { path: "open", element: <LaunchPage /> },
+  { path: "/", element: <AppLayout />, children: frameRoutes.filter(isInEdition).map(withoutEditions) },
+];

@@ -1,0 +1,46 @@
+// The 256 px column beside the rail; its content follows the page.
+import type { ReactNode } from "react";
+import { useLocation } from "react-router";
+import { useTranslate } from "../i18n/I18nProvider";
+import { isEdition } from "../app/edition";
+import { useLayoutStore } from "../stores/layoutStore";
+import { PanelPlaceholder } from "./PanelPlaceholder";
+
+interface PanelChoice {
+  content: ReactNode;
+  /** The column scrolls itself, or leaves scrolling to its content. */
+  scrolls: boolean;
+}
+
+function SettingsHeading() {
+  const t = useTranslate();
+  return <h2 className="px-4 pt-4 pb-2 text-sm font-semibold text-ink">{t("settings.title")}</h2>;
+}
+
+function panelFor(pathname: string): PanelChoice | null {
+  const under = (prefix: string) => pathname.startsWith(prefix);
+  if (pathname === "/") return isEdition("llm") ? { content: <PanelPlaceholder titleKey="nav.overview" />, scrolls: false } : null;
+  if (under("/docs")) return { content: <PanelPlaceholder titleKey="status.fileList" />, scrolls: false };
+  if (under("/mindmap")) return { content: <PanelPlaceholder titleKey="nav.mindmap" />, scrolls: false };
+  if (under("/share")) return { content: <PanelPlaceholder titleKey="nav.share" />, scrolls: false };
+  if (under("/search")) return { content: <PanelPlaceholder titleKey="nav.search" />, scrolls: false };
+  if (under("/settings")) return { content: <SettingsHeading />, scrolls: true };
+  if (under("/chat")) return { content: <PanelPlaceholder titleKey="nav.chat" />, scrolls: true };
+  return { content: null, scrolls: true };
+}
+
+export function SidePanel() {
+  const { pathname } = useLocation();
+  const collapsed = useLayoutStore((state) => state.sidePanelCollapsed);
+  if (collapsed || pathname.startsWith("/graph")) return null;
+  const choice = panelFor(pathname);
+  if (!choice) return null;
+  return (
+    <aside
+      aria-label="功能面板"
+      className={`w-64 shrink-0 border-r border-hairline bg-surface ${choice.scrolls ? "overflow-y-auto" : "overflow-hidden"}`}
+    >
+      {choice.content}
+    </aside>
+  );
+}

@@ -1,0 +1,31 @@
+// Bootstrap of the main window.
+import "@fontsource/noto-sans-sc/chinese-simplified-400.css";
+import "@fontsource/noto-sans-sc/latin-400.css";
+import "@fontsource/jetbrains-mono/latin-400.css";
+import "./index.css";
+import { StrictMode } from "react";
+import { createRoot } from "react-dom/client";
+import { createHashRouter, RouterProvider } from "react-router";
+import { ROUTES } from "./app/routes";
+import { I18nProvider } from "./i18n/I18nProvider";
+import { useLocaleStore } from "./i18n/localeStore";
+import { useThemeStore, watchSystemTheme } from "./stores/themeStore";
+import { startThemeBroadcast } from "./stores/themeBroadcast";
+
+const router = createHashRouter(ROUTES);
+
+const container = document.getElementById("root");
+if (!container) throw new Error("找不到 #root 挂载节点");
+
+void useLocaleStore.getState().syncFromBackend();
+useThemeStore.getState().apply();
+watchSystemTheme();
+startThemeBroadcast();
+
+createRoot(container).render(
+  <StrictMode>
+    <I18nProvider>
+      <RouterProvider router={router} />
+    </I18nProvider>
+  </StrictMode>,
+);
