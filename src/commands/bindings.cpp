@@ -1,6 +1,7 @@
 #include "commands/bindings.h"
 
 #include "commands/chat.h"
+#include "commands/directory.h"
 #include "commands/fs.h"
 #include "lib/dispatch.h"
 
@@ -10,6 +11,7 @@ void bind_all_commands() {
   bind_core_commands();
   bind_chat_commands();
   bind_fs_commands();
+  bind_directory_commands();
 }
 
 }  // namespace brenlo
