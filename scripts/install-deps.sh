@@ -10,7 +10,7 @@ build_packages=(
   libbrotli-dev libcpp-httplib-dev libarchive-dev brotli
 )
 test_packages=(
-  xvfb xauth webkit2gtk-driver imagemagick xdotool
+  xvfb xauth webkit2gtk-driver imagemagick xdotool chromium
   p7zip-full qpdf poppler-utils fonts-wqy-microhei python3
 )
 

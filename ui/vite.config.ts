@@ -28,5 +28,6 @@ export default defineConfig({
     environment: "jsdom",
     include: ["src/**/*.test.{ts,tsx}"],
     restoreMocks: true,
+    reporters: ["default", "./vitest.closing-line.ts"],
   },
 });
