@@ -60,19 +60,19 @@ export const DEFAULT_REMOTE_BASE_URL = "http://127.0.0.1:8000";
 export const DEFAULT_REMOTE_TIMEOUT_MS = 10000;
 export const DEFAULT_IGNORE = [".git", "node_modules", "target", "dist", ".cache"];
 
+/** Remote settings at an address with no project and no token, and a proxy that is off. */
+export function unconfiguredRemote(baseUrl: string): { remote: RepositoryRemoteView; proxy: ProxyView } {
+  return {
+    remote: { baseUrl, projectId: null, timeoutMs: DEFAULT_REMOTE_TIMEOUT_MS, verifyTls: true, hasToken: false, tokenHint: null },
+    proxy: { enabled: false, url: null, bypassLocal: true },
+  };
+}
+
 /** The data-source settings used outside the desktop shell. */
 export const BROWSER_DEFAULT_CONFIG: DataSourceConfigView = {
   mode: "offline",
   offline: { rootPath: null, ignore: [...DEFAULT_IGNORE] },
-  remote: {
-    baseUrl: DEFAULT_REMOTE_BASE_URL,
-    projectId: null,
-    timeoutMs: DEFAULT_REMOTE_TIMEOUT_MS,
-    verifyTls: true,
-    hasToken: false,
-    tokenHint: null,
-  },
-  proxy: { enabled: false, url: null, bypassLocal: true },
+  ...unconfiguredRemote(DEFAULT_REMOTE_BASE_URL),
 };
 
 // Replies are JSON of a known shape; the mapping reads them without further checks.

@@ -1,6 +1,6 @@
 // Small questions asked about configured repositories.
 import {
-  DEFAULT_REMOTE_TIMEOUT_MS,
+  unconfiguredRemote,
   type DataSourceConfigView,
   type RepositoryKind,
   type RepositoryView,
@@ -55,15 +55,7 @@ export function fallbackRepository(kind: RepositoryKind): RepositoryView {
     name: remote ? "远程仓库" : "本地仓库",
     kind,
     local: { rootPath: null, ignore: [] },
-    remote: {
-      baseUrl: "",
-      projectId: null,
-      timeoutMs: DEFAULT_REMOTE_TIMEOUT_MS,
-      verifyTls: true,
-      hasToken: false,
-      tokenHint: null,
-    },
-    proxy: { enabled: false, url: null, bypassLocal: true },
+    ...unconfiguredRemote(""),
     createdAt: "",
     updatedAt: "",
   };
