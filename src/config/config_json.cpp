@@ -65,8 +65,6 @@ JsonRead<LlmConfig> read_llm(const Json& value) {
   return llm;
 }
 
-Json optional_text(const std::optional<std::string>& text) { return text ? Json(*text) : Json(nullptr); }
-
 std::expected<Json, std::string> sealed_secret(const std::optional<std::string>& secret, std::string_view field,
                                                const SecretSealer& seal) {
   if (!secret) return Json(nullptr);
@@ -80,7 +78,7 @@ std::expected<Json, std::string> remote_to_json(const RemoteConfig& remote, cons
   if (!token) return std::unexpected(std::move(token.error()));
   Json json = Json::object();
   json["base_url"] = remote.base_url;
-  json["project_id"] = optional_text(remote.project_id);
+  json["project_id"] = optional_text_json(remote.project_id);
   json["token"] = std::move(*token);
   json["timeout_ms"] = remote.timeout_ms;
   json["verify_tls"] = remote.verify_tls;
@@ -187,9 +185,11 @@ JsonRead<AppConfig> app_config_from_json(const Json& value) {
   return config;
 }
 
+Json optional_text_json(const std::optional<std::string>& text) { return text ? Json(*text) : Json(nullptr); }
+
 Json to_json(const OfflineConfig& offline) {
   Json json = Json::object();
-  json["root_path"] = optional_text(offline.root_path);
+  json["root_path"] = optional_text_json(offline.root_path);
   json["ignore"] = offline.ignore;
   return json;
 }
@@ -197,7 +197,7 @@ Json to_json(const OfflineConfig& offline) {
 Json to_json(const ProxyConfig& proxy) {
   Json json = Json::object();
   json["enabled"] = proxy.enabled;
-  json["url"] = optional_text(proxy.url);
+  json["url"] = optional_text_json(proxy.url);
   json["bypass_local"] = proxy.bypass_local;
   return json;
 }
@@ -221,7 +221,7 @@ std::expected<Json, std::string> app_config_to_json(const AppConfig& config, con
   json["proxy"] = to_json(config.proxy);
   json["locale"] = config.locale;
   json["repositories"] = std::move(repositories);
-  json["active_repository_id"] = optional_text(config.active_repository_id);
+  json["active_repository_id"] = optional_text_json(config.active_repository_id);
   json["llm"] = std::move(*llm);
   return json;
 }

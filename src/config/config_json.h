@@ -24,6 +24,9 @@ JsonRead<OfflineConfig> offline_config_from_json(const Json& value);
 JsonRead<RemoteConfig> remote_config_from_json(const Json& value);
 JsonRead<ProxyConfig> proxy_config_from_json(const Json& value);
 
+// An optional text as a string or null.
+Json optional_text_json(const std::optional<std::string>& text);
+
 // Writers of the records that are shown as they are stored.
 Json to_json(const OfflineConfig& offline);
 Json to_json(const ProxyConfig& proxy);

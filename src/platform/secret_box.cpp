@@ -86,7 +86,8 @@ bool is_base64_char(char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '/';
 }
 
-// Strict standard base64 with padding; nullopt for anything else.
+// Strict standard base64 with padding; nullopt for anything else, including an encoding whose
+// unused low bits are set (so that each value has exactly one stored form).
 std::optional<std::vector<unsigned char>> base64_decode(std::string_view text) {
   if (text.empty() || text.size() % 4 != 0) return std::nullopt;
   std::size_t padding = 0;
@@ -99,6 +100,7 @@ std::optional<std::vector<unsigned char>> base64_decode(std::string_view text) {
                                      static_cast<int>(text.size()));
   if (length < 0) return std::nullopt;
   out.resize(static_cast<std::size_t>(length) - padding);
+  if (base64_encode(out) != text) return std::nullopt;
   return out;
 }
 
