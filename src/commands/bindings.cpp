@@ -1,15 +1,21 @@
 #include "commands/bindings.h"
 
 #include "commands/chat.h"
+#include "commands/data_source.h"
 #include "commands/directory.h"
 #include "commands/drafts.h"
 #include "commands/fs.h"
+#include "commands/locale.h"
+#include "commands/repository.h"
 #include "lib/dispatch.h"
 
 namespace brenlo {
 
 void bind_all_commands() {
   bind_core_commands();
+  bind_locale_commands();
+  bind_data_source_commands();
+  bind_repository_commands();
   bind_chat_commands();
   bind_fs_commands();
   bind_directory_commands();

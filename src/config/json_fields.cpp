@@ -27,9 +27,11 @@ std::string invalid_value(const Json& value, std::string_view expected) {
 }
 
 JsonRead<std::uint64_t> read_unsigned(const Json& value, std::string_view name, std::uint64_t max) {
-  if (value.is_number_unsigned() && value.get<std::uint64_t>() <= max) return value.get<std::uint64_t>();
-  if (value.is_number_integer()) return std::unexpected(invalid_value(value, name));
-  return std::unexpected(invalid_json_type(value, name));
+  if (!value.is_number_integer()) return std::unexpected(invalid_json_type(value, name));
+  // A value made in memory may hold a non-negative number as signed.
+  const bool negative = !value.is_number_unsigned() && value.get<std::int64_t>() < 0;
+  if (!negative && value.get<std::uint64_t>() <= max) return value.get<std::uint64_t>();
+  return std::unexpected(invalid_value(value, name));
 }
 
 std::optional<std::string> check_bounds(const Json& value, std::size_t depth) {
