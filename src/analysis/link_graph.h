@@ -1,0 +1,72 @@
+// The link graph of a set of analysed notes: every internal link resolved to a note (by path, by
+// relative path for Markdown links, by file stem with an optional folder hint, by path suffix)
+// or reported broken, the outgoing links and backlinks of every note, and the orphans (notes
+// with neither). Paths are the notes' relative paths, in their stored letter case.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "analysis/file_analyzer.h"
+#include "analysis/link_extractor.h"
+#include "lib/json.h"
+
+namespace brenlo::analysis {
+
+// A list of distinct texts in first-insertion order.
+struct LinkList {
+  std::vector<std::string> items;
+  std::unordered_set<std::string> seen;
+};
+
+// Texts mapped to lists, in first-insertion order of the keys.
+struct LinkMap {
+  std::vector<std::string> keys;
+  std::unordered_map<std::string, LinkList> lists;
+};
+
+struct GraphEdge {
+  std::string source;  // the linking note's path
+  std::string raw;
+  std::string target;
+  std::uint64_t line = 0;
+  std::optional<std::string> resolved;  // the linked note's path
+  LinkKind kind = LinkKind::Wiki;
+};
+
+struct BrokenLink {
+  std::string source;
+  NoteLink link;
+};
+
+struct LinkGraph {
+  std::vector<GraphEdge> edges;  // note order, then link order
+  LinkMap outgoing;   // note path -> distinct link keys (resolved path, or target when broken)
+  LinkMap backlinks;  // link key -> distinct paths of the notes linking to it
+  std::vector<BrokenLink> broken_links;
+  std::vector<std::string> orphans;  // ascending byte order
+};
+
+// Builds the graph of `notes` (in the order given, normally ascending path order). Never fails.
+LinkGraph build_link_graph(const std::vector<NoteAnalysis>& notes);
+
+// The list under `key`, appended with an empty list when the key is new.
+LinkList& link_list(LinkMap& map, const std::string& key);
+
+// Appends `text` unless the list holds it already.
+void push_unique_string(LinkList& list, std::string_view text);
+
+// True when the note has no outgoing link and no backlink (a missing entry counts as none).
+bool is_orphan(const LinkMap& outgoing, const LinkMap& backlinks, const std::string& path);
+
+Json to_json(const LinkMap& map);
+Json to_json(const GraphEdge& edge);
+Json to_json(const BrokenLink& broken);
+Json to_json(const LinkGraph& graph);
+
+}  // namespace brenlo::analysis

@@ -1,0 +1,186 @@
+#include "analysis/vault_analysis.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <unordered_set>
+
+#include "analysis/path_util.h"
+#include "lib/text.h"
+#include "lib/timestamp.h"
+#include "platform/atomic_file.h"
+
+namespace brenlo::analysis {
+namespace fs = std::filesystem;
+namespace {
+
+AppError folder_error(const char* what, const fs::path& folder, const std::error_code& error) {
+  return internal_error(std::string(what) + "（" + folder.string() + "）：" + error.message());
+}
+
+bool is_note_extension(const std::string& extension) { return extension == ".md" || extension == ".markdown"; }
+
+bool is_hidden_or_excluded(std::string_view name, const AnalysisOptions& options) {
+  return name.starts_with('.') || contains_ignore_ascii_case(options.excluded_dirs, name);
+}
+
+// A note is skipped when any segment of its relative path is hidden or excluded.
+bool has_skipped_segment(const std::string& relative, const AnalysisOptions& options) {
+  std::size_t start = 0;
+  while (start <= relative.size()) {
+    const std::size_t end = std::min(relative.find('/', start), relative.size());
+    const std::string_view segment = std::string_view(relative).substr(start, end - start);
+    if (!segment.empty() && is_hidden_or_excluded(segment, options)) return true;
+    start = end + 1;
+  }
+  return false;
+}
+
+// Every walked path is built by appending names to the root, so the root is its text prefix.
+std::string relative_to_root(const fs::path& root, const fs::path& path) {
+  std::string_view below = path.native();
+  below.remove_prefix(std::min(root.native().size(), below.size()));
+  while (below.starts_with('/')) below.remove_prefix(1);
+  return normalize_slashes(below);
+}
+
+std::string root_text(std::string_view root) {
+  fs::path path = root.empty() ? fs::path(".") : fs::path(root);
+  std::error_code error;
+  const fs::path cwd = fs::current_path(error);
+  if (!error) path = cwd / path;  // an absolute root stays as it is
+  std::string text = path.string();
+  std::replace(text.begin(), text.end(), '\\', '/');
+  return text;
+}
+
+}  // namespace
+
+Result<void> walk_vault_dir(const fs::path& root, const fs::path& folder, const AnalysisOptions& options,
+                            std::vector<VaultFile>& files) {
+  std::error_code error;
+  fs::directory_iterator entries(folder, error);
+  if (error) return fail(folder_error("读取目录失败", folder, error));
+  for (; entries != fs::directory_iterator(); entries.increment(error)) {
+    if (error) return fail(folder_error("读取目录项失败", folder, error));
+    const fs::directory_entry& entry = *entries;
+    const std::string name = entry.path().filename().string();
+    const fs::file_status status = entry.symlink_status(error);
+    if (error) return fail(folder_error("读取目录项失败", folder, error));
+    if (fs::is_directory(status)) {
+      if (is_hidden_or_excluded(name, options)) continue;
+      if (auto walked = walk_vault_dir(root, entry.path(), options, files); !walked) return walked;
+    } else if (fs::is_regular_file(status) && is_note_extension(dot_extension(name))) {
+      std::string relative = relative_to_root(root, entry.path());
+      if (has_skipped_segment(relative, options)) continue;
+      files.push_back({entry.path(), std::move(relative)});
+    }
+  }
+  if (error) return fail(folder_error("读取目录项失败", folder, error));
+  return {};
+}
+
+Result<NoteAnalysis> analyze_vault_file(const AnalysisOptions& options, const fs::path& absolute,
+                                        std::string_view relative_path) {
+  std::string text;
+  const std::string prefix = "读取文件失败（" + absolute.string() + "）：";
+  if (const std::error_code error = read_file(absolute, text, kMaxNoteBytes)) {
+    return fail(internal_error(prefix + error.message()));
+  }
+  if (!is_valid_utf8(text)) return fail(internal_error(prefix + "文件内容不是有效的 UTF-8 文本"));
+  return analyze_file(options, text, relative_path);
+}
+
+Result<VaultAnalysis> analyze_vault_files(const AnalysisOptions& options, std::string_view root) {
+  const std::string root_path = root_text(root);
+  const fs::path root_folder(root_path);
+  std::vector<VaultFile> found;
+  if (auto walked = walk_vault_dir(root_folder, root_folder, options, found); !walked) return fail(walked.error());
+  std::sort(found.begin(), found.end(), [](const VaultFile& a, const VaultFile& b) { return a.relative < b.relative; });
+
+  std::vector<NoteAnalysis> notes;
+  notes.reserve(found.size());
+  for (const VaultFile& file : found) {
+    Result<NoteAnalysis> note = analyze_vault_file(options, file.absolute, file.relative);
+    if (!note) return fail(note.error());
+    notes.push_back(std::move(*note));
+  }
+  std::sort(notes.begin(), notes.end(), [](const NoteAnalysis& a, const NoteAnalysis& b) { return a.path < b.path; });
+  LinkGraph graph = build_link_graph(notes);
+  return assemble_vault_analysis(root_path, std::move(notes), std::move(graph), options);
+}
+
+VaultAnalysis assemble_vault_analysis(std::string root, std::vector<NoteAnalysis> files, LinkGraph graph,
+                                      AnalysisOptions options) {
+  return VaultAnalysis{std::move(root), format_generated_at(std::chrono::system_clock::now()), std::move(options),
+                       std::move(files), std::move(graph)};
+}
+
+VaultSummary compute_vault_summary(const VaultAnalysis& analysis) {
+  VaultSummary summary;
+  summary.files = analysis.files.size();
+  for (const NoteAnalysis& note : analysis.files) {
+    summary.bytes += note.size;
+    summary.lines += note.lines;
+    summary.characters += note.characters;
+    summary.words += note.words;
+    summary.internal_links += note.internal_link_targets.size();
+    summary.internal_link_occurrences += note.internal_links.size();
+    summary.images += note.images;
+    summary.code_blocks += note.code_blocks;
+  }
+  std::unordered_set<std::string_view> keys;
+  for (const GraphEdge& edge : analysis.graph.edges) keys.insert(edge.resolved ? *edge.resolved : edge.target);
+  summary.unique_targets = keys.size();
+  summary.broken_links = analysis.graph.broken_links.size();
+  summary.orphans = analysis.graph.orphans.size();
+  return summary;
+}
+
+std::string format_generated_at(std::chrono::system_clock::time_point time) {
+  using namespace std::chrono;
+  const auto since_epoch = duration_cast<nanoseconds>(time.time_since_epoch());
+  const std::uint64_t nanos = since_epoch.count() < 0 ? 0 : static_cast<std::uint64_t>(since_epoch.count());
+  const std::uint64_t seconds = nanos / 1'000'000'000;
+  const std::uint64_t fraction = nanos % 1'000'000'000 / 100 * 100;
+  const CivilDate date = civil_from_days(seconds / 86400);
+  const std::uint64_t in_day = seconds % 86400;
+  char text[64];
+  std::snprintf(text, sizeof text, "%04llu-%02u-%02uT%02llu:%02llu:%02llu.%09lluZ",
+                static_cast<unsigned long long>(date.year), date.month, date.day,
+                static_cast<unsigned long long>(in_day / 3600), static_cast<unsigned long long>(in_day / 60 % 60),
+                static_cast<unsigned long long>(in_day % 60), static_cast<unsigned long long>(fraction));
+  return text;
+}
+
+Json to_json(const VaultSummary& summary) {
+  Json json = Json::object();
+  json["files"] = summary.files;
+  json["bytes"] = summary.bytes;
+  json["lines"] = summary.lines;
+  json["characters"] = summary.characters;
+  json["words"] = summary.words;
+  json["internalLinks"] = summary.internal_links;
+  json["internalLinkOccurrences"] = summary.internal_link_occurrences;
+  json["uniqueTargets"] = summary.unique_targets;
+  json["brokenLinks"] = summary.broken_links;
+  json["orphans"] = summary.orphans;
+  json["images"] = summary.images;
+  json["codeBlocks"] = summary.code_blocks;
+  return json;
+}
+
+Json to_json(const VaultAnalysis& analysis) {
+  Json json = Json::object();
+  json["root"] = analysis.root;
+  json["generatedAt"] = analysis.generated_at;
+  json["options"] = to_json(analysis.options);
+  json["summary"] = to_json(compute_vault_summary(analysis));
+  Json files = Json::array();
+  files.get_ref<Json::array_t&>().reserve(analysis.files.size());
+  for (const NoteAnalysis& note : analysis.files) files.push_back(to_json(note));
+  json["files"] = std::move(files);
+  json["graph"] = to_json(analysis.graph);
+  return json;
+}
+
+}  // namespace brenlo::analysis

@@ -1,0 +1,75 @@
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "analysis/link_graph.h"
+
+namespace brenlo::analysis {
+namespace {
+
+// Notes given as path -> text, analysed with the default options in ascending path order.
+LinkGraph graph_of(const std::map<std::string, std::string>& notes) {
+  std::vector<NoteAnalysis> analysed;
+  for (const auto& [path, text] : notes) analysed.push_back(*analyze_file(default_analysis_options(), text, path));
+  return build_link_graph(analysed);
+}
+
+// The resolved path of each edge, "-" when broken.
+std::vector<std::string> resolutions(const LinkGraph& graph) {
+  std::vector<std::string> out;
+  for (const GraphEdge& edge : graph.edges) out.push_back(edge.resolved.value_or("-"));
+  return out;
+}
+
+TEST(BuildLinkGraph, ResolvesWikiAndMarkdownLinks) {
+  const struct {
+    std::map<std::string, std::string> notes;
+    std::vector<std::string> resolved;
+  } cases[] = {
+      {{{"a.md", "[[B]]"}, {"b.md", ""}}, {"b.md"}},
+      {{{"Notes/Alpha.md", ""}, {"z.md", "[x](notes/alpha.md)"}}, {"Notes/Alpha.md"}},
+      {{{"x/a.md", "[u](../b.md) [v](b) [w](my%20note.md)"}, {"b.md", ""}, {"x/b.md", ""}, {"x/my note.md", ""}},
+       {"b.md", "x/b.md", "x/my note.md"}},
+      {{{"a b.md", ""}, {"z.md", "[x](a%2520b.md)"}}, {"a b.md"}},  // decoded once more here
+      {{{"x/n.md", ""}, {"y/n.md", ""}, {"z.md", "[[n]] [[y/n]]"}}, {"x/n.md", "y/n.md"}},
+      {{{"a/sub/n.md", ""}, {"b/n.md", ""}, {"z.md", "[[sub/n]] [[ub/n]]"}}, {"a/sub/n.md", "a/sub/n.md"}},
+      {{{"x/a.b.md", ""}, {"z.md", "[[a.b]]"}}, {"x/a.b.md"}},
+      {{{"z.md", "[[missing]] [x](gone.md) [[z]]"}}, {"-", "-", "z.md"}},
+      {{{"d/x.md", "[to top](/e.md) [[E]]"}, {"e.md", ""}}, {"e.md"}},  // "/e.md" is absolute: no link
+      {{{"a.md", "[x](./sub/../b.md)"}, {"b.md", ""}}, {"b.md"}},
+      {{{"ä.md", ""}, {"z.md", "[[Ä]]"}}, {"ä.md"}},
+      {{{"A.md", ""}, {"a.md", ""}, {"z.md", "[[a]]"}}, {"A.md"}},  // the first of a case pair keeps the entry
+  };
+  for (const auto& c : cases) EXPECT_EQ(resolutions(graph_of(c.notes)), c.resolved) << c.notes.rbegin()->second;
+}
+
+TEST(BuildLinkGraph, FillsOutgoingBacklinksAndOrphans) {
+  const LinkGraph graph = graph_of({{"a.md", "[[B]] [[B]] [[missing]]"}, {"b.md", ""}, {"c.md", "no links"}});
+  EXPECT_EQ(to_json(graph.outgoing).dump(), R"({"a.md":["b.md","missing"],"b.md":[],"c.md":[]})");
+  EXPECT_EQ(to_json(graph.backlinks).dump(), R"({"a.md":[],"b.md":["a.md"],"c.md":[],"missing":["a.md"]})");
+  EXPECT_EQ(graph.orphans, std::vector<std::string>{"c.md"});
+  ASSERT_EQ(graph.broken_links.size(), 1u);
+  EXPECT_EQ(to_json(graph.broken_links[0]).dump(),
+            R"({"source":"a.md","link":{"raw":"[[missing]]","target":"missing","label":"missing","anchor":null,)"
+            R"("kind":"WIKI","line":1}})");
+  ASSERT_EQ(graph.edges.size(), 3u);
+  EXPECT_EQ(to_json(graph.edges[0]).dump(),
+            R"({"source":"a.md","raw":"[[B]]","target":"B","kind":"WIKI","line":1,"resolved":"b.md"})");
+}
+
+TEST(BuildLinkGraph, ANoteWithOnlyBrokenLinksIsNoOrphan) {
+  const LinkGraph graph = graph_of({{"a.md", "[[nowhere]]"}, {"b.md", "[[b]]"}, {"z.md", ""}});
+  EXPECT_EQ(graph.orphans, std::vector<std::string>{"z.md"});  // b links to itself
+}
+
+TEST(IsOrphan, CountsMissingEntriesAsNoLinks) {
+  LinkMap outgoing;
+  LinkMap backlinks;
+  link_list(outgoing, "n.md");
+  push_unique_string(link_list(backlinks, "n.md"), "a.md");
+  EXPECT_FALSE(is_orphan(outgoing, backlinks, "n.md"));
+  EXPECT_TRUE(is_orphan(outgoing, backlinks, "other.md"));
+}
+
+}  // namespace
+}  // namespace brenlo::analysis

@@ -1,0 +1,109 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <regex>
+
+#include "analysis/vault_analysis.h"
+#include "support/temp_dir.h"
+
+namespace brenlo::analysis {
+namespace {
+
+using testing::TempDir;
+
+std::vector<std::string> paths_of(const VaultAnalysis& analysis) {
+  std::vector<std::string> paths;
+  for (const NoteAnalysis& note : analysis.files) paths.push_back(note.path);
+  return paths;
+}
+
+TEST(AnalyzeVaultFiles, AnEmptyFolderGivesAnEmptyRecord) {
+  TempDir vault;
+  const Result<VaultAnalysis> analysis = analyze_vault_files(default_analysis_options(), vault.path().string());
+  ASSERT_TRUE(analysis.has_value());
+  const Json json = to_json(*analysis);
+  EXPECT_EQ(json["root"], vault.path().string());
+  EXPECT_EQ(json["summary"].dump(),
+            R"({"files":0,"bytes":0,"lines":0,"characters":0,"words":0,"internalLinks":0,)"
+            R"("internalLinkOccurrences":0,"uniqueTargets":0,"brokenLinks":0,"orphans":0,"images":0,"codeBlocks":0})");
+  EXPECT_EQ(json["graph"].dump(), R"({"edges":[],"outgoing":{},"backlinks":{},"brokenLinks":[],"orphans":[]})");
+  std::vector<std::string> keys;
+  for (const auto& [key, value] : json.items()) keys.push_back(key);
+  EXPECT_EQ(keys, (std::vector<std::string>{"root", "generatedAt", "options", "summary", "files", "graph"}));
+  const Json& options = json["options"];
+  EXPECT_EQ(options["includeCodeBlocks"], false);
+  EXPECT_EQ(options["referenceLinks"], true);
+  EXPECT_EQ(options["assetExtensions"].size(), 45u);
+  EXPECT_EQ(options["assetExtensions"].front(), "png");
+  EXPECT_EQ(options["assetExtensions"].back(), "jar");
+  EXPECT_EQ(options["excludedDirs"].size(), 13u);
+  EXPECT_EQ(options["excludedDirs"].back(), "release");
+}
+
+TEST(AnalyzeVaultFiles, WalksNotesOnlyAndSkipsHiddenAndExcludedNames) {
+  TempDir vault;
+  for (const char* name : {"b.md", "a/x.Markdown", "README.MD", "z.txt", "n.mdown", "n.mkd", ".hidden.md",
+                           ".obsidian/o.md", "Node_Modules/m.md", "build/b.md", "sub/.git/g.md", "sub/deep/d.md"}) {
+    vault.write(name, "text");
+  }
+  std::filesystem::create_symlink(vault / "sub", vault / "link-to-sub");
+  std::filesystem::create_symlink(vault / "b.md", vault / "link.md");
+  const Result<VaultAnalysis> analysis = analyze_vault_files(default_analysis_options(), vault.path().string() + "/");
+  ASSERT_TRUE(analysis.has_value()) << analysis.error().message;
+  EXPECT_EQ(paths_of(*analysis), (std::vector<std::string>{"README.MD", "a/x.Markdown", "b.md", "sub/deep/d.md"}));
+  EXPECT_EQ(analysis->root, vault.path().string() + "/");
+}
+
+TEST(AnalyzeVaultFiles, LinksTheNotesAndSumsTheSummary) {
+  TempDir vault;
+  vault.write("a.md", "# A\n[[B]] [[B]] [x](missing.md) ![i](i.png)\n```\ncode\n```\n");
+  vault.write("b.md", "中文内容");
+  vault.write("c.md", "alone");
+  const Result<VaultAnalysis> analysis = analyze_vault_files(default_analysis_options(), vault.path().string());
+  ASSERT_TRUE(analysis.has_value());
+  const Json json = to_json(*analysis);
+  EXPECT_EQ(json["summary"].dump(),
+            R"({"files":3,"bytes":74,"lines":8,"characters":66,"words":14,"internalLinks":2,)"
+            R"("internalLinkOccurrences":3,"uniqueTargets":2,"brokenLinks":1,"orphans":1,"images":1,"codeBlocks":1})");
+  EXPECT_EQ(json["graph"]["orphans"].dump(), R"(["c.md"])");
+  EXPECT_EQ(json["graph"]["backlinks"].dump(), R"({"a.md":[],"b.md":["a.md"],"c.md":[],"missing":["a.md"]})");
+  EXPECT_TRUE(std::regex_match(json["generatedAt"].get<std::string>(),
+                               std::regex(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{7}00Z)")));
+}
+
+TEST(AnalyzeVaultFiles, FailsWholeOnAnUnreadableNote) {
+  TempDir vault;
+  vault.write("good.md", "ok");
+  const auto bad = vault.write("bad.md", "ok \xFF\xFE");
+  const Result<VaultAnalysis> invalid = analyze_vault_files(default_analysis_options(), vault.path().string());
+  ASSERT_FALSE(invalid.has_value());
+  EXPECT_EQ(invalid.error(), internal_error("读取文件失败（" + bad.string() + "）：文件内容不是有效的 UTF-8 文本"));
+
+  vault.write("bad.md", "fine now");
+  if (::geteuid() != 0) {  // root reads everything
+    ::chmod(bad.c_str(), 0);
+    const Result<VaultAnalysis> unreadable = analyze_vault_files(default_analysis_options(), vault.path().string());
+    ASSERT_FALSE(unreadable.has_value());
+    EXPECT_EQ(unreadable.error(), internal_error("读取文件失败（" + bad.string() + "）：Permission denied"));
+  }
+}
+
+TEST(AnalyzeVaultFiles, ReportsAMissingFolder) {
+  TempDir vault;
+  const std::string missing = (vault / "nope").string();
+  const Result<VaultAnalysis> analysis = analyze_vault_files(default_analysis_options(), missing);
+  ASSERT_FALSE(analysis.has_value());
+  EXPECT_EQ(analysis.error(), internal_error("读取目录失败（" + missing + "）：No such file or directory"));
+}
+
+TEST(FormatGeneratedAt, WritesNanosecondsInStepsOfOneHundred) {
+  using namespace std::chrono;
+  const system_clock::time_point time{duration_cast<system_clock::duration>(
+      seconds(1769846709) + nanoseconds(123456789))};
+  EXPECT_EQ(format_generated_at(time), "2026-01-31T08:05:09.123456700Z");
+  EXPECT_EQ(format_generated_at(system_clock::time_point{} - seconds(5)), "1970-01-01T00:00:00.000000000Z");
+}
+
+}  // namespace
+}  // namespace brenlo::analysis
