@@ -1,9 +1,8 @@
 #include "convert/convert.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <array>
+#include <filesystem>
 
 #include "convert/office.h"
 #include "convert/org.h"
@@ -30,9 +29,10 @@ bool listed(const std::array<std::string_view, N>& table, std::string_view exten
   return std::find(table.begin(), table.end(), extension) != table.end();
 }
 
-bool is_regular_file(const std::string& path) {
-  struct stat info {};
-  return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+// Follows symbolic links; false when the metadata cannot be read.
+bool names_regular_file(const std::filesystem::path& path) {
+  std::error_code error;
+  return std::filesystem::is_regular_file(path, error);
 }
 
 }  // namespace
@@ -58,7 +58,7 @@ Result<ConvertedDocument> convert_document(const std::string& path, std::string_
 
 Result<std::string> convert_document_task(const std::string& path,
                                           const std::optional<std::string>& locale) {
-  if (!is_regular_file(path)) return fail(invalid_argument("文件不存在：'" + path + "'"));
+  if (!names_regular_file(path)) return fail(invalid_argument("文件不存在：'" + path + "'"));
   const std::string extension = lowercase_extension(path);
   const bool english =
       locale ? parse_ui_language(*locale) == UiLanguage::English : ui_language_is_english();
