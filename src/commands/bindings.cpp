@@ -7,6 +7,7 @@
 #include "commands/fs.h"
 #include "commands/locale.h"
 #include "commands/repository.h"
+#include "commands/search.h"
 #include "convert/commands.h"
 #include "lib/dispatch.h"
 
@@ -20,6 +21,7 @@ void bind_all_commands() {
   bind_chat_commands();
   bind_fs_commands();
   bind_directory_commands();
+  bind_search_commands();
   bind_drafts_commands();
   bind_convert_commands();
 }

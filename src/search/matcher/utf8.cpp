@@ -1,5 +1,8 @@
 #include "search/matcher/utf8.h"
 
+#include <cstdint>
+#include <cstring>
+
 namespace brenlo::search {
 
 std::size_t decode_utf8_at(std::string_view text, std::size_t pos, char32_t& cp) {
@@ -76,6 +79,29 @@ std::size_t prefix_bytes(std::string_view text, std::size_t chars) {
     pos += decode_utf8_at(text, pos, cp);
   }
   return pos;
+}
+
+bool is_valid_utf8_text(std::string_view text) {
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    // Eight ASCII bytes at a time while the high bits are clear.
+    while (pos + 8 <= text.size()) {
+      std::uint64_t block = 0;
+      std::memcpy(&block, text.data() + pos, 8);
+      if ((block & 0x8080808080808080ULL) != 0) break;
+      pos += 8;
+    }
+    if (pos >= text.size()) break;
+    if (static_cast<unsigned char>(text[pos]) < 0x80) {
+      ++pos;
+      continue;
+    }
+    char32_t cp = 0;
+    const std::size_t len = decode_utf8_at(text, pos, cp);
+    if (len == 1) return false;  // a multi-byte lead always decodes to more than one byte
+    pos += len;
+  }
+  return true;
 }
 
 bool is_unicode_space(char32_t c) {

@@ -1,0 +1,51 @@
+// The three routes of a search over a local root: names only (path and file fields), the index
+// route (text fields with the default per-file limit) and the direct scan (a per-file limit below
+// 32 MiB). Each ranks every hit it finds; the request keeps the best max_results.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "lib/app_error.h"
+#include "search/hit_ranking.h"
+#include "search/matcher/matcher.h"
+#include "search/service/offline_root.h"
+#include "search/service/search_query.h"
+
+namespace brenlo::search {
+
+// What every route gets from the request.
+struct RouteInput {
+  const OfflineRoot& root;
+  SearchScope scope;
+  const NormalizedQuery& query;
+  const std::vector<IndexFileRecord>& records;  // listing order
+  const KeywordMatcher& matcher;
+  const MatchOptions& options;
+};
+
+struct RouteOutput {
+  HitRanking ranking{1};
+  std::uint64_t skipped = 0;
+  bool early_stopped = false;
+  bool timed_out = false;
+};
+
+// The thresholds of the index route: up to 30 stale files are indexed inline, more are left to the
+// maintenance thread (and searched directly meanwhile).
+inline constexpr std::size_t kInlineUpdateLimit = 30;
+
+// The file's text, at most `cap` bytes and never more than 32 MiB, or nothing (too large,
+// unreadable, not UTF-8).
+std::optional<std::string> try_read_local_text(const std::string& path, std::uint64_t cap);
+
+// Matches a listed file (with its text for the text fields) and wraps the result as a hit.
+std::optional<SearchHit> match_listed_entry(SearchField field, const IndexFileRecord& record,
+                                            std::optional<MatchText> text, const KeywordMatcher& matcher,
+                                            const MatchOptions& options);
+
+RouteOutput run_names_route(const RouteInput& input);
+Result<RouteOutput> run_index_route(const RouteInput& input);
+Result<RouteOutput> run_direct_scan(const RouteInput& input);
+
+}  // namespace brenlo::search

@@ -1,0 +1,62 @@
+#include "search/service/search_service.h"
+
+#include <chrono>
+
+#include "config/app_config.h"
+#include "search/service/search_routes.h"
+
+namespace brenlo::search {
+namespace {
+
+// The target of a search. Online mode (a remote project) joins here with its own target.
+Result<OfflineRoot> resolve_search_target() {
+  if (load_app_config().mode == DataSourceMode::Online) {
+    return fail(internal_error("远程仓库的检索尚未接入"));
+  }
+  return resolve_offline_root();
+}
+
+Result<RouteOutput> run_route(const RouteInput& input) {
+  switch (input.query.field) {
+    case SearchField::Path:
+    case SearchField::File: return run_names_route(input);
+    default: break;
+  }
+  if (input.query.max_file_bytes >= kDefaultMaxFileBytes) return run_index_route(input);
+  return run_direct_scan(input);
+}
+
+}  // namespace
+
+Result<SearchResult> run_search_blocking(const SearchQuery& query) {
+  auto target = resolve_search_target();
+  if (!target) return fail(target.error());
+  const auto start = std::chrono::steady_clock::now();
+
+  const SearchField default_field = query.scope == SearchScope::Mindmap ? SearchField::File : SearchField::Line;
+  auto normalized = normalize_search_query(query, default_field);
+  if (!normalized) return fail(normalized.error());
+  auto records = collect_scope_files(*target, query.scope);
+  if (!records) return fail(records.error());
+
+  const KeywordMatcher matcher = build_keyword_matcher(normalized->keyword, normalized->case_sensitive);
+  MatchOptions options;
+  options.max_per_file = normalized->max_per_file;
+  options.case_sensitive = normalized->case_sensitive;
+  const RouteInput input{*target, query.scope, *normalized, *records, matcher, options};
+  auto output = run_route(input);
+  if (!output) return fail(output.error());
+
+  SearchResult result;
+  result.field = normalized->field;
+  result.truncated = output->ranking.truncated();
+  result.hits = output->ranking.take_sorted();
+  result.skipped = output->skipped;
+  result.early_stopped = output->early_stopped;
+  result.timed_out = output->timed_out;
+  result.elapsed_ms = static_cast<std::uint64_t>(
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count());
+  return result;
+}
+
+}  // namespace brenlo::search

@@ -1,0 +1,77 @@
+#include "search/shard/entry_builder.h"
+
+#include <algorithm>
+
+#include "platform/atomic_file.h"
+#include "search/matcher/case_fold.h"
+#include "search/matcher/headings.h"
+#include "search/matcher/lines.h"
+#include "search/matcher/utf8.h"
+#include "search/shard/shard_store.h"
+
+namespace brenlo::search {
+
+ShardEntry build_indexed_entry(const IndexFileRecord& record, std::string_view text, std::uint64_t size,
+                               std::uint64_t mtime) {
+  ShardEntry entry;
+  entry.path = record.path;
+  entry.name = record.name;
+  entry.relative_path = record.relative_path;
+  entry.size = size;
+  entry.mtime = mtime;
+  entry.hash = fnv1a64(text);
+  entry.text.reserve(text.size());
+  HeadingStack stack;
+  const std::vector<std::string_view> lines = split_lines(text);
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (i > 0) entry.text += '\n';
+    entry.text.append(lines[i]);
+    if (const auto heading = parse_heading(lines[i])) {
+      push_heading(stack, *heading);
+      const auto number = static_cast<std::uint32_t>(std::min<std::size_t>(i + 1, 4294967294ULL));
+      entry.headings.push_back({number, heading_chain(stack)});
+    }
+  }
+  entry.line_count = lines.size();
+  entry.folds_as_ascii = folds_as_ascii(entry.text);
+  return entry;
+}
+
+ShardEntry build_skipped_entry(const IndexFileRecord& record, std::uint64_t size, std::uint64_t mtime,
+                               SkipKind kind, std::string reason) {
+  ShardEntry entry;
+  entry.path = record.path;
+  entry.name = record.name;
+  entry.relative_path = record.relative_path;
+  entry.size = size;
+  entry.mtime = mtime;
+  entry.skipped = true;
+  entry.limit_bytes = kPerFileCap;
+  entry.placeholder = kind;
+  entry.attempted_at = unix_now_seconds();
+  entry.reason = std::move(reason);
+  return entry;
+}
+
+namespace {
+
+CappedRead failure(const std::error_code& error) {
+  const bool permanent = error == std::errc::no_such_file_or_directory || error == std::errc::permission_denied ||
+                         error == std::errc::operation_not_permitted;
+  return {permanent ? CappedRead::Kind::Permanent : CappedRead::Kind::Transient, {}, error.message()};
+}
+
+}  // namespace
+
+CappedRead read_file_capped(const std::filesystem::path& path, std::uint64_t cap) {
+  CappedRead result;
+  const std::error_code error = read_file(path, result.text, cap);
+  if (error == std::errc::file_too_large) return {CappedRead::Kind::TooLarge, {}, {}};
+  if (error) return failure(error);
+  if (!is_valid_utf8_text(result.text)) {
+    return {CappedRead::Kind::Permanent, {}, "stream did not contain valid UTF-8"};
+  }
+  return result;
+}
+
+}  // namespace brenlo::search

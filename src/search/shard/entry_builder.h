@@ -1,0 +1,36 @@
+// Turning a file into a shard entry: an indexed entry carries the file's lines (joined) and
+// heading chains; a skipped entry records why the file could not be indexed, and when.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "search/search_types.h"
+#include "search/shard/shard_format.h"
+
+namespace brenlo::search {
+
+// Headings are found on every line (front matter and code included); each records the chain of
+// titles of the running stack.
+ShardEntry build_indexed_entry(const IndexFileRecord& record, std::string_view text, std::uint64_t size,
+                               std::uint64_t mtime);
+
+// `limit_bytes` is the per-file cap, `attempted_at` now.
+ShardEntry build_skipped_entry(const IndexFileRecord& record, std::uint64_t size, std::uint64_t mtime,
+                               SkipKind kind, std::string reason);
+
+// Reading a file's text for the index or a scan.
+struct CappedRead {
+  enum class Kind { Text, TooLarge, Permanent, Transient };
+  Kind kind = Kind::Text;
+  std::string text;     // for Text
+  std::string message;  // for the failures
+};
+
+// The file's text when it is at most `cap` bytes (checked before reading) and valid UTF-8. A
+// missing or forbidden file and text that is not UTF-8 are permanent failures; others transient.
+CappedRead read_file_capped(const std::filesystem::path& path, std::uint64_t cap);
+
+}  // namespace brenlo::search

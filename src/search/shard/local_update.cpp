@@ -1,0 +1,248 @@
+#include "search/shard/local_update.h"
+
+#include <array>
+#include <chrono>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "search/shard/entry_builder.h"
+#include "search/store_locks.h"
+#include "search/worker_threads.h"
+
+namespace brenlo::search {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::uint64_t elapsed_ms_since(Clock::time_point start) {
+  return static_cast<std::uint64_t>(
+      std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count());
+}
+
+using StoreKey = std::pair<std::string, SearchScope>;
+
+// The entry stored under a file's key, looking each shard up at most once per pass.
+class ShardLookup {
+ public:
+  explicit ShardLookup(const ShardStore& store) : store_(store) {}
+
+  const ShardEntry* find(const std::string& key) {
+    const unsigned n = shard_for_key(key);
+    if (!fetched_[n]) {
+      shards_[n] = get_shard(store_, n);
+      fetched_[n] = true;
+    }
+    if (!shards_[n]) return nullptr;
+    const auto found = shards_[n]->files.find(key);
+    return found == shards_[n]->files.end() ? nullptr : &found->second;
+  }
+
+  const SharedShard& shard(unsigned n) {
+    if (!fetched_[n]) {
+      shards_[n] = get_shard(store_, n);
+      fetched_[n] = true;
+    }
+    return shards_[n];
+  }
+
+ private:
+  const ShardStore& store_;
+  std::array<SharedShard, kShardCount> shards_{};
+  std::array<bool, kShardCount> fetched_{};
+};
+
+// Bytes a shard needs beside its entries: the top-level keys and the root.
+std::size_t shard_overhead(const ShardStore& store) { return 128 + 2 * store.root.size(); }
+
+// Reads one stale file and builds its entry. A text whose entry could never fit in a shard is
+// recorded as a size-limit skip, like a file over the cap, rather than making its shard unsaveable.
+ShardEntry index_local_file(const ShardStore& store, const IndexFileRecord& record) {
+  const std::optional<FileStamp> stamp = read_file_stamp(record.path);
+  const std::uint64_t size = stamp ? stamp->size : 0;
+  const std::uint64_t mtime = stamp && stamp->mtime_after_epoch ? stamp->mtime : 0;
+  CappedRead read = read_file_capped(record.path, kPerFileCap);
+  switch (read.kind) {
+    case CappedRead::Kind::TooLarge:
+      return build_skipped_entry(record, size, mtime, SkipKind::SizeLimit, std::string(kSizeLimitReason));
+    case CappedRead::Kind::Permanent:
+      return build_skipped_entry(record, size, mtime, SkipKind::Permanent, std::move(read.message));
+    case CappedRead::Kind::Transient:
+      return build_skipped_entry(record, size, mtime, SkipKind::Transient, std::move(read.message));
+    case CappedRead::Kind::Text: break;
+  }
+  ShardEntry entry = build_indexed_entry(record, read.text, size, mtime);
+  // Escapes can make the JSON of a text up to six times its size; measure only when it may matter.
+  if (6 * read.text.size() + 64 * entry.line_count + shard_overhead(store) > store.max_shard_bytes &&
+      encoded_entry_size(entry) + shard_overhead(store) > store.max_shard_bytes) {
+    return build_skipped_entry(record, size, mtime, SkipKind::SizeLimit, std::string(kSizeLimitReason));
+  }
+  return entry;
+}
+
+std::vector<ShardEntry> index_stale_files(const ShardStore& store, const std::vector<IndexFileRecord>& listing,
+                                          const std::vector<std::size_t>& stale) {
+  std::vector<ShardEntry> produced;
+  std::mutex produced_mutex;
+  const unsigned workers = worker_count(stale.size());
+  const auto work = [&](unsigned k) {
+    std::vector<ShardEntry> mine;
+    for (std::size_t i = k; i < stale.size(); i += workers) mine.push_back(index_local_file(store, listing[stale[i]]));
+    std::lock_guard lock(produced_mutex);
+    for (ShardEntry& entry : mine) produced.push_back(std::move(entry));
+  };
+  if (!run_workers(workers, work)) {
+    for (unsigned k = 0; k < workers; ++k) work(k);  // no thread could be had: do it here
+  }
+  return produced;
+}
+
+// Saves a changed shard. When it is too large, the largest of the entries this pass produced for
+// it are recorded as size-limit skips, one after another, so that the other changes are kept.
+ShardSaveResult save_changed_shard(const ShardStore& store, ShardFile& shard,
+                                   const std::vector<std::string>& produced_keys, bool& demoted) {
+  for (;;) {
+    const ShardSaveResult result = save_shard(store, std::move(shard));
+    if (result != ShardSaveResult::TooLarge) return result;
+    ShardEntry* largest = nullptr;
+    for (const std::string& key : produced_keys) {
+      ShardEntry& entry = shard.files.at(key);
+      if (!entry.skipped && (largest == nullptr || entry.text.size() > largest->text.size())) largest = &entry;
+    }
+    if (largest == nullptr) return result;
+    const IndexFileRecord record{largest->name, largest->path, largest->relative_path};
+    *largest = build_skipped_entry(record, largest->size, largest->mtime, SkipKind::SizeLimit,
+                                   std::string(kSizeLimitReason));
+    demoted = true;
+  }
+}
+
+}  // namespace
+
+std::optional<EntryStamp> local_entry_stamp(const std::optional<FileStamp>& stamp) {
+  if (!stamp) return std::nullopt;
+  EntryStamp entry_stamp{stamp->size, std::nullopt};
+  if (stamp->mtime_after_epoch && stamp->mtime != 0) entry_stamp.mtime = stamp->mtime;
+  return entry_stamp;
+}
+
+bool local_entry_is_fresh(const ShardEntry& entry, const std::optional<FileStamp>& stamp) {
+  return entry_is_fresh(entry, local_entry_stamp(stamp));
+}
+
+std::vector<std::size_t> stale_local_entries(const ShardStore& store, const std::vector<IndexFileRecord>& listing) {
+  ShardLookup lookup(store);
+  std::vector<std::size_t> stale;
+  const std::uint64_t now = unix_now_seconds();
+  for (std::size_t i = 0; i < listing.size(); ++i) {
+    const ShardEntry* entry = lookup.find(listing[i].relative_path);
+    if (entry == nullptr || !entry_is_fresh(*entry, local_entry_stamp(read_file_stamp(listing[i].path)), now)) {
+      stale.push_back(i);
+    }
+  }
+  return stale;
+}
+
+std::optional<IndexUpdateReport> update_local_shards(const ShardStore& store,
+                                                     const std::vector<IndexFileRecord>& listing, UpdateWait wait) {
+  std::unique_lock lock(index_write_lock(IndexFiles::Shards, store.root, store.scope), std::defer_lock);
+  if (wait == UpdateWait::Wait) lock.lock();
+  else if (!lock.try_lock()) return std::nullopt;
+
+  const Clock::time_point start = Clock::now();
+  IndexUpdateReport report;
+  std::unordered_set<std::string_view> listed;
+  listed.reserve(listing.size());
+  for (const IndexFileRecord& record : listing) listed.insert(record.relative_path);
+
+  const std::vector<std::size_t> stale = stale_local_entries(store, listing);
+  report.stale = stale.size();
+  std::array<std::unordered_map<std::string, ShardEntry>, kShardCount> produced_by_shard;
+  if (!stale.empty()) {
+    if (shard_store_stats(store).bytes >= store.max_store_bytes) {
+      report.capacity_reached = true;
+      report.failed = stale.size();
+    } else {
+      std::vector<ShardEntry> produced = index_stale_files(store, listing, stale);
+      report.indexed = produced.size();
+      report.failed = stale.size() - produced.size();
+      for (ShardEntry& entry : produced) {
+        const std::string key = entry.relative_path;
+        produced_by_shard[shard_for_key(key)].insert_or_assign(key, std::move(entry));
+      }
+    }
+  }
+
+  ShardLookup current(store);
+  for (unsigned n = 0; n < kShardCount; ++n) {
+    auto& produced = produced_by_shard[n];
+    bool has_unlisted = false;
+    if (const SharedShard& shard = current.shard(n)) {
+      for (const auto& [key, entry] : shard->files) has_unlisted = has_unlisted || !listed.contains(key);
+    }
+    if (produced.empty() && !has_unlisted) continue;
+    std::optional<ShardFile> shard = load_shard_file(store, n);
+    if (!shard) {
+      if (produced.empty()) continue;
+      shard = new_shard(store, n);
+    }
+    bool changed = std::erase_if(shard->files, [&](const auto& item) { return !listed.contains(item.first); }) > 0;
+    std::vector<std::string> produced_keys;
+    for (auto& [key, entry] : produced) {
+      produced_keys.push_back(key);
+      shard->files.insert_or_assign(key, std::move(entry));
+      changed = true;
+    }
+    if (!changed) continue;
+    bool demoted = false;
+    switch (save_changed_shard(store, *shard, produced_keys, demoted)) {
+      case ShardSaveResult::Saved: ++report.shards_written; break;
+      case ShardSaveResult::TooLarge: report.capacity_reached = true; break;
+      case ShardSaveResult::Failed: ++report.failed; break;
+    }
+    report.capacity_reached = report.capacity_reached || demoted;
+  }
+  report.elapsed_ms = elapsed_ms_since(start);
+  return report;
+}
+
+namespace {
+
+struct CachedListing {
+  Clock::time_point taken;
+  std::shared_ptr<const std::vector<IndexFileRecord>> records;
+};
+
+std::mutex listing_cache_mutex;
+std::map<StoreKey, CachedListing>& listing_cache() {
+  static auto* cache = new std::map<StoreKey, CachedListing>();
+  return *cache;
+}
+
+constexpr auto kListingReuse = std::chrono::milliseconds(1500);
+
+}  // namespace
+
+Result<IndexUpdateReport> warm_up_local_index(const ShardStore& store, const OfflineRoot& root) {
+  const StoreKey key{store.root, store.scope};
+  std::shared_ptr<const std::vector<IndexFileRecord>> records;
+  {
+    std::lock_guard lock(listing_cache_mutex);
+    const auto found = listing_cache().find(key);
+    if (found != listing_cache().end() && Clock::now() - found->second.taken < kListingReuse) {
+      records = found->second.records;
+    }
+  }
+  if (!records) {
+    auto listed = collect_scope_files(root, store.scope);
+    if (!listed) return fail(listed.error());
+    records = std::make_shared<const std::vector<IndexFileRecord>>(std::move(*listed));
+    std::lock_guard lock(listing_cache_mutex);
+    listing_cache()[key] = {Clock::now(), records};
+  }
+  return *update_local_shards(store, *records, UpdateWait::Wait);
+}
+
+}  // namespace brenlo::search

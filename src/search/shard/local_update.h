@@ -1,0 +1,50 @@
+// Keeping the shard store of a local root in step with its listing: stale files (decided from
+// their size and time only) are read on a few worker threads and turned into entries, each shard
+// that changed is written once, and the entries of files no longer listed are dropped.
+//
+// Two updates of one store never run at once: they take the store's update lock, so that no shard
+// is written from two stale copies. A search that finds the lock taken does not wait.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "lib/app_error.h"
+#include "search/search_types.h"
+#include "search/service/offline_root.h"
+#include "search/shard/shard_store.h"
+
+namespace brenlo::search {
+
+struct IndexUpdateReport {
+  std::uint64_t shards_written = 0;
+  std::uint64_t indexed = 0;  // entries produced, indexed or skipped
+  std::uint64_t failed = 0;   // stale files that produced no entry, plus shard writes that failed
+  std::uint64_t stale = 0;
+  std::uint64_t elapsed_ms = 0;
+  bool capacity_reached = false;  // the store reached 1 GiB, or a shard its 24 MiB
+};
+
+// The stamp the freshness rule sees for a local file: its size, and its time when after 1970.
+std::optional<EntryStamp> local_entry_stamp(const std::optional<FileStamp>& stamp);
+
+bool local_entry_is_fresh(const ShardEntry& entry, const std::optional<FileStamp>& stamp);
+
+// Positions (ascending) of the listed files whose entry is missing or not fresh.
+std::vector<std::size_t> stale_local_entries(const ShardStore& store, const std::vector<IndexFileRecord>& listing);
+
+enum class UpdateWait { Wait, SkipWhenBusy };
+
+// Brings the store up to date with the listing. Never fails: problems are counted in the report or
+// recorded in skipped entries. Nothing when `wait` is SkipWhenBusy and another update of the store
+// is running.
+std::optional<IndexUpdateReport> update_local_shards(const ShardStore& store,
+                                                     const std::vector<IndexFileRecord>& listing,
+                                                     UpdateWait wait = UpdateWait::Wait);
+
+// Lists the root's files for the store's scope (reusing a listing younger than 1.5 s) and updates
+// the store with them. Fails only with the listing's error.
+Result<IndexUpdateReport> warm_up_local_index(const ShardStore& store, const OfflineRoot& root);
+
+}  // namespace brenlo::search

@@ -1,0 +1,342 @@
+#include "search/shard/shard_format.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "search/matcher/case_fold.h"
+#include "search/matcher/utf8.h"
+#include "search/shard/json_cursor.h"
+#include "search/shard/json_writer.h"
+
+namespace brenlo::search {
+
+std::string_view skip_kind_name(SkipKind kind) {
+  switch (kind) {
+    case SkipKind::SizeLimit: return "size_limit";
+    case SkipKind::Permanent: return "permanent";
+    case SkipKind::Transient: return "transient";
+  }
+  return "size_limit";
+}
+
+std::uint64_t fnv1a64(std::string_view bytes) {
+  std::uint64_t hash = 0xcbf29ce484222325ULL;
+  for (const char c : bytes) {
+    hash ^= static_cast<unsigned char>(c);
+    hash *= 0x100000001b3ULL;
+  }
+  return hash;
+}
+
+unsigned shard_for_key(std::string_view key) {
+  // Only the low six bits are kept, and those depend on the low eight bits of each step only.
+  std::uint8_t hash = 0x25;
+  for (const char c : key) {
+    hash ^= static_cast<unsigned char>(c);
+    hash = static_cast<std::uint8_t>(hash * 0xB3);
+  }
+  return hash & 63u;
+}
+
+std::string shard_file_name(unsigned n) {
+  char name[32];
+  std::snprintf(name, sizeof name, "shard-%02u.json", n);
+  return name;
+}
+
+std::filesystem::path shard_dir_for(const std::filesystem::path& root, SearchScope scope) {
+  return root / ".cache" / "brenlo-search" / "shards" / std::string(scope_name(scope));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Writing
+
+namespace {
+
+void put_key(std::string& out, std::string_view key) {
+  out += '"';
+  out += key;
+  out += "\":";
+}
+
+std::uint32_t capped_line(std::uint64_t number) {
+  return static_cast<std::uint32_t>(std::min<std::uint64_t>(number, 4294967294ULL));
+}
+
+void put_lines(std::string& out, const ShardEntry& entry) {
+  out += '[';
+  std::size_t start = 0;
+  for (std::uint64_t i = 0; i < entry.line_count; ++i) {
+    std::size_t end = entry.text.find('\n', start);
+    if (end == std::string::npos || i + 1 == entry.line_count) end = entry.text.size();
+    if (i > 0) out += ',';
+    out += "{\"line\":";
+    append_json_u64(out, capped_line(i + 1));
+    out += ",\"text\":";
+    append_json_string(out, std::string_view(entry.text).substr(start, end - start));
+    out += '}';
+    start = std::min(end + 1, entry.text.size());
+  }
+  out += ']';
+}
+
+void put_headings(std::string& out, const ShardEntry& entry) {
+  out += '[';
+  for (std::size_t i = 0; i < entry.headings.size(); ++i) {
+    const HeadingRecord& heading = entry.headings[i];
+    if (i > 0) out += ',';
+    out += "{\"line\":";
+    append_json_u64(out, heading.line);
+    out += ",\"chain\":[";
+    for (std::size_t k = 0; k < heading.chain.size(); ++k) {
+      if (k > 0) out += ',';
+      append_json_string(out, heading.chain[k]);
+    }
+    out += "]}";
+  }
+  out += ']';
+}
+
+void put_entry(std::string& out, const ShardEntry& entry) {
+  out += '{';
+  put_key(out, "path");
+  append_json_string(out, entry.path);
+  out += ',';
+  put_key(out, "name");
+  append_json_string(out, entry.name);
+  out += ',';
+  put_key(out, "relative_path");
+  append_json_string(out, entry.relative_path);
+  out += ',';
+  put_key(out, "size");
+  append_json_u64(out, entry.size);
+  out += ',';
+  put_key(out, "mtime");
+  append_json_u64(out, entry.mtime);
+  out += ',';
+  put_key(out, "hash");
+  if (entry.hash) append_json_u64(out, *entry.hash);
+  else out += "null";
+  out += ',';
+  put_key(out, "skipped");
+  out += entry.skipped ? "true" : "false";
+  out += ',';
+  put_key(out, "limit_bytes");
+  append_json_u64(out, entry.limit_bytes);
+  out += ',';
+  put_key(out, "placeholder");
+  append_json_string(out, skip_kind_name(entry.placeholder));
+  out += ',';
+  put_key(out, "attempted_at");
+  append_json_u64(out, entry.attempted_at);
+  out += ',';
+  put_key(out, "reason");
+  append_json_string(out, entry.reason);
+  out += ',';
+  put_key(out, "lines");
+  put_lines(out, entry);
+  out += ',';
+  put_key(out, "headings");
+  put_headings(out, entry);
+  out += '}';
+}
+
+}  // namespace
+
+std::string encode_shard(const ShardFile& shard) {
+  std::string out;
+  std::size_t estimate = 128;
+  for (const auto& [key, entry] : shard.files) estimate += entry.text.size() + 32 * entry.line_count + 256;
+  out.reserve(estimate);
+  out += '{';
+  put_key(out, "version");
+  append_json_u64(out, shard.version);
+  out += ',';
+  put_key(out, "root");
+  append_json_string(out, shard.root);
+  out += ',';
+  put_key(out, "scope");
+  append_json_string(out, shard.scope);
+  out += ',';
+  put_key(out, "id");
+  append_json_u64(out, shard.id);
+  out += ',';
+  put_key(out, "files");
+  out += '{';
+  bool first = true;
+  for (const auto& [key, entry] : shard.files) {
+    if (!first) out += ',';
+    first = false;
+    append_json_string(out, key);
+    out += ':';
+    put_entry(out, entry);
+  }
+  out += "}}";
+  return out;
+}
+
+std::size_t encoded_entry_size(const ShardEntry& entry) {
+  std::string out;
+  append_json_string(out, entry.relative_path);
+  out += ':';
+  put_entry(out, entry);
+  return out.size();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Reading
+
+namespace {
+
+struct LineSpan {
+  std::uint32_t line;
+  std::size_t offset;
+  std::size_t length;
+};
+
+bool read_lines(JsonCursor& in, ShardEntry& entry) {
+  thread_local std::vector<LineSpan> spans;
+  spans.clear();
+  std::string& text = entry.text;
+  text.clear();
+  bool ok = true;
+  if (!in.begin_array()) return false;
+  // The texts are joined as they come, in the hope that the records are in line order (the
+  // program writes them so); only records out of order need a second pass.
+  while (in.next_element(ok)) {
+    if (!spans.empty()) text += '\n';
+    LineSpan span{0, text.size(), 0};
+    const bool read = read_json_record(in, {"line", "text"}, 0b11, [&](int field) {
+      if (field == 0) return in.read_u32(span.line);
+      return in.append_string(text);
+    });
+    if (!read) return false;
+    span.length = text.size() - span.offset;
+    spans.push_back(span);
+  }
+  if (!ok) return false;
+  entry.line_count = spans.size();
+  const auto by_line = [](const LineSpan& a, const LineSpan& b) { return a.line < b.line; };
+  if (std::is_sorted(spans.begin(), spans.end(), by_line)) return true;
+  std::stable_sort(spans.begin(), spans.end(), by_line);
+  std::string joined;
+  joined.reserve(text.size());
+  for (std::size_t i = 0; i < spans.size(); ++i) {
+    if (i > 0) joined += '\n';
+    joined.append(text, spans[i].offset, spans[i].length);
+  }
+  text = std::move(joined);
+  return true;
+}
+
+bool read_strings(JsonCursor& in, std::vector<std::string>& out) {
+  bool ok = true;
+  if (!in.begin_array()) return false;
+  std::string item;
+  while (in.next_element(ok)) {
+    if (!in.read_string(item)) return false;
+    out.push_back(item);
+  }
+  return ok;
+}
+
+bool read_headings(JsonCursor& in, std::vector<HeadingRecord>& out) {
+  bool ok = true;
+  if (!in.begin_array()) return false;
+  while (in.next_element(ok)) {
+    HeadingRecord heading;
+    const bool read = read_json_record(in, {"line", "chain"}, 0b11, [&](int field) {
+      return field == 0 ? in.read_u32(heading.line) : read_strings(in, heading.chain);
+    });
+    if (!read) return false;
+    out.push_back(std::move(heading));
+  }
+  return ok;
+}
+
+bool read_skip_kind(JsonCursor& in, SkipKind& kind) {
+  std::string name;
+  if (!in.read_string(name)) return false;
+  for (SkipKind candidate : {SkipKind::SizeLimit, SkipKind::Permanent, SkipKind::Transient}) {
+    if (name == skip_kind_name(candidate)) {
+      kind = candidate;
+      return true;
+    }
+  }
+  return false;
+}
+
+bool read_entry(JsonCursor& in, ShardEntry& entry) {
+  // path, name, relative_path, size, mtime, lines and headings are required.
+  constexpr std::uint32_t kRequired = 0b1100000011111;
+  const bool read = read_json_record(
+      in,
+      {"path", "name", "relative_path", "size", "mtime", "hash", "skipped", "limit_bytes", "placeholder",
+       "attempted_at", "reason", "lines", "headings"},
+      kRequired, [&](int field) {
+        switch (field) {
+          case 0: return in.read_string(entry.path);
+          case 1: return in.read_string(entry.name);
+          case 2: return in.read_string(entry.relative_path);
+          case 3: return in.read_u64(entry.size);
+          case 4: return in.read_u64(entry.mtime);
+          case 5: {
+            if (in.read_null()) {
+              entry.hash.reset();
+              return true;
+            }
+            std::uint64_t hash = 0;
+            if (!in.read_u64(hash)) return false;
+            entry.hash = hash;
+            return true;
+          }
+          case 6: return in.read_bool(entry.skipped);
+          case 7: return in.read_u64(entry.limit_bytes);
+          case 8: return read_skip_kind(in, entry.placeholder);
+          case 9: return in.read_u64(entry.attempted_at);
+          case 10: return in.read_string(entry.reason);
+          case 11: return read_lines(in, entry);
+          case 12: return read_headings(in, entry.headings);
+        }
+        return false;
+      });
+  if (!read) return false;
+  entry.folds_as_ascii = folds_as_ascii(entry.text);
+  return true;
+}
+
+bool read_files(JsonCursor& in, std::unordered_map<std::string, ShardEntry>& files) {
+  bool ok = true;
+  if (!in.begin_object()) return false;
+  std::string key;
+  while (in.next_member(key, ok)) {
+    ShardEntry entry;
+    if (!read_entry(in, entry)) return false;
+    files.insert_or_assign(key, std::move(entry));  // a later duplicate wins
+  }
+  return ok;
+}
+
+}  // namespace
+
+std::optional<ShardFile> decode_shard(std::string_view text) {
+  if (!is_valid_utf8_text(text)) return std::nullopt;
+  JsonCursor in(text);
+  ShardFile shard;
+  const bool read = read_json_record(in, {"version", "root", "scope", "id", "files"}, 0b11111, [&](int field) {
+    switch (field) {
+      case 0: return in.read_u32(shard.version);
+      case 1: return in.read_string(shard.root);
+      case 2: return in.read_string(shard.scope);
+      case 3: return in.read_u64(shard.id);
+      case 4:
+        shard.files.clear();
+        return read_files(in, shard.files);
+    }
+    return false;
+  });
+  if (!read || !in.at_end()) return std::nullopt;
+  return shard;
+}
+
+}  // namespace brenlo::search

@@ -1,0 +1,92 @@
+// The shard files of the search index. The index of one root and one scope is 64 JSON files in
+// <root>/.cache/brenlo-search/shards/<scope>/shard-NN.json; a file's entry lives in the shard
+// shard_for_key(relative_path). A shard is written compact, keys in the order of the records
+// below; the reader is strict (see decode_shard) and anything it refuses counts as no shard.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "search/search_types.h"
+
+namespace brenlo::search {
+
+inline constexpr unsigned kShardCount = 64;
+inline constexpr std::uint32_t kShardVersion = 1;
+// The largest file text the index reads; a larger file is recorded as a size-limit skip.
+inline constexpr std::uint64_t kPerFileCap = 33554432;
+inline constexpr std::string_view kSizeLimitReason = "超过单文件体积门槛";
+
+// Why a file could not be indexed, and so when it is tried again.
+enum class SkipKind : std::uint8_t {
+  SizeLimit = 0,  // larger than the cap: retried when its size or the cap changes
+  Permanent = 1,  // retried when its size changes
+  Transient = 2,  // retried after 300 s
+};
+
+std::string_view skip_kind_name(SkipKind kind);
+
+struct HeadingRecord {
+  std::uint32_t line = 0;           // 1-based
+  std::vector<std::string> chain;   // enclosing headings, outermost first, ending with this one
+};
+
+// One indexed (or skipped) file. The file's lines are kept joined: `text` holds the texts of the
+// `line_count` lines in line order with "\n" between them (so "" with line_count 1 is one empty
+// line), which is exactly the text the matcher searches.
+struct ShardEntry {
+  std::string path;
+  std::string name;
+  std::string relative_path;
+  std::uint64_t size = 0;
+  std::uint64_t mtime = 0;  // nanoseconds since 1970, 0 when unknown
+  std::optional<std::uint64_t> hash;
+  bool skipped = false;
+  std::uint64_t limit_bytes = 0;
+  SkipKind placeholder = SkipKind::SizeLimit;
+  std::uint64_t attempted_at = 0;  // seconds since 1970
+  std::string reason;
+  std::string text;
+  std::uint64_t line_count = 0;
+  std::vector<HeadingRecord> headings;
+  bool folds_as_ascii = true;  // derived from `text` when built or read; not stored
+};
+
+struct ShardFile {
+  std::uint32_t version = kShardVersion;
+  std::string root;
+  std::string scope;
+  std::uint64_t id = 0;
+  std::unordered_map<std::string, ShardEntry> files;
+};
+
+// FNV-1a 64 (offset basis 0xcbf29ce484222325, prime 0x100000001b3) of the bytes.
+std::uint64_t fnv1a64(std::string_view bytes);
+
+// The shard of an entry key: the low six bits of its FNV-1a 64 hash.
+unsigned shard_for_key(std::string_view key);
+
+// "shard-07.json".
+std::string shard_file_name(unsigned n);
+
+// The shard folder of a root and scope.
+std::filesystem::path shard_dir_for(const std::filesystem::path& root, SearchScope scope);
+
+// Compact JSON of the shard.
+std::string encode_shard(const ShardFile& shard);
+
+// Bytes of the compact JSON of one entry as a member of "files" (key, colon and value).
+std::size_t encoded_entry_size(const ShardEntry& entry);
+
+// Reads shard text by the strict rules: valid UTF-8, exactly one JSON value; every required key
+// present and no known key twice in one record; unknown keys ignored; numbers unsigned integers in
+// their range; a record may also be an array of its values in order. Later duplicates in "files"
+// win. Nothing when any rule fails. The caller checks version, root, scope and id.
+std::optional<ShardFile> decode_shard(std::string_view text);
+
+}  // namespace brenlo::search

@@ -1,0 +1,129 @@
+#include "search/shard/shard_store.h"
+
+#include <sys/stat.h>
+
+#include <chrono>
+#include <system_error>
+
+#include "platform/atomic_file.h"
+#include "search/shard/shard_cache.h"
+
+namespace brenlo::search {
+namespace {
+
+ShardCacheKey cache_key(const ShardStore& store, unsigned n) { return {store.root, store.scope, n}; }
+
+}  // namespace
+
+std::optional<FileStamp> read_file_stamp(const std::filesystem::path& path) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) return std::nullopt;
+  FileStamp stamp;
+  stamp.size = static_cast<std::uint64_t>(info.st_size);
+  if (info.st_mtim.tv_sec < 0) {
+    stamp.mtime_after_epoch = false;
+  } else {
+    stamp.mtime = static_cast<std::uint64_t>(info.st_mtim.tv_sec) * 1000000000ULL +
+                  static_cast<std::uint64_t>(info.st_mtim.tv_nsec);
+  }
+  return stamp;
+}
+
+ShardStore open_shard_store(std::string_view root, SearchScope scope) {
+  ShardStore store;
+  store.root = std::string(root);
+  store.shard_dir = shard_dir_for(store.root, scope);
+  store.scope = scope;
+  return store;
+}
+
+std::filesystem::path shard_file_path(const ShardStore& store, unsigned n) {
+  return store.shard_dir / shard_file_name(n);
+}
+
+std::optional<ShardFile> load_shard_file(const ShardStore& store, unsigned n) {
+  std::string text;
+  // No shard this program writes is larger than max_shard_bytes; a foreign giant is not read.
+  if (read_file(shard_file_path(store, n), text, 4 * store.max_shard_bytes)) return std::nullopt;
+  std::optional<ShardFile> shard = decode_shard(text);
+  if (!shard || shard->version != kShardVersion || shard->root != store.root ||
+      shard->scope != scope_name(store.scope) || shard->id != n) {
+    return std::nullopt;
+  }
+  return shard;
+}
+
+SharedShard get_shard(const ShardStore& store, unsigned n) {
+  const std::optional<FileStamp> stamp = read_file_stamp(shard_file_path(store, n));
+  if (!stamp) return nullptr;
+  if (SharedShard cached = shard_cache_find(cache_key(store, n), *stamp)) return cached;
+  std::optional<ShardFile> loaded = load_shard_file(store, n);
+  if (!loaded) return nullptr;
+  // Recorded with the stamp taken before the read: a write racing with it costs one reload.
+  auto shard = std::make_shared<const ShardFile>(std::move(*loaded));
+  shard_cache_put(cache_key(store, n), *stamp, shard);
+  return shard;
+}
+
+ShardFile new_shard(const ShardStore& store, unsigned n) {
+  ShardFile shard;
+  shard.root = store.root;
+  shard.scope = std::string(scope_name(store.scope));
+  shard.id = n;
+  return shard;
+}
+
+ShardSaveResult save_shard(const ShardStore& store, ShardFile&& shard) {
+  const std::string text = encode_shard(shard);
+  if (text.size() > store.max_shard_bytes) return ShardSaveResult::TooLarge;
+  std::error_code error;
+  std::filesystem::create_directories(store.shard_dir, error);
+  if (error) return ShardSaveResult::Failed;
+  const unsigned n = static_cast<unsigned>(shard.id);
+  const std::filesystem::path target = shard_file_path(store, n);
+  if (write_file_atomically(target, text)) return ShardSaveResult::Failed;
+  if (const auto stamp = read_file_stamp(target)) {
+    shard_cache_put(cache_key(store, n), *stamp, std::make_shared<const ShardFile>(std::move(shard)));
+  }
+  return ShardSaveResult::Saved;
+}
+
+ShardStoreStats shard_store_stats(const ShardStore& store) {
+  ShardStoreStats stats;
+  for (unsigned n = 0; n < kShardCount; ++n) {
+    const auto stamp = read_file_stamp(shard_file_path(store, n));
+    if (!stamp) continue;
+    ++stats.shard_files;
+    stats.bytes += stamp->size;
+    if (const SharedShard shard = get_shard(store, n)) {
+      stats.entries += shard->files.size();
+      for (const auto& [key, entry] : shard->files) stats.skipped += entry.skipped ? 1 : 0;
+    }
+  }
+  return stats;
+}
+
+std::uint64_t unix_now_seconds() {
+  const auto since = std::chrono::system_clock::now().time_since_epoch();
+  const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(since).count();
+  return seconds < 0 ? 0 : static_cast<std::uint64_t>(seconds);
+}
+
+bool entry_is_fresh(const ShardEntry& entry, const std::optional<EntryStamp>& stamp,
+                    std::uint64_t now_seconds) {
+  if (!stamp) {
+    if (!entry.skipped) return false;
+  } else {
+    if (stamp->size != entry.size) return false;
+    if (!entry.skipped) return !stamp->mtime || *stamp->mtime == 0 || *stamp->mtime == entry.mtime;
+  }
+  switch (entry.placeholder) {
+    case SkipKind::SizeLimit: return entry.limit_bytes == kPerFileCap;
+    case SkipKind::Permanent: return true;
+    case SkipKind::Transient:
+      return now_seconds >= entry.attempted_at && now_seconds - entry.attempted_at < kTransientRetrySeconds;
+  }
+  return false;
+}
+
+}  // namespace brenlo::search

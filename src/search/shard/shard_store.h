@@ -1,0 +1,87 @@
+// The handle of one shard store (a root and a scope) and the operations on its 64 shards: reading
+// for search (shared, through the process-wide cache of parsed shards), reading for update (an
+// owned copy), writing (compact, atomic), the store statistics and the freshness rule of entries.
+//
+// A ShardStore is a plain value, made anew for every use; it holds no file and no cache.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "search/search_types.h"
+#include "search/shard/shard_format.h"
+
+namespace brenlo::search {
+
+inline constexpr std::uint64_t kMaxShardBytes = 25165824;     // 24 MiB of compact JSON per shard
+inline constexpr std::uint64_t kMaxStoreBytes = 1073741824;   // 1 GiB of shard files per store
+inline constexpr std::uint64_t kTransientRetrySeconds = 300;
+
+struct ShardStore {
+  std::string root;  // the root exactly as given; written into and compared with every shard
+  std::filesystem::path shard_dir;
+  SearchScope scope = SearchScope::Markdown;
+  std::uint64_t max_shard_bytes = kMaxShardBytes;
+  std::uint64_t max_store_bytes = kMaxStoreBytes;
+};
+
+using SharedShard = std::shared_ptr<const ShardFile>;
+
+// Size and last-write time (nanoseconds since 1970, 0 before it) of a file.
+struct FileStamp {
+  std::uint64_t size = 0;
+  std::uint64_t mtime = 0;
+  bool mtime_after_epoch = true;  // false for a time before 1970 (then mtime is 0)
+  bool operator==(const FileStamp&) const = default;
+};
+
+std::optional<FileStamp> read_file_stamp(const std::filesystem::path& path);
+
+ShardStore open_shard_store(std::string_view root, SearchScope scope);
+std::filesystem::path shard_file_path(const ShardStore& store, unsigned n);
+
+// Shard n for reading, from the cache while the file's size and time are unchanged; nothing when
+// the file is missing or refused. Never changes the answered shard.
+SharedShard get_shard(const ShardStore& store, unsigned n);
+
+// An owned copy of shard n read from disk (the cache is not used), or nothing.
+std::optional<ShardFile> load_shard_file(const ShardStore& store, unsigned n);
+
+ShardFile new_shard(const ShardStore& store, unsigned n);
+
+enum class ShardSaveResult { Saved, TooLarge, Failed };
+
+// Writes the shard atomically (a temporary file with a unique name, then a rename) unless its text
+// exceeds max_shard_bytes, and puts it in the cache. The shard is moved into the cache when saved,
+// and left as it was otherwise.
+ShardSaveResult save_shard(const ShardStore& store, ShardFile&& shard);
+
+struct ShardStoreStats {
+  std::uint64_t shard_files = 0;  // shard files that exist
+  std::uint64_t entries = 0;      // entries of the shards that could be read
+  std::uint64_t bytes = 0;        // size of the existing shard files
+  std::uint64_t skipped = 0;      // entries recorded as skipped
+};
+
+ShardStoreStats shard_store_stats(const ShardStore& store);
+
+// What is known of a file now: its size and, when known and not 0, its modification time.
+struct EntryStamp {
+  std::uint64_t size = 0;
+  std::optional<std::uint64_t> mtime;
+};
+
+// The current system time in whole seconds since 1970 (0 before it).
+std::uint64_t unix_now_seconds();
+
+// True when the entry still describes the file (an indexed entry), or when a skipped file is not
+// due for another attempt: a size-limit skip until its size or the cap changes, a permanent skip
+// until its size changes, a transient skip for 300 s after the attempt.
+bool entry_is_fresh(const ShardEntry& entry, const std::optional<EntryStamp>& stamp,
+                    std::uint64_t now_seconds = unix_now_seconds());
+
+}  // namespace brenlo::search

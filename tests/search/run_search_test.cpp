@@ -1,0 +1,186 @@
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "search/shard/shard_store.h"
+#include "search_fixture.h"
+
+namespace brenlo::search::testing {
+namespace {
+
+Json query(std::string keyword, Json extra = Json::object()) {
+  Json q = Json::object();
+  q["keyword"] = std::move(keyword);
+  for (auto& [key, value] : extra.items()) q[key] = value;
+  return q;
+}
+
+using RunSearch = SearchFixture;
+
+TEST_F(RunSearch, LineSearchAnswersTheReplyShapeInKeyOrder) {
+  repo.write("notes/a.md", "# Top\nfirst line\n## Sub\nthe Needle is here\n");
+  const Json result = search_ok(query("needle"));
+  std::vector<std::string> keys;
+  for (auto& [key, value] : result.items()) keys.push_back(key);
+  EXPECT_EQ(keys, (std::vector<std::string>{"field", "hits", "truncated", "skipped", "earlyStopped", "timedOut",
+                                            "elapsedMs"}));
+  EXPECT_EQ(result["field"], "line");
+  ASSERT_EQ(result["hits"].size(), 1u);
+  const Json& hit = result["hits"][0];
+  EXPECT_EQ(hit.dump(), Json::parse(R"({"path":")" + (repo.path() / "notes/a.md").string() +
+                                    R"(","relativePath":"notes/a.md","name":"a.md","matches":[{"line":4,)"
+                                    R"("snippet":"## Sub\nthe Needle is here","heading":["Top","Sub"]}],)"
+                                    R"("truncated":false})")
+                            .dump());
+  EXPECT_FALSE(result["truncated"].get<bool>());
+  EXPECT_EQ(result["skipped"], 0);
+}
+
+TEST_F(RunSearch, EveryFieldAnswersFromTheIndexAndTheNames) {
+  repo.write("a.md", "---\ntags: [alpha]\n---\n# Alpha heading\nbody #beta\n");
+  repo.write("mind/Map.km", "{}");
+  struct Case {
+    Json query;
+    std::string field;
+    std::vector<std::string> paths;
+  };
+  const Case cases[] = {
+      {query("alpha", {{"field", "tag"}}), "tag", {"a.md"}},
+      {query("beta", {{"field", "tag"}}), "tag", {"a.md"}},
+      {query("heading", {{"field", "section"}}), "section", {"a.md"}},
+      {query("a.md", {{"field", "path"}}), "path", {"a.md"}},
+      {query("map", {{"scope", "mindmap"}}), "file", {"mind/Map.km"}},
+      {query("mind", {{"scope", "mindmap"}, {"field", "path"}}), "path", {"mind/Map.km"}},
+      {query("alpha", {{"field", "line"}}), "line", {"a.md"}},
+  };
+  for (const Case& c : cases) {
+    const Json result = search_ok(c.query);
+    EXPECT_EQ(result["field"], c.field) << c.query.dump();
+    EXPECT_EQ(hit_paths(result), c.paths) << c.query.dump();
+  }
+}
+
+TEST_F(RunSearch, HitsRankByMatchCountThenPathBytes) {
+  repo.write("b.md", "x\n");
+  repo.write("B.md", "x\n");
+  repo.write("a.md", "x\nx\n");
+  EXPECT_EQ(hit_paths(search_ok(query("x"))), (std::vector<std::string>{"a.md", "B.md", "b.md"}));
+}
+
+TEST_F(RunSearch, TheBestHitsAreKeptWhenMoreThanMaxResultsMatch) {
+  // Listing order puts a.md first, but c.md holds more matches: ranking covers every file.
+  repo.write("a.md", "k\n");
+  repo.write("b.md", "k\n");
+  repo.write("c.md", "k\nk\nk\n");
+  Json result = search_ok(query("k", {{"maxResults", 1}}));
+  EXPECT_EQ(hit_paths(result), std::vector<std::string>{"c.md"});
+  EXPECT_TRUE(result["truncated"].get<bool>());
+
+  result = search_ok(query("md", {{"field", "file"}, {"maxResults", 2}}));
+  EXPECT_EQ(result["hits"].size(), 2u);
+  EXPECT_TRUE(result["truncated"].get<bool>());
+  EXPECT_FALSE(search_ok(query("md", {{"field", "file"}, {"maxResults", 3}}))["truncated"].get<bool>());
+  EXPECT_EQ(search_ok(query("k", {{"maxResults", 0}}))["hits"].size(), 1u);
+}
+
+TEST_F(RunSearch, QueryErrorsGiveTheirTexts) {
+  repo.write("a.md", "x\n");
+  std::string cjk512;
+  for (int i = 0; i < 512; ++i) cjk512 += "中";
+  struct Case {
+    Json query;
+    std::string error;  // empty: accepted
+  };
+  const Case cases[] = {
+      {query(" \u3000 "), "参数不合法：缺少搜索关键词"},
+      {query(cjk512), ""},
+      {query(cjk512 + "中"), "参数不合法：搜索关键词过长（上限 512 个字符）"},
+      {query("x", {{"scope", "mindmap"}, {"field", "line"}}), "参数不合法：该检索对象不支持这种检索方式：Mindmap/Line"},
+      {query("x", {{"scope", "mindmap"}, {"field", "tag"}}), "参数不合法：该检索对象不支持这种检索方式：Mindmap/Tag"},
+      {query("x", {{"field", nullptr}, {"unknownKey", 1}}), ""},
+  };
+  for (const Case& c : cases) {
+    const auto answer = search(c.query);
+    EXPECT_EQ(answer.ok, c.error.empty()) << c.query.dump();
+    if (!c.error.empty()) {
+      EXPECT_EQ(answer.error_text(), c.error);
+    }
+  }
+  for (Json bad : {Json::parse(R"({"keyword":"x","scope":null})"), Json::parse(R"({"keyword":"x","maxResults":-1})"),
+                   Json::parse(R"({"keyword":"x","timeoutMs":1.5})"), Json::parse(R"({"scope":"markdown"})"),
+                   Json::parse(R"({"keyword":"x","caseSensitive":null})")}) {
+    const auto answer = search(bad);
+    EXPECT_FALSE(answer.ok) << bad.dump();
+    EXPECT_TRUE(answer.error_text().starts_with("invalid args `query` for command `run_search`: ")) << answer.error_text();
+  }
+  const auto missing = brenlo::testing::call_command(app, "run_search", Json::object());
+  EXPECT_EQ(missing->error_text(), "command run_search missing required key query");
+}
+
+TEST_F(RunSearch, ATargetErrorWinsOverAQueryError) {
+  AppConfig config;
+  ASSERT_TRUE(save_app_config(config).has_value());
+  EXPECT_EQ(search(query("")).error_text(), "参数不合法：未配置离线资料根目录");
+  // A root that has gone since it was configured (written by hand: saving checks the root).
+  const std::string gone = (repo.path() / "gone").string();
+  std::ofstream(home.app_dir() / "brenlo-config.json")
+      << R"({"mode":"offline","offline":{"root_path":"  )" << gone << R"( ","ignore":[]}})";
+  EXPECT_EQ(search(query("")).error_text(), "参数不合法：资料根目录不存在：" + gone);
+}
+
+TEST_F(RunSearch, EditsShowInTheNextSearch) {
+  repo.write("a.md", "apple\n");
+  repo.write("b.md", "banana\n");
+  EXPECT_EQ(hit_paths(search_ok(query("apple"))), std::vector<std::string>{"a.md"});
+  repo.write("a.md", "cherry pie\n");
+  repo.write("c.md", "apple again\n");
+  std::filesystem::remove(repo.path() / "b.md");
+  EXPECT_EQ(hit_paths(search_ok(query("apple"))), std::vector<std::string>{"c.md"});
+  EXPECT_EQ(hit_paths(search_ok(query("cherry"))), std::vector<std::string>{"a.md"});
+  EXPECT_TRUE(search_ok(query("banana"))["hits"].empty());
+}
+
+TEST_F(RunSearch, ManyStaleFilesAreFoundAndLeftToTheMaintenance) {
+  for (int i = 0; i < 31; ++i) repo.write("n" + std::to_string(i) + ".md", "word\n");
+  const Json first = search_ok(query("word"));
+  EXPECT_EQ(first["hits"].size(), 31u);
+  // 31 stale files: nothing was indexed inline.
+  const ShardStore store = open_shard_store(repo.path().string(), SearchScope::Markdown);
+  EXPECT_EQ(shard_store_stats(store).entries, 0u);
+
+  for (int i = 0; i < 30; ++i) repo.write("m" + std::to_string(i) + ".md", "word\n");
+  std::filesystem::remove_all(repo.path() / ".cache");
+  for (int i = 0; i < 31; ++i) std::filesystem::remove(repo.path() / ("n" + std::to_string(i) + ".md"));
+  EXPECT_EQ(search_ok(query("word"))["hits"].size(), 30u);
+  EXPECT_EQ(shard_store_stats(store).entries, 30u);  // 30 stale files are indexed inline
+}
+
+TEST_F(RunSearch, DirectScanBelowTheIndexCapFindsSubstringsAndSkips) {
+  repo.write("a.md", "the database layer\n");
+  repo.write("b.md", "中文检索\n");
+  repo.write("empty.md", "");
+  Json result = search_ok(query("datab", {{"maxFileBytes", 1000}}));
+  EXPECT_EQ(hit_paths(result), std::vector<std::string>{"a.md"});
+  EXPECT_TRUE(std::filesystem::exists(repo.path() / ".cache/brenlo-search/index-v1-markdown.json"));
+  EXPECT_EQ(hit_paths(search_ok(query("文", {{"maxFileBytes", 1000}}))), std::vector<std::string>{"b.md"});
+  result = search_ok(query("the", {{"maxFileBytes", 0}}));
+  EXPECT_TRUE(result["hits"].empty());
+  EXPECT_EQ(result["skipped"], 1);  // a.md cannot be read under the cap; b.md holds no "the"
+  result = search_ok(query("!!", {{"maxFileBytes", 0}}));  // no tokens: every file is a candidate
+  EXPECT_EQ(result["skipped"], 2);
+}
+
+TEST_F(RunSearch, UnreadableFilesCountAsSkipped) {
+  repo.write("good.md", "word\n");
+  repo.write("bad.md", std::string("word \xff\xfe\n"));
+  Json result = search_ok(query("word"));
+  EXPECT_EQ(hit_paths(result), std::vector<std::string>{"good.md"});
+  EXPECT_EQ(result["skipped"], 1);
+  result = search_ok(query("word"));  // now from the index, where bad.md is a permanent skip
+  EXPECT_EQ(result["skipped"], 1);
+  result = search_ok(query("word", {{"maxFileBytes", 100}}));
+  EXPECT_EQ(result["skipped"], 1);
+}
+
+}  // namespace
+}  // namespace brenlo::search::testing
