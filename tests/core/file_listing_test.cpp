@@ -1,0 +1,132 @@
+// The guarded file lister on a repository configured as the offline root.
+#include "path_guard/file_listing.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/time.h>
+
+#include <array>
+#include <regex>
+
+#include "config/app_config.h"
+#include "lib/app_error.h"
+#include "support/temp_dir.h"
+
+namespace brenlo {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::IsolatedHome;
+using testing::TempDir;
+
+constexpr std::array<std::string_view, 5> kMarkdown = {"md", "markdown", "mdown", "mkd", "txt"};
+
+std::vector<std::string> relative_paths(const FileListing& listing) {
+  std::vector<std::string> paths;
+  for (const FileEntry& entry : listing.entries) paths.push_back(entry.relative_path);
+  return paths;
+}
+
+class FileListingTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    AppConfig config;
+    config.offline.root_path = repo_.path().string();
+    ASSERT_TRUE(save_app_config(config));
+    mark_path_guard_app_ready();
+  }
+  Result<FileListing> list(const std::optional<std::vector<std::string>>& ignore = std::nullopt,
+                           std::optional<std::uint64_t> limit = std::nullopt, ExtensionList extensions = kMarkdown) {
+    return list_files_under(repo_.path().string(), ignore, limit, extensions);
+  }
+
+  IsolatedHome home_;
+  TempDir repo_;
+};
+
+TEST_F(FileListingTest, ListsMatchingFilesSortedByteByByteAndSkipsHiddenAndIgnoredNames) {
+  for (const char* file : {"b.md", "B.MD", "sub/c.Markdown", "sub/inner/d.txt", "image.png", "README", ".hidden.md",
+                           ".git/x.md", ".dot/y.md", "node_modules/z.md", "target/t.md", "dist/d.md", ".cache/c.md",
+                           "sub/.secret/s.md", "ä.MD"}) {
+    repo_.write(file, "content");
+  }
+  fs::create_symlink(repo_ / "sub", repo_ / "linked-folder");
+  fs::create_symlink(repo_ / "sub", repo_ / "linked-folder.md");
+
+  const auto listing = list();
+  ASSERT_TRUE(listing) << render_app_error(listing.error());
+  EXPECT_EQ(relative_paths(*listing),
+            (std::vector<std::string>{"B.MD", "b.md", "linked-folder.md", "sub/c.Markdown", "sub/inner/d.txt", "ä.MD"}))
+      << "links to folders are listed as files, never entered";
+  EXPECT_EQ(listing->total, 6u);
+  EXPECT_FALSE(listing->truncated);
+
+  const auto everything = list(std::vector<std::string>{});
+  ASSERT_TRUE(everything);
+  EXPECT_EQ(everything->total, 9u) << "an empty ignore list opens node_modules, target and dist, not dot folders";
+
+  const auto custom = list(std::vector<std::string>{"sub", "b.md"});
+  ASSERT_TRUE(custom);
+  EXPECT_EQ(relative_paths(*custom), (std::vector<std::string>{"B.MD", "dist/d.md", "linked-folder.md", "node_modules/z.md", "target/t.md", "ä.MD"}))
+      << "a given ignore list replaces the default one";
+}
+
+TEST_F(FileListingTest, EntriesCarryTheCallersRootSizeAndTime) {
+  const fs::path file = repo_.write("notes/一.md", "12345");
+  const timeval times[2] = {{1700000000, 0}, {1700000000, 0}};
+  ASSERT_EQ(::utimes(file.c_str(), times), 0);
+  const timeval old_times[2] = {{-100, 0}, {-100, 0}};
+  ASSERT_EQ(::utimes(repo_.write("old.md", "").c_str(), old_times), 0);
+
+  const std::string root = "  " + repo_.path().string() + "/ ";
+  const auto listing = list_files_under(root, std::nullopt, std::nullopt, kMarkdown);
+  ASSERT_TRUE(listing) << render_app_error(listing.error());
+  EXPECT_EQ(listing->root, repo_.path().string() + "/");
+  EXPECT_EQ(to_json(*listing).dump(),
+            R"({"root":")" + repo_.path().string() + R"(/","entries":[)"
+            R"({"name":"一.md","path":")" + repo_.path().string() + R"(/notes/一.md","relative_path":"notes/一.md",)"
+            R"("size":5,"modified_at":"2023-11-14 22:13:20 UTC"},)"
+            R"({"name":"old.md","path":")" + repo_.path().string() + R"(/old.md","relative_path":"old.md",)"
+            R"("size":0,"modified_at":null}],"truncated":false,"total":2})");
+}
+
+TEST_F(FileListingTest, KeepsAtMostTheLimitButCountsEveryMatch) {
+  for (int i = 0; i < 25; ++i) repo_.write("n" + std::to_string(i) + ".md", "x");
+  const struct {
+    std::optional<std::uint64_t> limit;
+    std::size_t kept;
+  } cases[] = {{10, 10}, {25, 25}, {0, 25}, {std::nullopt, 25}, {1, 1}};
+  for (const auto& c : cases) {
+    const auto listing = list(std::nullopt, c.limit);
+    ASSERT_TRUE(listing);
+    EXPECT_EQ(listing->entries.size(), c.kept);
+    EXPECT_EQ(listing->total, 25u);
+    EXPECT_EQ(listing->truncated, c.kept < 25);
+    EXPECT_TRUE(std::is_sorted(listing->entries.begin(), listing->entries.end(),
+                               [](const FileEntry& a, const FileEntry& b) { return a.relative_path < b.relative_path; }));
+  }
+  EXPECT_EQ(list(std::nullopt, std::nullopt, {})->total, 0u) << "an empty extension list lists nothing";
+}
+
+TEST_F(FileListingTest, NamesThatAreNotUtf8AreListedAsText) {
+  repo_.write("bad-\xFF.md", "x");
+  const auto listing = list();
+  ASSERT_TRUE(listing);
+  ASSERT_EQ(listing->entries.size(), 1u);
+  EXPECT_EQ(listing->entries[0].name, "bad-\uFFFD.md");
+  EXPECT_EQ(listing->entries[0].relative_path, "bad-\uFFFD.md");
+}
+
+TEST_F(FileListingTest, RefusesRootsThatAreNotAllowedFolders) {
+  repo_.write("file.md", "x");
+  TempDir elsewhere;
+  EXPECT_EQ(render_app_error(list_files_under((repo_ / "file.md").string(), std::nullopt, std::nullopt, kMarkdown).error()),
+            "参数不合法：目录不存在：" + (repo_ / "file.md").string());
+  EXPECT_EQ(render_app_error(list_files_under(repo_.path().string() + "/missing/..", std::nullopt, std::nullopt, kMarkdown).error()),
+            "参数不合法：路径无法解析到已存在的目录");
+  EXPECT_EQ(render_app_error(list_files_under(elsewhere.path().string(), std::nullopt, std::nullopt, kMarkdown).error()),
+            "参数不合法：路径不在当前仓库目录内，或未经用户显式选择");
+}
+
+}  // namespace
+}  // namespace brenlo
