@@ -1,10 +1,97 @@
 // brenlo-desktop: the program with its windows.
+//
+//   brenlo-desktop                 the desktop program
+//   brenlo-desktop --automation    the same, accepting one WebDriver session (end-to-end tests)
+#include <pthread.h>
+#include <unistd.h>
+
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <string>
 
 #include "commands/bindings.h"
+#include "shell/embedded_table.h"
+#include "shell/shell.h"
+#include "splash/setup.h"
+#include "splash/splash.h"
 
-int main() {
-  brenlo::bind_all_commands();
-  std::fputs("brenlo-desktop: the window layer is not part of this build yet; use brenlo-ipc\n", stderr);
-  return 1;
+namespace brenlo {
+namespace {
+
+constexpr std::size_t kContextThreadStack = 8 * 1024 * 1024;
+
+[[noreturn]] void fatal(const std::string& message, int status) {
+  std::fprintf(stderr, "%s\n", message.c_str());
+  std::fflush(stderr);
+  std::_Exit(status);
+}
+
+struct ContextJob {
+  std::optional<Result<shell::ShellAppContext>> context;
+  bool failed = false;  // the thread stopped abnormally
+};
+
+void* build_context_on_thread(void* data) {
+  auto* job = static_cast<ContextJob*>(data);
+  try {
+    job->context = shell::build_app_context(shell::embedded_table());
+  } catch (...) {
+    job->failed = true;
+  }
+  return nullptr;
+}
+
+// The application context is assembled on a thread of its own with an 8 MiB stack; the main
+// thread waits for it.
+shell::ShellAppContext build_context_with_large_stack() {
+  ContextJob job;
+  pthread_attr_t attributes;
+  pthread_attr_init(&attributes);
+  pthread_attr_setstacksize(&attributes, kContextThreadStack);
+  pthread_t thread;
+  const int created = pthread_create(&thread, &attributes, build_context_on_thread, &job);
+  pthread_attr_destroy(&attributes);
+  if (created != 0) fatal("unable to create thread with 8MiB stack", 101);
+  pthread_join(thread, nullptr);
+  if (job.failed || !job.context) fatal("brenlo-desktop: the generated application context failed while it was built", 101);
+  if (!*job.context) fatal("启动应用失败：" + render_app_error(job.context->error()), 101);
+  return std::move(**job.context);
+}
+
+bool automation_requested(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--automation") == 0) return true;
+  }
+  return false;
+}
+
+// The search subsystem's start-up hooks. The index warm-up and the maintenance registry are not
+// part of this build yet; without a warm-up the splash closes through its fallback.
+SearchStartupHooks search_startup_hooks() { return {}; }
+
+// The whole start of the back end. Returns only when the last window has closed.
+void run(bool automation) {
+  bind_all_commands();
+  bind_splash_commands();
+  static AppContext& app = *new AppContext;  // outlives every thread
+
+  shell::ShellAppContext context = build_context_with_large_stack();
+  if (auto started = shell::start_shell(app, std::move(context), {automation}); !started) {
+    fatal("启动应用失败：" + started.error().message, 101);
+  }
+  const SetupEnvironment environment = desktop_setup_environment(search_startup_hooks());
+  shell::run_shell([&environment] { setup_app(app, process_splash_state(), environment); });
+}
+
+}  // namespace
+}  // namespace brenlo
+
+int main(int argc, char** argv) {
+  brenlo::run(brenlo::automation_requested(argc, argv));
+  // Worker and start-up threads may still be asleep: end the process here rather than run the
+  // static destructors under them. Every file the program writes is complete on disk by now.
+  std::fflush(nullptr);
+  _exit(0);
 }

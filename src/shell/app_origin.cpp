@@ -1,0 +1,72 @@
+#include "shell/app_origin.h"
+
+#include "lib/text.h"
+
+namespace brenlo::shell {
+namespace {
+
+// The rest of `url` after "<scheme>://<host>" when the address is on the application's origin.
+std::optional<std::string_view> after_origin(std::string_view url) {
+  if (url.size() < kAppOrigin.size() || ascii_lower(url.substr(0, kAppOrigin.size())) != kAppOrigin) {
+    return std::nullopt;
+  }
+  std::string_view rest = url.substr(kAppOrigin.size());
+  if (!rest.empty() && rest.front() != '/' && rest.front() != '?' && rest.front() != '#') return std::nullopt;
+  return rest;
+}
+
+int hex_value(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+std::optional<std::string> percent_decode(std::string_view text) {
+  std::string decoded;
+  decoded.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
+    if (c == '%') {
+      if (i + 2 >= text.size()) return std::nullopt;
+      const int high = hex_value(text[i + 1]);
+      const int low = hex_value(text[i + 2]);
+      if (high < 0 || low < 0) return std::nullopt;
+      c = static_cast<char>(high * 16 + low);
+      i += 2;
+    }
+    if (c == '\0') return std::nullopt;
+    decoded.push_back(c);
+  }
+  return decoded;
+}
+
+}  // namespace
+
+std::string app_url(std::string_view path_and_query) {
+  while (!path_and_query.empty() && path_and_query.front() == '/') path_and_query.remove_prefix(1);
+  return std::string(kAppOrigin) + "/" + std::string(path_and_query);
+}
+
+bool is_app_origin_url(std::string_view url) { return after_origin(url).has_value(); }
+
+bool navigation_allowed(std::string_view url) {
+  return is_app_origin_url(url) || url == "about:blank" || url == "about:srcdoc";
+}
+
+std::optional<std::string> app_request_path(std::string_view url) {
+  auto rest = after_origin(url);
+  if (!rest) return std::nullopt;
+  const std::string_view path = rest->substr(0, rest->find_first_of("?#"));
+  auto decoded = percent_decode(path.empty() ? "/" : path);
+  if (!decoded || !is_valid_utf8(*decoded)) return std::nullopt;
+  return decoded;
+}
+
+std::optional<std::string> window_page_url(std::string_view url) {
+  if (is_app_origin_url(url)) return std::string(url);
+  if (url.starts_with("//") || url.find(':') < url.find_first_of("/?#")) return std::nullopt;
+  return app_url(url);
+}
+
+}  // namespace brenlo::shell

@@ -1,0 +1,599 @@
+// The shell's platform backend on GTK 3 and WebKitGTK 4.1: windows and their webviews, the
+// application scheme, the page bridge, navigation rules, dialogs, the default-handler launcher
+// and the WebDriver automation hook. Everything here runs on the GTK main thread except the task
+// queue's post_to_main_thread.
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <cstdio>
+#include <deque>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include "platform/folders.h"
+#include "shell/app_origin.h"
+#include "shell/backend.h"
+#include "shell/ipc_router.h"
+#include "shell/page_protocol.h"
+#include "shell/scheme.h"
+#include "shell/window_events.h"
+
+namespace brenlo::shell {
+namespace {
+
+struct MousePress {
+  bool known = false;
+  guint button = 0;
+  gint root_x = 0;
+  gint root_y = 0;
+  guint32 time = 0;
+};
+
+struct WindowEntry {
+  std::string label;
+  WindowOptions options;
+  GtkWidget* window = nullptr;
+  WebKitWebView* view = nullptr;
+  WebKitUserContentManager* content = nullptr;
+  // A window created hidden keeps its webview in an off-screen window until it is first shown:
+  // WebKit pauses animation frames of pages in unmapped windows, and a hidden page must still
+  // run its start-up. While parked the view renders without acceleration (a view that has been
+  // composited into one toplevel does not draw after moving to another).
+  GtkWidget* parking = nullptr;
+  WebKitHardwareAccelerationPolicy acceleration = WEBKIT_HARDWARE_ACCELERATION_POLICY_ALWAYS;
+  MousePress last_press;
+  int width = 0;
+  int height = 0;
+};
+
+struct Backend {
+  const ShellAppContext* context = nullptr;
+  BackendOptions options;
+  std::thread::id main_thread;
+  WebKitWebContext* web_context = nullptr;
+  std::map<std::string, std::unique_ptr<WindowEntry>, std::less<>> windows;
+  bool automation_view_given = false;
+};
+
+Backend& backend() {
+  static Backend& instance = *new Backend;  // never destroyed: other threads may still post
+  return instance;
+}
+
+WindowEntry* find_window(std::string_view label) {
+  auto found = backend().windows.find(label);
+  return found == backend().windows.end() ? nullptr : found->second.get();
+}
+
+AppError no_window(std::string_view label) { return internal_error("window not found: " + std::string(label)); }
+
+// ---- the main thread's task queue ---------------------------------------------------------
+
+struct TaskQueue {
+  std::mutex mutex;
+  std::deque<std::function<void()>> tasks;
+  bool scheduled = false;
+};
+
+TaskQueue& task_queue() {
+  static TaskQueue& queue = *new TaskQueue;
+  return queue;
+}
+
+gboolean drain_task_queue(gpointer) {
+  TaskQueue& queue = task_queue();
+  for (;;) {
+    std::function<void()> task;
+    {
+      std::lock_guard lock(queue.mutex);
+      if (queue.tasks.empty()) {
+        queue.scheduled = false;
+        return G_SOURCE_REMOVE;
+      }
+      task = std::move(queue.tasks.front());
+      queue.tasks.pop_front();
+    }
+    task();
+  }
+}
+
+// ---- the application scheme ---------------------------------------------------------------
+
+void serve_scheme_request(WebKitURISchemeRequest* request, gpointer) {
+  AppResponse response = serve_app_request(backend().context->files, webkit_uri_scheme_request_get_uri(request));
+  auto* body = new std::string(std::move(response.body));
+  GBytes* bytes = g_bytes_new_with_free_func(body->data(), body->size(),
+                                             [](gpointer owner) { delete static_cast<std::string*>(owner); }, body);
+  GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
+  WebKitURISchemeResponse* reply = webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(bytes)));
+  webkit_uri_scheme_response_set_status(reply, response.status, response.status == 200 ? "OK" : "Not Found");
+  webkit_uri_scheme_response_set_content_type(reply,
+                                              response.content_type.empty() ? "text/plain" : response.content_type.c_str());
+  if (!response.content_policy.empty()) {
+    SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+    soup_message_headers_append(headers, "Content-Security-Policy", response.content_policy.c_str());
+    webkit_uri_scheme_response_set_http_headers(reply, headers);  // takes the headers
+  }
+  webkit_uri_scheme_request_finish_with_response(request, reply);
+  g_object_unref(reply);
+  g_object_unref(stream);
+  g_bytes_unref(bytes);
+}
+
+// ---- the page bridge -----------------------------------------------------------------------
+
+gboolean on_page_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply, gpointer data) {
+  auto* entry = static_cast<WindowEntry*>(data);
+  JSCContext* js = JSC_CONTEXT(g_object_ref(jsc_value_get_context(value)));
+  webkit_script_message_reply_ref(reply);
+  PageReply answer = [js, reply](const std::string& envelope) {
+    JSCValue* text = jsc_value_new_string(js, envelope.c_str());
+    webkit_script_message_reply_return_value(reply, text);
+    g_object_unref(text);
+    webkit_script_message_reply_unref(reply);
+    g_object_unref(js);
+  };
+  // Only the application's own pages may call: the bridge script is injected into them alone,
+  // and the top-level page must still be on the application's origin.
+  const char* uri = webkit_web_view_get_uri(entry->view);
+  if (uri == nullptr || !is_app_origin_url(uri) || !jsc_value_is_string(value)) {
+    answer(error_envelope("IPC refused: the calling page is not one of the application's pages"));
+    return TRUE;
+  }
+  char* text = jsc_value_to_string(value);
+  const std::string message(text);
+  g_free(text);
+  handle_page_message(entry->label, message, std::move(answer));
+  return TRUE;
+}
+
+std::string with_window_label(std::string script, std::string_view label) {
+  for (auto at = script.find(kWindowLabelPlaceholder); at != std::string::npos;
+       at = script.find(kWindowLabelPlaceholder, at + label.size())) {
+    script.replace(at, kWindowLabelPlaceholder.size(), label);
+  }
+  return script;
+}
+
+WebKitUserContentManager* make_content_manager(WindowEntry& entry) {
+  WebKitUserContentManager* content = webkit_user_content_manager_new();
+  const std::string app_pages = std::string(kAppOrigin) + "/*";
+  const gchar* const allow_list[] = {app_pages.c_str(), nullptr};
+  for (const std::string& script : backend().context->global_scripts) {
+    const std::string source = with_window_label(script, entry.label);
+    WebKitUserScript* user_script =
+        webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow_list, nullptr);
+    webkit_user_content_manager_add_script(content, user_script);
+    webkit_user_script_unref(user_script);
+  }
+  g_signal_connect(content, "script-message-with-reply-received::brenlo", G_CALLBACK(on_page_message), &entry);
+  webkit_user_content_manager_register_script_message_handler_with_reply(content, "brenlo", nullptr);
+  return content;
+}
+
+// ---- webview signals -----------------------------------------------------------------------
+
+// Pages stay on the application's origin: any other top-level or frame navigation is dropped,
+// and so is every request for a new window (links meant for the browser go through the opener).
+gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer) {
+  if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+    webkit_policy_decision_ignore(decision);
+    return TRUE;
+  }
+  if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) return FALSE;
+  WebKitNavigationAction* action =
+      webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+  const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+  if (uri != nullptr && navigation_allowed(uri)) webkit_policy_decision_use(decision);
+  else webkit_policy_decision_ignore(decision);
+  return TRUE;
+}
+
+void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+  if (event == WEBKIT_LOAD_COMMITTED) handle_page_replaced(static_cast<WindowEntry*>(data)->label);
+}
+
+gboolean on_button_press(GtkWidget*, GdkEventButton* event, gpointer data) {
+  if (event->type == GDK_BUTTON_PRESS) {
+    static_cast<WindowEntry*>(data)->last_press = {true, event->button, static_cast<gint>(event->x_root),
+                                                   static_cast<gint>(event->y_root), event->time};
+  }
+  return FALSE;
+}
+
+// ---- window signals ------------------------------------------------------------------------
+
+gboolean on_delete_event(GtkWidget*, GdkEvent*, gpointer data) {
+  handle_close_request(static_cast<WindowEntry*>(data)->label);
+  return TRUE;  // the core decides: it destroys the window or lets a page handle the request
+}
+
+gboolean on_configure_event(GtkWidget*, GdkEventConfigure* event, gpointer data) {
+  auto* entry = static_cast<WindowEntry*>(data);
+  if (event->width != entry->width || event->height != entry->height) {
+    entry->width = event->width;
+    entry->height = event->height;
+    handle_window_resized(entry->label);
+  }
+  return FALSE;
+}
+
+void on_realize(GtkWidget* widget, gpointer data) {
+  const WindowOptions& options = static_cast<WindowEntry*>(data)->options;
+  if (options.minimizable && options.maximizable && options.resizable) return;
+  int functions = GDK_FUNC_MOVE | GDK_FUNC_CLOSE;
+  if (options.resizable) functions |= GDK_FUNC_RESIZE;
+  if (options.minimizable) functions |= GDK_FUNC_MINIMIZE;
+  if (options.maximizable) functions |= GDK_FUNC_MAXIMIZE;
+  gdk_window_set_functions(gtk_widget_get_window(widget), static_cast<GdkWMFunction>(functions));
+}
+
+void on_window_destroy(GtkWidget*, gpointer data) {
+  auto* entry = static_cast<WindowEntry*>(data);
+  const std::string label = entry->label;
+  g_signal_handlers_disconnect_by_data(entry->view, entry);
+  g_signal_handlers_disconnect_by_data(entry->content, entry);
+  g_signal_handlers_disconnect_by_data(entry->window, entry);
+  if (entry->parking != nullptr) gtk_widget_destroy(entry->parking);
+  backend().windows.erase(label);
+  handle_window_destroyed(label);
+  if (backend().windows.empty()) gtk_main_quit();
+}
+
+// ---- window construction -------------------------------------------------------------------
+
+WebKitSettings* make_settings() {
+  return webkit_settings_new_with_settings("enable-developer-extras", FALSE, "javascript-can-open-windows-automatically",
+                                           FALSE, "allow-file-access-from-file-urls", FALSE,
+                                           "allow-universal-access-from-file-urls", FALSE, nullptr);
+}
+
+GdkRGBA to_gdk(const std::array<std::uint8_t, 4>& rgba) {
+  return {rgba[0] / 255.0, rgba[1] / 255.0, rgba[2] / 255.0, rgba[3] / 255.0};
+}
+
+WebKitWebView* make_view(WindowEntry& entry) {
+  WebKitSettings* settings = make_settings();
+  entry.content = make_content_manager(entry);
+  auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", backend().web_context,
+                                            "user-content-manager", entry.content, "settings", settings,
+                                            "is-controlled-by-automation", backend().options.automation, nullptr));
+  g_object_unref(settings);
+  g_object_unref(entry.content);  // the view holds it
+  if (entry.options.transparent_background) {
+    const GdkRGBA clear = {0, 0, 0, 0};
+    webkit_web_view_set_background_color(view, &clear);
+  } else if (entry.options.background_color) {
+    const GdkRGBA color = to_gdk(*entry.options.background_color);
+    webkit_web_view_set_background_color(view, &color);
+  }
+  g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), &entry);
+  g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), &entry);
+  g_signal_connect(view, "button-press-event", G_CALLBACK(on_button_press), &entry);
+  return view;
+}
+
+GtkWidget* make_toplevel(WindowEntry& entry) {
+  const WindowOptions& options = entry.options;
+  GtkWidget* widget = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  GtkWindow* window = GTK_WINDOW(widget);
+  gtk_window_set_title(window, options.title.c_str());
+  gtk_window_set_default_size(window, options.width, options.height);
+  gtk_window_set_decorated(window, options.decorations);
+  gtk_window_set_resizable(window, options.resizable);
+  if (!options.resizable) gtk_widget_set_size_request(GTK_WIDGET(entry.view), options.width, options.height);
+  if (options.min_width || options.min_height) {
+    GdkGeometry geometry{};
+    geometry.min_width = options.min_width.value_or(0);
+    geometry.min_height = options.min_height.value_or(0);
+    gtk_window_set_geometry_hints(window, nullptr, &geometry, GDK_HINT_MIN_SIZE);
+  }
+  gtk_window_set_keep_above(window, options.always_on_top);
+  gtk_window_set_skip_taskbar_hint(window, options.skip_taskbar);
+  gtk_window_set_skip_pager_hint(window, options.skip_taskbar);
+  gtk_window_set_focus_on_map(window, options.focus);
+  if (options.center) gtk_window_set_position(window, GTK_WIN_POS_CENTER);
+  g_signal_connect(widget, "delete-event", G_CALLBACK(on_delete_event), &entry);
+  g_signal_connect(widget, "configure-event", G_CALLBACK(on_configure_event), &entry);
+  g_signal_connect(widget, "realize", G_CALLBACK(on_realize), &entry);
+  g_signal_connect(widget, "destroy", G_CALLBACK(on_window_destroy), &entry);
+  return widget;
+}
+
+void park_view(WindowEntry& entry) {
+  WebKitSettings* settings = webkit_web_view_get_settings(entry.view);
+  entry.acceleration = webkit_settings_get_hardware_acceleration_policy(settings);
+  webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+  entry.parking = gtk_offscreen_window_new();
+  gtk_window_set_default_size(GTK_WINDOW(entry.parking), entry.options.width, entry.options.height);
+  gtk_container_add(GTK_CONTAINER(entry.parking), GTK_WIDGET(entry.view));
+  gtk_widget_show_all(entry.parking);
+}
+
+void unpark_view(WindowEntry& entry) {
+  if (entry.parking == nullptr) return;
+  GtkWidget* view = GTK_WIDGET(entry.view);
+  g_object_ref(view);
+  gtk_container_remove(GTK_CONTAINER(entry.parking), view);
+  gtk_container_add(GTK_CONTAINER(entry.window), view);
+  g_object_unref(view);
+  gtk_widget_show(view);
+  webkit_settings_set_hardware_acceleration_policy(webkit_web_view_get_settings(entry.view), entry.acceleration);
+  gtk_widget_destroy(entry.parking);
+  entry.parking = nullptr;
+}
+
+// ---- automation ----------------------------------------------------------------------------
+
+// A WebDriver session drives the main window's view; it asks for it once.
+WebKitWebView* on_automation_view(WebKitAutomationSession*, gpointer) {
+  WindowEntry* main = find_window("main");
+  if (main == nullptr || backend().automation_view_given) return nullptr;
+  backend().automation_view_given = true;
+  return main->view;
+}
+
+void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer) {
+  const PackageInfo& package = backend().context->package;
+  guint64 major = 0, minor = 0, micro = 0;
+  std::sscanf(package.version.c_str(), "%lu.%lu.%lu", &major, &minor, &micro);
+  WebKitApplicationInfo* info = webkit_application_info_new();
+  webkit_application_info_set_name(info, package.package_name.c_str());
+  webkit_application_info_set_version(info, major, minor, micro);
+  webkit_automation_session_set_application_info(session, info);
+  webkit_application_info_unref(info);
+  g_signal_connect(session, "create-web-view", G_CALLBACK(on_automation_view), nullptr);
+}
+
+// ---- start-up ------------------------------------------------------------------------------
+
+WebKitWebContext* make_web_context(bool automation) {
+  WebKitWebContext* context = nullptr;
+  if (const auto folder = app_data_dir()) {
+    // The pages' local storage lives here, beside the configuration.
+    const std::string data = (*folder / "webview").string();
+    const std::string cache = (*folder / "webview" / "cache").string();
+    WebKitWebsiteDataManager* manager = webkit_website_data_manager_new(
+        "base-data-directory", data.c_str(), "base-cache-directory", cache.c_str(), nullptr);
+    context = webkit_web_context_new_with_website_data_manager(manager);
+    g_object_unref(manager);
+  } else {
+    context = webkit_web_context_new();
+  }
+  const std::string scheme(kAppScheme);
+  webkit_web_context_register_uri_scheme(context, scheme.c_str(), serve_scheme_request, nullptr, nullptr);
+  WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
+  webkit_security_manager_register_uri_scheme_as_secure(security, scheme.c_str());
+  webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme.c_str());
+  if (automation) {
+    webkit_web_context_set_automation_allowed(context, TRUE);
+    g_signal_connect(context, "automation-started", G_CALLBACK(on_automation_started), nullptr);
+  }
+  return context;
+}
+
+void set_default_icon(std::span<const std::uint8_t> rgba) {
+  if (rgba.size() != 16 * 16 * 4) return;
+  GdkPixbuf* icon = gdk_pixbuf_new_from_data(rgba.data(), GDK_COLORSPACE_RGB, TRUE, 8, 16, 16, 16 * 4, nullptr, nullptr);
+  gtk_window_set_default_icon(icon);
+  g_object_unref(icon);
+}
+
+GtkWindow* dialog_parent() {
+  WindowEntry* main = find_window("main");
+  return main != nullptr && main->parking == nullptr ? GTK_WINDOW(main->window) : nullptr;
+}
+
+// GTK's filter patterns are case-sensitive; "md" becomes "*.[mM][dD]".
+std::string extension_pattern(std::string_view extension) {
+  std::string pattern = "*.";
+  for (char c : extension) {
+    const char lower = static_cast<char>(g_ascii_tolower(c));
+    const char upper = static_cast<char>(g_ascii_toupper(c));
+    if (lower == upper) pattern.push_back(c);
+    else pattern += std::string("[") + lower + upper + "]";
+  }
+  return pattern;
+}
+
+using PathAnswer = std::function<void(std::optional<std::string>)>;
+
+void on_file_dialog_response(GtkDialog* dialog, gint response, gpointer data) {
+  std::unique_ptr<PathAnswer> done(static_cast<PathAnswer*>(data));
+  std::optional<std::string> chosen;
+  if (response == GTK_RESPONSE_ACCEPT) {
+    if (gchar* file = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(dialog))) {
+      chosen = file;
+      g_free(file);
+    }
+  }
+  gtk_widget_destroy(GTK_WIDGET(dialog));
+  (*done)(std::move(chosen));
+}
+
+using ChoiceAnswer = std::function<void(bool)>;
+
+void on_message_dialog_response(GtkDialog* dialog, gint response, gpointer data) {
+  std::unique_ptr<ChoiceAnswer> done(static_cast<ChoiceAnswer*>(data));
+  gtk_widget_destroy(GTK_WIDGET(dialog));
+  (*done)(response == GTK_RESPONSE_OK);
+}
+
+}  // namespace
+
+void post_to_main_thread(std::function<void()> task) {
+  TaskQueue& queue = task_queue();
+  std::lock_guard lock(queue.mutex);
+  queue.tasks.push_back(std::move(task));
+  if (!queue.scheduled) {
+    queue.scheduled = true;
+    g_idle_add_full(G_PRIORITY_DEFAULT, drain_task_queue, nullptr, nullptr);
+  }
+}
+
+bool on_main_thread() { return std::this_thread::get_id() == backend().main_thread; }
+
+Result<void> start_backend(const ShellAppContext& context, const BackendOptions& options) {
+  Backend& state = backend();
+  state.context = &context;
+  state.options = options;
+  state.main_thread = std::this_thread::get_id();
+  g_set_prgname(context.package.package_name.c_str());
+  g_set_application_name(context.product_name.c_str());
+  if (!gtk_init_check(nullptr, nullptr)) {
+    const char* display = g_getenv("DISPLAY");
+    return fail(internal_error(std::string("cannot open display: ") + (display != nullptr ? display : "")));
+  }
+  set_default_icon(context.default_icon_rgba);
+  state.web_context = make_web_context(options.automation);
+  return create_window(context.main_window);
+}
+
+void run_backend_loop(std::function<void()> on_start) {
+  post_to_main_thread(std::move(on_start));
+  gtk_main();
+}
+
+Result<void> create_window(const WindowOptions& options) {
+  if (!valid_window_label(options.label)) return fail(internal_error("invalid window label " + options.label));
+  if (find_window(options.label) != nullptr) return fail(internal_error("window exists already: " + options.label));
+  auto owned = std::make_unique<WindowEntry>();
+  WindowEntry& entry = *owned;
+  entry.label = options.label;
+  entry.options = options;
+  entry.view = make_view(entry);
+  entry.window = make_toplevel(entry);
+  backend().windows.emplace(entry.label, std::move(owned));
+  if (options.visible) {
+    gtk_container_add(GTK_CONTAINER(entry.window), GTK_WIDGET(entry.view));
+    gtk_widget_show_all(entry.window);
+  } else {
+    park_view(entry);
+  }
+  webkit_web_view_load_uri(entry.view, options.url.c_str());
+  return {};
+}
+
+bool window_exists(std::string_view label) { return find_window(label) != nullptr; }
+
+std::vector<std::string> window_labels() {
+  std::vector<std::string> labels;
+  for (const auto& [label, entry] : backend().windows) labels.push_back(label);
+  return labels;
+}
+
+Result<void> show_window(std::string_view label) {
+  WindowEntry* entry = find_window(label);
+  if (entry == nullptr) return fail(no_window(label));
+  unpark_view(*entry);
+  gtk_window_deiconify(GTK_WINDOW(entry->window));
+  gtk_widget_show(entry->window);
+  gtk_window_present(GTK_WINDOW(entry->window));
+  return {};
+}
+
+Result<void> focus_window(std::string_view label) {
+  WindowEntry* entry = find_window(label);
+  if (entry == nullptr) return fail(no_window(label));
+  if (entry->parking == nullptr) gtk_window_present(GTK_WINDOW(entry->window));
+  return {};
+}
+
+Result<void> minimize_window(std::string_view label) {
+  WindowEntry* entry = find_window(label);
+  if (entry == nullptr) return fail(no_window(label));
+  gtk_window_iconify(GTK_WINDOW(entry->window));
+  return {};
+}
+
+Result<void> toggle_maximize_window(std::string_view label) {
+  WindowEntry* entry = find_window(label);
+  if (entry == nullptr) return fail(no_window(label));
+  GtkWindow* window = GTK_WINDOW(entry->window);
+  if (gtk_window_is_maximized(window)) gtk_window_unmaximize(window);
+  else gtk_window_maximize(window);
+  return {};
+}
+
+Result<bool> window_is_maximized(std::string_view label) {
+  WindowEntry* entry = find_window(label);
+  if (entry == nullptr) return fail(no_window(label));
+  return gtk_window_is_maximized(GTK_WINDOW(entry->window)) != FALSE;
+}
+
+Result<void> start_dragging_window(std::string_view label) {
+  WindowEntry* entry = find_window(label);
+  if (entry == nullptr) return fail(no_window(label));
+  const MousePress& press = entry->last_press;
+  if (press.known && entry->parking == nullptr) {
+    gtk_window_begin_move_drag(GTK_WINDOW(entry->window), static_cast<gint>(press.button), press.root_x, press.root_y,
+                               press.time);
+  }
+  return {};
+}
+
+Result<void> destroy_window(std::string_view label) {
+  WindowEntry* entry = find_window(label);
+  if (entry == nullptr) return fail(no_window(label));
+  gtk_widget_destroy(entry->window);
+  return {};
+}
+
+Result<void> evaluate_script(std::string_view label, std::string_view script) {
+  WindowEntry* entry = find_window(label);
+  if (entry == nullptr) return fail(no_window(label));
+  webkit_web_view_evaluate_javascript(entry->view, script.data(), static_cast<gssize>(script.size()), nullptr,
+                                      nullptr, nullptr, nullptr, nullptr);
+  return {};
+}
+
+void run_file_dialog(const FileDialogRequest& request, std::function<void(std::optional<std::string>)> done) {
+  const bool save = request.kind == FileDialogKind::SaveFile;
+  const GtkFileChooserAction action = request.kind == FileDialogKind::OpenFolder ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER
+                                      : save                                     ? GTK_FILE_CHOOSER_ACTION_SAVE
+                                                                                 : GTK_FILE_CHOOSER_ACTION_OPEN;
+  GtkWidget* dialog = gtk_file_chooser_dialog_new(request.title.c_str(), dialog_parent(), action, "_Cancel",
+                                                  GTK_RESPONSE_CANCEL, save ? "_Save" : "_Open", GTK_RESPONSE_ACCEPT,
+                                                  nullptr);
+  GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
+  if (save) {
+    gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
+    if (!request.default_name.empty()) gtk_file_chooser_set_current_name(chooser, request.default_name.c_str());
+  }
+  if (!request.extensions.empty() && request.kind != FileDialogKind::OpenFolder) {
+    GtkFileFilter* filter = gtk_file_filter_new();
+    gtk_file_filter_set_name(filter, request.filter_name.c_str());
+    for (const std::string& extension : request.extensions) {
+      gtk_file_filter_add_pattern(filter, extension_pattern(extension).c_str());
+    }
+    gtk_file_chooser_add_filter(chooser, filter);  // takes the filter
+  }
+  gtk_window_set_modal(GTK_WINDOW(dialog), TRUE);
+  g_signal_connect(dialog, "response", G_CALLBACK(on_file_dialog_response), new PathAnswer(std::move(done)));
+  gtk_widget_show(dialog);
+}
+
+void run_message_dialog(std::string_view message, bool ask, std::function<void(bool accepted)> done) {
+  const std::string text(message);
+  GtkWidget* dialog =
+      gtk_message_dialog_new(dialog_parent(), GTK_DIALOG_MODAL, ask ? GTK_MESSAGE_QUESTION : GTK_MESSAGE_INFO,
+                             ask ? GTK_BUTTONS_OK_CANCEL : GTK_BUTTONS_OK, "%s", text.c_str());
+  g_signal_connect(dialog, "response", G_CALLBACK(on_message_dialog_response), new ChoiceAnswer(std::move(done)));
+  gtk_widget_show(dialog);
+}
+
+Result<void> launch_default_handler(std::string_view uri) {
+  const std::string address(uri);
+  GError* error = nullptr;
+  if (!g_app_info_launch_default_for_uri(address.c_str(), nullptr, &error)) {
+    std::string text = error != nullptr ? error->message : "no handler";
+    g_clear_error(&error);
+    return fail(internal_error(std::move(text)));
+  }
+  return {};
+}
+
+}  // namespace brenlo::shell

@@ -1,0 +1,26 @@
+// The application scheme: how a request for an application address is answered from the embedded
+// files. Platform-neutral; the window backend turns the answer into its webview's response.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "shell/embedded_table.h"
+
+namespace brenlo::shell {
+
+struct AppResponse {
+  int status = 404;            // 200, or 404 for a path that is not in the table or does not expand
+  std::string content_type;    // by the file's extension
+  std::string body;
+  std::string content_policy;  // set for HTML pages only
+};
+
+// Answers a request for `url` (an application address; query and fragment are ignored). An HTML
+// page gets its policy (script hashes, and a fresh style nonce when the page has the placeholder).
+AppResponse serve_app_request(const EmbeddedTable& table, std::string_view url);
+
+// The content type sent for a file path, by its extension; "application/octet-stream" otherwise.
+std::string_view content_type_for(std::string_view path);
+
+}  // namespace brenlo::shell

@@ -1,0 +1,35 @@
+// Events between windows, and what the core does when the backend reports a window's life:
+// close requests, destruction, a page replaced by another, a resize. Main thread only.
+#pragma once
+
+#include <optional>
+#include <string_view>
+
+#include "lib/json.h"
+
+namespace brenlo::shell {
+
+// Event names the shell sends itself; pages may listen to them but not emit them.
+inline constexpr std::string_view kResizedEvent = "brenlo://resized";
+inline constexpr std::string_view kCloseRequestedEvent = "brenlo://close-requested";
+inline constexpr std::string_view kDestroyedEvent = "brenlo://destroyed";
+inline constexpr std::string_view kShellEventPrefix = "brenlo://";
+
+// Delivers an event by the rules of event_registry.h; `target` nullopt means to all windows.
+void emit_event(std::string_view event, const Json& payload, std::optional<std::string_view> target);
+
+// A close was asked for (the window's close button, a page's close command, the back end). When
+// some page watches the window's close request, it is told and decides; otherwise the window is
+// destroyed now.
+void handle_close_request(std::string_view label);
+
+// The window is gone: its page's listeners are dropped and the watchers of its label told.
+void handle_window_destroyed(std::string_view label);
+
+// The window's page was replaced (navigation or reload): its old listeners are dropped.
+void handle_page_replaced(std::string_view label);
+
+// The window's size changed.
+void handle_window_resized(std::string_view label);
+
+}  // namespace brenlo::shell
