@@ -1,5 +1,6 @@
 #include "commands/bindings.h"
 
+#include "commands/analysis.h"
 #include "commands/chat.h"
 #include "commands/data_source.h"
 #include "commands/directory.h"
@@ -15,6 +16,7 @@ namespace brenlo {
 
 void bind_all_commands() {
   bind_core_commands();
+  bind_analysis_commands();
   bind_locale_commands();
   bind_data_source_commands();
   bind_repository_commands();
