@@ -1,0 +1,112 @@
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "search/shard/local_update.h"
+#include "search/store_locks.h"
+#include "support/temp_dir.h"
+
+namespace brenlo::search {
+namespace {
+
+using brenlo::testing::TempDir;
+
+class LocalUpdate : public ::testing::Test {
+ protected:
+  IndexFileRecord add(const std::string& relative, const std::string& content) {
+    const auto path = repo.write(relative, content);
+    return {path.filename().string(), path.string(), relative};
+  }
+
+  const ShardEntry* entry(const std::string& key) {
+    const SharedShard shard = get_shard(store, shard_for_key(key));
+    if (!shard || !shard->files.contains(key)) return nullptr;
+    held.push_back(shard);
+    return &shard->files.at(key);
+  }
+
+  TempDir repo;
+  ShardStore store = open_shard_store(repo.path().string(), SearchScope::Markdown);
+  std::vector<SharedShard> held;
+};
+
+TEST_F(LocalUpdate, IndexesStaleFilesAndDropsUnlistedOnes) {
+  std::vector<IndexFileRecord> listing = {add("a.md", "# A\nalpha\n"), add("b.md", "beta\n"), add("e.md", "")};
+  IndexUpdateReport report = *update_local_shards(store, listing);
+  EXPECT_EQ(report.stale, 3u);
+  EXPECT_EQ(report.indexed, 3u);
+  EXPECT_EQ(report.failed, 0u);
+  EXPECT_TRUE(stale_local_entries(store, listing).empty());
+  EXPECT_EQ(entry("a.md")->text, "# A\nalpha");
+  EXPECT_EQ(*entry("e.md")->hash, 0xcbf29ce484222325ULL);
+
+  // Nothing stale: nothing written.
+  report = *update_local_shards(store, listing);
+  EXPECT_EQ(report.stale, 0u);
+  EXPECT_EQ(report.shards_written, 0u);
+
+  listing.pop_back();
+  report = *update_local_shards(store, listing);
+  EXPECT_EQ(entry("e.md"), nullptr);
+  EXPECT_EQ(shard_store_stats(store).entries, 2u);
+
+  report = *update_local_shards(store, {});
+  EXPECT_EQ(shard_store_stats(store).entries, 0u);
+}
+
+TEST_F(LocalUpdate, UnreadableAndOversizedFilesBecomeSkippedEntries) {
+  const IndexFileRecord bad = add("bad.md", "not \xff utf-8");
+  const IndexFileRecord big = add("big.md", "");
+  ASSERT_EQ(::truncate(big.path.c_str(), static_cast<off_t>(kPerFileCap + 1)), 0);
+  const IndexFileRecord gone{"gone.md", (repo.path() / "gone.md").string(), "gone.md"};
+  const IndexUpdateReport report = *update_local_shards(store, {bad, big, gone});
+  EXPECT_EQ(report.indexed, 3u);
+  EXPECT_EQ(entry("bad.md")->placeholder, SkipKind::Permanent);
+  EXPECT_EQ(entry("gone.md")->placeholder, SkipKind::Permanent);
+  const ShardEntry& oversized = *entry("big.md");
+  EXPECT_TRUE(oversized.skipped);
+  EXPECT_EQ(oversized.placeholder, SkipKind::SizeLimit);
+  EXPECT_EQ(oversized.reason, "超过单文件体积门槛");
+  EXPECT_EQ(oversized.limit_bytes, kPerFileCap);
+  EXPECT_EQ(oversized.size, kPerFileCap + 1);
+  EXPECT_EQ(oversized.line_count, 0u);
+  // Permanent and size-limit skips are not retried while the file keeps its size (or stays away).
+  EXPECT_TRUE(stale_local_entries(store, {bad, big, gone}).empty());
+  repo.write("gone.md", "back");
+  EXPECT_EQ(stale_local_entries(store, {bad, big, gone}), std::vector<std::size_t>{2});
+}
+
+TEST_F(LocalUpdate, AnEntryTooLargeForAnyShardIsASizeLimitSkipAndTheOthersAreKept) {
+  store.max_shard_bytes = 4000;
+  const IndexFileRecord small = add("small.md", "small\n");
+  const IndexFileRecord large = add("large.md", std::string(5000, 'x') + "\n");
+  const IndexUpdateReport report = *update_local_shards(store, {small, large});
+  EXPECT_EQ(report.failed, 0u);
+  EXPECT_EQ(entry("small.md")->text, "small");
+  EXPECT_EQ(entry("large.md")->placeholder, SkipKind::SizeLimit);
+
+  // Entries that fit alone but not together: the largest new one gives way.
+  store.max_shard_bytes = 3000;
+  std::vector<IndexFileRecord> crowded;
+  for (int i = 0; crowded.size() < 3; ++i) {
+    const std::string key = "c" + std::to_string(i) + ".md";
+    if (shard_for_key(key) == 5) crowded.push_back(add(key, std::string(900 + crowded.size() * 100, 'y')));
+  }
+  const IndexUpdateReport crowded_report = *update_local_shards(store, crowded);
+  EXPECT_TRUE(crowded_report.capacity_reached);
+  EXPECT_EQ(crowded_report.failed, 0u);
+  EXPECT_FALSE(entry(crowded[0].relative_path)->skipped);
+  EXPECT_TRUE(entry(crowded[2].relative_path)->skipped);
+}
+
+TEST_F(LocalUpdate, ASearchDoesNotWaitForAnUpdateInProgress) {
+  const std::vector<IndexFileRecord> listing = {add("a.md", "a\n")};
+  std::lock_guard busy(index_write_lock(IndexFiles::Shards, store.root, store.scope));
+  EXPECT_FALSE(update_local_shards(store, listing, UpdateWait::SkipWhenBusy).has_value());
+}
+
+}  // namespace
+}  // namespace brenlo::search
