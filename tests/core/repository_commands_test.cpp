@@ -1,38 +1,18 @@
 // The repository commands through the dispatcher, as the front end calls them.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
-
 #include "config/app_config.h"
-#include "support/call_command.h"
+#include "core/config_command_test.h"
 #include "support/language_guard.h"
 #include "support/temp_dir.h"
 
 namespace brenlo {
 namespace {
 
-using testing::IsolatedHome;
 using testing::TempDir;
 
-class RepositoryCommands : public ::testing::Test {
+class RepositoryCommands : public testing::ConfigCommandTest {
  protected:
-  testing::Answer call(const std::string& name, Json payload = Json::object()) {
-    auto answer = testing::call_command(app_, name, std::move(payload));
-    EXPECT_TRUE(answer.has_value()) << name << " is not bound";
-    return answer.value_or(testing::Answer{});
-  }
-  Json ok(const std::string& name, Json payload = Json::object()) {
-    const auto answer = call(name, std::move(payload));
-    EXPECT_TRUE(answer.ok) << name << ": " << answer.error_text();
-    return answer.value;
-  }
-  std::string config_text() const {
-    std::ifstream in(home_.app_dir() / "brenlo-config.json", std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-  }
   static Json local_input(const std::string& name, const std::string& root) {
     return {{"name", name}, {"kind", "local"}, {"local", {{"root_path", root}, {"ignore", Json::array()}}}};
   }
@@ -51,9 +31,6 @@ class RepositoryCommands : public ::testing::Test {
     ADD_FAILURE() << "no repository named " << name;
     return none;
   }
-
-  IsolatedHome home_;
-  AppContext app_;
 };
 
 TEST_F(RepositoryCommands, CreateListUpdateActivateAndDelete) {

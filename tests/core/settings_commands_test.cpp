@@ -1,42 +1,21 @@
 // The data-source and locale commands through the dispatcher.
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <regex>
-#include <sstream>
 
 #include "config/app_config.h"
+#include "core/config_command_test.h"
 #include "lib/app_error.h"
 #include "lib/ui_language.h"
-#include "support/call_command.h"
-#include "support/language_guard.h"
 #include "support/temp_dir.h"
 
 namespace brenlo {
 namespace {
 
-using testing::IsolatedHome;
 using testing::TempDir;
 
-class SettingsCommands : public ::testing::Test {
+class SettingsCommands : public testing::ConfigCommandTest {
  protected:
-  testing::Answer call(const std::string& name, Json payload = Json::object()) {
-    auto answer = testing::call_command(app_, name, std::move(payload));
-    EXPECT_TRUE(answer.has_value()) << name << " is not bound";
-    return answer.value_or(testing::Answer{});
-  }
-  Json ok(const std::string& name, Json payload = Json::object()) {
-    const auto answer = call(name, std::move(payload));
-    EXPECT_TRUE(answer.ok) << name << ": " << answer.error_text();
-    return answer.value;
-  }
-  std::filesystem::path config_file() const { return home_.app_dir() / "brenlo-config.json"; }
-  std::string config_text() const {
-    std::ifstream in(config_file(), std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-  }
   static Json data_source(Json token, std::string root = {}) {
     Json config = {{"mode", "online"},
                    {"remote", {{"base_url", "https://svc"}, {"project_id", "p"}, {"token", std::move(token)},
@@ -45,10 +24,6 @@ class SettingsCommands : public ::testing::Test {
     if (!root.empty()) config["offline"] = {{"root_path", root}};
     return config;
   }
-
-  IsolatedHome home_;
-  AppContext app_;
-  LanguageGuard chinese_{false};
 };
 
 TEST_F(SettingsCommands, GetDataSourceConfigAnswersTheDefaultsAndWritesNothing) {
