@@ -1,8 +1,9 @@
 #include "convert/parse_cache/document_meta.h"
 
-#include <limits>
 #include <set>
+#include <vector>
 
+#include "config/json_fields.h"
 #include "platform/atomic_file.h"
 
 namespace brenlo {
@@ -32,20 +33,6 @@ std::optional<Json> parse_without_duplicate_keys(std::string_view text) {
   }
 }
 
-bool read_string(const Json& record, const char* key, std::string& out) {
-  const auto found = record.find(key);
-  if (found == record.end() || !found->is_string()) return false;
-  out = found->get<std::string>();
-  return true;
-}
-
-bool read_unsigned(const Json& record, const char* key, std::uint64_t& out) {
-  const auto found = record.find(key);
-  if (found == record.end() || !found->is_number_unsigned()) return false;
-  out = found->get<std::uint64_t>();
-  return true;
-}
-
 }  // namespace
 
 Json document_meta_to_json(const DocumentMeta& meta) {
@@ -63,17 +50,18 @@ Json document_meta_to_json(const DocumentMeta& meta) {
 
 std::optional<DocumentMeta> document_meta_from_text(std::string_view text) {
   const std::optional<Json> record = parse_without_duplicate_keys(text);
-  if (!record || !record->is_object()) return std::nullopt;
+  if (!record) return std::nullopt;
   DocumentMeta meta;
-  std::uint64_t version = 0;
-  const bool complete =
-      read_unsigned(*record, "version", version) && read_string(*record, "sourcePath", meta.source_path) &&
-      read_unsigned(*record, "sourceModifiedMs", meta.source_modified_ms) &&
-      read_unsigned(*record, "sourceSize", meta.source_size) &&
-      read_string(*record, "sourceSha256", meta.source_sha256) && read_string(*record, "parser", meta.parser) &&
-      read_string(*record, "locale", meta.locale) && read_unsigned(*record, "parsedAtMs", meta.parsed_at_ms);
-  if (!complete || version > std::numeric_limits<std::uint32_t>::max()) return std::nullopt;
-  meta.version = static_cast<std::uint32_t>(version);
+  JsonFields fields(*record, "struct DocumentMeta");
+  fields.required("version", read_json_u32, meta.version);
+  fields.required("sourcePath", read_json_string, meta.source_path);
+  fields.required("sourceModifiedMs", read_json_u64, meta.source_modified_ms);
+  fields.required("sourceSize", read_json_u64, meta.source_size);
+  fields.required("sourceSha256", read_json_string, meta.source_sha256);
+  fields.required("parser", read_json_string, meta.parser);
+  fields.required("locale", read_json_string, meta.locale);
+  fields.required("parsedAtMs", read_json_u64, meta.parsed_at_ms);
+  if (fields.error()) return std::nullopt;
   return meta;
 }
 

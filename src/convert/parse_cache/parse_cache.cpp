@@ -10,7 +10,7 @@
 #include <system_error>
 
 #include "convert/convert.h"
-#include "lib/text.h"
+#include "convert/html/unicode_text.h"
 #include "platform/folders.h"
 
 namespace brenlo {
@@ -45,26 +45,6 @@ std::string finish_hex(EVP_MD_CTX* context) {
   return hex(digest, length);
 }
 
-// The text with every byte that does not belong to valid UTF-8 replaced by U+FFFD.
-std::string utf8_lossy(std::string_view text) {
-  if (is_valid_utf8(text)) return std::string(text);
-  std::string out;
-  std::size_t i = 0;
-  while (i < text.size()) {
-    std::size_t length = 1;
-    const auto lead = static_cast<unsigned char>(text[i]);
-    if (lead >= 0xC0) length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
-    if (i + length <= text.size() && is_valid_utf8(text.substr(i, length))) {
-      out.append(text.substr(i, length));
-      i += length;
-    } else {
-      out += "\xEF\xBF\xBD";
-      ++i;
-    }
-  }
-  return out;
-}
-
 }  // namespace
 
 bool uses_dedicated_parser(std::string_view extension) {
@@ -83,7 +63,7 @@ Result<std::filesystem::path> parse_cache_dir() {
 }
 
 ParseCachePaths parse_cache_paths(const std::filesystem::path& cache_dir, std::string_view source_path) {
-  std::string key = sha256_hex(utf8_lossy(source_path)).substr(0, kKeyLength);
+  std::string key = sha256_hex(unicode::utf8_lossy(source_path)).substr(0, kKeyLength);
   return {key, cache_dir / (key + ".txt"), cache_dir / (key + ".meta.json")};
 }
 
