@@ -120,6 +120,19 @@ TEST_F(SettingsCommands, SetAppLocaleSwitchesTheLanguageAndStoresTheNormalForm) 
   EXPECT_EQ(load_app_config().locale, "zh-CN");
 }
 
+TEST_F(SettingsCommands, SetAppLocaleRefusesGarbledOrOverlongTextAndChangesNothing) {
+  ok("set_app_locale", {{"locale", "en-US"}});
+  const std::string before = config_text();
+  for (const std::string& bad : {std::string("en\xFF"), "en-US" + std::string(100, ' ')}) {
+    EXPECT_EQ(call("set_app_locale", {{"locale", bad}}).error_text(), "参数不合法：语言代码不合法");
+    EXPECT_TRUE(ui_language_is_english());
+    EXPECT_EQ(config_text(), before);
+  }
+  EXPECT_EQ(call("set_app_locale", {{"locale", 5}}).error_text(),
+            "invalid args `locale` for command `set_app_locale`: invalid type: integer `5`, expected a string");
+  EXPECT_EQ(config_text(), before);
+}
+
 TEST_F(SettingsCommands, GetAppLocaleAnswersTheStoredTextUnchanged) {
   ASSERT_TRUE(update_app_config([](AppConfig& config) -> Result<void> {
     config.locale = "en";
