@@ -6,16 +6,14 @@
 #include "lib/dispatch.h"
 #include "shell/backend.h"
 #include "shell/builtin_commands.h"
+#include "shell/page_delivery.h"
 #include "shell/page_protocol.h"
 #include "shell/permissions.h"
 #include "shell/shell_state.h"
 
 namespace brenlo::shell {
-namespace {
 
-// A channel argument of a call from window `label`: its messages are numbered in posting order
-// and carried to the main thread, where they are handed to the page in that order.
-ChannelOpener channel_opener(std::string label) {
+ChannelOpener page_channel_opener(std::string label) {
   return [label = std::move(label)](const Json& reference) -> std::optional<Channel> {
     const auto id = channel_reference_id(reference);
     if (!id) return std::nullopt;
@@ -23,11 +21,13 @@ ChannelOpener channel_opener(std::string label) {
     return Channel{*id, [label, id = *id, next_index](const Json& message) {
                      const std::uint64_t index = next_index->fetch_add(1);
                      post_to_main_thread([label, script = channel_delivery_script(id, index, message)] {
-                       (void)evaluate_script(label, script);
+                       deliver_to_page(label, script);
                      });
                    }};
   };
 }
+
+namespace {
 
 void run_builtin(std::string_view label, const PageMessage& message, PageReply reply) {
   if (!builtin_exists(message.command)) return reply(error_envelope(unknown_command_text(message.command)));
@@ -47,7 +47,7 @@ void run_app_command(std::string_view label, PageMessage message, PageReply repl
   };
   const std::string name = message.command;
   CommandRequest request{std::move(message.command), std::move(message.args), std::move(respond),
-                         channel_opener(std::string(label)), std::string(label)};
+                         page_channel_opener(std::string(label)), std::string(label)};
   if (!dispatch_command(*shell_state().app, std::move(request))) reply(error_envelope(unknown_command_text(name)));
 }
 

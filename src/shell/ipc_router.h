@@ -8,10 +8,17 @@
 #include <string>
 #include <string_view>
 
+#include "lib/command_args.h"
+
 namespace brenlo::shell {
 
 using PageReply = std::function<void(const std::string& envelope)>;  // called exactly once
 
 void handle_page_message(std::string_view label, std::string_view text, PageReply reply);
+
+// Turns a channel argument of a call from window `label` into a channel: its messages are numbered
+// in posting order (from any thread) and handed to the page on the main thread; the page passes
+// them on in that order.
+ChannelOpener page_channel_opener(std::string label);
 
 }  // namespace brenlo::shell

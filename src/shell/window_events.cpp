@@ -1,6 +1,7 @@
 #include "shell/window_events.h"
 
 #include "shell/backend.h"
+#include "shell/page_delivery.h"
 #include "shell/page_protocol.h"
 #include "shell/shell_state.h"
 
@@ -8,7 +9,7 @@ namespace brenlo::shell {
 
 void emit_event(std::string_view event, const Json& payload, std::optional<std::string_view> target) {
   for (const EventDelivery& delivery : event_recipients(shell_state().events, event, target)) {
-    (void)evaluate_script(delivery.window, event_delivery_script(delivery.handlers, payload));
+    deliver_to_page(delivery.window, event_delivery_script(delivery.handlers, payload));
   }
 }
 

@@ -1,0 +1,16 @@
+// How the core hands a script to the page of a window (events and channel messages). The shell
+// gives it to the window's webview; a test may record the scripts instead. Main thread only.
+#pragma once
+
+#include <string_view>
+
+namespace brenlo::shell {
+
+using PageScriptSink = void (*)(std::string_view label, std::string_view script);
+
+void deliver_to_page(std::string_view label, std::string_view script);
+
+// Replaces where scripts go (nullptr restores the webview); for tests.
+void set_page_script_sink(PageScriptSink sink);
+
+}  // namespace brenlo::shell
