@@ -7,6 +7,7 @@
 #include "commands/drafts.h"
 #include "commands/fs.h"
 #include "commands/locale.h"
+#include "commands/path_dialog.h"
 #include "commands/repository.h"
 #include "commands/search.h"
 #include "convert/commands.h"
@@ -26,6 +27,7 @@ void bind_all_commands() {
   bind_search_commands();
   bind_drafts_commands();
   bind_convert_commands();
+  bind_path_dialog_commands();
 }
 
 }  // namespace brenlo

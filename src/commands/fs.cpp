@@ -38,12 +38,6 @@ std::string parent_text(std::string_view path) {
   return fs::path(path).parent_path().string();
 }
 
-std::string lossy_utf8(const std::string& text) {
-  if (is_valid_utf8(text)) return text;
-  const std::string quoted = Json(text).dump(-1, ' ', false, Json::error_handler_t::replace);
-  return Json::parse(quoted).get<std::string>();
-}
-
 // The cleaned pieces of a typed name that may hold sub-folders ("a/b/note"): folders, then the
 // file name.
 Result<std::vector<std::string>> split_relative_name(std::string_view name) {
@@ -158,6 +152,11 @@ Result<fs::path> require_existing_directory(std::string_view dir) {
     return fail(invalid_input("目录不存在：" + resolved->string()));
   }
   return resolved;
+}
+
+std::string lossy_utf8(const std::string& text) {
+  if (is_valid_utf8(text)) return text;
+  return Json::parse(dump_compact(Json(text))).get<std::string>();
 }
 
 Result<std::string> file_name_of(const fs::path& path) {
