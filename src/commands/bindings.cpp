@@ -10,6 +10,7 @@
 #include "commands/path_dialog.h"
 #include "commands/repository.h"
 #include "commands/search.h"
+#include "commands/update.h"
 #include "convert/commands.h"
 #include "lib/dispatch.h"
 
@@ -27,6 +28,7 @@ void bind_all_commands() {
   bind_search_commands();
   bind_drafts_commands();
   bind_convert_commands();
+  bind_update_commands();
   bind_path_dialog_commands();
 }
 
