@@ -2,7 +2,8 @@
 // Both sides run as a fresh process per conversion (ours re-runs this program in --convert mode),
 // so each pays its own start-up and library loading, and both write the text to a file.
 //
-//   pdf_bench [runs]      prints one line per file and the overall ratio (ours / pdftotext)
+//   pdf_bench [runs]      prints one line per file and the overall ratios (ours / pdftotext) of
+//                         the median wall time and the median CPU time (default 5 runs)
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -10,6 +11,7 @@
 #include <fstream>
 #include <iostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "convert/convert.h"
@@ -19,7 +21,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-using brenlo::testing::run_program;
 
 constexpr int kLinesPerPage = 48;
 constexpr int kWordsPerLine = 11;
@@ -49,22 +50,48 @@ std::vector<brenlo::testing::PdfPageLines> generated_pages(int pages) {
   return out;
 }
 
-double milliseconds_of(const std::vector<std::string>& argv) {
+struct Timing {
+  double wall_ms = 0;
+  double cpu_ms = 0;  // user + system time of the process: steadier than wall time on a busy machine
+};
+
+Timing time_run(const std::vector<std::string>& argv) {
   const auto start = std::chrono::steady_clock::now();
-  const auto run = run_program(argv);
+  brenlo::testing::ChildProcess child(argv);
+  child.close_input();
+  child.read_all();
+  rusage usage{};
+  const int exit_code = child.wait(&usage);
   const auto stop = std::chrono::steady_clock::now();
-  if (run.exit_code != 0) {
+  if (exit_code != 0) {
     std::cerr << argv[0] << " failed on " << argv[argv.size() - 2] << "\n";
     std::exit(1);
   }
-  return std::chrono::duration<double, std::milli>(stop - start).count();
+  const auto ms = [](const timeval& t) { return t.tv_sec * 1000.0 + t.tv_usec / 1000.0; };
+  return {std::chrono::duration<double, std::milli>(stop - start).count(),
+          ms(usage.ru_utime) + ms(usage.ru_stime)};
 }
 
-double median_ms(const std::vector<std::string>& argv, int runs) {
-  std::vector<double> times;
-  for (int i = 0; i < runs; ++i) times.push_back(milliseconds_of(argv));
-  std::sort(times.begin(), times.end());
-  return times[times.size() / 2];
+Timing median_of(std::vector<Timing> timings) {
+  const auto middle = [&timings](double Timing::*field) {
+    std::vector<double> values;
+    for (const Timing& timing : timings) values.push_back(timing.*field);
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+  };
+  return {middle(&Timing::wall_ms), middle(&Timing::cpu_ms)};
+}
+
+// Median timings of both programs, run alternately so that a change in the machine's load
+// falls on both alike.
+std::pair<Timing, Timing> median_timings(const std::vector<std::string>& ours,
+                                         const std::vector<std::string>& peer, int runs) {
+  std::vector<Timing> our_times, peer_times;
+  for (int i = 0; i < runs; ++i) {
+    our_times.push_back(time_run(ours));
+    peer_times.push_back(time_run(peer));
+  }
+  return {median_of(our_times), median_of(peer_times)};
 }
 
 int convert_one(const std::string& pdf, const std::string& out) {
@@ -86,19 +113,24 @@ int main(int argc, char** argv) {
 
   char pattern[] = "/tmp/brenlo-pdf-bench-XXXXXX";
   const fs::path dir = ::mkdtemp(pattern);
-  double ours_total = 0, peer_total = 0;
-  std::printf("%6s %12s %14s %8s\n", "pages", "brenlo ms", "pdftotext ms", "ratio");
+  Timing ours_total, peer_total;
+  std::printf("%6s %14s %14s %8s %14s %14s %8s\n", "pages", "brenlo wall", "pdftotext wall", "ratio",
+              "brenlo cpu", "pdftotext cpu", "ratio");
   for (const int pages : {10, 100, 500}) {
     const std::string pdf = (dir / (std::to_string(pages) + ".pdf")).string();
     std::ofstream(pdf, std::ios::binary) << brenlo::testing::make_text_pdf(generated_pages(pages));
     const std::string out = (dir / "out.txt").string();
-    const double ours = median_ms({self, "--convert", pdf, out}, runs);
-    const double peer = median_ms({"pdftotext", "-enc", "UTF-8", pdf, out}, runs);
-    ours_total += ours;
-    peer_total += peer;
-    std::printf("%6d %12.1f %14.1f %8.2f\n", pages, ours, peer, ours / peer);
+    const auto [ours, peer] =
+        median_timings({self, "--convert", pdf, out}, {"pdftotext", "-enc", "UTF-8", pdf, out}, runs);
+    ours_total.wall_ms += ours.wall_ms;
+    ours_total.cpu_ms += ours.cpu_ms;
+    peer_total.wall_ms += peer.wall_ms;
+    peer_total.cpu_ms += peer.cpu_ms;
+    std::printf("%6d %11.1f ms %11.1f ms %8.2f %11.1f ms %11.1f ms %8.2f\n", pages, ours.wall_ms, peer.wall_ms,
+                ours.wall_ms / peer.wall_ms, ours.cpu_ms, peer.cpu_ms, ours.cpu_ms / peer.cpu_ms);
   }
-  std::printf("overall ratio (brenlo / pdftotext): %.2f\n", ours_total / peer_total);
+  std::printf("overall ratio (brenlo / pdftotext): wall %.2f, cpu %.2f\n",
+              ours_total.wall_ms / peer_total.wall_ms, ours_total.cpu_ms / peer_total.cpu_ms);
   fs::remove_all(dir);
   return 0;
 }

@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -105,11 +106,12 @@ class ChildProcess {
     for (ssize_t got; (got = ::read(output_, buffer, sizeof buffer)) > 0;) out.append(buffer, got);
     return out;
   }
-  // Waits for the end of the program; its exit code, -1 when it did not exit normally.
-  int wait() {
+  // Waits for the end of the program; its exit code, -1 when it did not exit normally. With
+  // `usage`, also the resources the program used.
+  int wait(rusage* usage = nullptr) {
     close_input();
     int status = 0;
-    ::waitpid(pid_, &status, 0);
+    ::wait4(pid_, &status, 0, usage);
     pid_ = -1;
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }

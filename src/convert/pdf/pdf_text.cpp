@@ -20,16 +20,26 @@ namespace {
 // Held from the start to the end of every PDF conversion: the engine is not thread-safe.
 std::mutex pdf_conversion_lock;
 
-// UTF-16 to UTF-8; an unpaired surrogate becomes U+FFFD.
+// UTF-16 to UTF-8; an unpaired surrogate becomes U+FFFD. Pages are mostly ASCII, which is copied
+// straight into a buffer sized for the worst case (3 bytes per unit).
 std::string utf16_to_utf8(const std::vector<unsigned short>& units) {
-  std::string out;
-  out.reserve(units.size());
+  std::string out(units.size() * 3, '\0');
+  std::size_t size = 0;
+  std::string encoded;
   for (std::size_t i = 0; i < units.size(); ++i) {
     const char32_t unit = units[i];
+    if (unit < 0x80) {
+      out[size++] = static_cast<char>(unit);
+      continue;
+    }
     const bool pair = unit >= 0xD800 && unit <= 0xDBFF && i + 1 < units.size() &&
                       units[i + 1] >= 0xDC00 && units[i + 1] <= 0xDFFF;
-    unicode::append_utf8(out, pair ? 0x10000 + ((unit - 0xD800) << 10) + (units[++i] - 0xDC00) : unit);
+    encoded.clear();
+    unicode::append_utf8(encoded, pair ? 0x10000 + ((unit - 0xD800) << 10) + (units[++i] - 0xDC00) : unit);
+    out.replace(size, encoded.size(), encoded);
+    size += encoded.size();
   }
+  out.resize(size);
   return out;
 }
 
