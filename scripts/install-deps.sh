@@ -7,11 +7,11 @@ build_packages=(
   build-essential cmake pkg-config libgtest-dev
   libwebkit2gtk-4.1-dev libcurl4-openssl-dev libssl-dev nlohmann-json3-dev libpcre2-dev libasio-dev
   libpoppler-cpp-dev libmobi-dev libgsf-1-dev libxml2-dev zlib1g-dev libbz2-dev liblzma-dev libzstd-dev
-  libbrotli-dev libcpp-httplib-dev libarchive-dev brotli
+  libbrotli-dev libcpp-httplib-dev libarchive-dev brotli libicu-dev
 )
 test_packages=(
   xvfb xauth webkit2gtk-driver imagemagick xdotool chromium
-  p7zip-full qpdf poppler-utils fonts-wqy-microhei python3
+  p7zip-full qpdf poppler-utils fonts-wqy-microhei python3 ripgrep
 )
 
 missing=()

@@ -4,9 +4,22 @@
 
 namespace brenlo::search {
 
+namespace {
+
+bool ranks_before(std::size_t a_matches, const std::string& a_path, std::size_t b_matches,
+                  const std::string& b_path) {
+  if (a_matches != b_matches) return a_matches > b_matches;
+  return a_path < b_path;  // std::string compares bytes as unsigned char
+}
+
+}  // namespace
+
 bool hit_ranks_before(const SearchHit& a, const SearchHit& b) {
-  if (a.matches.size() != b.matches.size()) return a.matches.size() > b.matches.size();
-  return a.path < b.path;  // std::string compares bytes as unsigned char
+  return ranks_before(a.matches.size(), a.path, b.matches.size(), b.path);
+}
+
+bool HitRanking::would_keep(std::size_t matches, const std::string& path) const {
+  return heap_.size() < limit_ || ranks_before(matches, path, heap_.front().matches.size(), heap_.front().path);
 }
 
 void sort_search_hits(std::vector<SearchHit>& hits) {

@@ -21,10 +21,15 @@ class HitRanking {
   explicit HitRanking(std::uint64_t limit) : limit_(limit == 0 ? 1 : limit) {}
 
   void offer(SearchHit hit);
+
+  // False when a hit with `matches` matches at `path` would be cut at once, so that a caller can
+  // skip building it (after offering one such hit, so that the cut is known).
+  bool would_keep(std::size_t matches, const std::string& path) const;
   void merge(HitRanking&& other);
 
   // True when a hit was cut because `limit` better ones were held.
   bool truncated() const { return truncated_; }
+  void mark_truncated() { truncated_ = true; }
 
   // The kept hits in rank order; the ranking is left empty.
   std::vector<SearchHit> take_sorted();

@@ -2,6 +2,9 @@
 
 #include <unicode/uchar.h>
 
+#include <cstdint>
+#include <cstring>
+
 #include "search/matcher/utf8.h"
 
 namespace brenlo::search {
@@ -51,9 +54,28 @@ std::string fold_text(std::string_view text) {
 }
 
 bool folds_as_ascii(std::string_view text) {
-  for (std::size_t pos = 0; pos < text.size();) {
-    if (static_cast<unsigned char>(text[pos]) < 0x80) {
+  const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+  const std::size_t size = text.size();
+  std::size_t pos = 0;
+  while (pos < size) {
+    // Eight ASCII bytes at a time.
+    if (pos + 8 <= size) {
+      std::uint64_t block = 0;
+      std::memcpy(&block, bytes + pos, 8);
+      if ((block & 0x8080808080808080ULL) == 0) {
+        pos += 8;
+        continue;
+      }
+    }
+    const unsigned char lead = bytes[pos];
+    if (lead < 0x80) {
       ++pos;
+      continue;
+    }
+    // Lead bytes E3 to E9 start U+3000 to U+9FFF (CJK, kana): no case. Most of a Chinese note.
+    if (lead >= 0xE3 && lead <= 0xE9 && pos + 2 < size && (bytes[pos + 1] & 0xC0) == 0x80 &&
+        (bytes[pos + 2] & 0xC0) == 0x80) {
+      pos += 3;
       continue;
     }
     char32_t cp = 0;

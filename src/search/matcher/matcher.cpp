@@ -21,7 +21,7 @@ class TextProbe {
   TextProbe(const KeywordMatcher& matcher, const MatchText& text)
       : terms_(matcher.case_sensitive ? matcher.terms : matcher.lowered_terms), text_(text.text) {
     if (matcher.case_sensitive) mode_ = CompareMode::Exact;
-    else if (text.folds_as_ascii.value_or(folds_as_ascii(text.text))) mode_ = CompareMode::AsciiNocase;
+    else if (text.folds_as_ascii ? *text.folds_as_ascii : folds_as_ascii(text.text)) mode_ = CompareMode::AsciiNocase;
     else mode_ = CompareMode::Folded;
   }
 
@@ -130,7 +130,8 @@ std::optional<FileMatches> match_tags(const MatchText& text, const KeywordMatche
     else if (!line->code) scan_inline_tags(line->text, i + 1, tags);
     for (const TagOccurrence& tag : tags) {
       if (!probe.piece_matches(tag.text)) continue;
-      SearchMatch match{tag.line, build_snippet(trim_unicode(line->text), options.snippet_chars), std::nullopt};
+      SearchMatch match{tag.line, {}, std::nullopt};
+      if (options.with_details) match.snippet = build_snippet(trim_unicode(line->text), options.snippet_chars);
       if (!push_match(result, std::move(match), cap_of(options))) return result;
     }
   }
@@ -154,7 +155,11 @@ std::optional<FileMatches> match_lines(const MatchText& text, const KeywordMatch
     if (candidate >= line_end) continue;
     candidate = probe.next_candidate(line_end);
     if (!probe.piece_matches(line->text)) continue;
-    SearchMatch match{i + 1, context_snippet(lines, i, options.snippet_chars), heading_chain(stack)};
+    SearchMatch match{i + 1, {}, std::nullopt};
+    if (options.with_details) {
+      match.snippet = context_snippet(lines, i, options.snippet_chars);
+      match.heading = heading_chain(stack);
+    }
     if (!push_match(result, std::move(match), cap_of(options))) break;
   }
   return nonempty(std::move(result));
@@ -176,7 +181,7 @@ std::optional<FileMatches> match_sections(const MatchText& text, const KeywordMa
     bool matched = false;
     if (auto heading = parse_heading(line->text)) {
       push_heading(stack, *heading);
-      chain = heading_chain(stack);
+      if (options.with_details) chain = heading_chain(stack);
       section_done = false;
       matched = probe.piece_matches(heading->text);
     } else if (!section_done && candidate != kNotFound && candidate < line_end) {
@@ -185,7 +190,11 @@ std::optional<FileMatches> match_sections(const MatchText& text, const KeywordMa
     if (candidate != kNotFound && candidate < line_end) candidate = probe.next_candidate(line_end);
     if (!matched) continue;
     section_done = true;
-    SearchMatch match{i + 1, context_snippet(lines, i, options.snippet_chars), chain};
+    SearchMatch match{i + 1, {}, std::nullopt};
+    if (options.with_details) {
+      match.snippet = context_snippet(lines, i, options.snippet_chars);
+      match.heading = chain;
+    }
     if (!push_match(result, std::move(match), cap_of(options))) break;
   }
   return nonempty(std::move(result));

@@ -27,6 +27,9 @@ struct MatchOptions {
   std::size_t snippet_chars = kSnippetChars;
   bool case_sensitive = false;
   bool skip_code = true;
+  // False: each match carries its line number only (no snippet, no heading chain), which is all
+  // that ranking needs; the kept hits are matched again with details.
+  bool with_details = true;
 };
 
 struct FileMatches {

@@ -6,11 +6,11 @@
 namespace brenlo::search {
 
 std::string build_snippet(std::string_view text, std::size_t snippet_chars) {
-  // Count only as far as needed: a long line is not walked to its end.
-  const std::size_t within = prefix_bytes(text, snippet_chars);
-  if (within == text.size()) return std::string(text);
   if (snippet_chars == 0) return std::string();
-  std::string snippet(text.substr(0, prefix_bytes(text, snippet_chars - 1)));
+  // Count only as far as needed: a long line is not walked to its end.
+  const std::size_t cut = prefix_bytes(text, snippet_chars - 1);
+  if (cut == text.size() || cut + prefix_bytes(text.substr(cut), 1) == text.size()) return std::string(text);
+  std::string snippet(text.substr(0, cut));
   snippet += "\u2026";
   return snippet;
 }

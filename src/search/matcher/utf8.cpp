@@ -73,10 +73,22 @@ std::size_t count_chars(std::string_view text) {
 }
 
 std::size_t prefix_bytes(std::string_view text, std::size_t chars) {
+  // Sequences are measured by their lead byte and continuation bits only, which is exact for valid
+  // text (what snippets are cut from); anything else is one byte, as decode_utf8_at takes it.
+  const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+  const std::size_t size = text.size();
   std::size_t pos = 0;
-  char32_t cp = 0;
-  for (std::size_t taken = 0; taken < chars && pos < text.size(); ++taken) {
-    pos += decode_utf8_at(text, pos, cp);
+  for (std::size_t taken = 0; taken < chars && pos < size; ++taken) {
+    const unsigned char lead = bytes[pos];
+    std::size_t len = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+    if (pos + len > size) len = 1;
+    for (std::size_t i = 1; i < len; ++i) {
+      if ((bytes[pos + i] & 0xC0) != 0x80) {
+        len = 1;
+        break;
+      }
+    }
+    pos += len;
   }
   return pos;
 }
@@ -92,8 +104,17 @@ bool is_valid_utf8_text(std::string_view text) {
       pos += 8;
     }
     if (pos >= text.size()) break;
-    if (static_cast<unsigned char>(text[pos]) < 0x80) {
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    const unsigned char lead = byte(pos);
+    if (lead < 0x80) {
       ++pos;
+      continue;
+    }
+    // Three-byte sequences of U+1000 to U+CFFF (CJK among them) need no more than their bit
+    // patterns checked: no overlong form and no surrogate lies there.
+    if (lead >= 0xE1 && lead <= 0xEC && pos + 2 < text.size() && (byte(pos + 1) & 0xC0) == 0x80 &&
+        (byte(pos + 2) & 0xC0) == 0x80) {
+      pos += 3;
       continue;
     }
     char32_t cp = 0;

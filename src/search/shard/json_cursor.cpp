@@ -1,5 +1,7 @@
 #include "search/shard/json_cursor.h"
 
+#include <emmintrin.h>
+
 #include <cstring>
 
 #include "search/matcher/utf8.h"
@@ -53,8 +55,24 @@ bool JsonCursor::read_string(std::string& out) {
 bool JsonCursor::append_string(std::string& out) {
   if (!expect('"')) return false;
   for (;;) {
-    // Copy the run up to the next quote, backslash or control character in one piece.
+    // Copy the run up to the next quote, backslash or control character in one piece; sixteen
+    // bytes are looked at a time.
     std::size_t run = pos_;
+    const __m128i quote = _mm_set1_epi8('"');
+    const __m128i backslash = _mm_set1_epi8('\\');
+    const __m128i below_space = _mm_set1_epi8(0x1F);
+    while (run + 16 <= text_.size()) {
+      const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text_.data() + run));
+      const __m128i special = _mm_or_si128(
+          _mm_or_si128(_mm_cmpeq_epi8(block, quote), _mm_cmpeq_epi8(block, backslash)),
+          _mm_cmpeq_epi8(_mm_subs_epu8(block, below_space), _mm_setzero_si128()));
+      const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(special));
+      if (mask != 0) {
+        run += static_cast<std::size_t>(__builtin_ctz(mask));
+        break;
+      }
+      run += 16;
+    }
     while (run < text_.size()) {
       const unsigned char c = static_cast<unsigned char>(text_[run]);
       if (c == '"' || c == '\\' || c < 0x20) break;

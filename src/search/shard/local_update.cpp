@@ -24,36 +24,6 @@ std::uint64_t elapsed_ms_since(Clock::time_point start) {
 
 using StoreKey = std::pair<std::string, SearchScope>;
 
-// The entry stored under a file's key, looking each shard up at most once per pass.
-class ShardLookup {
- public:
-  explicit ShardLookup(const ShardStore& store) : store_(store) {}
-
-  const ShardEntry* find(const std::string& key) {
-    const unsigned n = shard_for_key(key);
-    if (!fetched_[n]) {
-      shards_[n] = get_shard(store_, n);
-      fetched_[n] = true;
-    }
-    if (!shards_[n]) return nullptr;
-    const auto found = shards_[n]->files.find(key);
-    return found == shards_[n]->files.end() ? nullptr : &found->second;
-  }
-
-  const SharedShard& shard(unsigned n) {
-    if (!fetched_[n]) {
-      shards_[n] = get_shard(store_, n);
-      fetched_[n] = true;
-    }
-    return shards_[n];
-  }
-
- private:
-  const ShardStore& store_;
-  std::array<SharedShard, kShardCount> shards_{};
-  std::array<bool, kShardCount> fetched_{};
-};
-
 // Bytes a shard needs beside its entries: the top-level keys and the root.
 std::size_t shard_overhead(const ShardStore& store) { return 128 + 2 * store.root.size(); }
 
@@ -133,15 +103,35 @@ bool local_entry_is_fresh(const ShardEntry& entry, const std::optional<FileStamp
 }
 
 std::vector<std::size_t> stale_local_entries(const ShardStore& store, const std::vector<IndexFileRecord>& listing) {
-  ShardLookup lookup(store);
-  std::vector<std::size_t> stale;
+  // Every shard is fetched once up front, so that the workers below only read.
+  std::array<SharedShard, kShardCount> shards;
+  for (unsigned n = 0; n < kShardCount; ++n) shards[n] = get_shard(store, n);
   const std::uint64_t now = unix_now_seconds();
-  for (std::size_t i = 0; i < listing.size(); ++i) {
-    const ShardEntry* entry = lookup.find(listing[i].relative_path);
-    if (entry == nullptr || !entry_is_fresh(*entry, local_entry_stamp(read_file_stamp(listing[i].path)), now)) {
-      stale.push_back(i);
+  const FolderStamps stamps(store.root);
+  const auto is_stale = [&](const IndexFileRecord& record) {
+    const SharedShard& shard = shards[shard_for_key(record.relative_path)];
+    if (!shard) return true;
+    const auto found = shard->files.find(record.relative_path);
+    return found == shard->files.end() ||
+           !entry_is_fresh(found->second, local_entry_stamp(stamps.stamp(record.path)), now);
+  };
+  // One metadata call per file: on a large listing the calls are spread over a few threads, each
+  // taking one contiguous slice, so that the answer stays in listing order.
+  constexpr std::size_t kFilesPerWorker = 1024;
+  const unsigned workers = worker_count((listing.size() + kFilesPerWorker - 1) / kFilesPerWorker);
+  std::vector<std::vector<std::size_t>> found(workers);
+  const std::size_t slice = (listing.size() + workers - 1) / workers;
+  const auto check_slice = [&](unsigned k) {
+    for (std::size_t i = k * slice; i < std::min(listing.size(), (k + 1) * slice); ++i) {
+      if (is_stale(listing[i])) found[k].push_back(i);
     }
+  };
+  if (workers == 1 || !run_workers(workers, check_slice)) {
+    for (auto& part : found) part.clear();
+    for (unsigned k = 0; k < workers; ++k) check_slice(k);
   }
+  std::vector<std::size_t> stale;
+  for (const auto& part : found) stale.insert(stale.end(), part.begin(), part.end());
   return stale;
 }
 
@@ -175,11 +165,10 @@ std::optional<IndexUpdateReport> update_local_shards(const ShardStore& store,
     }
   }
 
-  ShardLookup current(store);
   for (unsigned n = 0; n < kShardCount; ++n) {
     auto& produced = produced_by_shard[n];
     bool has_unlisted = false;
-    if (const SharedShard& shard = current.shard(n)) {
+    if (const SharedShard shard = get_shard(store, n)) {
       for (const auto& [key, entry] : shard->files) has_unlisted = has_unlisted || !listed.contains(key);
     }
     if (produced.empty() && !has_unlisted) continue;

@@ -1,23 +1,60 @@
 #include "search/shard/shard_search.h"
 
+#include <algorithm>
+#include <array>
 #include <atomic>
+#include <unordered_map>
 #include <mutex>
 
 #include "search/worker_threads.h"
 
 namespace brenlo::search {
 
+namespace {
+
+// The entry's names as a listed record; the text fields never look at them, so they are not
+// copied for every entry of every search.
+IndexFileRecord names_for(SearchField field, const ShardEntry& entry) {
+  if (field != SearchField::Path && field != SearchField::File) return {};
+  return {entry.name, entry.path, entry.relative_path};
+}
+
+// Matches the kept hits again, with snippets and heading chains. The first pass gave the same
+// matches without them, so the ranking stays as it was.
+void add_details(const std::array<SharedShard, kShardCount>& shards, const ShardSearchRequest& request,
+                 std::vector<SearchHit>& hits) {
+  std::unordered_map<std::string_view, SearchHit*> by_path;
+  for (SearchHit& hit : hits) by_path.emplace(hit.path, &hit);
+  for (const SharedShard& shard : shards) {
+    if (!shard) continue;
+    for (const auto& [key, entry] : shard->files) {
+      const auto found = by_path.find(entry.path);
+      if (found == by_path.end() || found->second->relative_path != entry.relative_path) continue;
+      auto matches = match_file(request.field, names_for(request.field, entry),
+                                MatchText{entry.text, entry.folds_as_ascii}, *request.matcher, request.options);
+      if (matches) found->second->matches = std::move(matches->matches);
+    }
+  }
+}
+
+}  // namespace
+
 Result<ShardSearchResult> search_shards(const ShardStore& store, const ShardSearchRequest& request) {
   ShardSearchResult result{HitRanking(request.max_results), 0};
   if (request.matcher == nullptr || request.matcher->terms.empty()) return result;
 
+  MatchOptions ranking_options = request.options;
+  ranking_options.with_details = false;
+  const std::size_t most_matches = std::max<std::uint64_t>(request.options.max_per_file, 1);
+  std::array<SharedShard, kShardCount> shards;  // held until the details are added
   std::atomic<unsigned> next_shard{0};
   std::mutex merge_mutex;
   auto worker = [&](unsigned) {
     HitRanking ranking(request.max_results);
     std::uint64_t skipped = 0;
     for (unsigned n = next_shard++; n < kShardCount; n = next_shard++) {
-      const SharedShard shard = get_shard(store, n);
+      shards[n] = get_shard(store, n);
+      const SharedShard& shard = shards[n];
       if (!shard) continue;
       for (const auto& [key, entry] : shard->files) {
         if (request.keys != nullptr && !request.keys->contains(key)) continue;
@@ -25,9 +62,11 @@ Result<ShardSearchResult> search_shards(const ShardStore& store, const ShardSear
           ++skipped;
           continue;
         }
-        const IndexFileRecord record{entry.name, entry.path, entry.relative_path};
-        auto matches = match_file(request.field, record, MatchText{entry.text, entry.folds_as_ascii},
-                                  *request.matcher, request.options);
+        // A file that could not outrank the kept hits even with every match it may hold is not
+        // matched, once a cut is already known.
+        if (ranking.truncated() && !ranking.would_keep(most_matches, entry.path)) continue;
+        auto matches = match_file(request.field, names_for(request.field, entry),
+                                  MatchText{entry.text, entry.folds_as_ascii}, *request.matcher, ranking_options);
         if (!matches) continue;
         ranking.offer(SearchHit{entry.path, entry.relative_path, entry.name, std::move(matches->matches),
                                 matches->truncated});
@@ -40,6 +79,12 @@ Result<ShardSearchResult> search_shards(const ShardStore& store, const ShardSear
   if (auto started = run_workers(worker_count(kShardCount), worker); !started) {
     return fail(started.error());
   }
+  const bool truncated = result.ranking.truncated();
+  std::vector<SearchHit> kept = result.ranking.take_sorted();
+  add_details(shards, request, kept);
+  result.ranking = HitRanking(request.max_results);
+  if (truncated) result.ranking.mark_truncated();
+  for (SearchHit& hit : kept) result.ranking.offer(std::move(hit));
   return result;
 }
 

@@ -1,6 +1,8 @@
 #include "search/shard/shard_store.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <system_error>
@@ -15,9 +17,9 @@ ShardCacheKey cache_key(const ShardStore& store, unsigned n) { return {store.roo
 
 }  // namespace
 
-std::optional<FileStamp> read_file_stamp(const std::filesystem::path& path) {
-  struct stat info {};
-  if (::stat(path.c_str(), &info) != 0) return std::nullopt;
+namespace {
+
+FileStamp stamp_of(const struct stat& info) {
   FileStamp stamp;
   stamp.size = static_cast<std::uint64_t>(info.st_size);
   if (info.st_mtim.tv_sec < 0) {
@@ -27,6 +29,29 @@ std::optional<FileStamp> read_file_stamp(const std::filesystem::path& path) {
                   static_cast<std::uint64_t>(info.st_mtim.tv_nsec);
   }
   return stamp;
+}
+
+}  // namespace
+
+std::optional<FileStamp> read_file_stamp(const std::filesystem::path& path) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) return std::nullopt;
+  return stamp_of(info);
+}
+
+FolderStamps::FolderStamps(const std::string& folder)
+    : fd_(::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC)),
+      prefix_(folder.ends_with('/') ? folder : folder + "/") {}
+
+FolderStamps::~FolderStamps() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+std::optional<FileStamp> FolderStamps::stamp(const std::string& path) const {
+  if (fd_ < 0 || !path.starts_with(prefix_) || path.size() == prefix_.size()) return read_file_stamp(path);
+  struct stat info {};
+  if (::fstatat(fd_, path.c_str() + prefix_.size(), &info, 0) != 0) return std::nullopt;
+  return stamp_of(info);
 }
 
 ShardStore open_shard_store(std::string_view root, SearchScope scope) {

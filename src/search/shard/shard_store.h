@@ -41,6 +41,22 @@ struct FileStamp {
 
 std::optional<FileStamp> read_file_stamp(const std::filesystem::path& path);
 
+// Stamps of many files below one folder: a path below it is resolved from the open folder, which
+// spares the lookup of the folder's own components for every file.
+class FolderStamps {
+ public:
+  explicit FolderStamps(const std::string& folder);
+  ~FolderStamps();
+  FolderStamps(const FolderStamps&) = delete;
+  FolderStamps& operator=(const FolderStamps&) = delete;
+
+  std::optional<FileStamp> stamp(const std::string& path) const;
+
+ private:
+  int fd_ = -1;
+  std::string prefix_;  // the folder and "/"
+};
+
 ShardStore open_shard_store(std::string_view root, SearchScope scope);
 std::filesystem::path shard_file_path(const ShardStore& store, unsigned n);
 

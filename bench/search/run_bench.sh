@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# The search benchmark in one command:
+#   bench/search/run_bench.sh [small|large|both]     (default: small)
+# small: 5,000 notes of about 20 MB; large: 20,000 notes of about 200 MB. Each vault also holds two
+# notes over 32 MiB and three that are not UTF-8. Vaults are generated once (fixed seed) under
+# $BENCH_DIR (default /tmp/brenlo-search-bench); the configuration goes to a temporary folder.
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+size=${1:-small}
+build=${BUILD_DIR:-build-bench}
+bench_dir=${BENCH_DIR:-/tmp/brenlo-search-bench}
+command -v rg >/dev/null || { echo "ripgrep (rg) is needed: scripts/install-deps.sh installs it"; exit 1; }
+
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
+cmake --build "$build" -j4 --target brenlo_search >/dev/null
+libs=("$build"/src/libbrenlo_search.a "$build"/src/libbrenlo_config.a "$build"/src/libbrenlo_lib.a
+      "$build"/src/libbrenlo_platform.a)
+g++ -std=c++23 -O2 -Isrc bench/search/search_bench.cpp "${libs[@]}" "${libs[@]}" \
+  $(pkg-config --libs icu-uc openssl) -pthread -o "$build/search_bench"
+
+config_home=$(mktemp -d)
+trap 'rm -rf "$config_home"' EXIT
+run() {
+  local notes=$1 mb=$2 vault="$bench_dir/vault-$1"
+  if [ ! -f "$vault/.complete" ]; then
+    rm -rf "$vault"
+    python3 bench/search/make_search_vault --notes "$notes" --mb "$mb" --seed 1 --out "$vault"
+    touch "$vault/.complete"
+  fi
+  XDG_CONFIG_HOME="$config_home" "$build/search_bench" "$vault"
+}
+case "$size" in
+  small) run 5000 20 ;;
+  large) run 20000 200 ;;
+  both) run 5000 20; run 20000 200 ;;
+  *) echo "usage: $0 [small|large|both]"; exit 2 ;;
+esac

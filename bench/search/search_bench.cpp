@@ -1,0 +1,203 @@
+// The search benchmark: times the index and the searches of the back end on a vault, each beside
+// ripgrep over the same folder in the same run, and prints the ratio (ours / ripgrep; below 1.0
+// is faster) and the resident memory.
+//
+//   search_bench VAULT                    every figure
+//   search_bench --first-search VAULT     (internal) one search in a fresh process
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "config/app_config.h"
+#include "path_guard/path_guard.h"
+#include "search/service/search_service.h"
+#include "search/shard/local_update.h"
+
+namespace {
+
+using namespace brenlo;
+using namespace brenlo::search;
+using Clock = std::chrono::steady_clock;
+
+double ms_since(Clock::time_point start) {
+  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+double median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
+// Runs a command (no shell: an argument vector), output discarded; answers the wall time in ms.
+double time_command(const std::vector<std::string>& argv) {
+  std::vector<char*> args;
+  for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
+  args.push_back(nullptr);
+  std::fflush(stdout);  // the child must not print what is still buffered
+  const auto start = Clock::now();
+  const pid_t child = ::fork();
+  if (child == 0) {
+    std::freopen("/dev/null", "w", stdout);
+    ::execvp(args[0], args.data());
+    ::_exit(127);
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return ms_since(start);
+}
+
+double rg_ms(const std::string& vault, const std::vector<std::string>& terms) {
+  std::vector<std::string> argv = {"rg", "-F", "-i", "-c"};
+  for (const std::string& term : terms) argv.insert(argv.end(), {"-e", term});
+  argv.push_back(vault);
+  time_command(argv);  // warm the page cache
+  return median({time_command(argv), time_command(argv), time_command(argv)});
+}
+
+double rg_names_ms(const std::string& vault, const std::string& term) {
+  const std::vector<std::string> argv = {"rg", "--files", "--iglob", "*" + term + "*", vault};
+  time_command(argv);
+  return median({time_command(argv), time_command(argv), time_command(argv)});
+}
+
+std::string resident_memory() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  std::string result;
+  while (std::getline(status, line)) {
+    if (line.starts_with("VmRSS:") || line.starts_with("VmHWM:")) {
+      line.erase(std::remove(line.begin(), line.end(), '\t'), line.end());
+      result += (result.empty() ? "" : ", ") + line;
+    }
+  }
+  return result;
+}
+
+SearchQuery line_query(const std::string& keyword, SearchField field = SearchField::Line) {
+  SearchQuery query;
+  query.keyword = keyword;
+  query.field = field;
+  return query;
+}
+
+// One search; answers its time in ms (and prints a failure).
+double time_search(const SearchQuery& query, std::size_t* hits = nullptr) {
+  const auto start = Clock::now();
+  const auto result = run_search_blocking(query);
+  const double elapsed = ms_since(start);
+  if (!result) std::fprintf(stderr, "search failed: %s\n", result.error().message.c_str());
+  if (hits != nullptr) *hits = result ? result->hits.size() : 0;
+  return elapsed;
+}
+
+void print_row(const std::string& name, double ours, double peer, const std::string& note = "") {
+  std::printf("%-44s %10.1f ms  rg %8.1f ms  ratio %6.2f  %s\n", name.c_str(), ours, peer, ours / peer,
+              note.c_str());
+  std::fflush(stdout);
+}
+
+void configure(const std::string& vault) {
+  mark_path_guard_app_ready();
+  AppConfig config;
+  config.offline.root_path = vault;
+  if (!save_app_config(config)) {
+    std::fprintf(stderr, "cannot save the configuration\n");
+    std::exit(1);
+  }
+}
+
+// Appends a line to the first `count` notes (in a fixed order), so that they are stale.
+void touch_notes(const std::vector<IndexFileRecord>& notes, std::size_t count, int round) {
+  for (std::size_t i = 0; i < count && i < notes.size(); ++i) {
+    std::ofstream(notes[i].path, std::ios::app) << "\nedited in round " << round << " zephyrine\n";
+  }
+}
+
+int run_all(const std::string& self, const std::string& vault) {
+  configure(vault);
+  const OfflineRoot root{vault, {}};
+  const auto listed = collect_scope_files(root, SearchScope::Markdown);
+  if (!listed) {
+    std::fprintf(stderr, "listing failed\n");
+    return 1;
+  }
+  std::printf("vault %s: %zu notes\n", vault.c_str(), listed->size());
+  const double rg_rare = rg_ms(vault, {"zephyrine"});
+
+  std::filesystem::remove_all(std::filesystem::path(vault) / ".cache");
+  auto start = Clock::now();
+  const auto built = warm_up_local_index(open_shard_store(vault, SearchScope::Markdown), root);
+  print_row("cold index build (" + std::to_string(built ? built->indexed : 0) + " files)", ms_since(start), rg_rare);
+
+  const double first = time_command({self, "--first-search", vault});
+  print_row("first search after start (process incl.)", first, rg_rare);
+
+  struct Term {
+    const char* label;
+    std::vector<std::string> words;
+  };
+  const Term terms[] = {{"rare", {"zephyrine"}}, {"common", {"note"}}, {"cjk", {"量子纠缠"}},
+                        {"two terms", {"release", "plan"}}};
+  for (const Term& term : terms) {
+    std::string keyword;
+    for (const std::string& word : term.words) keyword += (keyword.empty() ? "" : " ") + word;
+    const double peer = rg_ms(vault, term.words);
+    for (SearchField field : {SearchField::Line, SearchField::Section, SearchField::Tag}) {
+      std::size_t hits = 0;
+      time_search(line_query(keyword, field));
+      const double ours = median({time_search(line_query(keyword, field), &hits),
+                                  time_search(line_query(keyword, field)), time_search(line_query(keyword, field))});
+      print_row("warm " + std::string(field_name(field)) + " " + term.label + " \"" + keyword + "\"", ours, peer,
+                std::to_string(hits) + " hits");
+    }
+  }
+  {
+    std::size_t hits = 0;
+    time_search(line_query("note", SearchField::File));
+    const double ours = median({time_search(line_query("note", SearchField::File), &hits),
+                                time_search(line_query("note", SearchField::File)),
+                                time_search(line_query("note", SearchField::File))});
+    print_row("names search \"note\"", ours, rg_names_ms(vault, "note"), std::to_string(hits) + " hits");
+  }
+  int round = 0;
+  for (std::size_t changed : {1, 30, 31}) {
+    touch_notes(*listed, changed, ++round);
+    std::size_t hits = 0;
+    const double ours = time_search(line_query("zephyrine"), &hits);
+    print_row("search after " + std::to_string(changed) + " changed files", ours, rg_rare,
+              std::to_string(hits) + " hits" + (changed > 30 ? ", left to maintenance" : ", updated inline"));
+    if (changed > 30) {
+      start = Clock::now();
+      warm_up_local_index(open_shard_store(vault, SearchScope::Markdown), root);
+      print_row("  maintenance update of the 31 files", ms_since(start), rg_rare);
+    }
+  }
+  std::printf("resident memory: %s\n", resident_memory().c_str());
+  return 0;
+}
+
+int first_search(const std::string& vault) {
+  configure(vault);
+  time_search(line_query("zephyrine"));
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc == 3 && std::string(argv[1]) == "--first-search") return first_search(argv[2]);
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: search_bench VAULT\n");
+    return 2;
+  }
+  const std::string self = std::filesystem::canonical("/proc/self/exe");
+  return run_all(self, std::filesystem::canonical(argv[1]).string());
+}
