@@ -4,6 +4,7 @@
 #include <unordered_set>
 
 #include "analysis/front_matter.h"
+#include "analysis/json_record.h"
 #include "analysis/path_util.h"
 #include "analysis/pattern.h"
 #include "analysis/text_util.h"
@@ -45,7 +46,8 @@ std::vector<NoteHeading> find_headings(std::string_view masked_body, std::uint64
   while (start <= masked_body.size()) {
     const std::size_t end = std::min(masked_body.find('\n', start), masked_body.size());
     const std::string_view line = masked_body.substr(start, end - start);
-    if (const auto match = heading_re().find(line)) {
+    // Only a line that begins with "#" can be a heading; the others are not searched.
+    if (const auto match = line.starts_with('#') ? heading_re().find(line) : std::nullopt) {
       const std::string_view text = trim_unicode(match->group(2));
       if (!text.empty()) {
         NoteHeading heading{match->group(1).size(), std::string(text), "", index + line_offset + 1};
@@ -144,9 +146,10 @@ NoteAnalysis analyze_normalized(const AnalysisOptions& options, std::string_view
 }
 
 template <typename Item>
-Json json_array(const std::vector<Item>& items) {
+Json json_array(std::vector<Item> items) {
   Json array = Json::array();
-  for (const Item& item : items) array.push_back(to_json(item));
+  array.get_ref<Json::array_t&>().reserve(items.size());
+  for (Item& item : items) array.push_back(to_json(std::move(item)));
   return array;
 }
 
@@ -176,7 +179,7 @@ AnalysisOptions default_analysis_options() {
 }
 
 Json to_json(const NoteHeading& heading) {
-  Json json = Json::object();
+  Json json = json_record(4);
   json["level"] = heading.level;
   json["text"] = heading.text;
   json["slug"] = heading.slug;
@@ -184,22 +187,24 @@ Json to_json(const NoteHeading& heading) {
   return json;
 }
 
-Json to_json(const NoteAnalysis& note) {
-  Json json = Json::object();
-  json["path"] = note.path;
-  json["name"] = note.name;
-  json["title"] = note.title;
+Json to_json(NoteAnalysis note) {
+  Json json = json_record(18);
+  json["path"] = std::move(note.path);
+  json["name"] = std::move(note.name);
+  json["title"] = std::move(note.title);
   json["size"] = note.size;
   json["lines"] = note.lines;
   json["characters"] = note.characters;
   json["words"] = note.words;
-  json["headings"] = json_array(note.headings);
-  json["tags"] = note.tags;
-  json["frontMatter"] = note.front_matter;
-  json["internalLinks"] = json_array(note.internal_links);
-  json["internalLinkTargets"] = note.internal_link_targets;
-  json["internalLinkCount"] = note.internal_link_targets.size();
-  json["internalLinkOccurrences"] = note.internal_links.size();
+  const std::size_t target_count = note.internal_link_targets.size();
+  const std::size_t link_count = note.internal_links.size();
+  json["headings"] = json_array(std::move(note.headings));
+  json["tags"] = std::move(note.tags);
+  json["frontMatter"] = std::move(note.front_matter);
+  json["internalLinks"] = json_array(std::move(note.internal_links));
+  json["internalLinkTargets"] = std::move(note.internal_link_targets);
+  json["internalLinkCount"] = target_count;
+  json["internalLinkOccurrences"] = link_count;
   json["excludedLinks"] = to_json(note.excluded_links);
   json["images"] = note.images;
   json["codeBlocks"] = note.code_blocks;
@@ -208,7 +213,7 @@ Json to_json(const NoteAnalysis& note) {
 }
 
 Json to_json(const AnalysisOptions& options) {
-  Json json = Json::object();
+  Json json = json_record(4);
   json["includeCodeBlocks"] = options.include_code_blocks;
   json["referenceLinks"] = options.reference_links;
   json["assetExtensions"] = options.asset_extensions;

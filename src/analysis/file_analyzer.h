@@ -59,7 +59,8 @@ Result<NoteAnalysis> analyze_file(const AnalysisOptions& options, std::string_vi
 AnalysisOptions default_analysis_options();
 
 Json to_json(const NoteHeading& heading);
-Json to_json(const NoteAnalysis& note);
+// The record is consumed: its texts move into the JSON value.
+Json to_json(NoteAnalysis note);
 Json to_json(const AnalysisOptions& options);
 
 }  // namespace brenlo::analysis

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <unordered_map>
 
+#include "analysis/json_record.h"
 #include "analysis/path_util.h"
 #include "analysis/pattern.h"
 #include "analysis/text_util.h"
@@ -230,19 +231,19 @@ ExtractedLinks extract_links(std::string_view link_text, std::uint64_t line_offs
 
 std::string_view link_kind_name(LinkKind kind) { return kind == LinkKind::Wiki ? "WIKI" : "MARKDOWN"; }
 
-Json to_json(const NoteLink& link) {
-  Json json = Json::object();
-  json["raw"] = link.raw;
-  json["target"] = link.target;
-  json["label"] = link.label;
-  json["anchor"] = link.anchor ? Json(*link.anchor) : Json(nullptr);
+Json to_json(NoteLink link) {
+  Json json = json_record(6);
+  json["raw"] = std::move(link.raw);
+  json["target"] = std::move(link.target);
+  json["label"] = std::move(link.label);
+  json["anchor"] = link.anchor ? Json(std::move(*link.anchor)) : Json(nullptr);
   json["kind"] = link_kind_name(link.kind);
   json["line"] = link.line;
   return json;
 }
 
 Json to_json(const ExcludedLinkCounts& counts) {
-  Json json = Json::object();
+  Json json = json_record(7);
   json["image"] = counts.image;
   json["external"] = counts.external;
   json["absolute"] = counts.absolute;

@@ -57,7 +57,7 @@ void classify_markdown_link(const std::vector<std::string>& asset_extensions, st
                             std::string_view label, std::uint64_t line, ExtractedLinks& out);
 
 std::string_view link_kind_name(LinkKind kind);  // "WIKI" / "MARKDOWN"
-Json to_json(const NoteLink& link);
+Json to_json(NoteLink link);
 Json to_json(const ExcludedLinkCounts& counts);
 
 }  // namespace brenlo::analysis

@@ -21,7 +21,7 @@ namespace brenlo::analysis {
 // A list of distinct texts in first-insertion order.
 struct LinkList {
   std::vector<std::string> items;
-  std::unordered_set<std::string> seen;
+  std::unordered_set<std::string> seen;  // the items, kept only once the list is long
 };
 
 // Texts mapped to lists, in first-insertion order of the keys.
@@ -64,9 +64,10 @@ void push_unique_string(LinkList& list, std::string_view text);
 // True when the note has no outgoing link and no backlink (a missing entry counts as none).
 bool is_orphan(const LinkMap& outgoing, const LinkMap& backlinks, const std::string& path);
 
-Json to_json(const LinkMap& map);
-Json to_json(const GraphEdge& edge);
-Json to_json(const BrokenLink& broken);
-Json to_json(const LinkGraph& graph);
+// The records are consumed: their texts move into the JSON values.
+Json to_json(LinkMap map);
+Json to_json(GraphEdge edge);
+Json to_json(BrokenLink broken);
+Json to_json(LinkGraph graph);
 
 }  // namespace brenlo::analysis

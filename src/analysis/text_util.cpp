@@ -1,8 +1,8 @@
 #include "analysis/text_util.h"
 
-#include <unicode/locid.h>
+#include <unicode/bytestream.h>
+#include <unicode/casemap.h>
 #include <unicode/uchar.h>
-#include <unicode/unistr.h>
 #include <unicode/utf8.h>
 
 #include <algorithm>
@@ -17,8 +17,11 @@ const Pattern& fence_re() {
   static const Pattern pattern("围栏正则", "^ {0,3}(`{3,}|~{3,})\\s*([^`]*)?$");
   return pattern;
 }
+// Single-character classes are searched as runs: one search per run instead of one per
+// character. Removing a run, turning it into one space, or counting its characters gives the
+// same slugs and word counts as doing so character by character.
 const Pattern& slug_strip_re() {
-  static const Pattern pattern("slug 清洗正则", "[^a-zA-Z0-9_\\x{4e00}-\\x{9fa5}\\- ]");
+  static const Pattern pattern("slug 清洗正则", "(?:[^a-zA-Z0-9_\\x{4e00}-\\x{9fa5}\\- ])+");
   return pattern;
 }
 const Pattern& whitespace_run_re() {
@@ -34,16 +37,23 @@ const Pattern& formula_re() {
   return pattern;
 }
 const Pattern& punctuation_re() {
-  static const Pattern pattern("标点正则", "[#>*_`~\\-\\[\\]()|]");
+  static const Pattern pattern("标点正则", "(?:[#>*_`~\\-\\[\\]()|])+");
   return pattern;
 }
 const Pattern& cjk_char_re() {
-  static const Pattern pattern("CJK 正则", "[\\p{Script=Han}\\p{Script=Hiragana}\\p{Script=Katakana}]");
+  static const Pattern pattern("CJK 正则", "(?:[\\p{Script=Han}\\p{Script=Hiragana}\\p{Script=Katakana}])+");
   return pattern;
 }
 const Pattern& word_re() {
   static const Pattern pattern("单词正则", "[A-Za-z0-9_'’]+");
   return pattern;
+}
+
+// A fence line starts with at most three spaces and a backtick or a tilde; other lines are not
+// searched at all.
+bool may_be_fence(std::string_view line) {
+  const std::size_t first = line.find_first_not_of(' ');
+  return first != std::string_view::npos && first <= 3 && (line[first] == '`' || line[first] == '~');
 }
 
 bool is_ascii(std::string_view text) {
@@ -107,11 +117,13 @@ void mask_inline_code(std::string& out, std::string_view line) {
 
 std::string unicode_lower(std::string_view text) {
   if (is_ascii(text)) return ascii_lower(text);
-  icu::UnicodeString wide = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
-  wide.toLower(icu::Locale::getRoot());
   std::string out;
-  wide.toUTF8String(out);
-  return out;
+  out.reserve(text.size());
+  icu::StringByteSink<std::string> sink(&out);
+  UErrorCode status = U_ZERO_ERROR;
+  icu::CaseMap::utf8ToLower("", 0, icu::StringPiece(text.data(), static_cast<int32_t>(text.size())), sink, nullptr,
+                            status);
+  return U_SUCCESS(status) ? out : std::string(text);
 }
 
 std::size_t count_code_points(std::string_view text) {
@@ -159,7 +171,7 @@ MaskedCode mask_code(std::string_view text) {
     const std::size_t line_end = std::min(text.find('\n', line_start), text.size());
     const std::string_view line = text.substr(line_start, line_end - line_start);
     const bool is_last = line_end == text.size();
-    const std::optional<PatternMatch> fence = fence_re().find(line);
+    const std::optional<PatternMatch> fence = may_be_fence(line) ? fence_re().find(line) : std::nullopt;
     if (!inside && fence) {
       const std::string_view run = fence->group(1);
       fence_char = run.front();
@@ -201,7 +213,9 @@ std::string heading_slug(std::string_view heading_text, SlugCounter& counter) {
 std::uint64_t count_words(std::string_view masked_body) {
   const std::string without_formulas = formula_re().replace_all(masked_body, " ");
   const std::string plain = punctuation_re().replace_all(without_formulas, " ");
-  return cjk_char_re().count(plain) + word_re().count(plain);
+  std::uint64_t cjk_characters = 0;
+  cjk_char_re().for_each_match(plain, [&](const PatternMatch& run) { cjk_characters += count_code_points(run.text()); });
+  return cjk_characters + word_re().count(plain);
 }
 
 }  // namespace brenlo::analysis

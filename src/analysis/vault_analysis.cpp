@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <unordered_set>
 
+#include "analysis/json_record.h"
 #include "analysis/path_util.h"
 #include "lib/text.h"
 #include "lib/timestamp.h"
@@ -153,7 +154,7 @@ std::string format_generated_at(std::chrono::system_clock::time_point time) {
 }
 
 Json to_json(const VaultSummary& summary) {
-  Json json = Json::object();
+  Json json = json_record(12);
   json["files"] = summary.files;
   json["bytes"] = summary.bytes;
   json["lines"] = summary.lines;
@@ -169,17 +170,18 @@ Json to_json(const VaultSummary& summary) {
   return json;
 }
 
-Json to_json(const VaultAnalysis& analysis) {
-  Json json = Json::object();
-  json["root"] = analysis.root;
-  json["generatedAt"] = analysis.generated_at;
+Json to_json(VaultAnalysis analysis) {
+  const VaultSummary summary = compute_vault_summary(analysis);
+  Json json = json_record(6);
+  json["root"] = std::move(analysis.root);
+  json["generatedAt"] = std::move(analysis.generated_at);
   json["options"] = to_json(analysis.options);
-  json["summary"] = to_json(compute_vault_summary(analysis));
+  json["summary"] = to_json(summary);
   Json files = Json::array();
   files.get_ref<Json::array_t&>().reserve(analysis.files.size());
-  for (const NoteAnalysis& note : analysis.files) files.push_back(to_json(note));
+  for (NoteAnalysis& note : analysis.files) files.push_back(to_json(std::move(note)));
   json["files"] = std::move(files);
-  json["graph"] = to_json(analysis.graph);
+  json["graph"] = to_json(std::move(analysis.graph));
   return json;
 }
 

@@ -63,7 +63,8 @@ VaultSummary compute_vault_summary(const VaultAnalysis& analysis);
 std::string format_generated_at(std::chrono::system_clock::time_point time);
 
 Json to_json(const VaultSummary& summary);
-// The reply and cache form: root, generatedAt, options, summary, files, graph.
-Json to_json(const VaultAnalysis& analysis);
+// The reply and cache form: root, generatedAt, options, summary, files, graph. The record is
+// consumed: its texts move into the JSON value.
+Json to_json(VaultAnalysis analysis);
 
 }  // namespace brenlo::analysis

@@ -48,7 +48,7 @@ Result<Json> analyze_vault(const std::string& root) {
   if (Result<void> guarded = guard_vault_root(root); !guarded) return fail(guarded.error());
   Result<VaultAnalysis> analysis = analyze_vault_files(default_analysis_options(), root);
   if (!analysis) return fail(analysis.error());
-  return to_json(*analysis);
+  return to_json(std::move(*analysis));
 }
 
 Result<Json> analyze_vault_cached(const std::string& root, bool force) {
@@ -67,7 +67,7 @@ Result<Json> analyze_vault_cached(const std::string& root, bool force) {
   }
   Result<VaultAnalysis> analysis = analyze_vault_files(default_analysis_options(), root);
   if (!analysis) return fail(analysis.error());
-  Json result = to_json(*analysis);
+  Json result = to_json(std::move(*analysis));
   write_cached_analysis(cache_file, root, listing->entries.size(), fingerprint, result);
   return result;
 }
