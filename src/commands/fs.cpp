@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <vector>
 
+#include "convert/html/unicode_text.h"
 #include "lib/dispatch.h"
 #include "lib/text.h"
 #include "lib/timestamp.h"
@@ -154,17 +155,14 @@ Result<fs::path> require_existing_directory(std::string_view dir) {
   return resolved;
 }
 
-std::string lossy_utf8(const std::string& text) {
-  if (is_valid_utf8(text)) return text;
-  return Json::parse(dump_compact(Json(text))).get<std::string>();
-}
+std::string lossy_utf8(std::string_view text) { return unicode::utf8_lossy(text); }
 
 Result<std::string> file_name_of(const fs::path& path) {
   const fs::path name = path.filename();
   if (name.empty() || name == "." || name == "..") {
     return fail(invalid_input("无法从路径中解析文件名：" + path.string()));
   }
-  return lossy_utf8(name.string());
+  return lossy_utf8(name.native());
 }
 
 std::optional<std::string> file_modified_at(const fs::path& path) {
