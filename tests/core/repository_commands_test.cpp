@@ -79,6 +79,22 @@ TEST_F(RepositoryCommands, CreateListUpdateActivateAndDelete) {
   EXPECT_NE(view["repositories"][0]["id"], default_id);
 }
 
+TEST_F(RepositoryCommands, DeletingTheLastRepositoryLeavesNoTokenBehind) {
+  const std::string first = ok("list_repositories")["repositories"][0]["id"];
+  const Json view = ok("create_repository", {{"input", remote_input("r", "tok-LAST1")}});
+  const std::string remote = find_named(view, "r")["id"];
+  ok("set_active_repository", {{"id", remote}});
+  ok("delete_repository", {{"id", first}});
+  EXPECT_EQ(ok("get_data_source_config")["remote"]["token_hint"], "…AST1");
+  ok("delete_repository", {{"id", remote}});
+  const AppConfig config = load_app_config();
+  EXPECT_EQ(config.mode, DataSourceMode::Offline);
+  EXPECT_FALSE(config.remote.token);
+  EXPECT_FALSE(config.remote.project_id);
+  EXPECT_EQ(config.remote.base_url, "http://127.0.0.1:8000");
+  EXPECT_EQ(config_text().find("enc:v1:"), std::string::npos);
+}
+
 TEST_F(RepositoryCommands, TheFileKeepsItsLayoutAndReplyShapes) {
   TempDir root;
   ok("create_repository", {{"input", local_input("a", root.path().string())}});
