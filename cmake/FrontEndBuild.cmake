@@ -19,11 +19,16 @@ file(GLOB_RECURSE _brenlo_ui_sources CONFIGURE_DEPENDS
 file(GLOB _brenlo_ui_config CONFIGURE_DEPENDS
   "${BRENLO_UI_DIR}/*.html" "${BRENLO_UI_DIR}/*.json" "${BRENLO_UI_DIR}/*.ts")
 
+# The update check's download page hosts, which the front end checks too (joined by ",": a ";"
+# would split the command's argument).
+list(JOIN BRENLO_UPDATE_PAGE_HOSTS "," _brenlo_ui_update_page_hosts)
+
 add_custom_command(
   OUTPUT "${BRENLO_UI_DIST_STAMP}"
   COMMAND bash "${PROJECT_SOURCE_DIR}/scripts/install-ui-deps.sh"
   COMMAND ${CMAKE_COMMAND} -E env
     "BRENLO_UI_OUT_DIR=${BRENLO_UI_DIST_DIR}" "BRENLO_EDITION=${BRENLO_UI_EDITION}"
+    "BRENLO_UPDATE_PAGE_HOSTS=${_brenlo_ui_update_page_hosts}"
     "${BRENLO_NPM}" run --silent build
   COMMAND ${CMAKE_COMMAND} -E touch "${BRENLO_UI_DIST_STAMP}"
   WORKING_DIRECTORY "${BRENLO_UI_DIR}"

@@ -1,4 +1,6 @@
 /// <reference types="vitest/config" />
+import { execSync } from "node:child_process";
+import { readFileSync } from "node:fs";
 import { defineConfig } from "vite";
 import react from "@vitejs/plugin-react";
 import tailwindcss from "@tailwindcss/vite";
@@ -6,12 +8,40 @@ import tailwindcss from "@tailwindcss/vite";
 // The edition is a build setting: "full" (shipped) or "llm" (shows the AI pages).
 const edition = process.env.BRENLO_EDITION === "llm" ? "llm" : "full";
 
+// The hosts a download page may lie on: the build's list when CMake runs the build, else the
+// default of the root CMakeLists.txt, so that the front end checks the back end's list.
+function updatePageHosts(): string[] {
+  const list =
+    process.env.BRENLO_UPDATE_PAGE_HOSTS ??
+    /set\(BRENLO_UPDATE_PAGE_HOSTS "([^"]*)"/.exec(readFileSync(new URL("../CMakeLists.txt", import.meta.url), "utf8"))?.[1] ??
+    "";
+  return list.split(/[;,]/).filter((host) => host !== "");
+}
+
+function packageVersion(): string {
+  return JSON.parse(readFileSync(new URL("./package.json", import.meta.url), "utf8")).version;
+}
+
+// Two blanks, the source revision (8 hex digits) and the build date: "  1a2b3c4d@2026-12-14".
+function buildTag(): string {
+  let revision = "00000000";
+  try {
+    revision = execSync("git rev-parse --short=8 HEAD", { stdio: ["ignore", "pipe", "ignore"] }).toString().trim();
+  } catch {
+    // Not a git checkout: the revision stays unknown.
+  }
+  return `  ${revision}@${new Date().toISOString().slice(0, 10)}`;
+}
+
 export default defineConfig({
   plugins: [react(), tailwindcss()],
   // Relative asset addresses: the pages are served from the desktop shell's own origin.
   base: "./",
   define: {
     __APP_EDITION__: JSON.stringify(edition),
+    __APP_VERSION__: JSON.stringify(packageVersion()),
+    __UPDATE_PAGE_HOSTS__: JSON.stringify(updatePageHosts()),
+    __BUILD_TAG__: JSON.stringify(buildTag()),
   },
   server: {
     host: "127.0.0.1",

@@ -5,6 +5,7 @@ import { LaunchPage } from "../pages/LaunchPage";
 import { OverviewPage } from "../pages/OverviewPage";
 import { PendingPage } from "../pages/PendingPage";
 import { SearchRoutePage } from "../pages/SearchRoutePage";
+import { SettingsPage } from "../pages/settings/SettingsPage";
 import { isEdition, isInEdition, type Edition } from "./edition";
 
 type EditionRoute = RouteObject & { editions?: readonly Edition[] };
@@ -21,7 +22,7 @@ const frameRoutes: EditionRoute[] = [
   { path: "graph", element: <PendingPage titleKey="nav.graph" descriptionKey="graph.description" /> },
   { path: "search", element: <SearchRoutePage /> },
   { path: "chat", editions: ["llm"], element: <PendingPage titleKey="nav.chat" descriptionKey="ai.chat.description" /> },
-  { path: "settings", element: <PendingPage titleKey="settings.title" /> },
+  { path: "settings", element: <SettingsPage /> },
   { path: "*", element: <Navigate to={home} replace /> },
 ];
 

@@ -15,8 +15,14 @@ describe("catalogue", () => {
   const zh = leafKeys(CATALOGUES["zh-CN"]);
   const en = leafKeys(CATALOGUES["en-US"]);
 
+  // Beside the catalogue's 522 keys, the settings pages add the edit button's tooltip and the
+  // rule of the time-out field.
+  const settingsPageKeys = ["settings.data.timeoutRule", "settings.repo.edit"];
+
   it("holds the same 522 keys in both locales, in the same order, under the 17 top-level entries", () => {
-    expect(zh).toHaveLength(522);
+    expect(zh.filter((key) => !settingsPageKeys.includes(key))).toHaveLength(522);
+    expect(zh).toEqual(expect.arrayContaining(settingsPageKeys));
+    expect(zh).toHaveLength(522 + settingsPageKeys.length);
     expect(en).toEqual(zh);
     expect(Object.keys(CATALOGUES["zh-CN"])).toEqual([
       "common", "appName", "window", "open", "nav", "overview", "search", "chat", "ai",

@@ -19,6 +19,8 @@ import { SidePanel } from "./SidePanel";
 import { RightPanel, isDocumentsPath, useRightPanelShown } from "./RightPanel";
 import { StatusBar } from "./StatusBar";
 import { RepositorySetupDialog } from "./RepositorySetupDialog";
+import { RepositoryManager } from "../pages/settings/RepositoryManager";
+import { useAutomaticUpdateCheck } from "../stores/updateAutoCheck";
 
 /** Loads the repository list once, then lets the splash close; true once the list has loaded. */
 function useRepositoryListLoaded(): boolean {
@@ -92,6 +94,7 @@ export function AppLayout() {
   useLeaveShareOnSwitch();
 
   const showSetup = listLoaded && setupNeeded;
+  useAutomaticUpdateCheck(listLoaded && !setupNeeded);
 
   return (
     <div className={`flex h-full flex-col bg-canvas ${maximized ? "p-0.5" : ""}`}>
@@ -121,7 +124,7 @@ export function AppLayout() {
         </div>
         <RightPanel />
       </div>
-      {showSetup && <RepositorySetupDialog />}
+      {showSetup && <RepositorySetupDialog manager={<RepositoryManager bootstrap />} />}
     </div>
   );
 }

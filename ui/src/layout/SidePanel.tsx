@@ -4,6 +4,7 @@ import { useLocation } from "react-router";
 import { useTranslate } from "../i18n/I18nProvider";
 import { isEdition } from "../app/edition";
 import { useLayoutStore } from "../stores/layoutStore";
+import { SettingsNav } from "../pages/settings/SettingsNav";
 import { PanelPlaceholder } from "./PanelPlaceholder";
 
 interface PanelChoice {
@@ -14,7 +15,12 @@ interface PanelChoice {
 
 function SettingsHeading() {
   const t = useTranslate();
-  return <h2 className="px-4 pt-4 pb-2 text-sm font-semibold text-ink">{t("settings.title")}</h2>;
+  return (
+    <>
+      <h2 className="px-4 pt-4 pb-2 text-sm font-semibold text-ink">{t("settings.title")}</h2>
+      <SettingsNav />
+    </>
+  );
 }
 
 function panelFor(pathname: string): PanelChoice | null {

@@ -6,11 +6,13 @@ import type { StateCreator } from "zustand";
 
 export const STORE_VERSION = 0;
 
-export function persisted<T>(name: string, creator: StateCreator<T, [], []>) {
-  const options: PersistOptions<T, T> = {
+/** `stored` picks the fields kept in storage; by default the whole state is kept. */
+export function persisted<T>(name: string, creator: StateCreator<T, [], []>, stored?: (state: T) => Partial<T>) {
+  const options: PersistOptions<T, Partial<T>> = {
     name,
     version: STORE_VERSION,
     storage: createJSONStorage(() => localStorage),
+    ...(stored ? { partialize: stored } : {}),
   };
   return persist(creator, options);
 }

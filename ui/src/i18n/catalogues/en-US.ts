@@ -471,6 +471,7 @@ export const enUS: MessageTree = {
       tokenSaved: "Saved (leave blank to keep it unchanged)",
       tokenPlaceholder: "Bearer token",
       timeoutMs: "Timeout (ms)",
+      timeoutRule: "Whole milliseconds from 1 to {max}; leave it empty for 10000.",
       verifyTls: "Verify certificate",
       verifyTlsHint: "Can be turned off temporarily for self-signed certificate setups.",
       proxy: "Proxy",
@@ -506,6 +507,7 @@ export const enUS: MessageTree = {
       setActive: "Set as active repository",
       delete: "Delete repository",
       deleteConfirm: "Delete repository “{name}”? This cannot be undone.",
+      edit: "Edit repository",
     },
     about: {
       version: "Brenlo Desktop Beta",

@@ -471,6 +471,7 @@ export const zhCN: MessageTree = {
       tokenSaved: "已保存（留空表示不修改）",
       tokenPlaceholder: "Bearer token",
       timeoutMs: "超时（毫秒）",
+      timeoutRule: "填写 1 至 {max} 之间的整数毫秒；留空则使用 10000。",
       verifyTls: "校验证书",
       verifyTlsHint: "自签名证书环境可临时关闭。",
       proxy: "代理",
@@ -506,6 +507,7 @@ export const zhCN: MessageTree = {
       setActive: "设为当前仓库",
       delete: "删除仓库",
       deleteConfirm: "确定删除仓库「{name}」？此操作不可撤销。",
+      edit: "编辑仓库",
     },
     about: {
       version: "Brenlo 桌面程序 Beta 版",
