@@ -34,15 +34,15 @@ class PdfText : public ::testing::Test {
 };
 
 TEST_F(PdfText, ConvertsPageByPageWithHeadingsInEitherLanguage) {
-  const auto path = write_pdf("two.pdf", {{"Hello page one", "second line"}, {"Page (two) text"}});
+  const auto path = write_pdf("two.pdf", {{"Hello page one", "second line"}, {"Page (two) caf\xe9"}});
   const auto chinese = pdf_to_text(path, false);
   ASSERT_TRUE(chinese.has_value()) << chinese.error().message;
-  EXPECT_EQ(chinese->text, "## 第 1 页\n\nHello page one\nsecond line\n\n## 第 2 页\n\nPage (two) text");
+  EXPECT_EQ(chinese->text, "## 第 1 页\n\nHello page one\nsecond line\n\n## 第 2 页\n\nPage (two) café");
   EXPECT_EQ(chinese->parser, "pdfium");
 
   const auto english = convert_document(path, "pdf", true);
   ASSERT_TRUE(english.has_value());
-  EXPECT_EQ(english->text, "## Page 1\n\nHello page one\nsecond line\n\n## Page 2\n\nPage (two) text");
+  EXPECT_EQ(english->text, "## Page 1\n\nHello page one\nsecond line\n\n## Page 2\n\nPage (two) café");
 }
 
 TEST_F(PdfText, EveryPageKeepsItsHeadingEvenWhenEmpty) {
