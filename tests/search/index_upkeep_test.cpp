@@ -1,0 +1,72 @@
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "platform/atomic_file.h"
+#include "search/shard/index_registry.h"
+#include "search/shard/index_warmup.h"
+#include "search/shard/shard_format.h"
+#include "search/shard/shard_store.h"
+#include "search_fixture.h"
+
+namespace brenlo::search::testing {
+namespace {
+
+using IndexUpkeep = SearchFixture;
+
+Json line_query(const std::string& keyword) {
+  Json query = Json::object();
+  query["keyword"] = keyword;
+  return query;
+}
+
+TEST_F(IndexUpkeep, ShardFilesOnDiskFollowTheLayout) {
+  repo.write("README.md", "# Read me\nhello\n");
+  search_ok(line_query("hello"));
+  const auto dir = repo.path() / ".cache/brenlo-search/shards/markdown";
+  std::vector<std::string> names;
+  for (const auto& item : std::filesystem::directory_iterator(dir)) names.push_back(item.path().filename().string());
+  EXPECT_EQ(names, std::vector<std::string>{"shard-34.json"});
+  std::string text;
+  ASSERT_FALSE(read_file(dir / "shard-34.json", text));
+  EXPECT_TRUE(text.starts_with(R"({"version":1,"root":")" + repo.path().string() + R"(","scope":"markdown","id":34,)"));
+  EXPECT_EQ(text.find('\n'), std::string::npos);
+}
+
+TEST_F(IndexUpkeep, ADamagedOrForeignShardIsRebuiltNotTrusted) {
+  repo.write("README.md", "hello\n");
+  search_ok(line_query("hello"));
+  const auto shard = repo.path() / ".cache/brenlo-search/shards/markdown/shard-34.json";
+  for (const std::string& damage :
+       {std::string("{\"version\":1,"), std::string(R"({"version":1,"root":"/elsewhere","scope":"markdown","id":34,)"
+                                                    R"("files":{"README.md":{"path":"/elsewhere/README.md","name":"README.md",)"
+                                                    R"("relative_path":"README.md","size":6,"mtime":0,"lines":[{"line":1,"text":"fake"}],"headings":[]}}})")}) {
+    ASSERT_FALSE(write_file_atomically(shard, damage));
+    EXPECT_TRUE(search_ok(line_query("fake"))["hits"].empty());
+    EXPECT_EQ(hit_paths(search_ok(line_query("hello"))), std::vector<std::string>{"README.md"});
+    std::string text;
+    ASSERT_FALSE(read_file(shard, text));
+    EXPECT_NE(text.find(R"("text":"hello")"), std::string::npos);  // written anew
+  }
+}
+
+TEST_F(IndexUpkeep, WarmUpIndexesBothScopesAndMaintenanceCatchesUp) {
+  repo.write("a.md", "alpha\n");
+  repo.write("m.km", "{}");
+  run_index_warmup();
+  EXPECT_EQ(shard_store_stats(open_shard_store(repo.path().string(), SearchScope::Markdown)).entries, 1u);
+  EXPECT_EQ(shard_store_stats(open_shard_store(repo.path().string(), SearchScope::Mindmap)).entries, 1u);
+
+  repo.write("b.md", "beta\n");
+  std::this_thread::sleep_for(std::chrono::milliseconds(1600));  // past the reuse of the last listing
+  maintain_local_index({repo.path().string(), SearchScope::Markdown});
+  EXPECT_EQ(shard_store_stats(open_shard_store(repo.path().string(), SearchScope::Markdown)).entries, 2u);
+  // A root that is not the offline root is left alone.
+  brenlo::testing::TempDir other;
+  other.write("c.md", "gamma\n");
+  maintain_local_index({other.path().string(), SearchScope::Markdown});
+  EXPECT_FALSE(std::filesystem::exists(other.path() / ".cache"));
+}
+
+}  // namespace
+}  // namespace brenlo::search::testing
