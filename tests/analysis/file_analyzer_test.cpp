@@ -172,8 +172,9 @@ TEST(AnalyzeFile, SurvivesHostileText) {
   const std::string long_line(2'000'000, 'x');
   const std::string brackets(200'000, '[');
   const std::string nested = std::string(100'000, '[') + "a" + std::string(100'000, ']') + "(" + std::string(100'000, '(');
-  const std::string blanks = "---\n" + std::string(5000, ' ') + "x\n---\n# a" + std::string(300, ' ') + "b";
-  for (const std::string& text : {long_line, brackets, nested, brackets + "](x.md" + std::string(50'000, ' ')}) {
+  const std::string blanks = "---\nkey:" + std::string(5000, ' ') + "value\n---\n# Title" + std::string(3000, ' ') +
+                             "\n" + std::string(100'000, ' ') + "\n```" + std::string(3000, ' ') + "\n";
+  for (const std::string& text : {long_line, brackets, nested, brackets + "](x.md" + std::string(50'000, ' '), blanks}) {
     const Result<NoteAnalysis> result = analyze_file(default_analysis_options(), text, "n.md");
     EXPECT_TRUE(result.has_value()) << text.substr(0, 20);
   }
