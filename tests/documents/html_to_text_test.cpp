@@ -96,16 +96,22 @@ TEST(TextWrap, BreaksCjkBetweenCharactersButNotBeforeClosingPunctuation) {
   const std::string with_stop = sixty.substr(0, 59 * 3) + "文。后";
   EXPECT_EQ(wrap_text(with_stop, 120),
             (std::vector<std::string>{sixty.substr(0, 59 * 3), "文。后"}));
-  // Latin words and CJK mix; a word wider than the line is cut.
-  EXPECT_EQ(wrap_text("abc 中文 defghij", 6), (std::vector<std::string>{"abc 中", "文", "defghi", "j"}));
+  // Latin words and CJK mix; a word wider than a line fills the line it starts on, then is cut.
+  EXPECT_EQ(wrap_text("abc 中文 defghij", 6), (std::vector<std::string>{"abc 中", "文 def", "ghij"}));
   EXPECT_EQ(wrap_text("a\xC2\xA0" "b c", 3), (std::vector<std::string>{"a b", "c"}));
 }
 
-TEST(HtmlToText, SurvivesDeepNesting) {
-  std::string deep;
+TEST(HtmlToText, KeepsTextBelowAnyDepthAndInLongRuns) {
+  std::string deep = "<p>top</p>";
   for (int i = 0; i < 100000; ++i) deep += "<div><span>";
-  deep += "bottom";
-  EXPECT_TRUE(html_to_text(deep));
+  deep += "bottom<br>line";
+  EXPECT_EQ(text_of(deep), "top\n\nbottom\nline");
+
+  // One text run longer than libxml2's default 10 MB limit comes out whole.
+  std::string digits;
+  while (digits.size() < (11u << 20)) digits += "0123456789";
+  const std::string text = text_of("<pre>" + digits + "</pre>");
+  EXPECT_EQ(text.size(), digits.size() + 8);  // the fences and their line breaks
 }
 
 }  // namespace

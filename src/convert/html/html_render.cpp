@@ -77,8 +77,13 @@ struct ListState {
   long next_number = 1;
 };
 
+// Beyond this depth the structure is not followed: the text of deeper elements runs on inline.
+// It bounds the recursion of the renderer, since the parser itself accepts any depth.
+constexpr int kMaxStructureDepth = 256;
+
 struct Renderer {
   int width = 0;
+  int depth = 0;
   std::vector<std::string> lines;
   std::string paragraph;  // running text; "\n" marks a <br>
   std::vector<LinePrefix> prefixes;
@@ -255,9 +260,10 @@ void render_pre(Renderer& r, const xmlNode* node) {
 }
 
 // A cell's text on one line, with "|" escaped for the pipe table.
-std::string cell_text(const xmlNode* cell) {
+std::string cell_text(const xmlNode* cell, int depth) {
   Renderer sub;
   sub.width = 1 << 20;
+  sub.depth = depth;
   render_children(sub, cell);
   flush_paragraph(sub);
   std::string text;
@@ -277,26 +283,26 @@ std::string cell_text(const xmlNode* cell) {
 
 using TableRows = std::vector<std::vector<std::string>>;
 
-void collect_row(const xmlNode* row, TableRows& rows) {
+void collect_row(const xmlNode* row, int depth, TableRows& rows) {
   std::vector<std::string> cells;
   for (const xmlNode* cell = row->children; cell != nullptr; cell = cell->next) {
     if (cell->type == XML_ELEMENT_NODE && (name_of(cell) == "td" || name_of(cell) == "th")) {
-      cells.push_back(cell_text(cell));
+      cells.push_back(cell_text(cell, depth));
     }
   }
   if (!cells.empty()) rows.push_back(std::move(cells));
 }
 
 // Rows of this table only (nested tables belong to their cells), and its caption.
-void collect_table(const xmlNode* table, TableRows& rows, const xmlNode*& caption) {
+void collect_table(const xmlNode* table, int depth, TableRows& rows, const xmlNode*& caption) {
   for (const xmlNode* child = table->children; child != nullptr; child = child->next) {
     if (child->type != XML_ELEMENT_NODE) continue;
     const std::string_view name = name_of(child);
-    if (name == "tr") collect_row(child, rows);
+    if (name == "tr") collect_row(child, depth, rows);
     if (name == "caption" && caption == nullptr) caption = child;
     if (name == "thead" || name == "tbody" || name == "tfoot") {
       for (const xmlNode* row = child->children; row != nullptr; row = row->next) {
-        if (row->type == XML_ELEMENT_NODE && name_of(row) == "tr") collect_row(row, rows);
+        if (row->type == XML_ELEMENT_NODE && name_of(row) == "tr") collect_row(row, depth, rows);
       }
     }
   }
@@ -309,7 +315,7 @@ void render_table(Renderer& r, const xmlNode* node) {
   request_blank_line(r);
   TableRows rows;
   const xmlNode* caption = nullptr;
-  collect_table(node, rows, caption);
+  collect_table(node, r.depth, rows, caption);
   if (caption != nullptr) {
     const std::string text = inline_text(r, caption);
     if (!text.empty()) {
@@ -393,18 +399,46 @@ void render_element(Renderer& r, const xmlNode* node) {
   }
 }
 
-void render_node(Renderer& r, const xmlNode* node) {
-  switch (node->type) {
-    case XML_TEXT_NODE:
-    case XML_CDATA_SECTION_NODE: {
-      const std::string_view text = node->content ? reinterpret_cast<const char*>(node->content) : "";
-      if (r.in_pre) r.paragraph += text;
-      else append_collapsed(r, text);
-      break;
+void append_text_node(Renderer& r, const xmlNode* node) {
+  const std::string_view text = node->content ? reinterpret_cast<const char*>(node->content) : "";
+  if (r.in_pre) r.paragraph += text;
+  else append_collapsed(r, text);
+}
+
+bool is_text_node(const xmlNode* node) {
+  return node->type == XML_TEXT_NODE || node->type == XML_CDATA_SECTION_NODE;
+}
+
+// The text of a subtree as running text, walked without recursion.
+void append_flat_text(Renderer& r, const xmlNode* root) {
+  const xmlNode* node = root;
+  while (node != nullptr) {
+    bool descend = false;
+    if (is_text_node(node)) {
+      append_text_node(r, node);
+    } else if (node->type == XML_ELEMENT_NODE) {
+      const Kind kind = kind_of(name_of(node));
+      if (kind == Kind::Break) r.paragraph += '\n';
+      descend = kind != Kind::Skip && node->children != nullptr;
     }
-    case XML_ELEMENT_NODE: render_element(r, node); break;
-    default: break;
+    if (descend) {
+      node = node->children;
+      continue;
+    }
+    while (node != root && node->next == nullptr) node = node->parent;
+    node = node == root ? nullptr : node->next;
   }
+}
+
+void render_node(Renderer& r, const xmlNode* node) {
+  if (r.depth >= kMaxStructureDepth) {
+    append_flat_text(r, node);
+    return;
+  }
+  ++r.depth;
+  if (is_text_node(node)) append_text_node(r, node);
+  else if (node->type == XML_ELEMENT_NODE) render_element(r, node);
+  --r.depth;
 }
 
 }  // namespace

@@ -18,7 +18,10 @@ using HtmlDocument = std::unique_ptr<xmlDoc, void (*)(xmlDocPtr)>;
 HtmlDocument parse_html(std::string_view html, const char* encoding) {
   static const bool initialised = (xmlInitParser(), true);  // once, before any thread parses
   (void)initialised;
-  constexpr int kOptions = HTML_PARSE_RECOVER | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING | HTML_PARSE_NONET;
+  // XML_PARSE_HUGE: without it libxml2 cuts text nodes at 10 MB and drops what lies deeper than
+  // 256 elements, silently. The input is bounded by its callers; the renderer bounds its depth.
+  constexpr int kOptions =
+      HTML_PARSE_RECOVER | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING | HTML_PARSE_NONET | XML_PARSE_HUGE;
   return {htmlReadMemory(html.data(), static_cast<int>(html.size()), nullptr, encoding, kOptions), xmlFreeDoc};
 }
 

@@ -5,9 +5,9 @@
 namespace brenlo {
 namespace {
 
-// An unbreakable piece of a line.
+// An unbreakable piece of a line, a view into the paragraph.
 struct Atom {
-  std::string text;
+  std::string_view text;
   int width = 0;
   bool space_before = false;
 };
@@ -25,56 +25,70 @@ bool is_closing_punctuation(char32_t c) {
   }
 }
 
-std::vector<Atom> split_atoms(std::string_view text) {
-  std::vector<Atom> atoms;
+// Calls `visit` with each atom of the text, in order, without storing them.
+template <typename Visit>
+void for_each_atom(std::string_view text, Visit visit) {
+  Atom atom;
+  bool have_atom = false;
   bool space = false;
   bool previous_wide = false;
   for (std::size_t pos = 0; pos < text.size();) {
     const unicode::DecodedChar c = unicode::decode_utf8_at(text, pos);
-    const std::string_view bytes = text.substr(pos, c.length);
+    const std::size_t start = pos;
     pos += c.length;
     if (c.code_point == U' ') {
       space = true;
       continue;
     }
     const int width = unicode::display_width(c.code_point);
-    const bool starts_atom = atoms.empty() || space ||
-                             (!is_closing_punctuation(c.code_point) && (width == 2 || previous_wide));
+    const bool starts_atom =
+        !have_atom || space || (!is_closing_punctuation(c.code_point) && (width == 2 || previous_wide));
     if (starts_atom) {
-      atoms.push_back({std::string(bytes), width, space && !atoms.empty()});
-    } else {
-      atoms.back().text += bytes;
-      atoms.back().width += width;
+      if (have_atom) visit(atom);
+      atom = {text.substr(start, c.length), width, space && have_atom};
+      have_atom = true;
+    } else {  // the character follows the atom's last one directly
+      atom.text = std::string_view(atom.text.data(), atom.text.size() + c.length);
+      atom.width += width;
     }
     previous_wide = width == 2;
     space = false;
   }
-  return atoms;
+  if (have_atom) visit(atom);
 }
 
-// Cuts an atom wider than a line into pieces of at most `width` columns.
-std::vector<Atom> cut_atom(const Atom& atom, int width) {
-  std::vector<Atom> pieces{{"", 0, atom.space_before}};
+// Cuts an atom wider than a line: the first piece fills `first_width` columns (what is left of
+// the current line), the others a whole line each.
+std::vector<Atom> cut_atom(const Atom& atom, int first_width, int width) {
+  std::vector<Atom> pieces{{atom.text.substr(0, 0), 0, atom.space_before}};
+  int limit = first_width;
   for (std::size_t pos = 0; pos < atom.text.size();) {
     const unicode::DecodedChar c = unicode::decode_utf8_at(atom.text, pos);
     const int w = unicode::display_width(c.code_point);
-    if (pieces.back().width + w > width && pieces.back().width > 0) pieces.push_back({"", 0, false});
-    pieces.back().text.append(atom.text, pos, c.length);
-    pieces.back().width += w;
+    if (pieces.back().width + w > limit && pieces.back().width > 0) {
+      pieces.push_back({atom.text.substr(pos, 0), 0, false});
+      limit = width;
+    }
+    Atom& piece = pieces.back();
+    piece.text = std::string_view(piece.text.data(), piece.text.size() + c.length);
+    piece.width += w;
     pos += c.length;
   }
   return pieces;
 }
 
+// A finished line, its no-break spaces made plain.
 std::string with_plain_spaces(std::string line) {
+  constexpr std::string_view kNoBreakSpace = "\xC2\xA0";
+  if (line.find(kNoBreakSpace) == std::string::npos) return line;
   std::string out;
   out.reserve(line.size());
-  for (std::size_t pos = 0; pos < line.size(); ++pos) {
-    if (line.compare(pos, 2, "\xC2\xA0") == 0) {
+  for (std::size_t pos = 0; pos < line.size();) {
+    if (line.compare(pos, kNoBreakSpace.size(), kNoBreakSpace) == 0) {
       out += ' ';
-      ++pos;
+      pos += kNoBreakSpace.size();
     } else {
-      out += line[pos];
+      out += line[pos++];
     }
   }
   return out;
@@ -110,13 +124,14 @@ std::vector<std::string> wrap_text(std::string_view paragraph, int width) {
     line += atom.text;
     line_width += atom.width;
   };
-  for (const Atom& atom : split_atoms(paragraph)) {
+  for_each_atom(paragraph, [&](const Atom& atom) {
     if (atom.width <= width) {
       place(atom);
-      continue;
+      return;
     }
-    for (const Atom& piece : cut_atom(atom, width)) place(piece);
-  }
+    const int room = line_width > 0 ? width - line_width - (atom.space_before ? 1 : 0) : width;
+    for (const Atom& piece : cut_atom(atom, room > 0 ? room : width, width)) place(piece);
+  });
   if (line_width > 0 || !line.empty()) lines.push_back(with_plain_spaces(std::move(line)));
   return lines;
 }
