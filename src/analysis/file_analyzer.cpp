@@ -145,14 +145,6 @@ NoteAnalysis analyze_normalized(const AnalysisOptions& options, std::string_view
   return result;
 }
 
-template <typename Item>
-Json json_array(std::vector<Item> items) {
-  Json array = Json::array();
-  array.get_ref<Json::array_t&>().reserve(items.size());
-  for (Item& item : items) array.push_back(to_json(std::move(item)));
-  return array;
-}
-
 }  // namespace
 
 Result<NoteAnalysis> analyze_file(const AnalysisOptions& options, std::string_view text, std::string_view path) {

@@ -26,4 +26,13 @@ inline void append_member(Json& object, const std::string& key, Json value) {
   members.emplace_back(key, std::move(value));
 }
 
+// The records as a JSON array, each through its to_json, consumed in the process.
+template <typename Item>
+Json json_array(std::vector<Item> items) {
+  Json array = Json::array();
+  array.get_ref<Json::array_t&>().reserve(items.size());
+  for (Item& item : items) array.push_back(to_json(std::move(item)));
+  return array;
+}
+
 }  // namespace brenlo::analysis

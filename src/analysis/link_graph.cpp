@@ -96,14 +96,6 @@ std::optional<std::string> resolve_link(const NoteIndex& index, const std::vecto
   return lookup_by_name(index, lower_target);
 }
 
-template <typename Item>
-Json json_array(std::vector<Item> items) {
-  Json array = Json::array();
-  array.get_ref<Json::array_t&>().reserve(items.size());
-  for (Item& item : items) array.push_back(to_json(std::move(item)));
-  return array;
-}
-
 }  // namespace
 
 LinkList& link_list(LinkMap& map, const std::string& key) {
