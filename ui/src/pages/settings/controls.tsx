@@ -1,6 +1,6 @@
 // Small controls the settings pages share: a section card, an error banner, a switch, a labelled
 // field, a modal panel, and the classes of inputs and buttons.
-import type { ReactNode } from "react";
+import { Children, type ReactNode } from "react";
 import { useTranslate } from "../../i18n/I18nProvider";
 import { Icon } from "../../components/Icon";
 
@@ -23,7 +23,7 @@ export function Section({ title, hint, action, children }: { title: ReactNode; h
         </div>
         {action}
       </div>
-      {children && <div className="mt-4">{children}</div>}
+      {Children.toArray(children).length > 0 && <div className="mt-4">{children}</div>}
     </section>
   );
 }
