@@ -20,6 +20,13 @@ void fnv1a(std::uint64_t& hash, std::string_view bytes) {
   }
 }
 
+// Creates the folder when missing (its parent must exist); true when it is a folder, not a link.
+bool make_real_folder(const fs::path& folder) {
+  std::error_code error;
+  fs::create_directory(folder, error);
+  return fs::is_directory(fs::symlink_status(folder, error));
+}
+
 bool is_unsigned_member(const Json& object, const char* key) {
   const auto found = object.find(key);
   return found != object.end() && found->is_number_unsigned();
@@ -63,8 +70,10 @@ std::optional<Json> read_cached_analysis(const fs::path& cache_file, std::string
 
 void write_cached_analysis(const fs::path& cache_file, std::string_view root, std::uint64_t file_count,
                            std::uint64_t fingerprint, const Json& result) {
-  std::error_code ignored;
-  fs::create_directories(cache_file.parent_path(), ignored);
+  // A vault may carry a ".cache" (or "brenlo-analysis") that links elsewhere: the folders are
+  // made one level at a time, and nothing is made or written through a link.
+  const fs::path folder = cache_file.parent_path();
+  if (!make_real_folder(folder.parent_path()) || !make_real_folder(folder)) return;
   Json header = Json::object();
   header["version"] = 1u;
   header["root"] = root;

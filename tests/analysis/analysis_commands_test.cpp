@@ -202,6 +202,20 @@ TEST_F(AnalysisCommands, AnUnwritableCacheFolderStillAnswers) {
   EXPECT_TRUE(std::filesystem::is_regular_file(vault_ / ".cache"));
 }
 
+TEST_F(AnalysisCommands, NeverWritesTheCacheThroughALink) {
+  vault_.write("a.md", "x");
+  TempDir elsewhere;
+  std::filesystem::create_symlink(elsewhere.path(), vault_ / ".cache");
+  EXPECT_EQ(cached()["summary"]["files"], 1);
+  EXPECT_TRUE(std::filesystem::is_empty(elsewhere.path()));
+
+  std::filesystem::remove(vault_ / ".cache");
+  std::filesystem::create_directories(vault_ / ".cache");
+  std::filesystem::create_symlink(elsewhere.path(), vault_ / ".cache/brenlo-analysis");
+  EXPECT_EQ(cached()["summary"]["files"], 1);
+  EXPECT_TRUE(std::filesystem::is_empty(elsewhere.path()));
+}
+
 TEST_F(AnalysisCommands, RefusesVaultsOverTheFileLimit) {
   for (int i = 0; i < 4999; ++i) vault_.write("n/" + std::to_string(i) + ".md", "");
   vault_.write("out/excluded-but-listed.md", "");
