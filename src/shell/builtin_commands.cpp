@@ -41,11 +41,19 @@ void window_action(BuiltinCall& call) {
   answer(call, Action(target_label(call)));
 }
 
+// Answers before acting: the window that asks may be the one that goes.
 void close_window(BuiltinCall& call) {
   const std::string label = target_label(call);
   if (!window_exists(label)) return call.reply(std::unexpected("window not found: " + label));
-  handle_close_request(label);
   call.reply(Json(nullptr));
+  handle_close_request(label);
+}
+
+void destroy(BuiltinCall& call) {
+  const std::string label = target_label(call);
+  if (!window_exists(label)) return call.reply(std::unexpected("window not found: " + label));
+  call.reply(Json(nullptr));
+  (void)destroy_window(label);
 }
 
 void is_maximized(BuiltinCall& call) {
@@ -119,7 +127,7 @@ const std::map<std::string_view, Builtin>& builtins() {
       {"window|start_dragging", window_action<start_dragging_window>},
       {"window|set_focus", window_action<focus_window>},
       {"window|close", close_window},
-      {"window|destroy", window_action<destroy_window>},
+      {"window|destroy", destroy},
       {"webview|create_webview_window", create_webview_window},
       {"opener|open_url", open_url_command},
       {"opener|reveal_item_in_dir", reveal_item_command},

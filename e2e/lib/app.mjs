@@ -1,0 +1,137 @@
+// One run of the real program under WebDriver, in a home of its own: fresh HOME, XDG_CONFIG_HOME
+// and XDG_DATA_HOME under /tmp, an optional stored configuration, and a stand-in "browser" that
+// the opener starts for http(s) and mailto addresses (it only writes the address to a file).
+import { execFileSync } from "node:child_process";
+import { chmodSync, existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { join } from "node:path";
+import { Session, sleep, startDriver } from "./webdriver.mjs";
+
+export const APP_DIR_NAME = "app.brenlo.desktop";
+
+function makeHome(config) {
+  const root = mkdtempSync("/tmp/brenlo-e2e-");
+  const home = join(root, "home");
+  const configHome = join(root, "config");
+  const dataHome = join(root, "data");
+  for (const dir of [home, configHome, join(dataHome, "applications")]) mkdirSync(dir, { recursive: true });
+  if (config) {
+    mkdirSync(join(configHome, APP_DIR_NAME), { recursive: true });
+    writeFileSync(join(configHome, APP_DIR_NAME, "brenlo-config.json"), JSON.stringify(config, null, 2));
+  }
+  const opened = join(root, "opened.txt");
+  const browser = join(root, "fake-browser.sh");
+  writeFileSync(browser, `#!/bin/sh\nprintf '%s\\n' "$1" >> '${opened}'\n`);
+  chmodSync(browser, 0o755);
+  writeFileSync(join(dataHome, "applications", "brenlo-e2e-browser.desktop"),
+    "[Desktop Entry]\nType=Application\nName=E2E Browser\nNoDisplay=true\n" +
+    `Exec=${browser} %u\nMimeType=x-scheme-handler/http;x-scheme-handler/https;x-scheme-handler/mailto;\n`);
+  writeFileSync(join(configHome, "mimeapps.list"), "[Default Applications]\n" +
+    ["http", "https", "mailto"].map((s) => `x-scheme-handler/${s}=brenlo-e2e-browser.desktop\n`).join(""));
+  return { root, home, configHome, dataHome, opened };
+}
+
+export class App {
+  static async start(binary, { config } = {}) {
+    const paths = makeHome(config);
+    const env = { ...process.env, HOME: paths.home, XDG_CONFIG_HOME: paths.configHome, XDG_DATA_HOME: paths.dataHome };
+    delete env.XDG_RUNTIME_DIR;
+    const driver = await startDriver(env);
+    try {
+      const session = await Session.create(driver, binary, ["--automation"]);
+      return new App(paths, driver, session);
+    } catch (error) {
+      process.kill(driver.process.pid);
+      rmSync(paths.root, { recursive: true, force: true });
+      throw error;
+    }
+  }
+
+  constructor(paths, driver, session) {
+    this.paths = paths;
+    this.driver = driver;
+    this.session = session;
+  }
+
+  async stop() {
+    await this.session.close();
+    try {
+      process.kill(this.driver.process.pid);
+    } catch {
+      // already gone
+    }
+    rmSync(this.paths.root, { recursive: true, force: true });
+  }
+
+  configFile() {
+    return join(this.paths.configHome, APP_DIR_NAME, "brenlo-config.json");
+  }
+
+  // The addresses the opener has handed to the stand-in browser so far.
+  openedUrls() {
+    return existsSync(this.paths.opened) ? readFileSync(this.paths.opened, "utf8").split("\n").filter(Boolean) : [];
+  }
+
+  // Waits until a window titled "Brenlo" of this size is on screen (the main window is shown by the
+  // start-up's timers; until then it is hidden).
+  async waitForShownWindow(width, height, timeoutMs = 30000) {
+    return waitFor(() => shownWindowSizes().includes(`${width}x${height}`), timeoutMs, `a shown ${width}x${height} window`);
+  }
+
+  // The WebDriver handle of the window with this label (waits for it to appear).
+  async handleOf(label, timeoutMs = 20000) {
+    return waitFor(async () => {
+      for (const handle of await this.session.handles()) {
+        await this.session.switchTo(handle);
+        const found = await this.session
+          .execute("return window.__BRENLO__ ? window.__BRENLO__.window.label : null")
+          .catch(() => null);
+        if (found === label) return handle;
+      }
+      return null;
+    }, timeoutMs, `window ${label}`);
+  }
+
+  async inWindow(label) {
+    await this.session.switchTo(await this.handleOf(label));
+  }
+
+  // Calls the shell's invoke in the current window; answers {ok, value} or {ok: false, error}.
+  invoke(command, args = {}) {
+    return this.session.executeAsync(
+      `const [command, args, done] = arguments;
+       window.__BRENLO__.invoke(command, args).then(
+         (value) => done({ ok: true, value: value === undefined ? null : value }),
+         (error) => done({ ok: false, error: typeof error === "string" ? error : String(error) }));`,
+      command, args);
+  }
+}
+
+// Polls `probe` until it answers something other than null/undefined/false.
+export async function waitFor(probe, timeoutMs, what) {
+  const deadline = Date.now() + timeoutMs;
+  let last;
+  while (Date.now() < deadline) {
+    try {
+      last = await probe();
+      if (last !== null && last !== undefined && last !== false) return last;
+    } catch (error) {
+      last = error;
+    }
+    await sleep(100);
+  }
+  throw new Error(`timed out waiting for ${what} (last: ${last instanceof Error ? last.message : JSON.stringify(last)})`);
+}
+
+// Sizes ("WxH") of the windows titled "Brenlo" that are mapped on the display.
+export function shownWindowSizes() {
+  let ids = [];
+  try {
+    ids = execFileSync("xdotool", ["search", "--onlyvisible", "--name", "^Brenlo$"], { encoding: "utf8" }).split("\n").filter(Boolean);
+  } catch {
+    return [];  // xdotool answers 1 when nothing matches
+  }
+  return ids.map((id) => {
+    const geometry = execFileSync("xdotool", ["getwindowgeometry", id], { encoding: "utf8" });
+    return (geometry.match(/Geometry: (\d+x\d+)/) || [])[1];
+  }).filter(Boolean);
+}

@@ -1,0 +1,122 @@
+// A small WebDriver client: plain HTTP/JSON against WebKitWebDriver, which starts the program.
+import { spawn } from "node:child_process";
+import { createServer } from "node:net";
+
+const ELEMENT = "element-6066-11e4-a52e-4f735466cecf";
+
+function freePort() {
+  return new Promise((resolve, reject) => {
+    const server = createServer();
+    server.once("error", reject);
+    server.listen(0, "127.0.0.1", () => {
+      const { port } = server.address();
+      server.close(() => resolve(port));
+    });
+  });
+}
+
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+export class WebDriverError extends Error {}
+
+// Starts WebKitWebDriver with the given environment (the program inherits it).
+export async function startDriver(env) {
+  const port = await freePort();
+  const driver = spawn("WebKitWebDriver", [`--port=${port}`], { env, stdio: ["ignore", "ignore", "pipe"] });
+  let log = "";
+  driver.stderr.on("data", (chunk) => (log += chunk));
+  const base = `http://127.0.0.1:${port}`;
+  for (let i = 0; i < 100; i++) {
+    try {
+      const response = await fetch(`${base}/status`);
+      if (response.ok) return { base, process: driver, log: () => log };
+    } catch {
+      // not listening yet
+    }
+    await sleep(100);
+  }
+  driver.kill();
+  throw new WebDriverError(`WebKitWebDriver did not start: ${log}`);
+}
+
+async function request(base, method, path, body) {
+  const response = await fetch(base + path, {
+    method,
+    headers: body === undefined ? {} : { "content-type": "application/json" },
+    body: body === undefined ? undefined : JSON.stringify(body),
+  });
+  const reply = await response.json().catch(() => ({}));
+  if (!response.ok) {
+    const value = reply.value || {};
+    throw new WebDriverError(`${method} ${path}: ${value.error || response.status} ${value.message || ""}`);
+  }
+  return reply.value;
+}
+
+export class Session {
+  static async create(driver, binary, args) {
+    const value = await request(driver.base, "POST", "/session", {
+      capabilities: { alwaysMatch: { "webkitgtk:browserOptions": { binary, args } } },
+    });
+    return new Session(driver, value.sessionId);
+  }
+
+  constructor(driver, id) {
+    this.driver = driver;
+    this.id = id;
+  }
+
+  call(method, path, body) {
+    return request(this.driver.base, method, `/session/${this.id}${path}`, body);
+  }
+
+  navigate(url) {
+    return this.call("POST", "/url", { url });
+  }
+  url() {
+    return this.call("GET", "/url");
+  }
+  // Runs `script` (a function body) in the current window; `arguments` holds `args`.
+  execute(script, ...args) {
+    return this.call("POST", "/execute/sync", { script, args });
+  }
+  // As execute; the script calls `arguments[arguments.length - 1]` with its result.
+  executeAsync(script, ...args) {
+    return this.call("POST", "/execute/async", { script, args });
+  }
+  handles() {
+    return this.call("GET", "/window/handles");
+  }
+  switchTo(handle) {
+    return this.call("POST", "/window", { handle });
+  }
+  async find(selector) {
+    const element = await this.call("POST", "/element", { using: "css selector", value: selector });
+    return element[ELEMENT];
+  }
+  click(element) {
+    return this.call("POST", `/element/${element}/click`, {});
+  }
+  // A click on the element with a modifier key held (e.g. "\uE009" for Control).
+  clickWithKey(element, key) {
+    const origin = { [ELEMENT]: element };
+    return this.call("POST", "/actions", {
+      actions: [
+        // The key goes down in the first tick and up only after the button has been released.
+        { type: "key", id: "keyboard", actions: [{ type: "keyDown", value: key }, { type: "pause", duration: 0 },
+          { type: "pause", duration: 0 }, { type: "pause", duration: 0 }, { type: "keyUp", value: key }] },
+        { type: "pointer", id: "mouse", parameters: { pointerType: "mouse" }, actions: [
+          { type: "pause", duration: 0 }, { type: "pointerMove", origin, x: 0, y: 0 },
+          { type: "pointerDown", button: 0 }, { type: "pointerUp", button: 0 }] },
+      ],
+    });
+  }
+  screenshot() {
+    return this.call("GET", "/screenshot");
+  }
+  async close() {
+    await this.call("DELETE", "").catch(() => {});
+  }
+}
+
+export { sleep };

@@ -1,0 +1,55 @@
+#!/usr/bin/env node
+// The end-to-end suite: drives the real brenlo-desktop through WebKitWebDriver on the display
+// given by DISPLAY (scripts/test.sh runs it under xvfb-run). Each test file starts the program
+// once, in a fresh home, and runs its tests against it in order.
+//
+//   node e2e/run.mjs <build dir> [name filter]
+// Ends with the line "<n> passed, <m> failed".
+import { readdirSync } from "node:fs";
+import { join, resolve } from "node:path";
+import { fileURLToPath } from "node:url";
+import { App } from "./lib/app.mjs";
+
+const here = fileURLToPath(new URL(".", import.meta.url));
+const buildDir = resolve(process.argv[2] || "build");
+const filter = process.argv[3] || "";
+const binary = join(buildDir, "brenlo-desktop");
+
+let passed = 0;
+let failed = 0;
+
+async function runFile(file) {
+  const { default: suite } = await import(join(here, "tests", file));
+  const tests = suite.tests.filter(([name]) => `${suite.name} ${name}`.includes(filter));
+  if (tests.length === 0) return;
+  let app;
+  try {
+    app = suite.withoutDriver ? null : await App.start(binary, suite.options || {});
+  } catch (error) {
+    for (const [name] of tests) {
+      console.log(`FAIL ${suite.name} › ${name}: the program did not start: ${error.message}`);
+      failed++;
+    }
+    return;
+  }
+  try {
+    for (const [name, run] of tests) {
+      const started = Date.now();
+      try {
+        await run(app, { binary, buildDir });
+        console.log(`ok   ${suite.name} › ${name} (${Date.now() - started} ms)`);
+        passed++;
+      } catch (error) {
+        console.log(`FAIL ${suite.name} › ${name}: ${error.stack || error}`);
+        failed++;
+      }
+    }
+  } finally {
+    if (app) await app.stop();
+  }
+}
+
+const files = readdirSync(join(here, "tests")).filter((f) => f.endsWith(".test.mjs")).sort();
+for (const file of files) await runFile(file);
+console.log(`${passed} passed, ${failed} failed`);
+process.exit(failed === 0 ? 0 : 1);
