@@ -6,6 +6,9 @@ import { mkdtempSync, rmSync } from "node:fs";
 import { join } from "node:path";
 import { shownWindowSizes, waitFor } from "../lib/app.mjs";
 
+const SPLASH = "440x300";
+const MAIN = "1280x800";
+
 function screenshotColours(file) {
   execFileSync("import", ["-window", "root", file]);
   return Number(execFileSync("identify", ["-format", "%k", file], { encoding: "utf8" }));
@@ -20,13 +23,21 @@ export default {
       const env = { ...process.env, HOME: join(root, "home"), XDG_CONFIG_HOME: join(root, "config") };
       const program = spawn(binary, [], { env, stdio: "ignore" });
       try {
-        await waitFor(() => shownWindowSizes().includes("440x300"), 30000, "the splash window");
-        assert.ok(!shownWindowSizes().includes("1280x800"), "the main window waits behind the splash");
-        // A window that has just been mapped may not have drawn yet.
-        await waitFor(() => screenshotColours(join(root, "splash.png")) > 50, 5000, "the splash's card on screen");
+        let splashAlone = false;  // the splash seen on screen while the main window was not
+        let splashDrawn = false;
+        await waitFor(() => {
+          const shown = shownWindowSizes();
+          if (shown.includes(SPLASH) && !shown.includes(MAIN)) {
+            splashAlone = true;
+            // A window that has just been mapped may not have drawn yet; look again next time.
+            splashDrawn ||= screenshotColours(join(root, "splash.png")) > 50;
+          }
+          return shown.includes(MAIN);
+        }, 40000, "the main window");
+        assert.ok(splashAlone, "the splash comes before the main window");
+        assert.ok(splashDrawn, "the splash shows its card");
 
-        await waitFor(() => shownWindowSizes().includes("1280x800"), 30000, "the main window");
-        await waitFor(() => !shownWindowSizes().includes("440x300"), 10000, "the splash to close");
+        await waitFor(() => !shownWindowSizes().includes(SPLASH), 10000, "the splash to close");
         await waitFor(() => screenshotColours(join(root, "main.png")) > 50, 5000, "the main window's page on screen");
       } finally {
         program.kill();
