@@ -1,6 +1,7 @@
 // Vault analysis benchmark: analyze_vault through the dispatcher (walk, read, analyse, link,
 // JSON reply) against a plain read of the same notes (walk and read every file), measured in
-// the same run on the same folder, best of several rounds after a warm-up of both.
+// the same run on the same folder, best of several rounds after a warm-up of both. The analysis
+// records alone (no JSON reply) are timed as well.
 //
 //   analysis_bench --vault DIR [--rounds N]
 //
@@ -16,6 +17,7 @@
 
 #include "path_guard/path_guard.h"
 #include "platform/atomic_file.h"
+#include "analysis/vault_analysis.h"
 #include "commands/bindings.h"
 #include "lib/dispatch.h"
 #include "support/temp_dir.h"
@@ -100,11 +102,17 @@ int main(int argc, char** argv) {
   analyse();
   const double read_seconds = best_time(rounds, [&] { plain = read_every_note(root); });
   const double analysis_seconds = best_time(rounds, analyse);
+  // The same analysis without the JSON reply, to show what building and writing the reply costs.
+  const double records_seconds = best_time(rounds, [&] {
+    if (!brenlo::analysis::analyze_vault_files(brenlo::analysis::default_analysis_options(), root.string())) std::exit(1);
+  });
 
   std::printf("vault: %zu notes, %.1f MiB; reply %.1f MiB\n", plain.files, plain.bytes / 1048576.0,
               reply_bytes / 1048576.0);
   std::printf("plain read of every note: %8.1f ms\n", read_seconds * 1000);
   std::printf("analyze_vault:            %8.1f ms\n", analysis_seconds * 1000);
+  std::printf("  of which the records:   %8.1f ms (ratio %.2f)\n", records_seconds * 1000,
+              records_seconds / read_seconds);
   std::printf("ratio analyze_vault / plain read: %.2f\n", analysis_seconds / read_seconds);
   return 0;
 }
