@@ -51,15 +51,17 @@ std::size_t find_ascii_nocase(std::string_view haystack, std::string_view needle
   const std::size_t n = needle.size();
   if (n == 0) return from;
   if (haystack.size() - from < n) return kNotFound;
-  // Compare the first and the last byte of the needle at sixteen start positions at once, and
-  // check the whole needle only where both agree.
-  const ByteProbe first(static_cast<unsigned char>(needle.front()));
+  // Compare two bytes of the needle (the last one, and the first, or the second when the first is a
+  // UTF-8 lead byte, which Chinese text is full of) at sixteen start positions at once, and check
+  // the whole needle only where both agree.
+  const std::size_t probe = (n > 2 && static_cast<unsigned char>(needle[0]) >= 0xC0) ? 1 : 0;
+  const ByteProbe first(static_cast<unsigned char>(needle[probe]));
   const ByteProbe last(static_cast<unsigned char>(needle.back()));
   const char* base = haystack.data();
   const std::size_t last_start = haystack.size() - n;  // the last position a match may start at
   std::size_t pos = from;
   while (pos + 16 <= last_start + 1) {
-    const __m128i both = _mm_and_si128(first.match(base + pos), last.match(base + pos + n - 1));
+    const __m128i both = _mm_and_si128(first.match(base + pos + probe), last.match(base + pos + n - 1));
     unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(both));
     while (mask != 0) {
       const unsigned bit = static_cast<unsigned>(__builtin_ctz(mask));

@@ -85,36 +85,27 @@ void FrontMatterTagReader::read_line(std::string_view raw, std::size_t line_numb
 
 void scan_inline_tags(std::string_view line, std::size_t line_number,
                       std::vector<TagOccurrence>& out) {
-  char32_t previous = 0;
-  bool at_line_start = true;
-  for (std::size_t pos = 0; pos < line.size();) {
-    char32_t cp = 0;
-    const std::size_t len = decode_utf8_at(line, pos, cp);
-    if (cp == '#' && (at_line_start || starts_tag(previous))) {
-      std::size_t end = pos + len;
+  // Only the "#" signs are looked at: most lines hold none.
+  for (std::size_t pos = line.find('#'); pos != std::string_view::npos; pos = line.find('#', pos)) {
+    bool starts = pos == 0;
+    if (!starts) {
+      std::size_t before = pos - 1;
+      while (before > 0 && (static_cast<unsigned char>(line[before]) & 0xC0) == 0x80) --before;
+      char32_t previous = 0;
+      decode_utf8_at(line, before, previous);
+      starts = starts_tag(previous);
+    }
+    std::size_t end = pos + 1;
+    if (starts) {
       char32_t stop = 0;
       while (end < line.size()) {
         const std::size_t step = decode_utf8_at(line, end, stop);
         if (ends_tag(stop)) break;
         end += step;
       }
-      if (end > pos + len) out.push_back({line_number, std::string(line.substr(pos + len, end - pos - len))});
-      // Scanning goes on after the run; the character before the next one is the run's last.
-      if (end == pos + len) {
-        previous = cp;
-        pos = end;
-      } else {
-        std::size_t last = end - 1;
-        while (last > pos && (static_cast<unsigned char>(line[last]) & 0xC0) == 0x80) --last;
-        decode_utf8_at(line, last, previous);
-        pos = end;
-      }
-      at_line_start = false;
-      continue;
+      if (end > pos + 1) out.push_back({line_number, std::string(line.substr(pos + 1, end - pos - 1))});
     }
-    previous = cp;
-    at_line_start = false;
-    pos += len;
+    pos = end;  // scanning goes on after the run
   }
 }
 

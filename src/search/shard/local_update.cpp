@@ -1,6 +1,7 @@
 #include "search/shard/local_update.h"
 
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <map>
 #include <memory>
@@ -89,6 +90,55 @@ ShardSaveResult save_changed_shard(const ShardStore& store, ShardFile& shard,
   }
 }
 
+// Every shard of the store, read on a few threads (a first read parses them all). The workers of
+// a pass then only read the answer.
+std::array<SharedShard, kShardCount> fetch_all_shards(const ShardStore& store) {
+  std::array<SharedShard, kShardCount> shards;
+  std::atomic<unsigned> next{0};
+  const auto fetch = [&](unsigned) {
+    for (unsigned n = next++; n < kShardCount; n = next++) shards[n] = get_shard(store, n);
+  };
+  if (!run_workers(worker_count(kShardCount), fetch)) fetch(0);
+  return shards;
+}
+
+struct ShardWrite {
+  bool saved = false;
+  bool failed = false;
+  bool capacity_reached = false;
+};
+
+// Drops the entries of unlisted files from shard n, puts the produced entries in and writes the
+// shard when it changed. The shard is changed on a copy of the cached one (or a new one).
+ShardWrite apply_shard_changes(const ShardStore& store, unsigned n,
+                               std::unordered_map<std::string, ShardEntry>& produced,
+                               const std::unordered_set<std::string_view>& listed) {
+  ShardWrite write;
+  const SharedShard current = get_shard(store, n);
+  bool has_unlisted = false;
+  if (current) {
+    for (const auto& [key, entry] : current->files) has_unlisted = has_unlisted || !listed.contains(key);
+  }
+  if (produced.empty() && !has_unlisted) return write;
+  ShardFile shard = current ? ShardFile(*current) : new_shard(store, n);
+  bool changed = std::erase_if(shard.files, [&](const auto& item) { return !listed.contains(item.first); }) > 0;
+  std::vector<std::string> produced_keys;
+  for (auto& [key, entry] : produced) {
+    produced_keys.push_back(key);
+    shard.files.insert_or_assign(key, std::move(entry));
+    changed = true;
+  }
+  if (!changed) return write;
+  bool demoted = false;
+  switch (save_changed_shard(store, shard, produced_keys, demoted)) {
+    case ShardSaveResult::Saved: write.saved = true; break;
+    case ShardSaveResult::TooLarge: write.capacity_reached = true; break;
+    case ShardSaveResult::Failed: write.failed = true; break;
+  }
+  write.capacity_reached = write.capacity_reached || demoted;
+  return write;
+}
+
 }  // namespace
 
 std::optional<EntryStamp> local_entry_stamp(const std::optional<FileStamp>& stamp) {
@@ -103,9 +153,7 @@ bool local_entry_is_fresh(const ShardEntry& entry, const std::optional<FileStamp
 }
 
 std::vector<std::size_t> stale_local_entries(const ShardStore& store, const std::vector<IndexFileRecord>& listing) {
-  // Every shard is fetched once up front, so that the workers below only read.
-  std::array<SharedShard, kShardCount> shards;
-  for (unsigned n = 0; n < kShardCount; ++n) shards[n] = get_shard(store, n);
+  const std::array<SharedShard, kShardCount> shards = fetch_all_shards(store);
   const std::uint64_t now = unix_now_seconds();
   const FolderStamps stamps(store.root);
   const auto is_stale = [&](const IndexFileRecord& record) {
@@ -165,33 +213,20 @@ std::optional<IndexUpdateReport> update_local_shards(const ShardStore& store,
     }
   }
 
-  for (unsigned n = 0; n < kShardCount; ++n) {
-    auto& produced = produced_by_shard[n];
-    bool has_unlisted = false;
-    if (const SharedShard shard = get_shard(store, n)) {
-      for (const auto& [key, entry] : shard->files) has_unlisted = has_unlisted || !listed.contains(key);
+  // Each shard is changed and written on its own, so the shards are spread over a few threads.
+  std::mutex report_mutex;
+  const unsigned workers = worker_count(kShardCount);
+  const auto apply = [&](unsigned k) {
+    for (unsigned n = k; n < kShardCount; n += workers) {
+      const ShardWrite write = apply_shard_changes(store, n, produced_by_shard[n], listed);
+      std::lock_guard guard(report_mutex);
+      report.shards_written += write.saved ? 1 : 0;
+      report.failed += write.failed ? 1 : 0;
+      report.capacity_reached = report.capacity_reached || write.capacity_reached;
     }
-    if (produced.empty() && !has_unlisted) continue;
-    std::optional<ShardFile> shard = load_shard_file(store, n);
-    if (!shard) {
-      if (produced.empty()) continue;
-      shard = new_shard(store, n);
-    }
-    bool changed = std::erase_if(shard->files, [&](const auto& item) { return !listed.contains(item.first); }) > 0;
-    std::vector<std::string> produced_keys;
-    for (auto& [key, entry] : produced) {
-      produced_keys.push_back(key);
-      shard->files.insert_or_assign(key, std::move(entry));
-      changed = true;
-    }
-    if (!changed) continue;
-    bool demoted = false;
-    switch (save_changed_shard(store, *shard, produced_keys, demoted)) {
-      case ShardSaveResult::Saved: ++report.shards_written; break;
-      case ShardSaveResult::TooLarge: report.capacity_reached = true; break;
-      case ShardSaveResult::Failed: ++report.failed; break;
-    }
-    report.capacity_reached = report.capacity_reached || demoted;
+  };
+  if (!run_workers(workers, apply)) {
+    for (unsigned k = 0; k < workers; ++k) apply(k);
   }
   report.elapsed_ms = elapsed_ms_since(start);
   return report;
