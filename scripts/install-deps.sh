@@ -12,10 +12,13 @@ build_packages=(
 test_packages=(
   xvfb xauth webkit2gtk-driver imagemagick xdotool chromium
   p7zip-full qpdf poppler-utils fonts-wqy-microhei python3 ripgrep
+  python3-docx python3-openpyxl python3-odf
 )
+# Peers the benchmarks in bench/ measure against.
+bench_packages=(pandoc)
 
 missing=()
-for pkg in "${build_packages[@]}" "${test_packages[@]}"; do
+for pkg in "${build_packages[@]}" "${test_packages[@]}" "${bench_packages[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed"; then
     missing+=("$pkg")
   fi

@@ -9,8 +9,11 @@
 
 namespace brenlo {
 
-// No office reader is built into the program yet: every office document fails with the internal
-// error ".<extension> 没有可用的兼容解析器".
+// Runs the office converter. An encrypted document and a limit exceeded are refused with
+// invalid-argument errors and nothing else is tried. When the converter fails otherwise or finds
+// no text, the extension's fallback runs: the spreadsheet reader (xlsx, xls, ods) or the ZIP
+// fallback (docx, pptx, odt, odp); when that fails too after a converter failure, the internal
+// error names both failures.
 Result<ConvertedDocument> office_to_markdown(const std::string& path, std::string_view extension,
                                              bool english);
 

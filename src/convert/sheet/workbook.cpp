@@ -1,0 +1,23 @@
+#include "convert/office/office_zip.h"
+#include "convert/sheet/sheet.h"
+#include "convert/sheet/sheet_readers.h"
+
+namespace brenlo::sheet {
+
+office::OfficeResult<Workbook> read_workbook(const std::string& path, std::string_view extension) {
+  const bool ooxml = extension == "xlsx" || extension == "xlsm";
+  const bool ods = extension == "ods";
+  if (extension == "xls" || extension == "xlsb") {
+    return office::other_failure("尚不能读取 ." + std::string(extension) + " 工作簿");
+  }
+  auto archive = office::open_office_zip(path);
+  if (!archive) return std::unexpected(archive.error());
+  if (ooxml) return read_xlsx(*archive);
+  if (ods) return read_ods(*archive);
+  // Unknown extension: whichever container layout the archive holds.
+  auto workbook = read_xlsx(*archive);
+  if (workbook || workbook.error().kind != office::FailureKind::Other) return workbook;
+  return read_ods(*archive);
+}
+
+}  // namespace brenlo::sheet

@@ -1,0 +1,196 @@
+// Office conversion: realistic samples of each format through the converter and the parse
+// command, the refusals (encryption, limits) that stop before any fallback, and the fallbacks
+// with their headings and combined messages.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "convert/convert.h"
+#include "convert/office.h"
+#include "convert/office/zip_fallback.h"
+#include "convert/sheet/spreadsheet_text.h"
+#include "documents/fs_repository.h"
+#include "documents/office_samples.h"
+#include "support/temp_dir.h"
+
+namespace brenlo {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::office_package;
+
+class OfficeConvert : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    samples_ = new testing::TempDir();
+    ASSERT_TRUE(testing::make_office_samples(samples_->path())) << "the sample script needs python3-docx, -openpyxl, -odf";
+  }
+  static void TearDownTestSuite() { delete samples_; }
+
+  static std::string sample(const std::string& name) { return (samples_->path() / name).string(); }
+
+  // A copy of a sample under another extension (docm is a docx, and so on).
+  std::string copy_as(const std::string& name, const std::string& extension) {
+    const fs::path target = dir_.path() / ("copy." + extension);
+    fs::copy_file(sample(name), target, fs::copy_options::overwrite_existing);
+    return target.string();
+  }
+
+  std::string write(const std::string& name, const std::string& bytes) { return dir_.write(name, bytes).string(); }
+
+  static std::string converted(const std::string& path, const std::string& extension, bool english = false) {
+    auto result = office_to_markdown(path, extension, english);
+    EXPECT_TRUE(result.has_value()) << (result ? "" : render_app_error(result.error()));
+    if (!result) return {};
+    EXPECT_EQ(result->parser, OFFICE_PARSER_ID);
+    return result->text;
+  }
+
+  static std::string error_of(const std::string& path, const std::string& extension, bool english = false) {
+    auto result = office_to_markdown(path, extension, english);
+    EXPECT_FALSE(result.has_value()) << (result ? result->text : "");
+    return result ? "" : render_app_error(result.error());
+  }
+
+  static inline testing::TempDir* samples_ = nullptr;
+  testing::TempDir dir_;
+};
+
+const std::string kWordLike =
+    "# 季度报告 Quarterly Report\n\n## 第一节 概述\n\n本季度收入增长，团队扩大。Revenue grew & the team expanded.\n\n"
+    "- 北京办公室\n- Remote team\n1. 收集数据\n2. Write the summary\n\n"
+    "| 地区 | 收入 | Growth |\n| --- | --- | --- |\n| 华东 | 1200 | 12% |\n| West | 800 | 5% |";
+
+TEST_F(OfficeConvert, WordAndOpenDocumentTextKeepHeadingsListsAndTables) {
+  EXPECT_EQ(converted(sample("sample.docx"), "docx"), kWordLike);
+  EXPECT_EQ(converted(copy_as("sample.docx", "docm"), "docm"), kWordLike);
+  EXPECT_EQ(converted(sample("sample.odt"), "odt"), kWordLike);
+}
+
+TEST_F(OfficeConvert, SlidesAreSectionsInShowOrder) {
+  const std::string expected =
+      "## Slide 1\n\n### 项目计划\n\n- 目标：上线\n  - Budget & review\n\n## Slide 2\n\n### Next steps\n\n"
+      "| 阶段 | Date |\n| --- | --- |\n| 发布 | May |";
+  for (const std::string extension : {"pptx", "pptm", "ppsx", "ppsm"}) {
+    EXPECT_EQ(converted(write("deck." + extension, testing::sample_pptx()), extension), expected) << extension;
+  }
+  EXPECT_EQ(converted(sample("sample.odp"), "odp"),
+            "## Slide 1\n\n### 项目计划\n\n- 目标：上线\n- Budget review\n\n## Slide 2\n\n### Next steps\n\n- 招聘\n- Launch");
+}
+
+TEST_F(OfficeConvert, WorkbooksBecomeOneTablePerSheet) {
+  const std::string xlsx =
+      "## 销售\n\n| 产品 | 数量 | 单价 | 在售 |\n| --- | --- | --- | --- |\n| 苹果 | 12 | 3.5 | true |\n"
+      "| Pear \\| green | -4 | 2 | false |\n|  |  |  |  |\n| 合计 |  | 0.0000001 |  |\n|  |  |  |  |\n"
+      "| line one line two |  |  |  |\n\n## Notes\n\n| 右下角 |\n| --- |";
+  EXPECT_EQ(converted(sample("sample.xlsx"), "xlsx"), xlsx);
+  EXPECT_EQ(converted(copy_as("sample.xlsx", "xlsm"), "xlsm"), xlsx);
+  EXPECT_EQ(converted(sample("sample.ods"), "ods"),
+            "## 库存\n\n| 物品 | 数量 |\n| --- | --- |\n| 铅笔 | 40 |\n| Paper | 2.25 |");
+}
+
+TEST_F(OfficeConvert, RtfDecodesItsCodePageAndUnicodeEscapes) {
+  EXPECT_EQ(converted(write("note.rtf", testing::sample_rtf()), "rtf"),
+            "季度报告 Report\n\nCafés 中文 and braces {ok}\n\n| Name | Value |\n| --- | --- |\n| A | 1 |\n\nAfter the table");
+}
+
+TEST_F(OfficeConvert, ParseDocumentCachesOfficeTextUnderOurParserId) {
+  struct Repo : testing::RepositoryTest {
+    void TestBody() override {}
+    using RepositoryTest::at;
+    using RepositoryTest::call;
+    using RepositoryTest::SetUp;
+    using RepositoryTest::write;
+  } repo;
+  repo.SetUp();
+  repo.write("docs/report.docx", "");
+  fs::copy_file(sample("sample.docx"), repo.at("docs/report.docx"), fs::copy_options::overwrite_existing);
+  const auto first = repo.call("parse_document", {{"path", repo.at("docs/report.docx")}});
+  ASSERT_TRUE(first.ok) << first.error_text();
+  EXPECT_EQ(first.value["text"], kWordLike);
+  EXPECT_EQ(first.value["meta"]["parser"], OFFICE_PARSER_ID);
+  const auto second = repo.call("parse_document", {{"path", repo.at("docs/report.docx")}});
+  EXPECT_EQ(second.value["cacheHit"], true);
+}
+
+TEST_F(OfficeConvert, EncryptedPackagesAreRefusedWithoutFallback) {
+  for (const std::string extension : {"docx", "xlsx", "pptx", "xls", "doc"}) {
+    const fs::path path = dir_.path() / ("locked." + extension);
+    testing::write_compound_file(path, {{"EncryptionInfo", std::string(64, '\x04')}, {"EncryptedPackage", "xyz"}});
+    EXPECT_EQ(error_of(path.string(), extension), "参数不合法：不支持加密或带密码的 Office 文档") << extension;
+  }
+}
+
+TEST_F(OfficeConvert, LimitBreachesNameTheLimitAndSkipTheFallback) {
+  std::string deep = "<w:document xmlns:w=\"w\"><w:body>";
+  for (int i = 0; i < 200; ++i) deep += "<w:sdt>";
+  deep += "<w:p><w:r><w:t>deep</w:t></w:r></w:p>";
+  for (int i = 0; i < 200; ++i) deep += "</w:sdt>";
+  deep += "</w:body></w:document>";
+  const std::string docx = write("deep.docx", office_package({{"word/document.xml", deep}}));
+  EXPECT_EQ(error_of(docx, "docx"), "参数不合法：文档超出 brenlo-office 安全限制 'max_xml_depth'：XML 嵌套 129 超过上限 128 层");
+
+  // The declared size is refused before anything is inflated.
+  auto bomb = testing::deflated_entry("word/document.xml", std::string(1 << 16, 'a'));
+  bomb.uncompressed_size = 300u << 20;
+  const std::string inflated = write("bomb.docx", testing::build_zip({bomb}));
+  EXPECT_EQ(error_of(inflated, "docx"), "参数不合法：文档超出 brenlo-office 安全限制 'max_entry_size'：word/document.xml："
+                                        "314572800 超过上限 268435456");
+  // The fallback holds the same limits when it is called on its own.
+  EXPECT_EQ(render_app_error(zip_fallback_text(inflated, "docx", false).error()),
+            "参数不合法：文档超出 brenlo-office 安全限制 'max_entry_size'：word/document.xml：314572800 超过上限 268435456");
+}
+
+TEST_F(OfficeConvert, ZipFallbackStripsTheMarkupOfTheMainParts) {
+  // Unclosed elements: the converter fails, the fallback reads the text between the tags.
+  const std::string broken = "<w:document><w:body><w:p><w:r><w:t>A &amp; B</w:t></w:r><w:r><w:t>第二段</w:t></w:r>";
+  const std::string docx = write("broken.docx", office_package({{"word/document.xml", broken}}));
+  EXPECT_EQ(converted(docx, "docx"), "## 第 1 节\n\nA &amp; B\n第二段");
+  EXPECT_EQ(converted(docx, "docx", true), "## Section 1\n\nA &amp; B\n第二段");
+
+  // Slides in directory order; a wanted entry that is not UTF-8 is skipped, not counted.
+  const std::string slides = write("slides.pptx", office_package({{"ppt/slides/slide2.xml", "<p><t>two</t"},
+                                                                  {"ppt/slides/slide9.xml", "<t>\xff\xfe</t>"},
+                                                                  {"ppt/slides/slide1.xml", "<t>one</t>"}}));
+  EXPECT_EQ(converted(slides, "pptx"), "## 第 1 节\n\ntwo\n\n## 第 2 节\n\none");
+
+  // Every entry must open, wanted or not.
+  auto locked = testing::stored_entry("secret.bin", "x");
+  locked.flags = 1;
+  const std::string guarded = write("guarded.odt", testing::build_zip({testing::stored_entry("content.xml", "<p>hi"), locked}));
+  EXPECT_TRUE(error_of(guarded, "odt").starts_with(
+      "内部错误：brenlo-office 提取 .odt 失败：XML 解析失败：")) << error_of(guarded, "odt");
+  EXPECT_NE(error_of(guarded, "odt").find("；兼容解析器同样失败：内部错误：读取 ZIP 条目失败："), std::string::npos);
+}
+
+TEST_F(OfficeConvert, FailuresWithoutAFallbackCombineTheMessages) {
+  const std::string doc = write("plain.doc", "not a word file");
+  EXPECT_TRUE(error_of(doc, "doc").starts_with("内部错误：brenlo-office 提取 .doc 失败：")) << error_of(doc, "doc");
+  EXPECT_TRUE(error_of(doc, "doc").ends_with("；兼容解析器同样失败：内部错误：.doc 没有可用的兼容解析器"));
+
+  // Blank converter text: the fallback's own error alone.
+  const std::string empty = write("empty.docx", office_package({{"word/document.xml", "<w:document><w:body/></w:document>"}}));
+  EXPECT_EQ(error_of(empty, "docx"), "内部错误：.docx 的 ZIP 兜底解析没有取到正文");
+  const std::string blank_rtf = write("blank.rtf", "{\\rtf1\\ansi {\\fonttbl hidden}   }");
+  EXPECT_EQ(error_of(blank_rtf, "rtf"), "内部错误：.rtf 没有可用的兼容解析器");
+}
+
+TEST_F(OfficeConvert, SpreadsheetFallbackWritesTheCellTable) {
+  EXPECT_EQ(*spreadsheet_to_text(sample("sample.xlsx"), "xlsx", false),
+            "## 工作表 · 销售\n\n产品 | 数量 | 单价 | 在售\n苹果 | 12 | 3.5 | true\nPear   green | -4 | 2 | false\n"
+            "合计 |  | 0.0000001 | \nline one line two |  |  | \n\n\n## 工作表 · Notes\n\n右下角\n");
+  EXPECT_EQ(*spreadsheet_to_text(sample("sample.ods"), "ods", true),
+            "## Sheet · 库存\n\n物品 | 数量\n铅笔 | 40\nPaper | 2.25\n");
+  const std::string missing = (dir_.path() / "none.xlsx").string();
+  EXPECT_TRUE(render_app_error(spreadsheet_to_text(missing, "xlsx", false).error())
+                  .starts_with("内部错误：打开电子表格 '" + missing + "' 失败："));
+}
+
+TEST(OfficeText, CollectNonblankLinesTrimsAndDropsEmptyPieces) {
+  EXPECT_EQ(collect_nonblank_lines("  a \n\n\t\nb\u3000\n"), (std::vector<std::string>{"a", "b"}));
+  EXPECT_TRUE(collect_nonblank_lines("").empty());
+}
+
+}  // namespace
+}  // namespace brenlo
