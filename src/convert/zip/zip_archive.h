@@ -68,8 +68,6 @@ struct ZipEntry {
   std::uint64_t uncompressed_size = 0;
   std::uint64_t local_header_offset = 0;
   ZipEncryption encryption = ZipEncryption::None;
-
-  bool is_directory() const { return !name.empty() && name.back() == '/'; }
 };
 
 struct ZipArchive {
