@@ -97,6 +97,16 @@ TEST(Office, AnswersThatNoReaderIsAvailable) {
             internal_error(".docx 没有可用的兼容解析器"));
 }
 
+TEST(EBooks, GoToTheirOwnReaders) {
+  TempDir dir;
+  const auto epub = dir.write("book.epub", "plain words, no archive");
+  const auto mobi = dir.write("book.mobi", "plain words, no book");
+  EXPECT_TRUE(convert_document(epub.string(), "epub", false).error().message.starts_with("EPUB 容器无效："));
+  EXPECT_TRUE(convert_document(mobi.string(), "mobi", false)
+                  .error()
+                  .message.starts_with("解析 MOBI '" + mobi.string() + "' 失败："));
+}
+
 TEST(ConvertTask, RefusesWhatIsNotARegularFile) {
   TempDir dir;
   for (const std::string& path : {dir.path().string(), (dir / "missing.md").string()}) {
