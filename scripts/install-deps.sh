@@ -12,7 +12,7 @@ build_packages=(
 test_packages=(
   xvfb xauth webkit2gtk-driver imagemagick xdotool chromium
   p7zip-full qpdf poppler-utils fonts-wqy-microhei python3 ripgrep
-  python3-docx python3-openpyxl python3-odf
+  python3-docx python3-openpyxl python3-xlwt python3-odf
 )
 # Peers the benchmarks in bench/ measure against.
 bench_packages=(pandoc)

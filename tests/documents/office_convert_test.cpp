@@ -86,6 +86,9 @@ TEST_F(OfficeConvert, WorkbooksBecomeOneTablePerSheet) {
       "| line one line two |  |  |  |\n\n## Notes\n\n| 右下角 |\n| --- |";
   EXPECT_EQ(converted(sample("sample.xlsx"), "xlsx"), xlsx);
   EXPECT_EQ(converted(copy_as("sample.xlsx", "xlsm"), "xlsm"), xlsx);
+  EXPECT_EQ(converted(sample("sample.xls"), "xls"),
+            "## 空白\n\n## 销售\n\n| 产品 | 数量 | 单价 | 在售 |\n| --- | --- | --- | --- |\n| 苹果 | 12 | 3.5 | true |\n"
+            "| Pear \\| green | -4 | 1234567.25 | false |\n|  |  |  |  |\n| 合计 |  | 100000 |  |");
   EXPECT_EQ(converted(sample("sample.ods"), "ods"),
             "## 库存\n\n| 物品 | 数量 |\n| --- | --- |\n| 铅笔 | 40 |\n| Paper | 2.25 |");
 }
@@ -180,6 +183,10 @@ TEST_F(OfficeConvert, SpreadsheetFallbackWritesTheCellTable) {
   EXPECT_EQ(*spreadsheet_to_text(sample("sample.xlsx"), "xlsx", false),
             "## 工作表 · 销售\n\n产品 | 数量 | 单价 | 在售\n苹果 | 12 | 3.5 | true\nPear   green | -4 | 2 | false\n"
             "合计 |  | 0.0000001 | \nline one line two |  |  | \n\n\n## 工作表 · Notes\n\n右下角\n");
+  // An empty first sheet keeps its heading with nothing under it.
+  EXPECT_EQ(*spreadsheet_to_text(sample("sample.xls"), "xls", true),
+            "## Sheet · 空白\n\n\n\n## Sheet · 销售\n\n产品 | 数量 | 单价 | 在售\n苹果 | 12 | 3.5 | true\n"
+            "Pear   green | -4 | 1234567.25 | false\n合计 |  | 100000 | \n");
   EXPECT_EQ(*spreadsheet_to_text(sample("sample.ods"), "ods", true),
             "## Sheet · 库存\n\n物品 | 数量\n铅笔 | 40\nPaper | 2.25\n");
   const std::string missing = (dir_.path() / "none.xlsx").string();

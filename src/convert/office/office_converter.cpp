@@ -30,6 +30,7 @@ OfficeResult<std::string> convert_compound_file(const std::string& path, std::st
   auto document = open_ole(path);
   if (!document) return std::unexpected(document.error());
   if (is_encrypted_package(**document)) return encrypted();
+  if (extension == "xls") return workbook_to_markdown(path, extension);
   return other_failure("尚不支持读取二进制 ." + std::string(extension) + " 文档");
 }
 

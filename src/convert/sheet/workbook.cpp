@@ -7,10 +7,10 @@ namespace brenlo::sheet {
 office::OfficeResult<Workbook> read_workbook(const std::string& path, std::string_view extension) {
   const bool ooxml = extension == "xlsx" || extension == "xlsm";
   const bool ods = extension == "ods";
-  if (extension == "xls" || extension == "xlsb") {
-    return office::other_failure("尚不能读取 ." + std::string(extension) + " 工作簿");
-  }
+  if (extension == "xls") return read_xls(path);
+  if (extension == "xlsb") return office::other_failure("尚不能读取 .xlsb 工作簿");
   auto archive = office::open_office_zip(path);
+  if (!archive && !ooxml && !ods) return read_xls(path);
   if (!archive) return std::unexpected(archive.error());
   if (ooxml) return read_xlsx(*archive);
   if (ods) return read_ods(*archive);
