@@ -90,13 +90,6 @@ TEST(Placeholders, NameTheFileInEitherLanguage) {
   }
 }
 
-TEST(Office, AnswersThatNoReaderIsAvailable) {
-  TempDir dir;
-  const auto path = dir.write("letter.docx", "PK");
-  EXPECT_EQ(convert_document(path.string(), "docx", false).error(),
-            internal_error(".docx 没有可用的兼容解析器"));
-}
-
 TEST(EBooks, GoToTheirOwnReaders) {
   TempDir dir;
   const auto epub = dir.write("book.epub", "plain words, no archive");

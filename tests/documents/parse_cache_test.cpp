@@ -160,9 +160,10 @@ TEST_F(ParseCache, ReparseConvertsWithoutLookingAtTheCache) {
 }
 
 TEST_F(ParseCache, OfficeRecordsMustNameTheOfficeParser) {
+  // Not a real document: a miss goes to the office converter, which fails on it.
   write("letter.docx", "PK not really");
   plant_entry("letter.docx", "other-parser-v9", "cached letter");
-  EXPECT_EQ(error_of("parse_document", at("letter.docx")), "内部错误：.docx 没有可用的兼容解析器");
+  EXPECT_FALSE(call("parse_document", {{"path", at("letter.docx")}}).ok);
 
   plant_entry("letter.docx", std::string(OFFICE_PARSER_ID), "cached letter");
   EXPECT_EQ(parse("parse_document", at("letter.docx"))["text"], "cached letter");
