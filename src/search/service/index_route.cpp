@@ -56,7 +56,7 @@ Result<RouteOutput> run_index_route(const RouteInput& input) {
     // Nothing stale but more entries than files: entries of removed files are dropped.
     const bool needs_update = !stale.empty() || shard_store_stats(store).entries > input.records.size();
     // Another update of this store running now is left to finish; this search does not wait.
-    if (needs_update && update_local_shards(store, input.records, UpdateWait::SkipWhenBusy)) {
+    if (needs_update && update_local_shards(store, input.records, UpdateWait::SkipWhenBusy, &stale)) {
       stale = stale_local_entries(store, input.records);
     }
   }

@@ -11,14 +11,23 @@
 
 namespace brenlo::search {
 
-ShardEntry build_indexed_entry(const IndexFileRecord& record, std::string_view text, std::uint64_t size,
-                               std::uint64_t mtime) {
+namespace {
+
+ShardEntry entry_for(const IndexFileRecord& record, std::uint64_t size, std::uint64_t mtime) {
   ShardEntry entry;
   entry.path = record.path;
   entry.name = record.name;
   entry.relative_path = record.relative_path;
   entry.size = size;
   entry.mtime = mtime;
+  return entry;
+}
+
+}  // namespace
+
+ShardEntry build_indexed_entry(const IndexFileRecord& record, std::string_view text, std::uint64_t size,
+                               std::uint64_t mtime) {
+  ShardEntry entry = entry_for(record, size, mtime);
   entry.hash = fnv1a64(text);
   entry.text.reserve(text.size());
   HeadingStack stack;
@@ -39,12 +48,7 @@ ShardEntry build_indexed_entry(const IndexFileRecord& record, std::string_view t
 
 ShardEntry build_skipped_entry(const IndexFileRecord& record, std::uint64_t size, std::uint64_t mtime,
                                SkipKind kind, std::string reason) {
-  ShardEntry entry;
-  entry.path = record.path;
-  entry.name = record.name;
-  entry.relative_path = record.relative_path;
-  entry.size = size;
-  entry.mtime = mtime;
+  ShardEntry entry = entry_for(record, size, mtime);
   entry.skipped = true;
   entry.limit_bytes = kPerFileCap;
   entry.placeholder = kind;

@@ -19,13 +19,13 @@ struct IndexRegistry {
   std::map<std::pair<std::string, SearchScope>, RegistryEntry> entries;
 };
 
-void index_maintenance_loop(IndexRegistry&);
+void index_maintenance_loop();
 
 IndexRegistry& registry() {
   // Never destroyed: the maintenance thread uses it until the process ends.
   static IndexRegistry* instance = [] {
     auto* created = new IndexRegistry();
-    std::thread([created] { index_maintenance_loop(*created); }).detach();
+    std::thread(index_maintenance_loop).detach();
     return created;
   }();
   return *instance;
@@ -36,7 +36,7 @@ std::mutex slots_mutex;
 OnlineIndexMaintainer online_maintainer;
 std::function<void(bool)> rebuild_notifier;
 
-void index_maintenance_loop(IndexRegistry&) {
+void index_maintenance_loop() {
   for (;;) {
     std::this_thread::sleep_for(kMaintenancePeriod);
     for (const IndexMaintenanceItem& item : take_due_index_items(std::chrono::steady_clock::now())) {

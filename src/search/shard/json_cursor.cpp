@@ -207,47 +207,36 @@ bool JsonCursor::skip_value() {
   }
 }
 
-bool JsonCursor::begin_object() {
-  if (!expect('{')) return false;
+bool JsonCursor::begin_container(char open) {
+  if (!expect(open)) return false;
   first_item_ = true;
   return true;
 }
 
-bool JsonCursor::next_member(std::string& key, bool& ok) {
+bool JsonCursor::next_item(char close, bool& ok) {
   // One flag serves every level: a nested container always ends with the flag cleared, which is
   // the right state for its parent (which then holds at least one item).
   skip_space();
-  if (pos_ < text_.size() && text_[pos_] == '}') {
+  if (pos_ < text_.size() && text_[pos_] == close) {
     ++pos_;
     first_item_ = false;
     return false;
   }
-  if (!first_item_) {
-    if (!expect(',')) return ok = false;
-  }
+  if (!first_item_ && !expect(',')) return ok = false;
   first_item_ = false;
+  return true;
+}
+
+bool JsonCursor::begin_object() { return begin_container('{'); }
+
+bool JsonCursor::next_member(std::string& key, bool& ok) {
+  if (!next_item('}', ok)) return false;
   if (!read_string(key) || !expect(':')) return ok = false;
   return true;
 }
 
-bool JsonCursor::begin_array() {
-  if (!expect('[')) return false;
-  first_item_ = true;
-  return true;
-}
+bool JsonCursor::begin_array() { return begin_container('['); }
 
-bool JsonCursor::next_element(bool& ok) {
-  skip_space();
-  if (pos_ < text_.size() && text_[pos_] == ']') {
-    ++pos_;
-    first_item_ = false;
-    return false;
-  }
-  if (!first_item_) {
-    if (!expect(',')) return ok = false;
-  }
-  first_item_ = false;
-  return true;
-}
+bool JsonCursor::next_element(bool& ok) { return next_item(']', ok); }
 
 }  // namespace brenlo::search

@@ -45,6 +45,8 @@ class JsonCursor {
   bool expect(char c);
   bool read_hex4(std::uint32_t& out);
   bool skip_number();
+  bool begin_container(char open);
+  bool next_item(char close, bool& ok);
 
   std::string_view text_;
   std::size_t pos_ = 0;

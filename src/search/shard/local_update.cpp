@@ -184,7 +184,8 @@ std::vector<std::size_t> stale_local_entries(const ShardStore& store, const std:
 }
 
 std::optional<IndexUpdateReport> update_local_shards(const ShardStore& store,
-                                                     const std::vector<IndexFileRecord>& listing, UpdateWait wait) {
+                                                     const std::vector<IndexFileRecord>& listing, UpdateWait wait,
+                                                     const std::vector<std::size_t>* known_stale) {
   std::unique_lock lock(index_write_lock(IndexFiles::Shards, store.root, store.scope), std::defer_lock);
   if (wait == UpdateWait::Wait) lock.lock();
   else if (!lock.try_lock()) return std::nullopt;
@@ -195,7 +196,7 @@ std::optional<IndexUpdateReport> update_local_shards(const ShardStore& store,
   listed.reserve(listing.size());
   for (const IndexFileRecord& record : listing) listed.insert(record.relative_path);
 
-  const std::vector<std::size_t> stale = stale_local_entries(store, listing);
+  const std::vector<std::size_t> stale = known_stale ? *known_stale : stale_local_entries(store, listing);
   report.stale = stale.size();
   std::array<std::unordered_map<std::string, ShardEntry>, kShardCount> produced_by_shard;
   if (!stale.empty()) {

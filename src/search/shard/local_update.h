@@ -38,10 +38,12 @@ enum class UpdateWait { Wait, SkipWhenBusy };
 
 // Brings the store up to date with the listing. Never fails: problems are counted in the report or
 // recorded in skipped entries. Nothing when `wait` is SkipWhenBusy and another update of the store
-// is running.
+// is running. `known_stale`, when given, is what stale_local_entries just answered for the listing
+// (a caller that has it spares the update a second look at every file).
 std::optional<IndexUpdateReport> update_local_shards(const ShardStore& store,
                                                      const std::vector<IndexFileRecord>& listing,
-                                                     UpdateWait wait = UpdateWait::Wait);
+                                                     UpdateWait wait = UpdateWait::Wait,
+                                                     const std::vector<std::size_t>* known_stale = nullptr);
 
 // Lists the root's files for the store's scope (reusing a listing younger than 1.5 s) and updates
 // the store with them. Fails only with the listing's error.

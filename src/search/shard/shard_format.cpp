@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
+#include <utility>
 
 #include "search/matcher/case_fold.h"
 #include "search/matcher/utf8.h"
@@ -98,46 +100,30 @@ void put_headings(std::string& out, const ShardEntry& entry) {
 }
 
 void put_entry(std::string& out, const ShardEntry& entry) {
+  // The members in the order of the record; each writer appends one value.
+  const auto text = [&](const std::string& value) { return [&out, &value] { append_json_string(out, value); }; };
+  const auto number = [&](std::uint64_t value) { return [&out, value] { append_json_u64(out, value); }; };
+  const std::pair<std::string_view, std::function<void()>> members[] = {
+      {"path", text(entry.path)},
+      {"name", text(entry.name)},
+      {"relative_path", text(entry.relative_path)},
+      {"size", number(entry.size)},
+      {"mtime", number(entry.mtime)},
+      {"hash", [&] { entry.hash ? append_json_u64(out, *entry.hash) : void(out += "null"); }},
+      {"skipped", [&] { out += entry.skipped ? "true" : "false"; }},
+      {"limit_bytes", number(entry.limit_bytes)},
+      {"placeholder", [&] { append_json_string(out, skip_kind_name(entry.placeholder)); }},
+      {"attempted_at", number(entry.attempted_at)},
+      {"reason", text(entry.reason)},
+      {"lines", [&] { put_lines(out, entry); }},
+      {"headings", [&] { put_headings(out, entry); }},
+  };
   out += '{';
-  put_key(out, "path");
-  append_json_string(out, entry.path);
-  out += ',';
-  put_key(out, "name");
-  append_json_string(out, entry.name);
-  out += ',';
-  put_key(out, "relative_path");
-  append_json_string(out, entry.relative_path);
-  out += ',';
-  put_key(out, "size");
-  append_json_u64(out, entry.size);
-  out += ',';
-  put_key(out, "mtime");
-  append_json_u64(out, entry.mtime);
-  out += ',';
-  put_key(out, "hash");
-  if (entry.hash) append_json_u64(out, *entry.hash);
-  else out += "null";
-  out += ',';
-  put_key(out, "skipped");
-  out += entry.skipped ? "true" : "false";
-  out += ',';
-  put_key(out, "limit_bytes");
-  append_json_u64(out, entry.limit_bytes);
-  out += ',';
-  put_key(out, "placeholder");
-  append_json_string(out, skip_kind_name(entry.placeholder));
-  out += ',';
-  put_key(out, "attempted_at");
-  append_json_u64(out, entry.attempted_at);
-  out += ',';
-  put_key(out, "reason");
-  append_json_string(out, entry.reason);
-  out += ',';
-  put_key(out, "lines");
-  put_lines(out, entry);
-  out += ',';
-  put_key(out, "headings");
-  put_headings(out, entry);
+  for (std::size_t i = 0; i < std::size(members); ++i) {
+    if (i > 0) out += ',';
+    put_key(out, members[i].first);
+    members[i].second();
+  }
   out += '}';
 }
 
