@@ -34,9 +34,18 @@ export function RepositoryEditDialog({ creating, initial, saving, onSave, onClos
   const editRemote = (patch: Partial<EditorForm["remote"]>) => edit((f) => ({ ...f, remote: { ...f.remote, ...patch } }));
   const editProxy = (patch: Partial<EditorForm["proxy"]>) => edit((f) => ({ ...f, proxy: { ...f.proxy, ...patch } }));
 
+  // A picked folder leaves the error line as it is; a failed dialog also shows its message there,
+  // since in the setup dialog no data-source banner is in sight.
   const pickFolder = async () => {
-    const folder = await useDataSourceStore.getState().pickRootDirectory();
-    if (folder) setForm((f) => ({ ...f, local: { rootPath: folder, ignore: [...DEFAULT_IGNORE] } }));
+    const store = useDataSourceStore.getState();
+    const earlierError = store.error;
+    const folder = await store.pickRootDirectory();
+    if (folder) {
+      setForm((f) => ({ ...f, local: { rootPath: folder, ignore: [...DEFAULT_IGNORE] } }));
+      return;
+    }
+    const failure = useDataSourceStore.getState().error;
+    if (failure && failure !== earlierError) setError(failure);
   };
 
   const save = async () => {

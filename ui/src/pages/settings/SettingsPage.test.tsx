@@ -161,6 +161,28 @@ describe("repository manager", () => {
     expect(calls("pick_directory")).toHaveLength(1);
   });
 
+  it("changes nothing when the folder dialog is cancelled, and shows why when it fails", async () => {
+    renderSettings();
+    await waitFor(() => expect(rows()).toHaveLength(2));
+    fireEvent.click(within(rows()[0]).getByRole("button", { name: "编辑仓库" }));
+    const editor = screen.getByRole("dialog", { name: "编辑仓库" });
+    const root = () => (within(editor).getByLabelText("使用本地目录") as HTMLInputElement).value;
+
+    shell.handle("pick_directory", () => null);
+    fireEvent.click(within(editor).getByRole("button", { name: "选择目录" }));
+    await waitFor(() => expect(calls("pick_directory")).toHaveLength(1));
+    expect(root()).toBe("/data/a");
+    expect(within(editor).queryByRole("alert")).toBeNull();
+
+    shell.handle("pick_directory", () => {
+      throw "不能选择系统目录：/etc";
+    });
+    fireEvent.click(within(editor).getByRole("button", { name: "选择目录" }));
+    await waitFor(() => expect(within(editor).getByRole("alert").textContent).toBe("不能选择系统目录：/etc"));
+    expect(root()).toBe("/data/a");
+    expect(useDataSourceStore.getState().error).toBe("不能选择系统目录：/etc");
+  });
+
   it("keeps the editor open with what was entered when the back end refuses, and shows why", async () => {
     shell.handle("update_repository", () => {
       throw "参数不合法：仓库名称已存在";
