@@ -98,6 +98,16 @@ TEST_F(OfficeConvert, RtfDecodesItsCodePageAndUnicodeEscapes) {
             "季度报告 Report\n\nCafés 中文 and braces {ok}\n\n| Name | Value |\n| --- | --- |\n| A | 1 |\n\nAfter the table");
 }
 
+TEST_F(OfficeConvert, WordBinaryReadsItsPieceTable) {
+  const fs::path doc = dir_.path() / "old.doc";
+  testing::write_compound_file(doc, testing::sample_doc_streams());
+  EXPECT_EQ(converted(doc.string(), "doc"),
+            "Annual Report\n\nPlain text with a field link.\n\n| Name | Value |\n| --- | --- |\n| A | 1 |\n\nAfter\n\n中文段落");
+  const fs::path locked = dir_.path() / "locked.doc";
+  testing::write_compound_file(locked, testing::sample_doc_streams(true));
+  EXPECT_EQ(error_of(locked.string(), "doc"), "参数不合法：不支持加密或带密码的 Office 文档");
+}
+
 TEST_F(OfficeConvert, ParseDocumentCachesOfficeTextUnderOurParserId) {
   struct Repo : testing::RepositoryTest {
     void TestBody() override {}

@@ -10,6 +10,8 @@
 
 namespace brenlo::office {
 
+struct OleDocument;
+
 // Word (docx, docm): paragraphs with heading styles, lists and tables.
 OfficeResult<std::string> word_to_markdown(const zip::ZipArchive& archive);
 // PowerPoint (pptx, pptm, ppsx, ppsm): one "## Slide <n>" section per slide in show order.
@@ -18,6 +20,8 @@ OfficeResult<std::string> slides_to_markdown(const zip::ZipArchive& archive);
 OfficeResult<std::string> odf_to_markdown(const zip::ZipArchive& archive);
 // Workbooks (xlsx, xlsm, ods ...): one "## <sheet name>" section with a table per sheet.
 OfficeResult<std::string> workbook_to_markdown(const std::string& path, std::string_view extension);
+// Word 97-2003 (doc): paragraphs and table rows from the piece table; encrypted by its FIB flag.
+OfficeResult<std::string> word_binary_to_markdown(const OleDocument& document);
 // RTF: the document's text, paragraphs a blank line apart, tables as pipe tables.
 OfficeResult<std::string> rtf_to_markdown(std::string_view rtf);
 
