@@ -1,24 +1,17 @@
 // The build step that embeds the front end (scripts/embed-files.mjs), run on small folders.
 #include <gtest/gtest.h>
-#include <openssl/evp.h>
-#include <openssl/sha.h>
 
 #include <cstdlib>
 #include <fstream>
 
 #include "lib/json.h"
+#include "script_hash.h"
 #include "support/temp_dir.h"
 
 namespace brenlo {
 namespace {
 
-std::string sha256_source(const std::string& bytes) {
-  unsigned char digest[SHA256_DIGEST_LENGTH];
-  SHA256(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), digest);
-  unsigned char base64[64] = {};
-  EVP_EncodeBlock(base64, digest, SHA256_DIGEST_LENGTH);
-  return "'sha256-" + std::string(reinterpret_cast<char*>(base64)) + "'";
-}
+using testing::sha256_source;
 
 // Runs the generator; answers its exit status.
 int run_generator(const std::string& arguments) {

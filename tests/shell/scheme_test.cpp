@@ -1,13 +1,12 @@
 // The application scheme against the program's own embedded table: every HTML page carries the
 // exact policy with every script hash and a nonce made for that one response.
 #include <gtest/gtest.h>
-#include <openssl/evp.h>
-#include <openssl/sha.h>
 
 #include <regex>
 #include <string>
 #include <vector>
 
+#include "script_hash.h"
 #include "shell/app_origin.h"
 #include "shell/embedded_files.h"
 #include "shell/scheme.h"
@@ -15,13 +14,7 @@
 namespace brenlo::shell {
 namespace {
 
-std::string sha256_source(const std::string& bytes) {
-  unsigned char digest[SHA256_DIGEST_LENGTH];
-  SHA256(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), digest);
-  unsigned char base64[64] = {};
-  EVP_EncodeBlock(base64, digest, SHA256_DIGEST_LENGTH);
-  return "'sha256-" + std::string(reinterpret_cast<char*>(base64)) + "'";
-}
+using testing::sha256_source;
 
 // The script sources the policy must list, computed here from the expanded files themselves:
 // every .js / .mjs file in table order, then the page's inline scripts in page order.
