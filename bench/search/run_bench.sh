@@ -2,8 +2,9 @@
 # The search benchmark in one command:
 #   bench/search/run_bench.sh [small|large|both]     (default: small)
 # small: 5,000 notes of about 20 MB; large: 20,000 notes of about 200 MB. Each vault also holds two
-# notes over 32 MiB and three that are not UTF-8. Vaults are generated once (fixed seed) under
-# $BENCH_DIR (default /tmp/brenlo-search-bench); the configuration goes to a temporary folder.
+# notes over 32 MiB and three that are not UTF-8. Vaults are generated (fixed seed) under $BENCH_DIR
+# (default /tmp/brenlo-search-bench) for each run, since a run edits some notes; the configuration
+# goes to a temporary folder. Not part of `make test`.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 size=${1:-small}
@@ -27,6 +28,8 @@ run() {
     python3 bench/search/make_search_vault --notes "$notes" --mb "$mb" --seed 1 --out "$vault"
     touch "$vault/.complete"
   fi
+  # The run edits notes (the update figures): the next run writes the vault anew.
+  rm -f "$vault/.complete"
   XDG_CONFIG_HOME="$config_home" "$build/search_bench" "$vault"
 }
 case "$size" in

@@ -167,12 +167,22 @@ int run_all(const std::string& self, const std::string& vault) {
                                 time_search(line_query("note", SearchField::File))});
     print_row("names search \"note\"", ours, rg_names_ms(vault, "note"), std::to_string(hits) + " hits");
   }
+  // Each figure is the median of three rounds; every round edits other files (31 stale files are
+  // not indexed by the search, so its three rounds see the same 31).
   int round = 0;
+  std::size_t next_note = 0;
   for (std::size_t changed : {1, 30, 31}) {
-    touch_notes(*listed, changed, ++round);
+    std::vector<double> times;
     std::size_t hits = 0;
-    const double ours = time_search(line_query("zephyrine"), &hits);
-    print_row("search after " + std::to_string(changed) + " changed files", ours, rg_rare,
+    for (int repeat = 0; repeat < 3; ++repeat) {
+      if (changed <= 30 || repeat == 0) {
+        const std::vector<IndexFileRecord> batch(listed->begin() + next_note, listed->begin() + next_note + changed);
+        touch_notes(batch, changed, ++round);
+        next_note += changed;
+      }
+      times.push_back(time_search(line_query("zephyrine"), &hits));
+    }
+    print_row("search after " + std::to_string(changed) + " changed files", median(times), rg_rare,
               std::to_string(hits) + " hits" + (changed > 30 ? ", left to maintenance" : ", updated inline"));
     if (changed > 30) {
       start = Clock::now();
