@@ -1,0 +1,113 @@
+// The settings pages in the real window, as a new user meets them: the setup dialog of a fresh
+// install, the repository manager (create, activate, delete after an in-page question), the
+// about page and the language switch.
+import assert from "node:assert/strict";
+import { mkdtempSync, readFileSync, rmSync } from "node:fs";
+import { waitFor } from "../lib/app.mjs";
+
+// Repository folders under /tmp, removed when the run ends however it ends.
+const folders = [];
+process.once("exit", () => folders.forEach((folder) => rmSync(folder, { recursive: true, force: true })));
+function newFolder() {
+  const folder = mkdtempSync("/tmp/brenlo-e2e-repo-");
+  folders.push(folder);
+  return folder;
+}
+
+const pageText = (app) => app.session.execute("return document.body.innerText");
+const waitForText = (app, text) => waitFor(async () => (await pageText(app)).includes(text), 15000, `"${text}"`);
+const waitForNoText = (app, text) => waitFor(async () => !(await pageText(app)).includes(text), 15000, `"${text}" to go`);
+
+// Clicks the element of `selector` inside `within` whose accessible label or text is `label`.
+async function click(app, label, { selector = "button, a", within = "body" } = {}) {
+  const clicked = await app.session.execute(
+    `const [selector, within, label] = arguments;
+     const scopes = [...document.querySelectorAll(within)];
+     const scope = scopes[scopes.length - 1];
+     const found = scope && [...scope.querySelectorAll(selector)].find(
+       (el) => (el.getAttribute("aria-label") || el.textContent).trim() === label && !el.disabled);
+     if (found) found.click();
+     return Boolean(found);`,
+    selector, within, label);
+  assert.ok(clicked, `nothing to click labelled "${label}" in ${within}`);
+}
+
+// Types into the input of the editor that `labelText` labels, as the keyboard would.
+async function typeInto(app, labelText, text) {
+  const id = await app.session.execute(
+    `const label = [...document.querySelectorAll('[role=dialog] label')].find((l) => l.textContent.trim() === arguments[0]);
+     return label ? label.htmlFor : null;`,
+    labelText);
+  assert.ok(id, `no field labelled "${labelText}"`);
+  const element = await app.session.find(`[id="${id}"]`);
+  await app.session.call("POST", `/element/${element}/clear`, {});
+  await app.session.call("POST", `/element/${element}/value`, { text });
+}
+
+const storedConfig = (app) => JSON.parse(readFileSync(app.configFile(), "utf8"));
+const repositoryRows = (app) => app.session.execute("return document.querySelectorAll('main li[class*=rounded-lg]').length");
+
+export default {
+  name: "settings pages",
+  tests: [
+    ["a fresh install gets past the setup dialog by completing its repository", async (app) => {
+      await app.inWindow("main");
+      await waitForText(app, "请先配置仓库");
+      // The editor opened by itself for the repository made at start-up.
+      await waitForText(app, "编辑仓库");
+      const root = newFolder();
+      await typeInto(app, "使用本地目录", root);
+      await click(app, "保存", { within: "[role=dialog]" });
+      await waitForNoText(app, "请先配置仓库");
+      const config = storedConfig(app);
+      assert.equal(config.repositories.length, 1);
+      assert.equal(config.repositories[0].local.root_path, root);
+      assert.equal(config.active_repository_id, config.repositories[0].id);
+    }],
+
+    ["the repository manager creates, activates and deletes after asking in the page", async (app) => {
+      await click(app, "设置", { selector: "nav a" });
+      await waitForText(app, "文档仓库配置");
+      await click(app, "新建仓库");
+      await waitForText(app, "仓库名称");
+      await typeInto(app, "仓库名称", "第二个仓库");
+      await typeInto(app, "使用本地目录", newFolder());
+      await click(app, "保存", { within: "[role=dialog]" });
+      await waitFor(async () => (await repositoryRows(app)) === 2, 15000, "two repositories");
+      const created = storedConfig(app).repositories.find((r) => r.name === "第二个仓库");
+      assert.ok(created, "the new repository is stored");
+
+      await click(app, "设为当前仓库");
+      await waitFor(() => storedConfig(app).active_repository_id === created.id, 15000, "the new repository to be active");
+
+      await click(app, "删除仓库");
+      await waitForText(app, "此操作不可撤销");
+      await click(app, "取消", { within: "[role=alertdialog]" });
+      await waitForNoText(app, "此操作不可撤销");
+      assert.equal(storedConfig(app).repositories.length, 2);
+
+      await click(app, "删除仓库");
+      await click(app, "删除", { within: "[role=alertdialog]" });
+      await waitFor(async () => (await repositoryRows(app)) === 1, 15000, "one repository");
+      assert.deepEqual(storedConfig(app).repositories.map((r) => r.name), ["第二个仓库"]);
+    }],
+
+    ["the about page shows the version and that no check has run", async (app) => {
+      await click(app, "关于", { selector: "aside a" });
+      await waitForText(app, "尚未检查");
+      assert.match(await pageText(app), /v0\.1\.0/);
+      assert.match(await pageText(app), /Brenlo 桌面程序 Beta 版 {3}[0-9a-f]{8}@\d{4}-\d{2}-\d{2}/);
+    }],
+
+    ["switching to English changes the page and the back end's language", async (app) => {
+      await click(app, "界面", { selector: "aside a" });
+      await waitForText(app, "界面语言");
+      const select = await app.session.find("#locale-select");
+      await app.session.call("POST", `/element/${select}/click`, {});
+      const english = await app.session.find('#locale-select option[value="en-US"]');
+      await app.session.call("POST", `/element/${english}/click`, {});
+      await waitForText(app, "Interface language");
+      assert.deepEqual(await app.invoke("get_app_locale"), { ok: true, value: { locale: "en-US" } });
+    }],
+  ],
+};
