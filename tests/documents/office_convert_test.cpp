@@ -108,6 +108,19 @@ TEST_F(OfficeConvert, WordBinaryReadsItsPieceTable) {
   EXPECT_EQ(error_of(locked.string(), "doc"), "参数不合法：不支持加密或带密码的 Office 文档");
 }
 
+TEST_F(OfficeConvert, PowerPointBinaryReadsTheSlideList) {
+  for (const std::string extension : {"ppt", "pps", "pot"}) {
+    const fs::path deck = dir_.path() / ("old." + extension);
+    testing::write_compound_file(deck, {{"PowerPoint Document", testing::sample_ppt_stream()}});
+    EXPECT_EQ(converted(deck.string(), extension),
+              "## Slide 1\n\n### 项目计划\n\n- 目标：上线\n- Budget review\n\n## Slide 2\n\n### Next steps\n\n- Hire\n- Launch")
+        << extension;
+  }
+  const fs::path locked = dir_.path() / "locked.ppt";
+  testing::write_compound_file(locked, {{"PowerPoint Document", testing::sample_ppt_stream(true)}});
+  EXPECT_EQ(error_of(locked.string(), "ppt"), "参数不合法：不支持加密或带密码的 Office 文档");
+}
+
 TEST_F(OfficeConvert, ParseDocumentCachesOfficeTextUnderOurParserId) {
   struct Repo : testing::RepositoryTest {
     void TestBody() override {}

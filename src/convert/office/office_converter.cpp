@@ -32,6 +32,7 @@ OfficeResult<std::string> convert_compound_file(const std::string& path, std::st
   if (is_encrypted_package(**document)) return encrypted();
   if (extension == "xls") return workbook_to_markdown(path, extension);
   if (extension == "doc") return word_binary_to_markdown(**document);
+  if (extension == "ppt" || extension == "pps" || extension == "pot") return slides_binary_to_markdown(**document);
   return other_failure("尚不支持读取二进制 ." + std::string(extension) + " 文档");
 }
 

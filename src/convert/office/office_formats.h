@@ -22,6 +22,8 @@ OfficeResult<std::string> odf_to_markdown(const zip::ZipArchive& archive);
 OfficeResult<std::string> workbook_to_markdown(const std::string& path, std::string_view extension);
 // Word 97-2003 (doc): paragraphs and table rows from the piece table; encrypted by its FIB flag.
 OfficeResult<std::string> word_binary_to_markdown(const OleDocument& document);
+// PowerPoint 97-2003 (ppt, pps, pot): one "## Slide <n>" section per slide from its text records.
+OfficeResult<std::string> slides_binary_to_markdown(const OleDocument& document);
 // RTF: the document's text, paragraphs a blank line apart, tables as pipe tables.
 OfficeResult<std::string> rtf_to_markdown(std::string_view rtf);
 
