@@ -7,7 +7,7 @@ import { Icon } from "../../components/Icon";
 import { isEdition } from "../../app/edition";
 import { DEFAULT_IGNORE, type RepositoryForm, type RepositoryKind } from "../../repository/records";
 import { useDataSourceStore } from "../../stores/dataSourceStore";
-import { BUTTON_CLASS, Field, INPUT_CLASS, Modal, PRIMARY_BUTTON_CLASS, Switch } from "./controls";
+import { BUTTON_CLASS, Field, INPUT_CLASS, Modal, PRIMARY_BUTTON_CLASS, SwitchRow } from "./controls";
 import { formToSave, MAX_TIMEOUT_MS, type EditorForm } from "./repositoryEditor";
 
 interface RepositoryEditDialogProps {
@@ -191,21 +191,21 @@ function RemoteFields({ form, ids, editRemote, editProxy }: RemoteFieldsProps) {
           onChange={(event) => editRemote({ timeout: event.target.value })}
         />
       </Field>
-      <div className="flex items-center justify-between gap-4">
-        <div>
-          <p className="text-sm font-medium">{t("settings.data.verifyTls")}</p>
-          <p className="text-xs text-ink-muted">{t("settings.data.verifyTlsHint")}</p>
-        </div>
-        <Switch checked={remote.verifyTls} onChange={(verifyTls) => editRemote({ verifyTls })} label={t("settings.data.verifyTls")} />
-      </div>
+      <SwitchRow
+        title={t("settings.data.verifyTls")}
+        hint={t("settings.data.verifyTlsHint")}
+        checked={remote.verifyTls}
+        onChange={(verifyTls) => editRemote({ verifyTls })}
+        label={t("settings.data.verifyTls")}
+      />
       <div className="flex flex-col gap-3 border-t border-hairline pt-4">
-        <div className="flex items-center justify-between gap-4">
-          <div>
-            <p className="text-sm font-medium">{t("settings.data.proxy")}</p>
-            <p className="text-xs text-ink-muted">{t("settings.data.proxyHint")}</p>
-          </div>
-          <Switch checked={proxy.enabled} onChange={(enabled) => editProxy({ enabled })} label={t("settings.data.enableProxy")} />
-        </div>
+        <SwitchRow
+          title={t("settings.data.proxy")}
+          hint={t("settings.data.proxyHint")}
+          checked={proxy.enabled}
+          onChange={(enabled) => editProxy({ enabled })}
+          label={t("settings.data.enableProxy")}
+        />
         {proxy.enabled && (
           <div className="flex items-center gap-3">
             <input

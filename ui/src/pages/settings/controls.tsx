@@ -48,7 +48,7 @@ interface SwitchProps {
   label: string;
 }
 
-export function Switch({ checked, onChange, label }: SwitchProps) {
+function Switch({ checked, onChange, label }: SwitchProps) {
   return (
     <button
       type="button"
@@ -60,6 +60,19 @@ export function Switch({ checked, onChange, label }: SwitchProps) {
     >
       <span className={`inline-block h-4 w-4 rounded-full bg-white shadow transition-transform ${checked ? "translate-x-[18px]" : "translate-x-0.5"}`} />
     </button>
+  );
+}
+
+/** A switch at the end of a row that names what it turns on and why. */
+export function SwitchRow({ title, hint, ...toggle }: SwitchProps & { title: string; hint: string }) {
+  return (
+    <div className="flex items-center justify-between gap-4">
+      <div>
+        <p className="text-sm font-medium">{title}</p>
+        <p className="text-xs text-ink-muted">{hint}</p>
+      </div>
+      <Switch {...toggle} />
+    </div>
   );
 }
 
