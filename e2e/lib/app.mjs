@@ -126,12 +126,17 @@ export async function waitFor(probe, timeoutMs, what) {
 export function shownWindowSizes() {
   let ids = [];
   try {
-    ids = execFileSync("xdotool", ["search", "--onlyvisible", "--name", "^Brenlo$"], { encoding: "utf8" }).split("\n").filter(Boolean);
+    ids = execFileSync("xdotool", ["search", "--onlyvisible", "--name", "^Brenlo$"], { encoding: "utf8", stdio: ["ignore", "pipe", "ignore"] })
+      .split("\n").filter(Boolean);
   } catch {
     return [];  // xdotool answers 1 when nothing matches
   }
   return ids.map((id) => {
-    const geometry = execFileSync("xdotool", ["getwindowgeometry", id], { encoding: "utf8" });
-    return (geometry.match(/Geometry: (\d+x\d+)/) || [])[1];
+    try {
+      const geometry = execFileSync("xdotool", ["getwindowgeometry", id], { encoding: "utf8", stdio: ["ignore", "pipe", "ignore"] });
+      return (geometry.match(/Geometry: (\d+x\d+)/) || [])[1];
+    } catch {
+      return null;  // the window went away between the search and this look
+    }
   }).filter(Boolean);
 }
