@@ -30,6 +30,15 @@ export default {
       assert.deepEqual(await app.invoke("no_such_command"), { ok: false, error: "Command no_such_command not found" });
     }],
 
+    ["a message that does not carry the process's key is refused", async (app) => {
+      await app.inWindow("main");
+      const reply = await app.session.executeAsync(`
+        const done = arguments[0];
+        window.webkit.messageHandlers.brenlo.postMessage(JSON.stringify({ key: "guessed", cmd: "ping", args: {} }))
+          .then((text) => done(JSON.parse(text)), (error) => done({ rejected: String(error) }));`);
+      assert.deepEqual(reply, { ok: false, value: "IPC refused: the calling page is not one of the application's pages" });
+    }],
+
     ["errors speak Chinese with a fresh configuration", async (app) => {
       await app.inWindow("main");
       const reply = await app.invoke("read_document", { path: "relative.md" });
