@@ -51,9 +51,11 @@ struct ShellServices {
   std::function<std::optional<std::string>(const FileDialogRequest& request)> run_file_dialog;
 
   // Opens an http, https, mailto or tel address with the system's default handler; any other
-  // scheme is refused. Never runs a shell.
+  // scheme is refused. Never runs a shell. A launch failure is an internal error whose `message`
+  // is the platform's own text.
   std::function<Result<void>(std::string_view url)> open_url;
-  // Opens a local file with the system's default application for its type.
+  // Opens an existing local file (absolute path) with the system's default application for its
+  // type; failures as for open_url.
   std::function<Result<void>(std::string_view path)> open_path;
 };
 
