@@ -89,6 +89,8 @@ TEST_F(OfficeConvert, WorkbooksBecomeOneTablePerSheet) {
   EXPECT_EQ(converted(sample("sample.xls"), "xls"),
             "## 空白\n\n## 销售\n\n| 产品 | 数量 | 单价 | 在售 |\n| --- | --- | --- | --- |\n| 苹果 | 12 | 3.5 | true |\n"
             "| Pear \\| green | -4 | 1234567.25 | false |\n|  |  |  |  |\n| 合计 |  | 100000 |  |");
+  EXPECT_EQ(converted(write("book.xlsb", testing::sample_xlsb()), "xlsb"),
+            "## 数据\n\n| 名称 | 2.5 |  |  |\n| --- | --- | --- | --- |\n| 苹果 | 12 | true | <Div0> |");
   EXPECT_EQ(converted(sample("sample.ods"), "ods"),
             "## 库存\n\n| 物品 | 数量 |\n| --- | --- |\n| 铅笔 | 40 |\n| Paper | 2.25 |");
 }

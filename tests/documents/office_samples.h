@@ -9,6 +9,7 @@
 #include <gsf/gsf-output-stdio.h>
 #include <gsf/gsf-utils.h>
 
+#include <bit>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -119,6 +120,47 @@ inline std::string sample_ppt_stream(bool encrypted = false) {
   std::string document = container(4080, 0, slides) + container(1008, 0, text_header(1) + atom(4008, "speaker notes"));
   if (encrypted) document += container(0x2F14, 0, atom(1, "x"));
   return container(1000, 0, document);
+}
+
+// An XLSB workbook of one sheet: a shared string, a real, an inline string, an RK integer, a
+// boolean and an error.
+inline std::string sample_xlsb() {
+  const auto record = [](unsigned type, const std::string& data) {
+    std::string out;
+    for (unsigned value = type;; value >>= 7) {
+      out += char((value & 0x7F) | (value > 0x7F ? 0x80 : 0));
+      if (value <= 0x7F) break;
+    }
+    for (std::size_t value = data.size();; value >>= 7) {
+      out += char((value & 0x7F) | (value > 0x7F ? 0x80 : 0));
+      if (value <= 0x7F) break;
+    }
+    return out + data;
+  };
+  const auto le = [](std::uint64_t value, int width) {
+    std::string out;
+    for (int i = 0; i < width; ++i) out += char((value >> (8 * i)) & 0xFF);
+    return out;
+  };
+  const auto wide = [&](const std::u16string& text) {
+    std::string out = le(text.size(), 4);
+    for (const char16_t c : text) out += le(c, 2);
+    return out;
+  };
+  const auto cell = [&](unsigned type, int column, const std::string& value) {
+    return record(type, le(column, 4) + le(0, 4) + value);
+  };
+  const std::string sheet = record(0, le(0, 4) + std::string(13, '\0')) + cell(7, 0, le(0, 4)) +
+                            cell(5, 1, le(std::bit_cast<std::uint64_t>(2.5), 8)) + record(0, le(1, 4) + std::string(13, '\0')) +
+                            cell(6, 0, wide(u"苹果")) + cell(2, 1, le((12u << 2) | 2u, 4)) + cell(4, 2, le(1, 1)) +
+                            cell(3, 3, le(0x07, 1));
+  return office_package({
+      {"xl/workbook.bin", record(156, le(0, 4) + le(1, 4) + wide(u"rId1") + wide(u"数据"))},
+      {"xl/_rels/workbook.bin.rels",
+       "<Relationships><Relationship Id=\"rId1\" Type=\"worksheet\" Target=\"worksheets/sheet1.bin\"/></Relationships>"},
+      {"xl/sharedStrings.bin", record(19, le(0, 1) + wide(u"名称"))},
+      {"xl/worksheets/sheet1.bin", sheet},
+  });
 }
 
 // A presentation of two slides: a title and bullet points each, the second with a table.

@@ -43,7 +43,7 @@ OfficeResult<std::string> convert_rtf(const std::string& path) {
 }
 
 OfficeResult<std::string> convert_zip_package(const std::string& path, std::string_view extension) {
-  if (is_one_of(extension, {"xlsx", "xlsm", "ods"})) return workbook_to_markdown(path, extension);
+  if (is_one_of(extension, {"xlsx", "xlsm", "xlsb", "ods"})) return workbook_to_markdown(path, extension);
   auto archive = open_office_zip(path);
   if (!archive) return std::unexpected(archive.error());
   if (is_one_of(extension, {"docx", "docm"})) return word_to_markdown(*archive);

@@ -8,6 +8,7 @@ namespace brenlo::sheet {
 
 office::OfficeResult<Workbook> read_xlsx(const zip::ZipArchive& archive);
 office::OfficeResult<Workbook> read_ods(const zip::ZipArchive& archive);
+office::OfficeResult<Workbook> read_xlsb(const zip::ZipArchive& archive);
 // XLS (BIFF8) from its compound file; FILEPASS (a password) is an Encrypted failure.
 office::OfficeResult<Workbook> read_xls(const std::string& path);
 

@@ -8,6 +8,7 @@
 
 #include "convert/html/unicode_text.h"
 #include "convert/office/ole_container.h"
+#include "convert/sheet/biff_values.h"
 #include "convert/sheet/sheet_readers.h"
 
 namespace brenlo::sheet {
@@ -29,26 +30,6 @@ std::uint32_t u32(std::string_view data, std::size_t at) { return u16(data, at) 
 double f64(std::string_view data, std::size_t at) {
   std::uint64_t bits = u32(data, at) | std::uint64_t(u32(data, at + 4)) << 32;
   return std::bit_cast<double>(bits);
-}
-
-double rk_value(std::uint32_t rk) {
-  double value = (rk & 2) != 0 ? static_cast<double>(static_cast<std::int32_t>(rk) >> 2)
-                               : std::bit_cast<double>(std::uint64_t(rk & 0xFFFFFFFCu) << 32);
-  return (rk & 1) != 0 ? value / 100 : value;
-}
-
-std::string_view error_literal(std::uint8_t code) {
-  switch (code) {
-    case 0x00: return "#NULL!";
-    case 0x07: return "#DIV/0!";
-    case 0x0F: return "#VALUE!";
-    case 0x17: return "#REF!";
-    case 0x1D: return "#NAME?";
-    case 0x24: return "#NUM!";
-    case 0x2A: return "#N/A";
-    case 0x2B: return "#GETTING_DATA";
-    default: return "";
-  }
 }
 
 // Reads the characters of BIFF8 strings from one record's data and the CONTINUE records after
