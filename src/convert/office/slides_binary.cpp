@@ -10,6 +10,7 @@
 #include "convert/html/unicode_text.h"
 #include "convert/office/markdown_builder.h"
 #include "convert/office/office_formats.h"
+#include "convert/office/little_endian.h"
 #include "convert/office/ole_container.h"
 
 namespace brenlo::office {
@@ -21,11 +22,6 @@ enum RecordType : std::uint16_t {
   kCryptSession10Container = 0x2F14,
 };
 
-std::uint16_t u16(std::string_view data, std::size_t at) {
-  if (at + 2 > data.size()) return 0;
-  return static_cast<std::uint8_t>(data[at]) | static_cast<std::uint8_t>(data[at + 1]) << 8;
-}
-std::uint32_t u32(std::string_view data, std::size_t at) { return u16(data, at) | std::uint32_t(u16(data, at + 2)) << 16; }
 
 enum class TextRole : std::uint8_t { Title, Body, Other };
 
@@ -42,7 +38,7 @@ TextRole role_of(std::uint32_t text_type) {
 std::string atom_text(std::uint16_t type, std::string_view data) {
   std::string out;
   if (type == kTextCharsAtom) {
-    for (std::size_t i = 0; i + 1 < data.size(); i += 2) unicode::append_utf8(out, u16(data, i));
+    for (std::size_t i = 0; i + 1 < data.size(); i += 2) unicode::append_utf8(out, le16(data, i));
   } else {
     for (const char c : data) unicode::append_utf8(out, static_cast<std::uint8_t>(c));
   }
@@ -67,9 +63,9 @@ OfficeResult<Scan> scan_records(std::string_view stream) {
   std::size_t at = 0;
   while (at + 8 <= stream.size()) {
     while (!open.empty() && at >= open.back().end) open.pop_back();
-    const std::uint16_t version_instance = u16(stream, at);
-    const std::uint16_t type = u16(stream, at + 2);
-    const std::uint32_t length = u32(stream, at + 4);
+    const std::uint16_t version_instance = le16(stream, at);
+    const std::uint16_t type = le16(stream, at + 2);
+    const std::uint32_t length = le32(stream, at + 4);
     const std::size_t end = std::min<std::size_t>(stream.size(), at + 8 + std::size_t(length));
     if (type == kCryptSession10Container) scan.encrypted = true;
     const auto inside = [&](std::uint16_t wanted) {
@@ -89,7 +85,7 @@ OfficeResult<Scan> scan_records(std::string_view stream) {
     if (type == kSlidePersistAtom && in_slide_list) {
       scan.listed.emplace_back();
     } else if (type == kTextHeaderAtom) {
-      role = role_of(u32(data, 0));
+      role = role_of(le32(data, 0));
     } else if ((type == kTextCharsAtom || type == kTextBytesAtom) && !inside(kNotesContainer) && !inside(kMainMaster)) {
       std::vector<SlideText>& slides = in_slide_list ? scan.listed : scan.drawn;
       if ((in_slide_list || inside(kSlideContainer)) && !slides.empty()) slides.back().runs.emplace_back(role, atom_text(type, data));

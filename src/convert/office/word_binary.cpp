@@ -8,16 +8,12 @@
 #include "convert/html/unicode_text.h"
 #include "convert/office/markdown_builder.h"
 #include "convert/office/office_formats.h"
+#include "convert/office/little_endian.h"
 #include "convert/office/ole_container.h"
 
 namespace brenlo::office {
 namespace {
 
-std::uint16_t u16(std::string_view data, std::size_t at) {
-  if (at + 2 > data.size()) return 0;
-  return static_cast<std::uint8_t>(data[at]) | static_cast<std::uint8_t>(data[at + 1]) << 8;
-}
-std::uint32_t u32(std::string_view data, std::size_t at) { return u16(data, at) | std::uint32_t(u16(data, at + 2)) << 16; }
 
 // Code page 1252's characters 0x80-0x9F differ from Latin-1.
 char32_t cp1252(std::uint8_t byte) {
@@ -36,22 +32,22 @@ struct Fib {
 };
 
 OfficeResult<Fib> read_fib(std::string_view stream) {
-  if (stream.size() < 64 || u16(stream, 0) != 0xA5EC) return other_failure("WordDocument 流的文件信息块无效");
+  if (stream.size() < 64 || le16(stream, 0) != 0xA5EC) return other_failure("WordDocument 流的文件信息块无效");
   Fib fib;
-  const std::uint16_t flags = u16(stream, 0x0A);
+  const std::uint16_t flags = le16(stream, 0x0A);
   fib.encrypted = (flags & 0x0100) != 0;
   fib.table1 = (flags & 0x0200) != 0;
   std::size_t at = 32;
-  const std::size_t shorts = u16(stream, at);
+  const std::size_t shorts = le16(stream, at);
   at += 2 + shorts * 2;
-  const std::size_t longs = u16(stream, at);
-  fib.text_length = u32(stream, at + 2 + 3 * 4);
+  const std::size_t longs = le16(stream, at);
+  fib.text_length = le32(stream, at + 2 + 3 * 4);
   at += 2 + longs * 4;
-  const std::size_t pairs = u16(stream, at);
+  const std::size_t pairs = le16(stream, at);
   at += 2;
   if (pairs <= 33 || at + 34 * 8 > stream.size()) return other_failure("文件信息块缺少片段表位置");
-  fib.clx_offset = u32(stream, at + 33 * 8);
-  fib.clx_size = u32(stream, at + 33 * 8 + 4);
+  fib.clx_offset = le32(stream, at + 33 * 8);
+  fib.clx_size = le32(stream, at + 33 * 8 + 4);
   return fib;
 }
 
@@ -62,21 +58,21 @@ OfficeResult<std::u32string> read_text(std::string_view document, std::string_vi
   }
   if (std::uint64_t(fib.clx_offset) + fib.clx_size > table.size()) return other_failure("片段表超出表格流");
   std::string_view clx = table.substr(fib.clx_offset, fib.clx_size);
-  while (!clx.empty() && clx[0] == 0x01) clx.remove_prefix(std::min<std::size_t>(clx.size(), 3 + u16(clx, 1)));
+  while (!clx.empty() && clx[0] == 0x01) clx.remove_prefix(std::min<std::size_t>(clx.size(), 3 + le16(clx, 1)));
   if (clx.size() < 5 || clx[0] != 0x02) return other_failure("片段表无效");
-  const std::string_view plc = clx.substr(5, u32(clx, 1));
+  const std::string_view plc = clx.substr(5, le32(clx, 1));
   const std::size_t pieces = plc.size() >= 4 ? (plc.size() - 4) / 12 : 0;
   std::u32string text;
   for (std::size_t i = 0; i < pieces && text.size() < fib.text_length; ++i) {
-    const std::uint32_t start = u32(plc, i * 4);
-    const std::uint32_t end = std::min(u32(plc, (i + 1) * 4), fib.text_length);
-    const std::uint32_t fc = u32(plc, (pieces + 1) * 4 + i * 8 + 2);
+    const std::uint32_t start = le32(plc, i * 4);
+    const std::uint32_t end = std::min(le32(plc, (i + 1) * 4), fib.text_length);
+    const std::uint32_t fc = le32(plc, (pieces + 1) * 4 + i * 8 + 2);
     const bool compressed = (fc & 0x40000000u) != 0;
     const std::size_t offset = compressed ? (fc & 0x3FFFFFFFu) / 2 : fc;
     for (std::uint32_t cp = start; cp < end; ++cp) {
       const std::size_t at = offset + (cp - start) * (compressed ? 1 : 2);
       if (at + (compressed ? 1 : 2) > document.size()) return other_failure("片段超出 WordDocument 流");
-      text += compressed ? cp1252(static_cast<std::uint8_t>(document[at])) : static_cast<char32_t>(u16(document, at));
+      text += compressed ? cp1252(static_cast<std::uint8_t>(document[at])) : static_cast<char32_t>(le16(document, at));
     }
   }
   return text;

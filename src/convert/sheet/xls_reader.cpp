@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "convert/html/unicode_text.h"
+#include "convert/office/little_endian.h"
 #include "convert/office/ole_container.h"
 #include "convert/sheet/biff_values.h"
 #include "convert/sheet/sheet_readers.h"
@@ -20,15 +21,10 @@ enum Record : std::uint16_t {
   kBoolErr = 0x0205, kString = 0x0207, kRk = 0x027E, kBof = 0x0809,
 };
 
-std::uint16_t u16(std::string_view data, std::size_t at) {
-  if (at + 2 > data.size()) return 0;
-  return static_cast<std::uint8_t>(data[at]) | static_cast<std::uint8_t>(data[at + 1]) << 8;
-}
 
-std::uint32_t u32(std::string_view data, std::size_t at) { return u16(data, at) | std::uint32_t(u16(data, at + 2)) << 16; }
 
 double f64(std::string_view data, std::size_t at) {
-  std::uint64_t bits = u32(data, at) | std::uint64_t(u32(data, at + 4)) << 32;
+  std::uint64_t bits = office::le32(data, at) | std::uint64_t(office::le32(data, at + 4)) << 32;
   return std::bit_cast<double>(bits);
 }
 
@@ -99,9 +95,9 @@ struct RecordView {
 
 std::optional<RecordView> record_at(std::string_view stream, std::size_t at) {
   if (at + 4 > stream.size()) return std::nullopt;
-  const std::size_t length = u16(stream, at + 2);
+  const std::size_t length = office::le16(stream, at + 2);
   if (at + 4 + length > stream.size()) return std::nullopt;
-  return RecordView{u16(stream, at), stream.substr(at + 4, length), at + 4 + length};
+  return RecordView{office::le16(stream, at), stream.substr(at + 4, length), at + 4 + length};
 }
 
 struct SheetEntry {
@@ -122,13 +118,13 @@ office::OfficeResult<Globals> read_globals(std::string_view stream) {
     if (record->type == kBoundSheet && record->data.size() >= 8) {
       if (record->data[5] != 0) continue;  // charts, macro sheets: no cells to show
       auto name = StringReader({record->data.substr(6)}).read(true);
-      globals.sheets.push_back({name.value_or(""), u32(record->data, 0)});
+      globals.sheets.push_back({name.value_or(""), office::le32(record->data, 0)});
     } else if (record->type == kSst && record->data.size() >= 8) {
       std::vector<std::string_view> segments{record->data.substr(8)};
       for (auto more = record_at(stream, record->next); more && more->type == kContinue; more = record_at(stream, more->next)) {
         segments.push_back(more->data);
       }
-      const std::uint32_t unique = u32(record->data, 4);
+      const std::uint32_t unique = office::le32(record->data, 4);
       StringReader reader(std::move(segments));
       for (std::uint32_t i = 0; i < unique && !reader.at_end(); ++i) {
         auto text = reader.read();
@@ -171,12 +167,12 @@ office::OfficeResult<void> read_sheet(std::string_view stream, std::size_t offse
   std::optional<std::pair<std::uint16_t, std::uint16_t>> pending_string;  // a formula's text comes next
   for (record = record_at(stream, record->next); record && record->type != kEof; record = record_at(stream, record->next)) {
     const std::string_view d = record->data;
-    const std::uint16_t row = u16(d, 0);
-    const std::uint16_t column = u16(d, 2);
+    const std::uint16_t row = office::le16(d, 0);
+    const std::uint16_t column = office::le16(d, 2);
     std::optional<Cell> cell;
     switch (record->type) {
       case kLabelSst:
-        if (d.size() >= 10 && u32(d, 6) < strings.size()) cell = text_cell(strings[u32(d, 6)]);
+        if (d.size() >= 10 && office::le32(d, 6) < strings.size()) cell = text_cell(strings[office::le32(d, 6)]);
         break;
       case kLabel:
         if (d.size() >= 8) cell = text_cell(StringReader({d.substr(6)}).read().value_or(""));
@@ -185,7 +181,7 @@ office::OfficeResult<void> read_sheet(std::string_view stream, std::size_t offse
         if (d.size() >= 14) cell = float_cell(f64(d, 6));
         break;
       case kRk:
-        if (d.size() >= 10) cell = float_cell(rk_value(u32(d, 6)));
+        if (d.size() >= 10) cell = float_cell(rk_value(office::le32(d, 6)));
         break;
       case kBoolErr:
         if (d.size() >= 8) cell = bool_or_error(static_cast<std::uint8_t>(d[6]), d[7] != 0);
@@ -193,12 +189,12 @@ office::OfficeResult<void> read_sheet(std::string_view stream, std::size_t offse
       case kMulRk:
         if (d.size() < 12) break;
         for (std::size_t at = 4, col = column; at + 6 <= d.size() - 2; at += 6, ++col) {
-          if (auto added = add_cell(sheet, cell_count, row, static_cast<std::uint32_t>(col), float_cell(rk_value(u32(d, at + 2)))); !added) return added;
+          if (auto added = add_cell(sheet, cell_count, row, static_cast<std::uint32_t>(col), float_cell(rk_value(office::le32(d, at + 2)))); !added) return added;
         }
         break;
       case kFormula:
         if (d.size() < 14) break;
-        if (u16(d, 12) != 0xFFFF) cell = float_cell(f64(d, 6));
+        if (office::le16(d, 12) != 0xFFFF) cell = float_cell(f64(d, 6));
         else if (d[6] == 0) pending_string = std::pair(row, column);
         else if (d[6] == 1 || d[6] == 2) cell = bool_or_error(static_cast<std::uint8_t>(d[8]), d[6] == 2);
         break;
