@@ -1,0 +1,184 @@
+// Sending requests over libcurl. libcurl's own failure texts rarely hold the words the hints of
+// describe_request_error look for, so each transport failure is first named by its CURLcode.
+#include "remote/remote_client.h"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <array>
+#include <limits>
+#include <memory>
+#include <mutex>
+
+#include "lib/text.h"
+
+namespace brenlo {
+namespace {
+
+struct CurlDeleter {
+  void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
+};
+struct SlistDeleter {
+  void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+};
+struct UrlDeleter {
+  void operator()(CURLU* url) const { curl_url_cleanup(url); }
+};
+using CurlHandle = std::unique_ptr<CURL, CurlDeleter>;
+using HeaderList = std::unique_ptr<curl_slist, SlistDeleter>;
+
+struct Transfer {
+  std::string body;
+  bool too_large = false;
+  char error_text[CURL_ERROR_SIZE] = {};
+};
+
+std::size_t collect_body(char* data, std::size_t size, std::size_t count, void* user) {
+  auto& transfer = *static_cast<Transfer*>(user);
+  const std::size_t bytes = size * count;
+  if (transfer.body.size() + bytes > kMaxRemoteReplyBytes) {
+    transfer.too_large = true;
+    return 0;  // ends the transfer with CURLE_WRITE_ERROR
+  }
+  transfer.body.append(data, bytes);
+  return bytes;
+}
+
+std::string trimmed(const std::optional<std::string>& text) {
+  return text ? std::string(trim_unicode(*text)) : std::string();
+}
+
+// The proxy to use: the trimmed URL when the proxy is enabled and given, else empty.
+std::string configured_proxy(const AppConfig& config) {
+  return config.proxy.enabled ? trimmed(config.proxy.url) : std::string();
+}
+
+bool is_tls_failure(CURLcode code) {
+  static constexpr std::array kTls = {
+      CURLE_SSL_CONNECT_ERROR,     CURLE_PEER_FAILED_VERIFICATION, CURLE_SSL_CERTPROBLEM,
+      CURLE_SSL_CIPHER,            CURLE_SSL_CACERT_BADFILE,       CURLE_SSL_ENGINE_NOTFOUND,
+      CURLE_SSL_ENGINE_SETFAILED,  CURLE_SSL_ENGINE_INITFAILED,    CURLE_SSL_SHUTDOWN_FAILED,
+      CURLE_SSL_CRL_BADFILE,       CURLE_SSL_ISSUER_ERROR,         CURLE_SSL_PINNEDPUBKEYNOTMATCH,
+      CURLE_SSL_INVALIDCERTSTATUS, CURLE_SSL_CLIENTCERT};
+  return std::ranges::find(kTls, code) != kTls.end();
+}
+
+// The failure's full text: a cause named in words the hints know, or libcurl's own text.
+// Any proxy URL in libcurl's text is shown with its credentials masked.
+std::string failure_text(CURLcode code, const Transfer& transfer, const std::string& proxy) {
+  if (transfer.too_large) return "响应超过 " + std::to_string(kMaxRemoteReplyBytes) + " 字节上限";
+  if (code == CURLE_OPERATION_TIMEDOUT) return "operation timed out";
+  if (code == CURLE_COULDNT_RESOLVE_HOST || code == CURLE_COULDNT_RESOLVE_PROXY) return "dns lookup failed";
+  if (code == CURLE_COULDNT_CONNECT) return "connection refused or unreachable";
+  if (is_tls_failure(code)) return "tls handshake or certificate verification failed";
+  std::string text = transfer.error_text[0] != '\0' ? transfer.error_text : curl_easy_strerror(code);
+  if (!proxy.empty()) {
+    for (std::size_t at = text.find(proxy); at != std::string::npos; at = text.find(proxy, at + 1)) {
+      text.replace(at, proxy.size(), mask_proxy_credentials(proxy));
+    }
+  }
+  return text;
+}
+
+CurlHandle new_client() {
+  static std::once_flag global_init;
+  std::call_once(global_init, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+  return CurlHandle(curl_easy_init());
+}
+
+bool is_proxy_scheme(std::string_view scheme) {
+  static constexpr std::array<std::string_view, 6> kSchemes = {"http", "https", "socks4", "socks4a", "socks5", "socks5h"};
+  return std::ranges::find(kSchemes, ascii_lower(scheme)) != kSchemes.end();
+}
+
+// Why libcurl could not use `proxy`, or empty when it can.
+std::string proxy_problem(const std::string& proxy) {
+  std::unique_ptr<CURLU, UrlDeleter> url(curl_url());
+  if (!url) return "无法创建 URL 解析器";
+  const CURLUcode parsed = curl_url_set(url.get(), CURLUPART_URL, proxy.c_str(),
+                                        CURLU_GUESS_SCHEME | CURLU_NON_SUPPORT_SCHEME);
+  if (parsed != CURLUE_OK) return curl_url_strerror(parsed);
+  char* scheme = nullptr;
+  curl_url_get(url.get(), CURLUPART_SCHEME, &scheme, 0);
+  const std::string scheme_text = scheme ? scheme : "";
+  curl_free(scheme);
+  if (!is_proxy_scheme(scheme_text)) return "不支持的代理协议 " + scheme_text;
+  return {};
+}
+
+// Applies the proxy settings: the configured proxy for every request, local addresses bypassing
+// it when asked; without one, libcurl's own (environment) proxy rules.
+void apply_proxy(CURL* handle, const AppConfig& config, const std::string& proxy) {
+  if (proxy.empty()) return;
+  curl_easy_setopt(handle, CURLOPT_PROXY, proxy.c_str());
+  curl_easy_setopt(handle, CURLOPT_NOPROXY, config.proxy.bypass_local ? "localhost,127.0.0.1,::1" : "");
+}
+
+}  // namespace
+
+Result<void> check_remote_proxy(const AppConfig& config) {
+  const std::string proxy = configured_proxy(config);
+  if (proxy.empty()) return {};
+  if (const std::string why = proxy_problem(proxy); !why.empty()) {
+    return fail(invalid_argument("代理地址无效（" + mask_proxy_credentials(proxy) + "）：" + why));
+  }
+  return {};
+}
+
+Result<RemoteReply> send_remote_request(const AppConfig& config, const RemoteRequest& request) {
+  if (auto proxy_ok = check_remote_proxy(config); !proxy_ok) return fail(proxy_ok.error());
+  CurlHandle client = new_client();
+  if (!client) return fail(internal_error("构建 HTTP 客户端失败：curl_easy_init 未能创建句柄"));
+  CURL* handle = client.get();
+  const std::string proxy = configured_proxy(config);
+  std::string url = join_remote_url(config.remote.base_url, request.path);
+  if (!request.query.empty()) url += (url.find('?') == std::string::npos ? "?" : "&") + form_encode(request.query);
+
+  HeaderList headers;
+  const auto add_header = [&headers](const std::string& line) {
+    headers.reset(curl_slist_append(headers.release(), line.c_str()));
+  };
+  const std::string token = trimmed(config.remote.token);
+  if (!token.empty()) add_header("Authorization: Bearer " + token);
+  if (!request.content_type.empty()) {
+    add_header("Content-Type: " + request.content_type);
+    add_header("Expect:");  // no 100-continue round trip before large bodies
+  }
+
+  Transfer transfer;
+  const auto timeout = std::min<std::uint64_t>(config.remote.timeout_ms, std::numeric_limits<long>::max());
+  curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
+  curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, static_cast<long>(timeout));
+  curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, transfer.error_text);
+  curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, collect_body);
+  curl_easy_setopt(handle, CURLOPT_WRITEDATA, &transfer);
+  curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headers.get());
+  if (!config.remote.verify_tls) {
+    curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 0L);
+    curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 0L);
+  }
+  apply_proxy(handle, config, proxy);
+  if (request.method == "GET") {
+    curl_easy_setopt(handle, CURLOPT_HTTPGET, 1L);
+  } else {
+    curl_easy_setopt(handle, CURLOPT_CUSTOMREQUEST, request.method.c_str());
+  }
+  if (!request.content_type.empty()) {
+    curl_easy_setopt(handle, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
+    curl_easy_setopt(handle, CURLOPT_POSTFIELDS, request.body.data());
+  }
+
+  const CURLcode code = curl_easy_perform(handle);
+  long status = 0;
+  curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
+  if (status == 0) {
+    return fail(internal_error(describe_request_error(failure_text(code, transfer, proxy))));
+  }
+  RemoteReply reply{status, std::move(transfer.body), {}};
+  if (code != CURLE_OK) reply.read_error = failure_text(code, transfer, proxy);
+  return reply;
+}
+
+}  // namespace brenlo

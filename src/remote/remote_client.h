@@ -1,0 +1,71 @@
+// The HTTP client of the remote project service, over libcurl. It keeps no state: every request
+// builds its own handle from the configuration the caller has just loaded and drops it when done.
+// Requests block the calling thread (commands run them on the blocking pool). There is no retry.
+//
+// The bearer token is sent only in the Authorization header and never appears in an error text;
+// proxy credentials are masked wherever a proxy URL is shown.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "config/app_config.h"
+#include "lib/app_error.h"
+
+namespace brenlo {
+
+using QueryPairs = std::vector<std::pair<std::string, std::string>>;
+
+// Replies are read whole into memory; a body beyond this many bytes is a read failure.
+inline constexpr std::size_t kMaxRemoteReplyBytes = std::size_t{64} << 20;
+
+struct RemoteRequest {
+  std::string method = "GET";
+  std::string path;          // starts with "/"; appended to the base URL
+  QueryPairs query;          // form-encoded onto the URL in this order
+  std::string body;          // sent only when `content_type` is not empty
+  std::string content_type;
+};
+
+// What arrived: a status (never 0) and the raw body, or the reason the body could not be read whole.
+struct RemoteReply {
+  long status = 0;
+  std::string body;
+  std::string read_error;  // not empty: the body is incomplete (size cap, timeout mid-body, ...)
+};
+
+// The base URL without its trailing "/"s, followed by `path`.
+std::string join_remote_url(std::string_view base_url, std::string_view path);
+
+// application/x-www-form-urlencoded pairs joined by "&" (space as "+").
+std::string form_encode(const QueryPairs& pairs);
+
+// The proxy URL with any password replaced by "***" (user names stay).
+std::string mask_proxy_credentials(std::string_view url);
+
+// The user-facing message of a transport failure: one hint chosen by the words of `text`
+// (timeout, name lookup, connection, TLS), else "请求远程服务失败：<text>".
+std::string describe_request_error(std::string_view text);
+
+// Checks the configured proxy (when enabled and not blank) without sending anything.
+// Error (invalid argument): "代理地址无效（<masked url>）：<why>".
+Result<void> check_remote_proxy(const AppConfig& config);
+
+// Sends one request with the configured timeout, TLS switch, proxy and bearer token; answers
+// the reply whatever its status. Errors: the proxy error above, "构建 HTTP 客户端失败：…",
+// and describe_request_error of the transport failure (all but the proxy one internal).
+Result<RemoteReply> send_remote_request(const AppConfig& config, const RemoteRequest& request);
+
+// The body as text (invalid UTF-8 replaced) for a 2xx status. Errors (internal):
+// "读取响应失败：…", "远程鉴权失败：<detail>" (401/403), "远程资源不存在：<label>" (404),
+// "远程请求失败（<status>）：<detail>". The detail is the reply's JSON "detail" (or, when absent,
+// "message") string, else its first 160 characters.
+Result<std::string> read_remote_response(const RemoteReply& reply, std::string_view label);
+
+// send_remote_request followed by read_remote_response.
+Result<std::string> fetch_remote_text(const AppConfig& config, const RemoteRequest& request, std::string_view label);
+
+}  // namespace brenlo

@@ -1,0 +1,68 @@
+// The files of a remote project: listing (every reply form the service uses, flattened into one
+// list), reading one file's text and writing one file back. Each call blocks on one request.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "config/app_config.h"
+#include "lib/app_error.h"
+#include "lib/json.h"
+
+namespace brenlo {
+
+inline constexpr std::string_view kMarkdownExtensions[] = {"md", "markdown", "mdown", "mkd", "txt"};
+inline constexpr std::string_view kMindMapExtensions[] = {"km"};
+using ExtensionList = std::span<const std::string_view>;
+
+struct RemoteFileEntry {
+  std::string name;
+  std::string path;           // the path to use in later requests
+  std::string relative_path;  // the path shown in the repository tree
+  std::uint64_t size = 0;
+  std::optional<std::string> modified_at;
+};
+
+struct RemoteWriteResult {
+  std::string path;
+  std::uint64_t size = 0;
+  std::string saved_at;
+  std::optional<std::string> rev;
+};
+
+Json to_json(const RemoteFileEntry& entry);
+Json to_json(const RemoteWriteResult& result);
+
+// Trimmed, leading "/"s removed; "pages/<folder>/rest" (any case of "pages") becomes "rest".
+std::string normalize_remote_path(std::string_view text);
+
+// One entry of an item list (a path string or an object with path/relative_path/name), or nullopt.
+std::optional<RemoteFileEntry> remote_entry_from_json(const Json& item);
+
+// The entries of a listing reply whose names have one of `extensions`, in reply order: an "lData"
+// folder tree when readable, else the array under "files", "items" or "data" (the first present),
+// or a bare array. Anything else, non-JSON included, is an empty list.
+std::vector<RemoteFileEntry> parse_file_listing(std::string_view text, ExtensionList extensions);
+
+// The file text of a content reply: the "content", "text" or "markdown" string (the first present)
+// of a JSON object, else the whole reply.
+std::string extract_remote_text(const std::string& text);
+
+// GET /api/v1/projects/<project>/files with root (when given), recursive and maxFiles (when given).
+Result<std::vector<RemoteFileEntry>> list_project_files(const AppConfig& config, std::string_view project_id,
+                                                        const std::optional<std::string>& root, bool recursive,
+                                                        std::optional<std::uint64_t> max_files,
+                                                        ExtensionList extensions);
+
+// GET /api/v1/projects/<project>/files/content?path=…, answered as the file's text.
+Result<std::string> read_remote_file(const AppConfig& config, std::string_view project_id, std::string_view path);
+
+// PATCH /api/v1/projects/<project>/files/content with {"path", "content"}.
+Result<RemoteWriteResult> write_remote_file(const AppConfig& config, std::string_view project_id,
+                                            std::string_view path, std::string_view content);
+
+}  // namespace brenlo

@@ -1,0 +1,104 @@
+// The pure parts of the client: URLs, query encoding, masking and the reading of replies.
+#include <algorithm>
+
+#include "convert/html/unicode_text.h"
+#include "lib/json.h"
+#include "lib/text.h"
+#include "remote/remote_client.h"
+
+namespace brenlo {
+namespace {
+
+// The first `count` Unicode scalar values of valid UTF-8 text.
+std::string first_chars(std::string_view text, std::size_t count) {
+  std::size_t pos = 0;
+  for (std::size_t seen = 0; pos < text.size() && seen < count; ++seen) {
+    ++pos;
+    while (pos < text.size() && (static_cast<unsigned char>(text[pos]) & 0xC0) == 0x80) ++pos;
+  }
+  return std::string(text.substr(0, pos));
+}
+
+std::string error_detail(const std::string& text) {
+  const auto value = parse_json(text);
+  if (value && value->is_object()) {
+    auto member = value->find("detail");
+    if (member == value->end()) member = value->find("message");
+    if (member != value->end() && member->is_string()) return member->get<std::string>();
+  }
+  return first_chars(text, 160);
+}
+
+}  // namespace
+
+std::string join_remote_url(std::string_view base_url, std::string_view path) {
+  while (base_url.ends_with('/')) base_url.remove_suffix(1);
+  return std::string(base_url) + std::string(path);
+}
+
+std::string form_encode(const QueryPairs& pairs) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  const auto encode = [](std::string_view text, std::string& out) {
+    for (const char c : text) {
+      const auto byte = static_cast<unsigned char>(c);
+      if (std::isalnum(byte) || c == '*' || c == '-' || c == '.' || c == '_') {
+        out += c;
+      } else if (c == ' ') {
+        out += '+';
+      } else {
+        out += '%';
+        out += kHex[byte >> 4];
+        out += kHex[byte & 0xF];
+      }
+    }
+  };
+  std::string out;
+  for (const auto& [key, value] : pairs) {
+    if (!out.empty()) out += '&';
+    encode(key, out);
+    out += '=';
+    encode(value, out);
+  }
+  return out;
+}
+
+std::string mask_proxy_credentials(std::string_view url) {
+  const std::size_t scheme_end = url.find("://");
+  const std::size_t authority = scheme_end == std::string_view::npos ? 0 : scheme_end + 3;
+  const std::size_t authority_end = std::min(url.find_first_of("/?#", authority), url.size());
+  const std::size_t at = url.rfind('@', authority_end == 0 ? 0 : authority_end - 1);
+  if (at == std::string_view::npos || at < authority) return std::string(url);
+  const std::size_t colon = url.find(':', authority);
+  const std::size_t user_end = colon != std::string_view::npos && colon < at ? colon : at;
+  return std::string(url.substr(0, user_end)) + ":***" + std::string(url.substr(at));
+}
+
+std::string describe_request_error(std::string_view text) {
+  const std::string lower = ascii_lower(text);
+  const auto has = [&lower](std::initializer_list<std::string_view> words) {
+    return std::ranges::any_of(words, [&lower](std::string_view word) { return lower.find(word) != std::string::npos; });
+  };
+  if (has({"timed out", "timeout"})) return "请求远程服务超时，请检查服务地址与超时设置";
+  if (has({"dns", "lookup"})) return "无法解析远程服务地址，请检查地址是否正确";
+  if (has({"connection refused", "connect"})) return "无法连接远程服务，请确认服务已启动且地址端口可访问";
+  if (has({"certificate", "tls", "ssl"})) return "TLS 校验失败，可在数据源设置中临时关闭证书校验";
+  return "请求远程服务失败：" + std::string(text);
+}
+
+Result<std::string> read_remote_response(const RemoteReply& reply, std::string_view label) {
+  if (!reply.read_error.empty()) return fail(internal_error("读取响应失败：" + reply.read_error));
+  std::string text = unicode::utf8_lossy(reply.body);
+  if (reply.status >= 200 && reply.status <= 299) return text;
+  if (reply.status == 404) return fail(internal_error("远程资源不存在：" + std::string(label)));
+  const std::string detail = error_detail(text);
+  if (reply.status == 401 || reply.status == 403) return fail(internal_error("远程鉴权失败：" + detail));
+  return fail(internal_error("远程请求失败（" + std::to_string(reply.status) + "）：" + detail));
+}
+
+Result<std::string> fetch_remote_text(const AppConfig& config, const RemoteRequest& request, std::string_view label) {
+  auto reply = send_remote_request(config, request);
+  if (!reply) return fail(reply.error());
+  return read_remote_response(*reply, label);
+}
+
+}  // namespace brenlo

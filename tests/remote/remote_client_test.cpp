@@ -1,0 +1,158 @@
+#include "remote/remote_client.h"
+
+#include <gtest/gtest.h>
+
+#include "support/remote_double.h"
+
+namespace brenlo {
+namespace {
+
+using testing::DoubleReply;
+using testing::RemoteDouble;
+
+AppConfig config_for(const std::string& base_url) {
+  AppConfig config;
+  config.remote.base_url = base_url;
+  config.remote.timeout_ms = 5000;
+  return config;
+}
+
+std::string error_of(const Result<std::string>& result) {
+  return result ? "<ok: " + *result + ">" : render_app_error(result.error());
+}
+
+TEST(RemoteUrl, TrailingSlashesOfTheBaseAreDropped) {
+  EXPECT_EQ(join_remote_url("http://h:1/base///", "/api/v1/health"), "http://h:1/base/api/v1/health");
+  EXPECT_EQ(join_remote_url("http://h:1/base", "/api/v1/health"), "http://h:1/base/api/v1/health");
+}
+
+TEST(RemoteUrl, QueriesAreFormEncoded) {
+  EXPECT_EQ(form_encode({{"path", "笔记/a b&c=d.md"}, {"recursive", "true"}}),
+            "path=%E7%AC%94%E8%AE%B0%2Fa+b%26c%3Dd.md&recursive=true");
+}
+
+TEST(RemoteUrl, ProxyPasswordsAreMasked) {
+  EXPECT_EQ(mask_proxy_credentials("http://user:s3cret@proxy:8080/x"), "http://user:***@proxy:8080/x");
+  EXPECT_EQ(mask_proxy_credentials("socks5://s3cret@proxy:1080"), "socks5://s3cret:***@proxy:1080");
+  EXPECT_EQ(mask_proxy_credentials("http://proxy:8080/a@b"), "http://proxy:8080/a@b");
+}
+
+TEST(RemoteErrors, HintsFollowTheRowOrder) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"operation timed out after connection refused", "请求远程服务超时，请检查服务地址与超时设置"},
+      {"DNS lookup failed", "无法解析远程服务地址，请检查地址是否正确"},
+      {"Connection refused", "无法连接远程服务，请确认服务已启动且地址端口可访问"},
+      {"bad Certificate", "TLS 校验失败，可在数据源设置中临时关闭证书校验"},
+      {"Weird Thing", "请求远程服务失败：Weird Thing"},
+  };
+  for (const auto& [text, message] : cases) EXPECT_EQ(describe_request_error(text), message) << text;
+}
+
+TEST(RemoteErrors, StatusMessagesAndDetails) {
+  const std::string long_text(300 * 3, 'x');
+  std::string chinese;
+  for (int i = 0; i < 300; ++i) chinese += "中";
+  std::string first_160;
+  for (int i = 0; i < 160; ++i) first_160 += "中";
+  struct Case {
+    long status;
+    std::string body;
+    std::string expected;
+  };
+  const std::vector<Case> cases = {
+      {204, "", "<ok: >"},
+      {500, R"({"detail":"boom"})", "内部错误：远程请求失败（500）：boom"},
+      {401, R"({"message":"bad token"})", "内部错误：远程鉴权失败：bad token"},
+      {403, R"({"detail":"no"})", "内部错误：远程鉴权失败：no"},
+      {404, R"({"detail":"whatever"})", "内部错误：远程资源不存在：notes/a.md"},
+      {400, R"({"detail":{"a":1},"message":"m"})", R"(内部错误：远程请求失败（400）：{"detail":{"a":1},"message":"m"})"},
+      {502, chinese, "内部错误：远程请求失败（502）：" + first_160},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(error_of(read_remote_response({c.status, c.body, {}}, "notes/a.md")), c.expected) << c.status;
+  }
+  EXPECT_EQ(error_of(read_remote_response({200, "partial", "cut"}, "x")), "内部错误：读取响应失败：cut");
+}
+
+TEST(RemoteClient, SendsTrimmedBearerTokenAndOrderedQuery) {
+  RemoteDouble service;
+  service.reply("GET", "/api/v1/health", {200, "ok"});
+  AppConfig config = config_for(service.base_url() + "//");
+  config.remote.token = "  tok en  ";
+  const auto text = fetch_remote_text(config, {"GET", "/api/v1/health", {{"z", "1 2"}, {"a", "中"}}, {}, {}}, "health");
+  ASSERT_TRUE(text) << error_of(text);
+  EXPECT_EQ(*text, "ok");
+  const auto request = service.last_request();
+  EXPECT_EQ(request.path, "/api/v1/health");
+  EXPECT_EQ(request.header("Authorization"), "Bearer tok en");
+  const std::vector<std::pair<std::string, std::string>> query = {{"z", "1 2"}, {"a", "中"}};
+  EXPECT_EQ(request.query, query);
+}
+
+TEST(RemoteClient, BlankTokenSendsNoAuthorization) {
+  RemoteDouble service;
+  service.reply("GET", "/h", {200, "ok"});
+  AppConfig config = config_for(service.base_url());
+  config.remote.token = "   ";
+  ASSERT_TRUE(fetch_remote_text(config, {"GET", "/h", {}, {}, {}}, "h"));
+  EXPECT_FALSE(service.last_request().has_header("Authorization"));
+}
+
+TEST(RemoteClient, TransportFailuresGetTheirHints) {
+  EXPECT_EQ(error_of(fetch_remote_text(config_for(testing::closed_port_url()), {"GET", "/h", {}, {}, {}}, "h")),
+            "内部错误：无法连接远程服务，请确认服务已启动且地址端口可访问");
+
+  RemoteDouble slow;
+  slow.reply("GET", "/h", {200, "late", "text/plain", std::chrono::milliseconds(1500)});
+  AppConfig config = config_for(slow.base_url());
+  config.remote.timeout_ms = 200;
+  EXPECT_EQ(error_of(fetch_remote_text(config, {"GET", "/h", {}, {}, {}}, "h")),
+            "内部错误：请求远程服务超时，请检查服务地址与超时设置");
+
+  EXPECT_EQ(error_of(fetch_remote_text(config_for("http://no-such-host.invalid"), {"GET", "/h", {}, {}, {}}, "h")),
+            "内部错误：无法解析远程服务地址，请检查地址是否正确");
+}
+
+TEST(RemoteClient, OversizedRepliesAreAClearReadError) {
+  RemoteDouble service;
+  service.reply("GET", "/big", {200, std::string(kMaxRemoteReplyBytes + 1, 'a'), "text/plain"});
+  const auto text = fetch_remote_text(config_for(service.base_url()), {"GET", "/big", {}, {}, {}}, "big");
+  EXPECT_EQ(error_of(text), "内部错误：读取响应失败：响应超过 " + std::to_string(kMaxRemoteReplyBytes) + " 字节上限");
+}
+
+TEST(RemoteClient, ProxySettings) {
+  RemoteDouble service;
+  service.reply("GET", "/h", {200, "direct"});
+  AppConfig config = config_for(service.base_url());
+  config.proxy.enabled = true;
+  config.proxy.url = "   ";  // blank: no proxy, no error
+  EXPECT_EQ(error_of(fetch_remote_text(config, {"GET", "/h", {}, {}, {}}, "h")), "<ok: direct>");
+
+  config.proxy.url = " ftp://user:pw@proxy:21 ";
+  const auto refused = fetch_remote_text(config, {"GET", "/h", {}, {}, {}}, "h");
+  const std::string message = error_of(refused);
+  EXPECT_TRUE(message.starts_with("参数不合法：代理地址无效（ftp://user:***@proxy:21）：")) << message;
+  EXPECT_EQ(message.find("pw@"), std::string::npos);
+  EXPECT_EQ(service.requests().size(), 1u);  // nothing sent for the refused proxy
+
+  // A proxy that does not answer is used for the request; bypass_local sends local addresses direct.
+  config.proxy.url = testing::closed_port_url();
+  EXPECT_EQ(error_of(fetch_remote_text(config, {"GET", "/h", {}, {}, {}}, "h")),
+            "内部错误：无法连接远程服务，请确认服务已启动且地址端口可访问");
+  config.proxy.bypass_local = true;
+  EXPECT_EQ(error_of(fetch_remote_text(config, {"GET", "/h", {}, {}, {}}, "h")), "<ok: direct>");
+}
+
+TEST(RemoteClient, PatchCarriesItsJsonBody) {
+  RemoteDouble service;
+  service.reply("PATCH", "/w", {200, "{}"});
+  ASSERT_TRUE(fetch_remote_text(config_for(service.base_url()),
+                                {"PATCH", "/w", {}, R"({"path":"a"})", "application/json"}, "a"));
+  const auto request = service.last_request();
+  EXPECT_EQ(request.method, "PATCH");
+  EXPECT_EQ(request.body, R"({"path":"a"})");
+  EXPECT_EQ(request.header("Content-Type"), "application/json");
+}
+
+}  // namespace
+}  // namespace brenlo
