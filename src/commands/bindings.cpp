@@ -8,6 +8,7 @@
 #include "commands/fs.h"
 #include "commands/locale.h"
 #include "commands/path_dialog.h"
+#include "commands/remote.h"
 #include "commands/repository.h"
 #include "commands/search.h"
 #include "commands/update.h"
@@ -27,6 +28,7 @@ void bind_all_commands() {
   bind_directory_commands();
   bind_search_commands();
   bind_drafts_commands();
+  bind_remote_commands();
   bind_convert_commands();
   bind_update_commands();
   bind_path_dialog_commands();

@@ -6,9 +6,12 @@
 
 #include "config/app_config.h"
 #include "lib/dispatch.h"
+#include "lib/runtime.h"
 #include "lib/timestamp.h"
 #include "platform/atomic_file.h"
 #include "platform/folders.h"
+#include "remote/remote_client.h"
+#include "remote/remote_files.h"
 
 namespace brenlo {
 namespace {
@@ -67,6 +70,23 @@ std::optional<std::array<std::string, 5>> draft_members(const Json& value) {
   return members;
 }
 
+// The configuration to sync a draft with: the current one when the draft belongs to the current
+// service (or predates recording it), else that of the repository of the draft's service, so
+// that a note and the token never go to a service the draft did not come from.
+std::optional<AppConfig> config_for_service(const std::string& service) {
+  AppConfig config = load_app_config();
+  const auto same = [&service](const RemoteConfig& remote) { return join_remote_url(remote.base_url, "") == service; };
+  if (service.empty() || same(config.remote)) return config;
+  for (const Repository& repository : config.repositories) {
+    if (repository.kind == RepositoryKind::Remote && same(repository.remote)) {
+      config.remote = repository.remote;
+      config.proxy = repository.proxy;
+      return config;
+    }
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 Json to_json(const DraftRecord& record) {
@@ -76,6 +96,7 @@ Json to_json(const DraftRecord& record) {
   out["path"] = record.path;
   out["content"] = record.content;
   out["created_at"] = record.created_at;
+  out["service"] = record.service;
   return out;
 }
 
@@ -101,7 +122,7 @@ std::string draft_id(std::string_view project_id, std::string_view path) {
       hash *= 0x100000001b3ULL;
     }
   };
-  mix(project_id);
+  for (const char c : project_id) mix(c == '\\' || c == ':' ? std::string{'\\', c} : std::string(1, c));
   mix(":");
   mix(path);
   char text[17];
@@ -137,14 +158,19 @@ std::optional<DraftRecord> read_draft_record(const fs::path& file) {
   auto members = draft_members(*value);
   if (!members) return std::nullopt;
   auto& [id, project_id, path, content, created_at] = *members;
-  return DraftRecord{std::move(id), std::move(project_id), std::move(path), std::move(content),
-                     std::move(created_at)};
+  DraftRecord record{std::move(id), std::move(project_id), std::move(path), std::move(content),
+                     std::move(created_at), {}};
+  if (const auto service = value->find("service"); value->is_object() && service != value->end() && service->is_string()) {
+    record.service = service->get<std::string>();
+  }
+  return record;
 }
 
 Result<DraftSummary> save_offline_draft(std::string_view path, std::string_view content) {
-  const std::string project_id = load_app_config().remote.project_id.value_or("");
+  const AppConfig config = load_app_config();
+  const std::string project_id = config.remote.project_id.value_or("");
   DraftRecord record{draft_id(project_id, path), project_id, std::string(path), std::string(content),
-                     now_utc_timestamp()};
+                     now_utc_timestamp(), join_remote_url(config.remote.base_url, "")};
   auto folder = drafts_dir();
   if (!folder) return fail(folder.error());
   auto file = draft_file_path(*folder, record.id);
@@ -178,6 +204,47 @@ Result<std::vector<DraftSummary>> list_offline_drafts(const std::optional<std::s
   return drafts;
 }
 
+Result<void> discard_offline_draft(std::string_view id) {
+  auto folder = drafts_dir();
+  if (!folder) return fail(folder.error());
+  auto file = draft_file_path(*folder, id);
+  if (!file) return fail(file.error());
+  std::error_code error;
+  if (!fs::remove(*file, error) && !error) error = std::make_error_code(std::errc::no_such_file_or_directory);
+  if (error) return fail(internal_error("删除草稿失败：" + error.message()));
+  return {};
+}
+
+Result<DraftSyncResult> sync_offline_draft(std::string_view id) {
+  auto folder = drafts_dir();
+  if (!folder) return fail(folder.error());
+  auto file = draft_file_path(*folder, id);
+  if (!file) return fail(file.error());
+  const auto draft = read_draft_record(*file);
+  if (!draft) return fail(invalid_argument("草稿不存在：" + std::string(id)));
+
+  DraftSyncResult result{std::string(id), false, {}};
+  const auto config = config_for_service(draft->service);
+  if (!config) {
+    result.message = "草稿所属的远程服务（" + draft->service + "）已不在配置中，未同步";
+    return result;
+  }
+  const auto written = write_remote_file(*config, draft->project_id, draft->path, draft->content);
+  if (!written) {
+    result.message = render_app_error(written.error());
+    return result;
+  }
+  // A newer save of the same note while the write was in flight is a newer draft: keep it.
+  if (const auto now_stored = read_draft_record(*file);
+      now_stored && now_stored->content == draft->content && now_stored->created_at == draft->created_at) {
+    std::error_code ignored;
+    fs::remove(*file, ignored);
+  }
+  result.synced = true;
+  result.message = "已同步到 " + draft->path;
+  return result;
+}
+
 void bind_drafts_commands() {
   bind_command("save_offline_draft", [](CommandCall& call) -> Result<Json> {
     auto saved = save_offline_draft(call.args.text("path"), call.args.text("content"));
@@ -190,6 +257,16 @@ void bind_drafts_commands() {
     Json out = Json::array();
     for (const DraftSummary& draft : *drafts) out.push_back(to_json(draft));
     return out;
+  });
+  bind_command("discard_offline_draft", [](CommandCall& call) -> Result<Json> {
+    auto discarded = discard_offline_draft(call.args.text("id"));
+    if (!discarded) return fail(discarded.error());
+    return Json(nullptr);
+  });
+  bind_command("sync_offline_draft", [](CommandCall& call) -> Result<Json> {
+    auto synced = run_blocking([id = call.args.text("id")] { return sync_offline_draft(id); });
+    if (!synced) return fail(synced.error());
+    return Json{{"id", synced->id}, {"synced", synced->synced}, {"message", synced->message}};
   });
 }
 

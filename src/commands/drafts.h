@@ -22,6 +22,7 @@ struct DraftRecord {
   std::string path;        // the note's path in the project, as the front end gave it
   std::string content;
   std::string created_at;  // stored time stamp
+  std::string service;     // base URL of the service the note came from; empty in older drafts
 };
 
 struct DraftSummary {
@@ -37,7 +38,8 @@ Json to_json(const DraftRecord& record);
 Json to_json(const DraftSummary& summary);
 DraftSummary summarize_draft(const DraftRecord& record);
 
-// FNV-1a 64 of "<project id>:<path>" in lower-case hexadecimal without leading zeros.
+// FNV-1a 64 of "<project id>:<path>" in lower-case hexadecimal without leading zeros, with every
+// "\" and ":" of the project id escaped by a "\" so that no two (project, path) pairs share a key.
 std::string draft_id(std::string_view project_id, std::string_view path);
 
 // The drafts folder, created when missing. Errors (internal): "获取数据目录失败：…",
@@ -60,6 +62,22 @@ Result<DraftSummary> save_offline_draft(std::string_view path, std::string_view 
 // The readable drafts, of one project when `project_id` is given (exact match), newest first.
 // Error: those of drafts_dir, "读取草稿目录失败：…" (internal).
 Result<std::vector<DraftSummary>> list_offline_drafts(const std::optional<std::string>& project_id);
+
+// Deletes a draft. Errors: those of drafts_dir, "草稿 ID 不合法" (invalid argument),
+// "删除草稿失败：…" (internal, a missing draft included).
+Result<void> discard_offline_draft(std::string_view id);
+
+struct DraftSyncResult {
+  std::string id;
+  bool synced = false;
+  std::string message;  // "已同步到 <path>", or the rendered error of the failed write
+};
+
+// Writes a draft to its own service and project and, when that succeeded, deletes it unless it
+// was replaced meanwhile. A draft whose service is no longer configured is not sent anywhere.
+// Errors: those of drafts_dir, "草稿 ID 不合法", "草稿不存在：<id>" (invalid argument); a failed
+// write is a result with `synced` false.
+Result<DraftSyncResult> sync_offline_draft(std::string_view id);
 
 // Binds the draft commands.
 void bind_drafts_commands();
