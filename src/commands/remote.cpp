@@ -2,6 +2,7 @@
 
 #include <chrono>
 
+#include "commands/remote_graph.h"
 #include "config/app_config.h"
 #include "lib/dispatch.h"
 #include "lib/runtime.h"
@@ -71,6 +72,11 @@ void bind_remote_commands() {
   bind_command("check_remote_connection", [](CommandCall&) -> Result<Json> { return run_blocking(check_connection); });
   bind_command("remote_list_files", [](CommandCall& call) { return list_files(call, kMarkdownExtensions); });
   bind_command("remote_list_km_files", [](CommandCall& call) { return list_files(call, kMindMapExtensions); });
+  bind_command("remote_knowledge_graph", [](CommandCall& call) -> Result<Json> {
+    return run_blocking([refresh = call.args.opt_flag("refresh").value_or(false)] {
+      return remote_knowledge_graph(load_app_config(), refresh);
+    });
+  });
   bind_command("remote_read_file", [](CommandCall& call) -> Result<Json> {
     return run_blocking([path = call.args.text("path")] { return read_file(path); });
   });

@@ -5,8 +5,8 @@
 
 namespace brenlo {
 
-// Binds check_remote_connection, remote_list_files, remote_list_km_files, remote_read_file and
-// remote_write_file.
+// Binds check_remote_connection, remote_list_files, remote_list_km_files, remote_read_file,
+// remote_write_file and remote_knowledge_graph.
 void bind_remote_commands();
 
 }  // namespace brenlo
