@@ -1,20 +1,23 @@
 // Times the PDF text path against pdftotext on generated text PDFs of 10, 100 and 500 pages.
-// Both sides run as a fresh process per conversion (ours re-runs this program in --convert mode),
-// so each pays its own start-up and library loading, and both write the text to a file.
+// Both sides run as a fresh process per conversion (ours re-runs this program in --convert mode,
+// which calls the PDF path directly and loads only the libraries that path needs), so each pays
+// its own start-up and library loading, and both write the text to a file.
 //
 //   pdf_bench [runs]      prints one line per file and the overall ratios (ours / pdftotext) of
-//                         the median wall time and the median CPU time (default 5 runs)
+//                         the median wall time and the median CPU time (default 5 runs), then
+//                         the same with the per-process cost of a 1-page run taken out
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "convert/convert.h"
+#include "convert/pdf/pdf_text.h"
 #include "documents/convert_test_process.h"
 #include "documents/pdf_writer.h"
 
@@ -95,7 +98,7 @@ std::pair<Timing, Timing> median_timings(const std::vector<std::string>& ours,
 }
 
 int convert_one(const std::string& pdf, const std::string& out) {
-  const auto converted = brenlo::convert_document(pdf, "pdf", false);
+  const auto converted = brenlo::pdf_to_text(pdf, false);
   if (!converted) {
     std::cerr << converted.error().message << "\n";
     return 1;
@@ -113,24 +116,36 @@ int main(int argc, char** argv) {
 
   char pattern[] = "/tmp/brenlo-pdf-bench-XXXXXX";
   const fs::path dir = ::mkdtemp(pattern);
-  Timing ours_total, peer_total;
+  // The 1-page run measures what each side pays once per process (start-up, loading the engine);
+  // subtracting it leaves the work that grows with the document.
+  std::map<int, std::pair<Timing, Timing>> timings;
   std::printf("%6s %14s %14s %8s %14s %14s %8s\n", "pages", "brenlo wall", "pdftotext wall", "ratio",
               "brenlo cpu", "pdftotext cpu", "ratio");
-  for (const int pages : {10, 100, 500}) {
+  for (const int pages : {1, 10, 100, 500}) {
     const std::string pdf = (dir / (std::to_string(pages) + ".pdf")).string();
     std::ofstream(pdf, std::ios::binary) << brenlo::testing::make_text_pdf(generated_pages(pages));
     const std::string out = (dir / "out.txt").string();
     const auto [ours, peer] =
         median_timings({self, "--convert", pdf, out}, {"pdftotext", "-enc", "UTF-8", pdf, out}, runs);
-    ours_total.wall_ms += ours.wall_ms;
-    ours_total.cpu_ms += ours.cpu_ms;
-    peer_total.wall_ms += peer.wall_ms;
-    peer_total.cpu_ms += peer.cpu_ms;
+    timings[pages] = {ours, peer};
     std::printf("%6d %11.1f ms %11.1f ms %8.2f %11.1f ms %11.1f ms %8.2f\n", pages, ours.wall_ms, peer.wall_ms,
                 ours.wall_ms / peer.wall_ms, ours.cpu_ms, peer.cpu_ms, ours.cpu_ms / peer.cpu_ms);
   }
-  std::printf("overall ratio (brenlo / pdftotext): wall %.2f, cpu %.2f\n",
+  Timing ours_total, peer_total;
+  for (const int pages : {10, 100, 500}) {
+    ours_total.wall_ms += timings[pages].first.wall_ms;
+    ours_total.cpu_ms += timings[pages].first.cpu_ms;
+    peer_total.wall_ms += timings[pages].second.wall_ms;
+    peer_total.cpu_ms += timings[pages].second.cpu_ms;
+  }
+  std::printf("overall ratio over 10, 100 and 500 pages (brenlo / pdftotext): wall %.2f, cpu %.2f\n",
               ours_total.wall_ms / peer_total.wall_ms, ours_total.cpu_ms / peer_total.cpu_ms);
+  const auto& [ours_once, peer_once] = timings[1];
+  const auto& [ours_most, peer_most] = timings[500];
+  std::printf("per-process cost (1 page), cpu: brenlo %.1f ms, pdftotext %.1f ms\n", ours_once.cpu_ms,
+              peer_once.cpu_ms);
+  std::printf("document work (500 pages minus 1 page), cpu ratio: %.2f\n",
+              (ours_most.cpu_ms - ours_once.cpu_ms) / (peer_most.cpu_ms - peer_once.cpu_ms));
   fs::remove_all(dir);
   return 0;
 }

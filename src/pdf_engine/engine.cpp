@@ -10,7 +10,9 @@
 #include <poppler-global.h>
 #include <poppler-page.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <new>
 #include <string>
@@ -51,10 +53,10 @@ bool covers_page(const EnginePage& page, double left, double top, double right, 
   return left <= 0 && bottom <= 0 && right >= page.width && top >= page.height;
 }
 
-poppler::ustring text_inside(const EngineTextPage& text_page, double left, double top, double right,
+// The text inside a rectangle smaller than the page, read anew from the page.
+poppler::ustring text_of_area(const EngineTextPage& text_page, double left, double top, double right,
                              double bottom) {
   const EnginePage& page = *text_page.page;
-  if (covers_page(page, left, top, right, bottom)) return text_page.whole_page;
   if (right <= left || top <= bottom) return {};
   // Poppler measures from the upper-left corner.
   const poppler::rectf area(left, page.height - top, right - left, top - bottom);
@@ -132,7 +134,10 @@ ENGINE_EXPORT int FPDFText_GetBoundedText(FPDF_TEXTPAGE text_page, double left, 
                                           double right, double bottom, unsigned short* buffer,
                                           int buffer_length) {
   if (text_page == nullptr) return 0;
-  const poppler::ustring text = text_inside(*text_page, left, top, right, bottom);
+  poppler::ustring area_text;
+  const bool whole_page = covers_page(*text_page->page, left, top, right, bottom);
+  if (!whole_page) area_text = text_of_area(*text_page, left, top, right, bottom);
+  const poppler::ustring& text = whole_page ? text_page->whole_page : area_text;
   const int units = static_cast<int>(std::min<std::size_t>(text.size(), INT32_MAX));
   if (buffer == nullptr || buffer_length <= 0) return units;
   const int copied = std::min(units, buffer_length);

@@ -93,22 +93,41 @@ std::string page_heading(bool english, int number) {
   return (english ? "## Page " : "## 第 ") + std::to_string(number) + (english ? "" : " 页");
 }
 
-// Appends every page with its heading; answers whether any page had text.
-bool append_pages(const PdfEngine& engine, FPDF_DOCUMENT document, bool english, std::string& out) {
+// One section per page: its heading, a blank line and its text.
+struct PageSections {
+  std::vector<std::string> sections;
   bool any_text = false;
+};
+
+PageSections read_pages(const PdfEngine& engine, FPDF_DOCUMENT document, bool english) {
+  PageSections out;
   const int pages = engine.page_count(document);
   for (int index = 0; index < pages; ++index) {
     std::string text;
     if (FPDF_PAGE page = engine.load_page(document, index)) {
       text = page_text(engine, page);
       engine.close_page(page);
-      any_text = any_text || !text.empty();
+      out.any_text = out.any_text || !text.empty();
     } else {
       text = english ? "[This page could not be read]" : "[此页无法读取]";
     }
-    out.append("\n\n").append(page_heading(english, index + 1)).append("\n\n").append(text);
+    out.sections.push_back(page_heading(english, index + 1) + "\n\n" + text);
   }
-  return any_text;
+  return out;
+}
+
+// The sections joined by blank lines, built in one allocation: a large text that grows by
+// doubling would be copied and its fresh pages faulted in again at every step.
+std::string join_sections(const std::vector<std::string>& sections) {
+  std::size_t size = 0;
+  for (const std::string& section : sections) size += section.size() + 2;
+  std::string out;
+  out.reserve(size);
+  for (const std::string& section : sections) {
+    if (!out.empty()) out += "\n\n";
+    out += section;
+  }
+  return out;
 }
 
 }  // namespace
@@ -126,14 +145,11 @@ Result<ConvertedDocument> pdf_to_text(const std::string& path, bool english) {
     return fail(internal_error("打开 PDF '" + path + "' 失败：" +
                                load_failure_reason((*engine)->last_error())));
   }
-  std::string out;
-  const bool any_text = append_pages(**engine, document, english, out);
+  const PageSections pages = read_pages(**engine, document, english);
   (*engine)->close_document(document);
 
-  if (!any_text) return fail(internal_error("PDF 中没有可提取的文本（可能是扫描件）"));
-  // Every page starts with "\n\n" and its heading, so the leading white space is exactly that.
-  out.erase(0, 2);
-  return ConvertedDocument{std::move(out), std::string(kPdfParserId)};
+  if (!pages.any_text) return fail(internal_error("PDF 中没有可提取的文本（可能是扫描件）"));
+  return ConvertedDocument{join_sections(pages.sections), std::string(kPdfParserId)};
 }
 
 }  // namespace brenlo
