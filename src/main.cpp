@@ -12,6 +12,7 @@
 #include <string>
 
 #include "commands/bindings.h"
+#include "search/startup.h"
 #include "shell/embedded_table.h"
 #include "shell/shell.h"
 #include "splash/setup.h"
@@ -67,9 +68,11 @@ bool automation_requested(int argc, char** argv) {
   return false;
 }
 
-// The search subsystem's start-up hooks. The index warm-up and the maintenance registry are not
-// part of this build yet; without a warm-up the splash closes through its fallback.
-SearchStartupHooks search_startup_hooks() { return {}; }
+// The search subsystem's start-up: the index warm-up (its end lets the splash close) and the index
+// registry with its maintenance thread.
+SearchStartupHooks search_startup_hooks() {
+  return {[](AppContext&) { search::run_index_warmup(); }, search::start_search_services};
+}
 
 // The whole start of the back end. Returns only when the last window has closed.
 void run(bool automation) {

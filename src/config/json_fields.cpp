@@ -8,30 +8,12 @@
 namespace brenlo {
 namespace {
 
-std::string describe(const Json& value) {
-  switch (value.type()) {
-    case Json::value_t::null: return "null";
-    case Json::value_t::boolean: return std::string("boolean `") + (value.get<bool>() ? "true" : "false") + "`";
-    case Json::value_t::number_integer:
-    case Json::value_t::number_unsigned: return "integer `" + value.dump() + "`";
-    case Json::value_t::number_float: return "floating point `" + value.dump() + "`";
-    case Json::value_t::string: return "string " + dump_compact(value);
-    case Json::value_t::array: return "sequence";
-    case Json::value_t::object: return "map";
-    default: return "value";
-  }
-}
-
-std::string invalid_value(const Json& value, std::string_view expected) {
-  return "invalid value: " + describe(value) + ", expected " + std::string(expected);
-}
-
 JsonRead<std::uint64_t> read_unsigned(const Json& value, std::string_view name, std::uint64_t max) {
   if (!value.is_number_integer()) return std::unexpected(invalid_json_type(value, name));
   // A value made in memory may hold a non-negative number as signed.
   const bool negative = !value.is_number_unsigned() && value.get<std::int64_t>() < 0;
   if (!negative && value.get<std::uint64_t>() <= max) return value.get<std::uint64_t>();
-  return std::unexpected(invalid_value(value, name));
+  return std::unexpected(invalid_json_value(value, name));
 }
 
 std::optional<std::string> check_bounds(const Json& value, std::size_t depth) {
@@ -64,9 +46,6 @@ std::optional<std::string> check_bounds(const Json& value, std::size_t depth) {
 
 }  // namespace
 
-std::string invalid_json_type(const Json& value, std::string_view expected) {
-  return "invalid type: " + describe(value) + ", expected " + std::string(expected);
-}
 
 JsonRead<std::string> read_json_string(const Json& value) {
   if (!value.is_string()) return std::unexpected(invalid_json_type(value, "a string"));

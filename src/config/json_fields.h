@@ -19,9 +19,6 @@ namespace brenlo {
 template <typename T>
 using JsonRead = std::expected<T, std::string>;
 
-// "invalid type: <what the value is>, expected <expected>".
-std::string invalid_json_type(const Json& value, std::string_view expected);
-
 JsonRead<std::string> read_json_string(const Json& value);
 // null reads as absent.
 JsonRead<std::optional<std::string>> read_json_optional_string(const Json& value);

@@ -5,38 +5,19 @@
 namespace brenlo {
 namespace {
 
-// How a JSON value is named in a type error, the way a typed JSON reader names what it found.
-std::string describe(const Json& value) {
-  switch (value.type()) {
-    case Json::value_t::null: return "null";
-    case Json::value_t::boolean: return std::string("boolean `") + (value.get<bool>() ? "true" : "false") + "`";
-    case Json::value_t::number_integer:
-    case Json::value_t::number_unsigned: return "integer `" + value.dump() + "`";
-    case Json::value_t::number_float: return "floating point `" + value.dump() + "`";
-    case Json::value_t::string: return "string " + dump_compact(value);
-    case Json::value_t::array: return "sequence";
-    case Json::value_t::object: return "map";
-    default: return "value";
-  }
-}
-
-std::string invalid_type(const Json& value, std::string_view expected) {
-  return "invalid type: " + describe(value) + ", expected " + std::string(expected);
-}
-
 using ReadResult = std::expected<CommandArgs::Value, std::string>;
 
 ReadResult read_string(const Json& value) {
-  if (!value.is_string()) return std::unexpected(invalid_type(value, "a string"));
+  if (!value.is_string()) return std::unexpected(invalid_json_type(value, "a string"));
   return value.get<std::string>();
 }
 
 ReadResult read_strings(const Json& value) {
-  if (!value.is_array()) return std::unexpected(invalid_type(value, "a sequence"));
+  if (!value.is_array()) return std::unexpected(invalid_json_type(value, "a sequence"));
   std::vector<std::string> items;
   items.reserve(value.size());
   for (const Json& item : value) {
-    if (!item.is_string()) return std::unexpected(invalid_type(item, "a string"));
+    if (!item.is_string()) return std::unexpected(invalid_json_type(item, "a string"));
     items.push_back(item.get<std::string>());
   }
   return items;
@@ -48,9 +29,9 @@ ReadResult read_count(const Json& value) {
     return static_cast<std::uint64_t>(value.get<std::int64_t>());
   }
   if (value.is_number_integer()) {
-    return std::unexpected("invalid value: " + describe(value) + ", expected u64");
+    return std::unexpected(invalid_json_value(value, "u64"));
   }
-  return std::unexpected(invalid_type(value, "u64"));
+  return std::unexpected(invalid_json_type(value, "u64"));
 }
 
 ReadResult read_integer(const Json& value) {
@@ -59,20 +40,20 @@ ReadResult read_integer(const Json& value) {
     if (value.get<std::uint64_t>() <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
       return static_cast<std::int64_t>(value.get<std::uint64_t>());
     }
-    return std::unexpected("invalid value: " + describe(value) + ", expected i64");
+    return std::unexpected(invalid_json_value(value, "i64"));
   }
-  return std::unexpected(invalid_type(value, "i64"));
+  return std::unexpected(invalid_json_type(value, "i64"));
 }
 
 ReadResult read_bytes(const Json& value) {
-  if (!value.is_array()) return std::unexpected(invalid_type(value, "a sequence"));
+  if (!value.is_array()) return std::unexpected(invalid_json_type(value, "a sequence"));
   std::vector<std::uint8_t> bytes;
   bytes.reserve(value.size());
   for (const Json& item : value) {
-    if (!item.is_number_integer()) return std::unexpected(invalid_type(item, "u8"));
+    if (!item.is_number_integer()) return std::unexpected(invalid_json_type(item, "u8"));
     const bool in_range = item.is_number_unsigned() ? item.get<std::uint64_t>() <= 255
                                                      : item.get<std::int64_t>() >= 0 && item.get<std::int64_t>() <= 255;
-    if (!in_range) return std::unexpected("invalid value: " + describe(item) + ", expected u8");
+    if (!in_range) return std::unexpected(invalid_json_value(item, "u8"));
     bytes.push_back(static_cast<std::uint8_t>(item.get<std::int64_t>()));
   }
   return bytes;
@@ -91,13 +72,13 @@ ReadResult read_value(ArgKind kind, const Json& value, const ArgReaders& readers
     case ArgKind::OptTexts: return read_strings(value);
     case ArgKind::OptCount: return read_count(value);
     case ArgKind::OptFlag:
-      if (!value.is_boolean()) return std::unexpected(invalid_type(value, "a boolean"));
+      if (!value.is_boolean()) return std::unexpected(invalid_json_type(value, "a boolean"));
       return value.get<bool>();
     case ArgKind::Integer: return read_integer(value);
     case ArgKind::Bytes: return read_bytes(value);
     case ArgKind::Channel: {
       std::optional<Channel> channel = readers.channel ? (*readers.channel)(value) : std::nullopt;
-      if (!channel) return std::unexpected(invalid_type(value, "a channel reference"));
+      if (!channel) return std::unexpected(invalid_json_type(value, "a channel reference"));
       return std::move(*channel);
     }
     case ArgKind::Record: {

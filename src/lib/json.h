@@ -17,6 +17,11 @@ std::string dump_compact(const Json& value);
 // Two-space indented JSON text, as the stored files use; no trailing newline.
 std::string dump_pretty(const Json& value);
 
+// The messages of a typed JSON reader: "invalid type: integer `5`, expected a string" and
+// "invalid value: integer `-1`, expected u64".
+std::string invalid_json_type(const Json& value, std::string_view expected);
+std::string invalid_json_value(const Json& value, std::string_view expected);
+
 // Parses text strictly; nullopt (with the parser's message in `error`, when given) on failure.
 std::optional<Json> parse_json(std::string_view text, std::string* error = nullptr);
 

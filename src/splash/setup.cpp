@@ -3,10 +3,8 @@
 #include <filesystem>
 #include <thread>
 
-#include "config/app_config.h"
+#include "config/backend_start.h"
 #include "convert/pdf/pdf_engine_loader.h"
-#include "lib/ui_language.h"
-#include "path_guard/path_guard.h"
 #include "shell/app_origin.h"
 #include "shell/backend.h"
 
@@ -57,9 +55,7 @@ void setup_app(AppContext& app, SplashState& splash, const SetupEnvironment& env
   if (!splash_made) app.shell->show_window("main");
 
   record_pdf_engine_dir();
-  const AppConfig config = ensure_repository_list();
-  set_ui_language(parse_ui_language(config.locale) == UiLanguage::English);
-  mark_path_guard_app_ready();
+  start_backend_state();
 
   if (splash_made) {
     start_splash_fallback(splash, *app.shell);

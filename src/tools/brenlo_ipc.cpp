@@ -3,6 +3,8 @@
 // and prints one JSON line per reply, {"ok": <value>} or {"err": "<text>"}. Messages posted on a
 // channel print as {"channel": <id>, "message": <value>}; a channel argument is given as its id.
 // Requests run one after another: an asynchronous command's reply is awaited before the next line.
+// At start it prepares the back end as the desktop program does (first repository, stored UI
+// language, path guard ready).
 #include <condition_variable>
 #include <iostream>
 #include <mutex>
@@ -10,6 +12,7 @@
 #include <string>
 
 #include "commands/bindings.h"
+#include "config/backend_start.h"
 #include "lib/dispatch.h"
 #include "lib/json.h"
 
@@ -74,6 +77,7 @@ void handle_line(brenlo::AppContext& app, const std::string& text) {
 int main() {
   std::ios::sync_with_stdio(false);
   brenlo::bind_all_commands();
+  brenlo::start_backend_state();
   static brenlo::AppContext app;
   std::string line;
   while (std::getline(std::cin, line)) {

@@ -1,0 +1,15 @@
+#include "config/backend_start.h"
+
+#include "lib/ui_language.h"
+#include "path_guard/path_guard.h"
+
+namespace brenlo {
+
+AppConfig start_backend_state() {
+  AppConfig config = ensure_repository_list();
+  set_ui_language(parse_ui_language(config.locale) == UiLanguage::English);
+  mark_path_guard_app_ready();
+  return config;
+}
+
+}  // namespace brenlo
