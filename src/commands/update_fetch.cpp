@@ -1,48 +1,17 @@
 #include "commands/update_fetch.h"
 
-#include <curl/curl.h>
-
 #include <map>
-#include <memory>
-#include <mutex>
 
 #include "commands/fs.h"
+#include "remote/curl_transfer.h"
 
 namespace brenlo {
 namespace {
 
 constexpr std::size_t kMaxManifestBytes = 1 << 20;
 
-struct CurlDeleter {
-  void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
-};
-using CurlHandle = std::unique_ptr<CURL, CurlDeleter>;
-
-struct Transfer {
-  std::string body;
-  bool too_large = false;
-  char error_text[CURL_ERROR_SIZE] = {};
-};
-
-std::size_t collect_body(char* data, std::size_t size, std::size_t count, void* user) {
-  auto& transfer = *static_cast<Transfer*>(user);
-  const std::size_t bytes = size * count;
-  if (transfer.body.size() + bytes > kMaxManifestBytes) {
-    transfer.too_large = true;
-    return 0;  // ends the transfer with CURLE_WRITE_ERROR
-  }
-  transfer.body.append(data, bytes);
-  return bytes;
-}
-
-CurlHandle new_client() {
-  static std::once_flag global_init;
-  std::call_once(global_init, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-  return CurlHandle(curl_easy_init());
-}
-
 // libcurl's detailed text when it gave one, else the text of the code.
-std::string curl_failure_text(CURLcode code, const Transfer& transfer) {
+std::string curl_failure_text(CURLcode code, const CappedTransfer& transfer) {
   if (transfer.too_large) return "响应超过 " + std::to_string(kMaxManifestBytes) + " 字节";
   const std::string detail = transfer.error_text;
   return detail.empty() ? curl_easy_strerror(code) : detail;
@@ -80,16 +49,16 @@ std::string http_status_line(long code) {
 }
 
 Result<std::string> download_update_manifest(const UpdateEndpoint& endpoint) {
-  CurlHandle client = new_client();
+  CurlHandle client = new_curl_handle();
   if (!client) return fail(internal_error("创建版本检查 HTTP 客户端失败：curl_easy_init 未能创建句柄"));
-  Transfer transfer;
+  CappedTransfer transfer(kMaxManifestBytes);
   CURL* handle = client.get();
   curl_easy_setopt(handle, CURLOPT_URL, endpoint.manifest_url.c_str());
   curl_easy_setopt(handle, CURLOPT_HTTPGET, 1L);
   curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, static_cast<long>(endpoint.time_limit.count()));
   curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, transfer.error_text);
-  curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, collect_body);
+  curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, collect_capped_body);
   curl_easy_setopt(handle, CURLOPT_WRITEDATA, &transfer);
   if (!endpoint.ca_file.empty()) {
     curl_easy_setopt(handle, CURLOPT_CAINFO, endpoint.ca_file.c_str());

@@ -2,47 +2,24 @@
 // describe_request_error look for, so each transport failure is first named by its CURLcode.
 #include "remote/remote_client.h"
 
-#include <curl/curl.h>
-
 #include <algorithm>
 #include <array>
 #include <limits>
 #include <memory>
-#include <mutex>
 
 #include "lib/text.h"
+#include "remote/curl_transfer.h"
 
 namespace brenlo {
 namespace {
 
-struct CurlDeleter {
-  void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
-};
 struct SlistDeleter {
   void operator()(curl_slist* list) const { curl_slist_free_all(list); }
 };
 struct UrlDeleter {
   void operator()(CURLU* url) const { curl_url_cleanup(url); }
 };
-using CurlHandle = std::unique_ptr<CURL, CurlDeleter>;
 using HeaderList = std::unique_ptr<curl_slist, SlistDeleter>;
-
-struct Transfer {
-  std::string body;
-  bool too_large = false;
-  char error_text[CURL_ERROR_SIZE] = {};
-};
-
-std::size_t collect_body(char* data, std::size_t size, std::size_t count, void* user) {
-  auto& transfer = *static_cast<Transfer*>(user);
-  const std::size_t bytes = size * count;
-  if (transfer.body.size() + bytes > kMaxRemoteReplyBytes) {
-    transfer.too_large = true;
-    return 0;  // ends the transfer with CURLE_WRITE_ERROR
-  }
-  transfer.body.append(data, bytes);
-  return bytes;
-}
 
 std::string trimmed(const std::optional<std::string>& text) {
   return text ? std::string(trim_unicode(*text)) : std::string();
@@ -65,7 +42,7 @@ bool is_tls_failure(CURLcode code) {
 
 // The failure's full text: a cause named in words the hints know, or libcurl's own text.
 // Any proxy URL in libcurl's text is shown with its credentials masked.
-std::string failure_text(CURLcode code, const Transfer& transfer, const std::string& proxy) {
+std::string failure_text(CURLcode code, const CappedTransfer& transfer, const std::string& proxy) {
   if (transfer.too_large) return "响应超过 " + std::to_string(kMaxRemoteReplyBytes) + " 字节上限";
   if (code == CURLE_OPERATION_TIMEDOUT) return "operation timed out";
   if (code == CURLE_COULDNT_RESOLVE_HOST || code == CURLE_COULDNT_RESOLVE_PROXY) return "dns lookup failed";
@@ -78,12 +55,6 @@ std::string failure_text(CURLcode code, const Transfer& transfer, const std::str
     }
   }
   return text;
-}
-
-CurlHandle new_client() {
-  static std::once_flag global_init;
-  std::call_once(global_init, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-  return CurlHandle(curl_easy_init());
 }
 
 bool is_proxy_scheme(std::string_view scheme) {
@@ -127,7 +98,7 @@ Result<void> check_remote_proxy(const AppConfig& config) {
 
 Result<RemoteReply> send_remote_request(const AppConfig& config, const RemoteRequest& request) {
   if (auto proxy_ok = check_remote_proxy(config); !proxy_ok) return fail(proxy_ok.error());
-  CurlHandle client = new_client();
+  CurlHandle client = new_curl_handle();
   if (!client) return fail(internal_error("构建 HTTP 客户端失败：curl_easy_init 未能创建句柄"));
   CURL* handle = client.get();
   const std::string proxy = configured_proxy(config);
@@ -145,14 +116,14 @@ Result<RemoteReply> send_remote_request(const AppConfig& config, const RemoteReq
     add_header("Expect:");  // no 100-continue round trip before large bodies
   }
 
-  Transfer transfer;
+  CappedTransfer transfer(kMaxRemoteReplyBytes);
   const auto timeout = std::min<std::uint64_t>(config.remote.timeout_ms, std::numeric_limits<long>::max());
   curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
   curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, static_cast<long>(timeout));
   curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, transfer.error_text);
-  curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, collect_body);
+  curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, collect_capped_body);
   curl_easy_setopt(handle, CURLOPT_WRITEDATA, &transfer);
   curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headers.get());
   if (!config.remote.verify_tls) {
