@@ -32,28 +32,7 @@ struct StoredConfig {
 // surround the value).
 std::optional<Json> parse_config_text(std::string_view text) {
   if (!is_valid_utf8(text) || text.starts_with("\xEF\xBB\xBF")) return std::nullopt;
-  std::vector<std::vector<std::string>> keys_per_object;
-  bool repeated_key = false;
-  const Json::parser_callback_t watch_keys = [&](int, Json::parse_event_t event, Json& parsed) {
-    if (event == Json::parse_event_t::object_start) {
-      keys_per_object.emplace_back();
-    } else if (event == Json::parse_event_t::object_end) {
-      keys_per_object.pop_back();
-    } else if (event == Json::parse_event_t::key) {
-      auto& keys = keys_per_object.back();
-      const auto& key = parsed.get_ref<const std::string&>();
-      if (std::find(keys.begin(), keys.end(), key) != keys.end()) repeated_key = true;
-      keys.push_back(key);
-    }
-    return true;
-  };
-  try {
-    Json value = Json::parse(text, watch_keys);
-    if (repeated_key) return std::nullopt;
-    return value;
-  } catch (const Json::exception&) {
-    return std::nullopt;
-  }
+  return parse_json_refusing_repeated_keys(text);
 }
 
 StoredConfig read_stored_config(const std::filesystem::path& path) {

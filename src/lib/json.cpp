@@ -1,5 +1,8 @@
 #include "lib/json.h"
 
+#include <set>
+#include <vector>
+
 namespace brenlo {
 
 std::string dump_compact(const Json& value) {
@@ -42,6 +45,27 @@ std::optional<Json> parse_json(std::string_view text, std::string* error) {
     return Json::parse(text);
   } catch (const Json::exception& e) {
     if (error != nullptr) *error = e.what();
+    return std::nullopt;
+  }
+}
+
+std::optional<Json> parse_json_refusing_repeated_keys(std::string_view text) {
+  bool repeated = false;
+  std::vector<std::set<std::string>> keys_per_object;
+  const Json::parser_callback_t watch_keys = [&](int, Json::parse_event_t event, Json& parsed) {
+    if (event == Json::parse_event_t::object_start) keys_per_object.emplace_back();
+    if (event == Json::parse_event_t::object_end) keys_per_object.pop_back();
+    if (event == Json::parse_event_t::key &&
+        !keys_per_object.back().insert(parsed.get_ref<const std::string&>()).second) {
+      repeated = true;
+    }
+    return true;
+  };
+  try {
+    Json value = Json::parse(text, watch_keys);
+    if (repeated) return std::nullopt;
+    return value;
+  } catch (const Json::exception&) {
     return std::nullopt;
   }
 }

@@ -25,4 +25,8 @@ std::string invalid_json_value(const Json& value, std::string_view expected);
 // Parses text strictly; nullopt (with the parser's message in `error`, when given) on failure.
 std::optional<Json> parse_json(std::string_view text, std::string* error = nullptr);
 
+// Parses text strictly and refuses an object that names a key twice (the library alone would
+// silently keep the last one); nullopt on either failure.
+std::optional<Json> parse_json_refusing_repeated_keys(std::string_view text);
+
 }  // namespace brenlo

@@ -1,8 +1,5 @@
 #include "convert/parse_cache/document_meta.h"
 
-#include <set>
-#include <vector>
-
 #include "config/json_fields.h"
 #include "platform/atomic_file.h"
 
@@ -11,27 +8,6 @@ namespace {
 
 // A record file is a few hundred bytes; anything far larger is not one.
 constexpr std::uintmax_t kMaxRecordBytes = 1 << 20;
-
-// Parses JSON text, refusing an object that names a key twice (the library would keep the last).
-std::optional<Json> parse_without_duplicate_keys(std::string_view text) {
-  bool duplicate = false;
-  std::vector<std::set<std::string>> open_objects;
-  const Json::parser_callback_t watch = [&](int, Json::parse_event_t event, Json& parsed) {
-    if (event == Json::parse_event_t::object_start) open_objects.emplace_back();
-    if (event == Json::parse_event_t::object_end) open_objects.pop_back();
-    if (event == Json::parse_event_t::key && !open_objects.back().insert(parsed.get<std::string>()).second) {
-      duplicate = true;
-    }
-    return true;
-  };
-  try {
-    Json value = Json::parse(text, watch);
-    if (duplicate) return std::nullopt;
-    return value;
-  } catch (const Json::exception&) {
-    return std::nullopt;
-  }
-}
 
 }  // namespace
 
@@ -49,7 +25,7 @@ Json document_meta_to_json(const DocumentMeta& meta) {
 }
 
 std::optional<DocumentMeta> document_meta_from_text(std::string_view text) {
-  const std::optional<Json> record = parse_without_duplicate_keys(text);
+  const std::optional<Json> record = parse_json_refusing_repeated_keys(text);
   if (!record) return std::nullopt;
   DocumentMeta meta;
   JsonFields fields(*record, "struct DocumentMeta");
