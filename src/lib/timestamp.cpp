@@ -20,6 +20,17 @@ CivilDate civil_from_days(std::uint64_t days) {
   return {year, month, day};
 }
 
+std::int64_t days_from_civil(std::int64_t year, unsigned month, unsigned day) {
+  // Years counted from March, so that the leap day ends a year; eras of 400 years (146097 days).
+  const std::int64_t y = year - (month <= 2 ? 1 : 0);
+  const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
+  const std::int64_t yoe = y - era * 400;
+  const std::int64_t mp = month > 2 ? month - 3 : month + 9;
+  const std::int64_t doy = (153 * mp + 2) / 5 + static_cast<std::int64_t>(day) - 1;
+  const std::int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  return era * 146097 + doe - 719468;
+}
+
 std::string format_utc_timestamp(std::uint64_t seconds) {
   const CivilDate date = civil_from_days(seconds / 86400);
   const std::uint64_t rest = seconds % 86400;

@@ -17,6 +17,10 @@ struct CivilDate {
 // Proleptic Gregorian date of a day count since 1970-01-01.
 CivilDate civil_from_days(std::uint64_t days);
 
+// Days from 1970-01-01 to a proleptic Gregorian date, negative before it. The day is not checked
+// against the month's length: a day past the month's end runs on into the next month.
+std::int64_t days_from_civil(std::int64_t year, unsigned month, unsigned day);
+
 // The stored form of a count of seconds since the epoch; years above 9999 keep all their digits.
 std::string format_utc_timestamp(std::uint64_t seconds);
 

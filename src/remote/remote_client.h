@@ -59,6 +59,10 @@ Result<void> check_remote_proxy(const AppConfig& config);
 // and describe_request_error of the transport failure (all but the proxy one internal).
 Result<RemoteReply> send_remote_request(const AppConfig& config, const RemoteRequest& request);
 
+// What an error reply says: its JSON "detail" (or, when absent, "message") string, else the first
+// 160 characters of the body.
+std::string remote_error_detail(const std::string& text);
+
 // The body as text (invalid UTF-8 replaced) for a 2xx status. Errors (internal):
 // "读取响应失败：…", "远程鉴权失败：<detail>" (401/403), "远程资源不存在：<label>" (404),
 // "远程请求失败（<status>）：<detail>". The detail is the reply's JSON "detail" (or, when absent,

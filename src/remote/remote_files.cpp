@@ -12,10 +12,6 @@
 namespace brenlo {
 namespace {
 
-std::string files_path(std::string_view project_id, std::string_view rest) {
-  return "/api/v1/projects/" + std::string(project_id) + "/files" + std::string(rest);
-}
-
 std::string after_last_slash(std::string_view path) {
   const std::size_t slash = path.rfind('/');
   return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
@@ -144,6 +140,10 @@ const Json* first_present(const Json& object, std::initializer_list<const char*>
 
 }  // namespace
 
+std::string project_files_path(std::string_view project_id, std::string_view rest) {
+  return "/api/v1/projects/" + std::string(project_id) + "/files" + std::string(rest);
+}
+
 Json to_json(const RemoteFileEntry& entry) {
   Json out = Json::object();
   out["name"] = entry.name;
@@ -233,7 +233,7 @@ Result<std::vector<RemoteFileEntry>> list_project_files(const AppConfig& config,
                                                         const std::optional<std::string>& root, bool recursive,
                                                         std::optional<std::uint64_t> max_files,
                                                         ExtensionList extensions) {
-  RemoteRequest request{"GET", files_path(project_id, ""), {}, {}, {}};
+  RemoteRequest request{"GET", project_files_path(project_id, ""), {}, {}, {}};
   if (root) request.query.emplace_back("root", *root);
   request.query.emplace_back("recursive", recursive ? "true" : "false");
   if (max_files) request.query.emplace_back("maxFiles", std::to_string(*max_files));
@@ -243,7 +243,7 @@ Result<std::vector<RemoteFileEntry>> list_project_files(const AppConfig& config,
 }
 
 Result<std::string> read_remote_file(const AppConfig& config, std::string_view project_id, std::string_view path) {
-  const RemoteRequest request{"GET", files_path(project_id, "/content"), {{"path", std::string(path)}}, {}, {}};
+  const RemoteRequest request{"GET", project_files_path(project_id, "/content"), {{"path", std::string(path)}}, {}, {}};
   auto text = fetch_remote_text(config, request, path);
   if (!text) return fail(text.error());
   return extract_remote_text(*text);
@@ -254,7 +254,7 @@ Result<RemoteWriteResult> write_remote_file(const AppConfig& config, std::string
   Json body = Json::object();
   body["path"] = path;
   body["content"] = content;
-  const RemoteRequest request{"PATCH", files_path(project_id, "/content"), {}, dump_compact(body), "application/json"};
+  const RemoteRequest request{"PATCH", project_files_path(project_id, "/content"), {}, dump_compact(body), "application/json"};
   auto text = fetch_remote_text(config, request, path);
   if (!text) return fail(text.error());
   RemoteWriteResult result{std::string(path), content.size(), now_utc_timestamp(), std::nullopt};

@@ -52,6 +52,9 @@ std::vector<RemoteFileEntry> parse_file_listing(std::string_view text, Extension
 // of a JSON object, else the whole reply.
 std::string extract_remote_text(const std::string& text);
 
+// The request path "/api/v1/projects/<project>/files<rest>".
+std::string project_files_path(std::string_view project_id, std::string_view rest);
+
 // GET /api/v1/projects/<project>/files with root (when given), recursive and maxFiles (when given).
 Result<std::vector<RemoteFileEntry>> list_project_files(const AppConfig& config, std::string_view project_id,
                                                         const std::optional<std::string>& root, bool recursive,

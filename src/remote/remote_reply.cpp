@@ -19,7 +19,9 @@ std::string first_chars(std::string_view text, std::size_t count) {
   return std::string(text.substr(0, pos));
 }
 
-std::string error_detail(const std::string& text) {
+}  // namespace
+
+std::string remote_error_detail(const std::string& text) {
   const auto value = parse_json(text);
   if (value && value->is_object()) {
     auto member = value->find("detail");
@@ -28,8 +30,6 @@ std::string error_detail(const std::string& text) {
   }
   return first_chars(text, 160);
 }
-
-}  // namespace
 
 std::string join_remote_url(std::string_view base_url, std::string_view path) {
   while (base_url.ends_with('/')) base_url.remove_suffix(1);
@@ -90,7 +90,7 @@ Result<std::string> read_remote_response(const RemoteReply& reply, std::string_v
   std::string text = unicode::utf8_lossy(reply.body);
   if (reply.status >= 200 && reply.status <= 299) return text;
   if (reply.status == 404) return fail(internal_error("远程资源不存在：" + std::string(label)));
-  const std::string detail = error_detail(text);
+  const std::string detail = remote_error_detail(text);
   if (reply.status == 401 || reply.status == 403) return fail(internal_error("远程鉴权失败：" + detail));
   return fail(internal_error("远程请求失败（" + std::to_string(reply.status) + "）：" + detail));
 }

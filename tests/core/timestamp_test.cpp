@@ -26,6 +26,25 @@ TEST(FormatUtcTimestamp, FormatsEdgesOfDaysAndLeapYears) {
   for (const auto& c : cases) EXPECT_EQ(format_utc_timestamp(c.seconds), c.expected) << c.seconds;
 }
 
+TEST(DaysFromCivil, CountsFromTheEpochAndRunsPastMonthEnds) {
+  const struct {
+    std::int64_t year;
+    unsigned month, day;
+    std::int64_t expected;
+  } cases[] = {
+      {1970, 1, 1, 0},         {2000, 3, 1, 11017},  {1969, 12, 31, -1}, {2024, 4, 31, 19844},
+      {2024, 5, 1, 19844},     {2023, 11, 14, 19675}, {1600, 1, 1, -135140}, {-1, 12, 31, -719529},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(days_from_civil(c.year, c.month, c.day), c.expected) << c.year << "-" << c.month << "-" << c.day;
+  }
+  // Round trip with the inverse over four centuries, leap days included.
+  for (std::uint64_t days = 0; days < 146097; days += 17) {
+    const CivilDate date = civil_from_days(days);
+    EXPECT_EQ(days_from_civil(static_cast<std::int64_t>(date.year), date.month, date.day), days);
+  }
+}
+
 TEST(NowUtcTimestamp, HasTheStoredForm) {
   EXPECT_TRUE(std::regex_match(now_utc_timestamp(), std::regex(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d UTC)")));
 }

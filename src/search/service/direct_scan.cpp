@@ -20,16 +20,26 @@ Clock::time_point deadline_after(std::uint64_t timeout_ms) {
   return now + std::chrono::milliseconds(timeout_ms);
 }
 
+// A local root's files are narrowed by its token index first; a remote project has none, so every
+// listed file is fetched.
+std::vector<IndexFileRecord> scan_candidates(const RouteInput& input) {
+  if (input.online != nullptr) return input.records;
+  const LocalCacheDirs dirs = local_cache_dirs(input.offline->root);
+  return load_or_build_token_index(dirs.cache_dir, dirs.root, input.scope, input.query.keyword, input.records);
+}
+
 }  // namespace
+
+unsigned scan_worker_count(const RouteInput& input, std::size_t files) {
+  return worker_count(files, input.online != nullptr ? 4 : 8);
+}
 
 Result<RouteOutput> run_direct_scan(const RouteInput& input) {
   RouteOutput output{HitRanking(input.query.max_results)};
-  const LocalCacheDirs dirs = local_cache_dirs(input.root.root);
-  const std::vector<IndexFileRecord> candidates = load_or_build_token_index(
-      dirs.cache_dir, dirs.root, input.scope, input.query.keyword, input.records);
+  const std::vector<IndexFileRecord> candidates = scan_candidates(input);
   if (candidates.empty()) return output;
 
-  const unsigned workers = worker_count(candidates.size());
+  const unsigned workers = scan_worker_count(input, candidates.size());
   const Clock::time_point deadline = deadline_after(input.query.timeout_ms);
   std::atomic<bool> stop{false};
   std::atomic<bool> timed_out{false};
@@ -46,7 +56,7 @@ Result<RouteOutput> run_direct_scan(const RouteInput& input) {
         break;
       }
       const IndexFileRecord& record = candidates[i];
-      const std::optional<std::string> text = try_read_local_text(record.path, input.query.max_file_bytes);
+      const std::optional<std::string> text = read_listed_text(input, record, input.query.max_file_bytes);
       if (!text) {
         ++skipped;
         continue;

@@ -8,12 +8,30 @@
 namespace brenlo::search {
 namespace {
 
-// The target of a search. Online mode (a remote project) joins here with its own target.
-Result<OfflineRoot> resolve_search_target() {
+// The target of one request: the offline root of a local repository, or the active remote project
+// (whose caches live as long as the request).
+struct SearchTarget {
+  std::optional<OfflineRoot> offline;
+  std::unique_ptr<RemoteSearchTarget> online;
+};
+
+Result<SearchTarget> resolve_search_target() {
+  SearchTarget target;
   if (load_app_config().mode == DataSourceMode::Online) {
-    return fail(internal_error("远程仓库的检索尚未接入"));
+    auto online = resolve_remote_search_target();
+    if (!online) return fail(online.error());
+    target.online = std::move(*online);
+  } else {
+    auto offline = resolve_offline_root();
+    if (!offline) return fail(offline.error());
+    target.offline = std::move(*offline);
   }
-  return resolve_offline_root();
+  return target;
+}
+
+Result<std::vector<IndexFileRecord>> list_scope_files(SearchTarget& target, SearchScope scope) {
+  if (target.online) return list_remote_files_blocking(*target.online, scope);
+  return collect_scope_files(*target.offline, scope);
 }
 
 Result<RouteOutput> run_route(const RouteInput& input) {
@@ -22,7 +40,12 @@ Result<RouteOutput> run_route(const RouteInput& input) {
     case SearchField::File: return run_names_route(input);
     default: break;
   }
-  if (input.query.max_file_bytes >= kDefaultMaxFileBytes) return run_index_route(input);
+  if (input.query.max_file_bytes < kDefaultMaxFileBytes) return run_direct_scan(input);
+  if (input.online == nullptr) return run_index_route(input, local_cache_dirs(input.offline->root));
+  // A remote project whose index folder cannot be made is searched file by file.
+  if (const std::optional<LocalCacheDirs> index = online_index_dir(*input.online)) {
+    return run_index_route(input, *index);
+  }
   return run_direct_scan(input);
 }
 
@@ -36,14 +59,15 @@ Result<SearchResult> run_search_blocking(const SearchQuery& query) {
   const SearchField default_field = query.scope == SearchScope::Mindmap ? SearchField::File : SearchField::Line;
   auto normalized = normalize_search_query(query, default_field);
   if (!normalized) return fail(normalized.error());
-  auto records = collect_scope_files(*target, query.scope);
+  auto records = list_scope_files(*target, query.scope);
   if (!records) return fail(records.error());
 
   const KeywordMatcher matcher = build_keyword_matcher(normalized->keyword, normalized->case_sensitive);
   MatchOptions options;
   options.max_per_file = normalized->max_per_file;
   options.case_sensitive = normalized->case_sensitive;
-  const RouteInput input{*target, query.scope, *normalized, *records, matcher, options};
+  const RouteInput input{target->offline ? &*target->offline : nullptr, target->online.get(), query.scope,
+                         *normalized, *records, matcher, options};
   auto output = run_route(input);
   if (!output) return fail(output.error());
 

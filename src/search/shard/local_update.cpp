@@ -10,6 +10,7 @@
 #include <unordered_set>
 
 #include "search/shard/entry_builder.h"
+#include "search/shard/shard_cache.h"
 #include "search/store_locks.h"
 #include "search/worker_threads.h"
 
@@ -28,39 +29,22 @@ using StoreKey = std::pair<std::string, SearchScope>;
 // Bytes a shard needs beside its entries: the top-level keys and the root.
 std::size_t shard_overhead(const ShardStore& store) { return 128 + 2 * store.root.size(); }
 
-// Reads one stale file and builds its entry. A text whose entry could never fit in a shard is
-// recorded as a size-limit skip, like a file over the cap, rather than making its shard unsaveable.
+// Reads one stale file and builds its entry.
 ShardEntry index_local_file(const ShardStore& store, const IndexFileRecord& record) {
   const std::optional<FileStamp> stamp = read_file_stamp(record.path);
   const std::uint64_t size = stamp ? stamp->size : 0;
   const std::uint64_t mtime = stamp && stamp->mtime_after_epoch ? stamp->mtime : 0;
-  CappedRead read = read_file_capped(record.path, kPerFileCap);
-  switch (read.kind) {
-    case CappedRead::Kind::TooLarge:
-      return build_skipped_entry(record, size, mtime, SkipKind::SizeLimit, std::string(kSizeLimitReason));
-    case CappedRead::Kind::Permanent:
-      return build_skipped_entry(record, size, mtime, SkipKind::Permanent, std::move(read.message));
-    case CappedRead::Kind::Transient:
-      return build_skipped_entry(record, size, mtime, SkipKind::Transient, std::move(read.message));
-    case CappedRead::Kind::Text: break;
-  }
-  ShardEntry entry = build_indexed_entry(record, read.text, size, mtime);
-  // Escapes can make the JSON of a text up to six times its size; measure only when it may matter.
-  if (6 * read.text.size() + 64 * entry.line_count + shard_overhead(store) > store.max_shard_bytes &&
-      encoded_entry_size(entry) + shard_overhead(store) > store.max_shard_bytes) {
-    return build_skipped_entry(record, size, mtime, SkipKind::SizeLimit, std::string(kSizeLimitReason));
-  }
-  return entry;
+  return entry_from_read(store, record, size, mtime, read_file_capped(record.path, kPerFileCap));
 }
 
-std::vector<ShardEntry> index_stale_files(const ShardStore& store, const std::vector<IndexFileRecord>& listing,
+std::vector<ShardEntry> index_stale_files(const IndexSource& source, const std::vector<IndexFileRecord>& listing,
                                           const std::vector<std::size_t>& stale) {
   std::vector<ShardEntry> produced;
   std::mutex produced_mutex;
   const unsigned workers = worker_count(stale.size());
   const auto work = [&](unsigned k) {
     std::vector<ShardEntry> mine;
-    for (std::size_t i = k; i < stale.size(); i += workers) mine.push_back(index_local_file(store, listing[stale[i]]));
+    for (std::size_t i = k; i < stale.size(); i += workers) mine.push_back(source.index_file(listing[stale[i]]));
     std::lock_guard lock(produced_mutex);
     for (ShardEntry& entry : mine) produced.push_back(std::move(entry));
   };
@@ -141,6 +125,37 @@ ShardWrite apply_shard_changes(const ShardStore& store, unsigned n,
 
 }  // namespace
 
+ShardEntry entry_from_read(const ShardStore& store, const IndexFileRecord& record, std::uint64_t size,
+                           std::uint64_t mtime, CappedRead read) {
+  switch (read.kind) {
+    case CappedRead::Kind::TooLarge:
+      return build_skipped_entry(record, size, mtime, SkipKind::SizeLimit, std::string(kSizeLimitReason));
+    case CappedRead::Kind::Permanent:
+      return build_skipped_entry(record, size, mtime, SkipKind::Permanent, std::move(read.message));
+    case CappedRead::Kind::Transient:
+      return build_skipped_entry(record, size, mtime, SkipKind::Transient, std::move(read.message));
+    case CappedRead::Kind::Text: break;
+  }
+  ShardEntry entry = build_indexed_entry(record, read.text, size, mtime);
+  // A text whose entry could never fit in a shard is recorded as a size-limit skip, like a file
+  // over the cap, rather than making its shard unsaveable. Escapes can make the JSON of a text up
+  // to six times its size; measure only when it may matter.
+  if (6 * read.text.size() + 64 * entry.line_count + shard_overhead(store) > store.max_shard_bytes &&
+      encoded_entry_size(entry) + shard_overhead(store) > store.max_shard_bytes) {
+    return build_skipped_entry(record, size, mtime, SkipKind::SizeLimit, std::string(kSizeLimitReason));
+  }
+  return entry;
+}
+
+IndexSource local_index_source(const ShardStore& store) {
+  // Stamps are taken relative to the open root folder; the folder stays open as long as the source.
+  auto stamps = std::make_shared<const FolderStamps>(store.root);
+  return {
+      [stamps](const IndexFileRecord& record) { return local_entry_stamp(stamps->stamp(record.path)); },
+      [&store](const IndexFileRecord& record) { return index_local_file(store, record); },
+  };
+}
+
 std::optional<EntryStamp> local_entry_stamp(const std::optional<FileStamp>& stamp) {
   if (!stamp) return std::nullopt;
   EntryStamp entry_stamp{stamp->size, std::nullopt};
@@ -152,19 +167,18 @@ bool local_entry_is_fresh(const ShardEntry& entry, const std::optional<FileStamp
   return entry_is_fresh(entry, local_entry_stamp(stamp));
 }
 
-std::vector<std::size_t> stale_local_entries(const ShardStore& store, const std::vector<IndexFileRecord>& listing) {
+std::vector<std::size_t> stale_entries(const ShardStore& store, const std::vector<IndexFileRecord>& listing,
+                                       const IndexSource& source) {
   const std::array<SharedShard, kShardCount> shards = fetch_all_shards(store);
   const std::uint64_t now = unix_now_seconds();
-  const FolderStamps stamps(store.root);
   const auto is_stale = [&](const IndexFileRecord& record) {
     const SharedShard& shard = shards[shard_for_key(record.relative_path)];
     if (!shard) return true;
     const auto found = shard->files.find(record.relative_path);
-    return found == shard->files.end() ||
-           !entry_is_fresh(found->second, local_entry_stamp(stamps.stamp(record.path)), now);
+    return found == shard->files.end() || !entry_is_fresh(found->second, source.stamp(record), now);
   };
-  // One metadata call per file: on a large listing the calls are spread over a few threads, each
-  // taking one contiguous slice, so that the answer stays in listing order.
+  // One stamp per file: on a large listing the stamps are spread over a few threads, each taking
+  // one contiguous slice, so that the answer stays in listing order.
   constexpr std::size_t kFilesPerWorker = 1024;
   const unsigned workers = worker_count((listing.size() + kFilesPerWorker - 1) / kFilesPerWorker);
   std::vector<std::vector<std::size_t>> found(workers);
@@ -183,9 +197,13 @@ std::vector<std::size_t> stale_local_entries(const ShardStore& store, const std:
   return stale;
 }
 
-std::optional<IndexUpdateReport> update_local_shards(const ShardStore& store,
-                                                     const std::vector<IndexFileRecord>& listing, UpdateWait wait,
-                                                     const std::vector<std::size_t>* known_stale) {
+std::vector<std::size_t> stale_local_entries(const ShardStore& store, const std::vector<IndexFileRecord>& listing) {
+  return stale_entries(store, listing, local_index_source(store));
+}
+
+std::optional<IndexUpdateReport> update_shards(const ShardStore& store, const std::vector<IndexFileRecord>& listing,
+                                               const IndexSource& source, UpdateWait wait,
+                                               const std::vector<std::size_t>* known_stale) {
   std::unique_lock lock(index_write_lock(IndexFiles::Shards, store.root, store.scope), std::defer_lock);
   if (wait == UpdateWait::Wait) lock.lock();
   else if (!lock.try_lock()) return std::nullopt;
@@ -196,7 +214,7 @@ std::optional<IndexUpdateReport> update_local_shards(const ShardStore& store,
   listed.reserve(listing.size());
   for (const IndexFileRecord& record : listing) listed.insert(record.relative_path);
 
-  const std::vector<std::size_t> stale = known_stale ? *known_stale : stale_local_entries(store, listing);
+  const std::vector<std::size_t> stale = known_stale ? *known_stale : stale_entries(store, listing, source);
   report.stale = stale.size();
   std::array<std::unordered_map<std::string, ShardEntry>, kShardCount> produced_by_shard;
   if (!stale.empty()) {
@@ -204,7 +222,7 @@ std::optional<IndexUpdateReport> update_local_shards(const ShardStore& store,
       report.capacity_reached = true;
       report.failed = stale.size();
     } else {
-      std::vector<ShardEntry> produced = index_stale_files(store, listing, stale);
+      std::vector<ShardEntry> produced = index_stale_files(source, listing, stale);
       report.indexed = produced.size();
       report.failed = stale.size() - produced.size();
       for (ShardEntry& entry : produced) {
@@ -231,6 +249,12 @@ std::optional<IndexUpdateReport> update_local_shards(const ShardStore& store,
   }
   report.elapsed_ms = elapsed_ms_since(start);
   return report;
+}
+
+std::optional<IndexUpdateReport> update_local_shards(const ShardStore& store,
+                                                     const std::vector<IndexFileRecord>& listing, UpdateWait wait,
+                                                     const std::vector<std::size_t>* known_stale) {
+  return update_shards(store, listing, local_index_source(store), wait, known_stale);
 }
 
 namespace {
@@ -268,6 +292,16 @@ Result<IndexUpdateReport> warm_up_local_index(const ShardStore& store, const Off
     listing_cache()[key] = {Clock::now(), records};
   }
   return *update_local_shards(store, *records, UpdateWait::Wait);
+}
+
+Result<void> clear_shard_store(const ShardStore& store) {
+  std::error_code error;
+  std::filesystem::remove_all(store.shard_dir, error);
+  if (error) return fail(internal_error("清空索引失败：" + error.message()));
+  shard_cache_evict_store(store.root, store.scope);
+  std::lock_guard lock(listing_cache_mutex);
+  listing_cache().erase({store.root, store.scope});
+  return {};
 }
 
 }  // namespace brenlo::search

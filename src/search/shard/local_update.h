@@ -1,18 +1,21 @@
-// Keeping the shard store of a local root in step with its listing: stale files (decided from
-// their size and time only) are read on a few worker threads and turned into entries, each shard
-// that changed is written once, and the entries of files no longer listed are dropped.
+// Keeping a shard store in step with its listing: stale files (decided from their size and time
+// only) are read on a few worker threads and turned into entries, each shard that changed is
+// written once, and the entries of files no longer listed are dropped. A local root's files are
+// stamped and read from disk; a remote project's come through an IndexSource of its own.
 //
 // Two updates of one store never run at once: they take the store's update lock, so that no shard
 // is written from two stale copies. A search that finds the lock taken does not wait.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <vector>
 
 #include "lib/app_error.h"
 #include "search/search_types.h"
 #include "search/service/offline_root.h"
+#include "search/shard/entry_builder.h"
 #include "search/shard/shard_store.h"
 
 namespace brenlo::search {
@@ -26,20 +29,41 @@ struct IndexUpdateReport {
   bool capacity_reached = false;  // the store reached 1 GiB, or a shard its 24 MiB
 };
 
+// How an update sees the files of its listing: the stamp each has now (nothing when it cannot be
+// had), and how a stale one becomes an entry (indexed, or skipped with the reason). Both are
+// called from several threads at once.
+struct IndexSource {
+  std::function<std::optional<EntryStamp>(const IndexFileRecord&)> stamp;
+  std::function<ShardEntry(const IndexFileRecord&)> index_file;
+};
+
+// The files of the store's local root. The source refers to `store`, which must outlive it.
+IndexSource local_index_source(const ShardStore& store);
+
+// The entry of a file whose text was read with the per-file cap: indexed, or skipped by the
+// kind of failure. A text whose entry could never fit in a shard is a size-limit skip.
+ShardEntry entry_from_read(const ShardStore& store, const IndexFileRecord& record, std::uint64_t size,
+                           std::uint64_t mtime, CappedRead read);
+
 // The stamp the freshness rule sees for a local file: its size, and its time when after 1970.
 std::optional<EntryStamp> local_entry_stamp(const std::optional<FileStamp>& stamp);
 
 bool local_entry_is_fresh(const ShardEntry& entry, const std::optional<FileStamp>& stamp);
 
 // Positions (ascending) of the listed files whose entry is missing or not fresh.
+std::vector<std::size_t> stale_entries(const ShardStore& store, const std::vector<IndexFileRecord>& listing,
+                                       const IndexSource& source);
 std::vector<std::size_t> stale_local_entries(const ShardStore& store, const std::vector<IndexFileRecord>& listing);
 
 enum class UpdateWait { Wait, SkipWhenBusy };
 
 // Brings the store up to date with the listing. Never fails: problems are counted in the report or
 // recorded in skipped entries. Nothing when `wait` is SkipWhenBusy and another update of the store
-// is running. `known_stale`, when given, is what stale_local_entries just answered for the listing
+// is running. `known_stale`, when given, is what stale_entries just answered for the listing
 // (a caller that has it spares the update a second look at every file).
+std::optional<IndexUpdateReport> update_shards(const ShardStore& store, const std::vector<IndexFileRecord>& listing,
+                                               const IndexSource& source, UpdateWait wait = UpdateWait::Wait,
+                                               const std::vector<std::size_t>* known_stale = nullptr);
 std::optional<IndexUpdateReport> update_local_shards(const ShardStore& store,
                                                      const std::vector<IndexFileRecord>& listing,
                                                      UpdateWait wait = UpdateWait::Wait,
@@ -48,5 +72,9 @@ std::optional<IndexUpdateReport> update_local_shards(const ShardStore& store,
 // Lists the root's files for the store's scope (reusing a listing younger than 1.5 s) and updates
 // the store with them. Fails only with the listing's error.
 Result<IndexUpdateReport> warm_up_local_index(const ShardStore& store, const OfflineRoot& root);
+
+// Deletes the store's shard folder and forgets its cached shards and listing. Error (internal):
+// "清空索引失败：…" when the folder cannot be deleted (then nothing is forgotten).
+Result<void> clear_shard_store(const ShardStore& store);
 
 }  // namespace brenlo::search
