@@ -349,6 +349,19 @@ TEST_F(RemoteProject, ChangedFilesAreFetchedAgainAndRemovedOnesForgotten) {
   EXPECT_EQ(fetch_count(), 22 + 22);
 }
 
+TEST_F(RemoteProject, ManyStaleFilesAreLeftToTheMaintenanceAndSearchedDirectly) {
+  for (int i = 0; i < 40; ++i) put_file("n" + std::to_string(i) + ".md", "plain\n");
+  search_ok({{"keyword", "word"}});
+  for (int i = 0; i < 31; ++i) put_file("n" + std::to_string(i) + ".md", "a word\n");
+  const int before = fetch_count();
+
+  EXPECT_EQ(search_ok({{"keyword", "word"}})["hits"].size(), 31u);
+  EXPECT_EQ(fetch_count(), before + 31);  // read for this search only: the copy is left as it was
+  EXPECT_EQ(search_ok({{"keyword", "word"}})["hits"].size(), 31u);
+  EXPECT_EQ(fetch_count(), before + 62);
+  EXPECT_EQ(take_rebuild_events(), (std::vector<bool>{true, false}));  // the first search's rebuild only
+}
+
 TEST_F(RemoteProject, UnfetchableFilesCountAsSkippedAndSmallLimitsScanDirectly) {
   put_file("a.md", "needle\n");
   put_file("gone.md", "", {404, "{}"});
