@@ -1,7 +1,10 @@
 #include "analysis/vault_analysis.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
+#include <optional>
+#include <thread>
 #include <unordered_set>
 
 #include "analysis/json_record.h"
@@ -13,6 +16,11 @@
 namespace brenlo::analysis {
 namespace fs = std::filesystem;
 namespace {
+
+// Reading and analysing notes are independent per note: a few threads share the work. Each
+// thread is worth starting only for a fair number of notes.
+constexpr std::size_t kMaxAnalysisThreads = 3;  // besides the calling thread
+constexpr std::size_t kNotesPerThread = 64;
 
 AppError folder_error(const char* what, const fs::path& folder, const std::error_code& error) {
   return internal_error(std::string(what) + "（" + folder.string() + "）：" + error.message());
@@ -54,6 +62,12 @@ std::string root_text(std::string_view root) {
   return text;
 }
 
+void lower_to(std::atomic<std::size_t>& value, std::size_t candidate) {
+  std::size_t seen = value.load();
+  while (candidate < seen && !value.compare_exchange_weak(seen, candidate)) {
+  }
+}
+
 }  // namespace
 
 Result<void> walk_vault_dir(const fs::path& root, const fs::path& folder, const AnalysisOptions& options,
@@ -91,6 +105,37 @@ Result<NoteAnalysis> analyze_vault_file(const AnalysisOptions& options, const fs
   return analyze_file(options, text, relative_path);
 }
 
+Result<std::vector<NoteAnalysis>> analyze_vault_notes(const AnalysisOptions& options,
+                                                      const std::vector<VaultFile>& files) {
+  const std::size_t count = files.size();
+  std::vector<NoteAnalysis> notes(count);
+  std::vector<std::optional<AppError>> errors(count);
+  std::atomic<std::size_t> next{0};
+  // The lowest index that failed so far. Indexes are taken in ascending order and every index
+  // below a failure is still finished, so the error reported is the first in file order, as a
+  // one-by-one pass would report it.
+  std::atomic<std::size_t> first_failure{count};
+  const auto work = [&] {
+    for (std::size_t i = next++; i < count && i < first_failure.load(); i = next++) {
+      Result<NoteAnalysis> note = analyze_vault_file(options, files[i].absolute, files[i].relative);
+      if (note) {
+        notes[i] = std::move(*note);
+        continue;
+      }
+      errors[i] = std::move(note.error());
+      lower_to(first_failure, i);
+    }
+  };
+  const std::size_t helpers = std::min(kMaxAnalysisThreads, count / kNotesPerThread);
+  std::vector<std::jthread> threads;
+  threads.reserve(helpers);
+  for (std::size_t t = 0; t < helpers; ++t) threads.emplace_back(work);
+  work();
+  for (std::jthread& thread : threads) thread.join();
+  if (first_failure.load() < count) return fail(std::move(*errors[first_failure.load()]));
+  return notes;
+}
+
 Result<VaultAnalysis> analyze_vault_files(const AnalysisOptions& options, std::string_view root) {
   const std::string root_path = root_text(root);
   const fs::path root_folder(root_path);
@@ -98,13 +143,9 @@ Result<VaultAnalysis> analyze_vault_files(const AnalysisOptions& options, std::s
   if (auto walked = walk_vault_dir(root_folder, root_folder, options, found); !walked) return fail(walked.error());
   std::sort(found.begin(), found.end(), [](const VaultFile& a, const VaultFile& b) { return a.relative < b.relative; });
 
-  std::vector<NoteAnalysis> notes;
-  notes.reserve(found.size());
-  for (const VaultFile& file : found) {
-    Result<NoteAnalysis> note = analyze_vault_file(options, file.absolute, file.relative);
-    if (!note) return fail(note.error());
-    notes.push_back(std::move(*note));
-  }
+  Result<std::vector<NoteAnalysis>> analysed = analyze_vault_notes(options, found);
+  if (!analysed) return fail(analysed.error());
+  std::vector<NoteAnalysis> notes = std::move(*analysed);
   std::sort(notes.begin(), notes.end(), [](const NoteAnalysis& a, const NoteAnalysis& b) { return a.path < b.path; });
   LinkGraph graph = build_link_graph(notes);
   return assemble_vault_analysis(root_path, std::move(notes), std::move(graph), options);

@@ -1,7 +1,7 @@
 // The analysis of a whole vault: every note (".md", ".markdown") below a folder, skipping names
 // that begin with "." and the excluded folder names, analysed and linked into one graph, with a
 // summary. All or nothing: a folder or note that cannot be read fails the whole analysis.
-// Runs on the calling thread; nothing is kept between calls.
+// The notes are read and analysed on a few short-lived threads; nothing is kept between calls.
 #pragma once
 
 #include <chrono>
@@ -48,6 +48,11 @@ Result<VaultAnalysis> analyze_vault_files(const AnalysisOptions& options, std::s
 // Appends the notes below `folder` to `files`, unsorted. Symbolic links are not followed.
 Result<void> walk_vault_dir(const std::filesystem::path& root, const std::filesystem::path& folder,
                             const AnalysisOptions& options, std::vector<VaultFile>& files);
+
+// Reads and analyses `files` on a few threads; the records are in the order of `files`. On
+// failure, the error of the first failing file in that order.
+Result<std::vector<NoteAnalysis>> analyze_vault_notes(const AnalysisOptions& options,
+                                                      const std::vector<VaultFile>& files);
 
 // Reads one note as UTF-8 text and analyses it under `relative_path`.
 Result<NoteAnalysis> analyze_vault_file(const AnalysisOptions& options, const std::filesystem::path& absolute,

@@ -2,9 +2,11 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <regex>
 
 #include "analysis/vault_analysis.h"
+#include "sample_vault.h"
 #include "support/temp_dir.h"
 
 namespace brenlo::analysis {
@@ -86,6 +88,34 @@ TEST(AnalyzeVaultFiles, FailsWholeOnAnUnreadableNote) {
     const Result<VaultAnalysis> unreadable = analyze_vault_files(default_analysis_options(), vault.path().string());
     ASSERT_FALSE(unreadable.has_value());
     EXPECT_EQ(unreadable.error(), internal_error("读取文件失败（" + bad.string() + "）：Permission denied"));
+  }
+}
+
+// The notes are analysed on several threads; the records must be those of a one-by-one pass,
+// in file order, and a failure must name the first failing file in that order.
+TEST(AnalyzeVaultNotes, SharedWorkGivesTheRecordsOfAOneByOnePass) {
+  TempDir vault;
+  write_sample_vault(vault, 600);
+  std::vector<VaultFile> files;
+  ASSERT_TRUE(walk_vault_dir(vault.path(), vault.path(), default_analysis_options(), files).has_value());
+  std::sort(files.begin(), files.end(), [](const VaultFile& a, const VaultFile& b) { return a.relative < b.relative; });
+  ASSERT_EQ(files.size(), 600u);
+
+  const Result<std::vector<NoteAnalysis>> shared = analyze_vault_notes(default_analysis_options(), files);
+  ASSERT_TRUE(shared.has_value()) << shared.error().message;
+  ASSERT_EQ(shared->size(), files.size());
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    const Result<NoteAnalysis> alone = analyze_vault_file(default_analysis_options(), files[i].absolute, files[i].relative);
+    ASSERT_TRUE(alone.has_value());
+    ASSERT_EQ(to_json((*shared)[i]).dump(), to_json(*alone).dump()) << files[i].relative;
+  }
+
+  for (const std::size_t bad : {std::size_t{599}, std::size_t{420}, std::size_t{37}}) {
+    vault.write(files[bad].relative, "bad \xFF");
+    const Result<std::vector<NoteAnalysis>> failed = analyze_vault_notes(default_analysis_options(), files);
+    ASSERT_FALSE(failed.has_value());
+    EXPECT_EQ(failed.error(), internal_error("读取文件失败（" + files[bad].absolute.string() +
+                                             "）：文件内容不是有效的 UTF-8 文本"));
   }
 }
 
