@@ -1,7 +1,9 @@
 #!/usr/bin/env node
 // The end-to-end suite: drives the real brenlo-desktop through WebKitWebDriver on the display
 // given by DISPLAY (scripts/test.sh runs it under xvfb-run). Each test file starts the program
-// once, in a fresh home, and runs its tests against it in order.
+// once, in a fresh home, and runs its tests against it in order. A file that sets
+// `windowManager` runs with a window manager on the display (started before the program, ended
+// after it); the others see the bare display.
 //
 //   node e2e/run.mjs <build dir> [name filter]
 // Ends with the line "<n> passed, <m> failed".
@@ -9,6 +11,7 @@ import { readdirSync } from "node:fs";
 import { join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
 import { App } from "./lib/app.mjs";
+import { startWindowManager, stopWindowManager } from "./lib/window_manager.mjs";
 
 const here = fileURLToPath(new URL(".", import.meta.url));
 const buildDir = resolve(process.argv[2] || "build");
@@ -23,9 +26,12 @@ async function runFile(file) {
   const tests = suite.tests.filter(([name]) => `${suite.name} ${name}`.includes(filter));
   if (tests.length === 0) return;
   let app;
+  let wm;
   try {
+    wm = suite.windowManager ? await startWindowManager() : null;
     app = suite.withoutDriver ? null : await App.start(binary, suite.options || {});
   } catch (error) {
+    if (wm) await stopWindowManager(wm);
     for (const [name] of tests) {
       console.log(`FAIL ${suite.name} › ${name}: the program did not start: ${error.message}`);
       failed++;
@@ -46,6 +52,7 @@ async function runFile(file) {
     }
   } finally {
     if (app) await app.stop();
+    if (wm) await stopWindowManager(wm);
   }
 }
 

@@ -1,0 +1,52 @@
+// A window manager on the test display, for the tests that need one: plain Xvfb has none, so
+// requests to iconify, maximize or move a window go unanswered there. Openbox is small and
+// honours these requests (WM_CHANGE_STATE, _NET_WM_STATE, _NET_WM_MOVERESIZE, _NET_ACTIVE_WINDOW),
+// and it leaves a window that asks for no decorations undecorated.
+import { execFileSync, spawn } from "node:child_process";
+import { mkdirSync, mkdtempSync, rmSync } from "node:fs";
+import { join } from "node:path";
+import { waitFor } from "./app.mjs";
+
+// The window that a running window manager announces on the root window, or null.
+function supportingWindow() {
+  try {
+    const line = execFileSync("xprop", ["-root", "_NET_SUPPORTING_WM_CHECK"], { encoding: "utf8", stdio: ["ignore", "pipe", "ignore"] });
+    return (line.match(/window id # (0x[0-9a-f]+)/) || [])[1] || null;
+  } catch {
+    return null;
+  }
+}
+
+// Starts openbox on DISPLAY, with a home of its own under /tmp, and waits until it manages the
+// screen. Refuses when another window manager already runs there.
+export async function startWindowManager() {
+  if (supportingWindow()) throw new Error("a window manager already runs on this display");
+  const root = mkdtempSync("/tmp/brenlo-e2e-wm-");
+  for (const dir of ["home", "config", "cache"]) mkdirSync(join(root, dir));
+  const env = { ...process.env, HOME: join(root, "home"), XDG_CONFIG_HOME: join(root, "config"), XDG_CACHE_HOME: join(root, "cache") };
+  const wm = spawn("openbox", ["--sm-disable"], { env, stdio: ["ignore", "ignore", "pipe"] });
+  let log = "";
+  wm.stderr.on("data", (chunk) => (log += chunk));
+  const exited = new Promise((resolve) => {
+    wm.once("exit", resolve);
+    wm.once("error", (error) => {
+      log += error.message;
+      resolve();
+    });
+  });
+  try {
+    await waitFor(() => wm.pid !== undefined && wm.exitCode === null && supportingWindow(), 10000, "openbox to manage the screen");
+  } catch (error) {
+    wm.kill();
+    rmSync(root, { recursive: true, force: true });
+    throw new Error(`${error.message}; openbox said: ${log}`);
+  }
+  return { process: wm, exited, root };
+}
+
+// Ends the window manager and waits until it has let go of the display.
+export async function stopWindowManager(wm) {
+  if (wm.process.exitCode === null) wm.process.kill();
+  await wm.exited;
+  rmSync(wm.root, { recursive: true, force: true });
+}
