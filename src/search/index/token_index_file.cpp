@@ -1,8 +1,8 @@
 #include "search/index/token_index_file.h"
 
+#include "lib/json_writer.h"
 #include "search/matcher/utf8.h"
 #include "search/shard/json_cursor.h"
-#include "search/shard/json_writer.h"
 
 namespace brenlo::search {
 namespace {

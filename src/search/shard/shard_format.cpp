@@ -5,10 +5,10 @@
 #include <functional>
 #include <utility>
 
+#include "lib/json_writer.h"
 #include "search/matcher/case_fold.h"
 #include "search/matcher/utf8.h"
 #include "search/shard/json_cursor.h"
-#include "search/shard/json_writer.h"
 
 namespace brenlo::search {
 

@@ -1,8 +1,8 @@
-#include "search/shard/json_writer.h"
+#include "lib/json_writer.h"
 
 #include <charconv>
 
-namespace brenlo::search {
+namespace brenlo {
 
 void append_json_string(std::string& out, std::string_view text) {
   static constexpr char kHex[] = "0123456789abcdef";
@@ -36,4 +36,4 @@ void append_json_u64(std::string& out, std::uint64_t value) {
   out.append(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
 }
 
-}  // namespace brenlo::search
+}  // namespace brenlo
