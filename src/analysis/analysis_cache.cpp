@@ -69,7 +69,7 @@ std::optional<Json> read_cached_analysis(const fs::path& cache_file, std::string
 }
 
 void write_cached_analysis(const fs::path& cache_file, std::string_view root, std::uint64_t file_count,
-                           std::uint64_t fingerprint, const Json& result) {
+                           std::uint64_t fingerprint, std::string_view result_text) {
   // A vault may carry a ".cache" (or "brenlo-analysis") that links elsewhere: the folders are
   // made one level at a time, and nothing is made or written through a link.
   const fs::path folder = cache_file.parent_path();
@@ -79,11 +79,11 @@ void write_cached_analysis(const fs::path& cache_file, std::string_view root, st
   header["root"] = root;
   header["file_count"] = file_count;
   header["fingerprint"] = fingerprint;
-  // The result is written after the header members, without copying the (large) value.
+  // The result is written after the header members, as its text is.
   std::string text = dump_compact(header);
   text.pop_back();
   text += ",\"result\":";
-  text += dump_compact(result);
+  text += result_text;
   text += '}';
   // A failed write leaves the previous cache file in place; the next computation tries again.
   (void)write_file_atomically(cache_file, text);

@@ -28,9 +28,9 @@ std::uint64_t listing_fingerprint(const FileListing& listing);
 std::optional<Json> read_cached_analysis(const std::filesystem::path& cache_file, std::string_view root,
                                          std::uint64_t fingerprint);
 
-// Stores the analysis, creating the cache folders. Failures are ignored, and nothing is written
-// when either cache folder is a symbolic link.
+// Stores the analysis, given as its compact JSON text, creating the cache folders. Failures are
+// ignored, and nothing is written when either cache folder is a symbolic link.
 void write_cached_analysis(const std::filesystem::path& cache_file, std::string_view root, std::uint64_t file_count,
-                           std::uint64_t fingerprint, const Json& result);
+                           std::uint64_t fingerprint, std::string_view result_text);
 
 }  // namespace brenlo::analysis

@@ -1,11 +1,13 @@
 #include "commands/analysis.h"
 
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "analysis/analysis_cache.h"
 #include "analysis/path_util.h"
 #include "analysis/vault_analysis.h"
+#include "analysis/vault_json_text.h"
 #include "lib/dispatch.h"
 #include "path_guard/file_listing.h"
 #include "path_guard/path_guard.h"
@@ -44,14 +46,28 @@ Result<Json> analyze_note(const std::string& path) {
   return to_json(assemble_vault_analysis(path_parent(note_path), std::move(notes), std::move(graph), std::move(options)));
 }
 
-Result<Json> analyze_vault(const std::string& root) {
+// The reply text and the text the cache stores. They are the same text unless a file or folder
+// name is not valid UTF-8: the reply then fails the way every Json result does, while the cache
+// keeps the analysis with such bytes replaced.
+struct VaultReply {
+  IpcReply reply;
+  std::string cache_text;
+};
+
+VaultReply vault_reply(VaultAnalysis analysis) {
+  if (std::optional<std::string> text = vault_analysis_json_text(analysis)) return {{true, *text}, std::move(*text)};
+  const Json json = to_json(std::move(analysis));
+  return {json_reply(json), dump_compact(json)};
+}
+
+Result<IpcReply> analyze_vault(const std::string& root) {
   if (Result<void> guarded = guard_vault_root(root); !guarded) return fail(guarded.error());
   Result<VaultAnalysis> analysis = analyze_vault_files(default_analysis_options(), root);
   if (!analysis) return fail(analysis.error());
-  return to_json(std::move(*analysis));
+  return vault_reply(std::move(*analysis)).reply;
 }
 
-Result<Json> analyze_vault_cached(const std::string& root, bool force) {
+Result<IpcReply> analyze_vault_cached(const std::string& root, bool force) {
   if (Result<void> guarded = guard_vault_root(root); !guarded) return fail(guarded.error());
   Result<FileListing> listing = list_files_under(root, std::nullopt, std::nullopt, kNoteExtensions);
   if (!listing) return fail(listing.error());
@@ -63,21 +79,21 @@ Result<Json> analyze_vault_cached(const std::string& root, bool force) {
   const std::uint64_t fingerprint = listing_fingerprint(*listing);
   const fs::path cache_file = analysis_cache_path(root);
   if (!force) {
-    if (std::optional<Json> cached = read_cached_analysis(cache_file, root, fingerprint)) return std::move(*cached);
+    if (std::optional<Json> cached = read_cached_analysis(cache_file, root, fingerprint)) return json_reply(*cached);
   }
   Result<VaultAnalysis> analysis = analyze_vault_files(default_analysis_options(), root);
   if (!analysis) return fail(analysis.error());
-  Json result = to_json(std::move(*analysis));
-  write_cached_analysis(cache_file, root, listing->entries.size(), fingerprint, result);
-  return result;
+  VaultReply answer = vault_reply(std::move(*analysis));
+  write_cached_analysis(cache_file, root, listing->entries.size(), fingerprint, answer.cache_text);
+  return std::move(answer.reply);
 }
 
 }  // namespace
 
 void bind_analysis_commands() {
   bind_command("analyze_note", [](CommandCall& call) { return analyze_note(call.args.text("path")); });
-  bind_command("analyze_vault", [](CommandCall& call) { return analyze_vault(call.args.text("root")); });
-  bind_command("analyze_vault_cached", [](CommandCall& call) {
+  bind_reply_command("analyze_vault", [](CommandCall& call) { return analyze_vault(call.args.text("root")); });
+  bind_reply_command("analyze_vault_cached", [](CommandCall& call) {
     return analyze_vault_cached(call.args.text("root"), call.args.opt_flag("force").value_or(false));
   });
 }

@@ -12,7 +12,10 @@ namespace {
 
 struct Binding {
   CommandBody body;
+  CommandReplyBody reply_body;  // set instead of body for bodies that make their own reply
   RecordReader record_reader;
+
+  bool bound() const { return body || reply_body; }
 };
 
 std::array<Binding, kCommandCount>& bindings() {
@@ -21,14 +24,6 @@ std::array<Binding, kCommandCount>& bindings() {
 }
 
 IpcReply error_reply(std::string text) { return {false, dump_compact(Json(std::move(text)))}; }
-
-IpcReply success_reply(const Json& result) {
-  try {
-    return {true, result.dump()};
-  } catch (const Json::exception& e) {
-    return error_reply(e.what());
-  }
-}
 
 // Reads the arguments, runs the body and answers. Runs on whichever thread the mode chose.
 void run_command(AppContext& app, const CommandSpec& spec, const Binding& binding,
@@ -41,20 +36,33 @@ void run_command(AppContext& app, const CommandSpec& spec, const Binding& bindin
     return;
   }
   CommandCall call{*args, app, request.window_label};
+  if (binding.reply_body) {
+    Result<IpcReply> reply = binding.reply_body(call);
+    request.respond(reply ? std::move(*reply) : app_error_to_ipc(reply.error()));
+    return;
+  }
   Result<Json> result = binding.body(call);
-  request.respond(result ? success_reply(*result) : app_error_to_ipc(result.error()));
+  request.respond(result ? json_reply(*result) : app_error_to_ipc(result.error()));
 }
 
-}  // namespace
-
-void bind_command(std::string_view name, CommandBody body, RecordReader record_reader) {
+std::size_t command_index(std::string_view name) {
   const auto index = find_command(name);
   if (!index) {
     std::fprintf(stderr, "bind_command: no command named %.*s\n", static_cast<int>(name.size()),
                  name.data());
     std::abort();
   }
-  bindings()[*index] = Binding{std::move(body), std::move(record_reader)};
+  return *index;
+}
+
+}  // namespace
+
+void bind_command(std::string_view name, CommandBody body, RecordReader record_reader) {
+  bindings()[command_index(name)] = Binding{std::move(body), {}, std::move(record_reader)};
+}
+
+void bind_reply_command(std::string_view name, CommandReplyBody body, RecordReader record_reader) {
+  bindings()[command_index(name)] = Binding{{}, std::move(body), std::move(record_reader)};
 }
 
 void bind_core_commands() {
@@ -76,7 +84,7 @@ void bind_core_commands() {
 
 bool dispatch_command(AppContext& app, CommandRequest request) {
   const auto index = find_command(request.name);
-  if (!index || !bindings()[*index].body) return false;
+  if (!index || !bindings()[*index].bound()) return false;
   const CommandSpec& spec = command_table()[*index];
   const Binding& binding = bindings()[*index];
   if (spec.mode == RunMode::Sync) {
@@ -91,6 +99,14 @@ bool dispatch_command(AppContext& app, CommandRequest request) {
 
 std::string unknown_command_text(std::string_view name) {
   return "Command " + std::string(name) + " not found";
+}
+
+IpcReply json_reply(const Json& result) {
+  try {
+    return {true, result.dump()};
+  } catch (const Json::exception& e) {
+    return error_reply(e.what());
+  }
 }
 
 IpcReply app_error_to_ipc(const AppError& error) { return error_reply(render_app_error(error)); }

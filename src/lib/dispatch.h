@@ -42,9 +42,15 @@ struct CommandCall {
 
 using CommandBody = std::function<Result<Json>(CommandCall& call)>;
 
+// A body that makes its success reply itself, for results so large that building a Json value
+// first would cost more than the command's own work. The reply must be the one json_reply would
+// make of the equivalent Json value.
+using CommandReplyBody = std::function<Result<IpcReply>(CommandCall& call)>;
+
 // Binds a body (and the reader of its Record argument, if it has one) to a table name.
 // Call before the first dispatch; binding an unknown name is a programming error and aborts.
 void bind_command(std::string_view name, CommandBody body, RecordReader record_reader = {});
+void bind_reply_command(std::string_view name, CommandReplyBody body, RecordReader record_reader = {});
 
 // Binds the bodies the dispatcher holds itself (ping, app_info).
 void bind_core_commands();
@@ -56,6 +62,10 @@ bool dispatch_command(AppContext& app, CommandRequest request);
 
 // "Command <name> not found".
 std::string unknown_command_text(std::string_view name);
+
+// The reply of a successful body: the result's compact JSON text, or, when the result holds a
+// text that is not valid UTF-8, a failure whose value is the JSON library's message.
+IpcReply json_reply(const Json& result);
 
 // The IPC error value of an AppError: its rendered text as a JSON string.
 IpcReply app_error_to_ipc(const AppError& error);
