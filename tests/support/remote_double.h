@@ -1,7 +1,9 @@
-// A stand-in for the remote project service: a real HTTP server (cpp-httplib) on 127.0.0.1 with a
-// port the system chose. Tests program a reply per method and path (status, body, content type,
-// delay before answering) and read back every request it received, in arrival order. Unprogrammed
-// routes answer 404 with a JSON "detail".
+// A stand-in for the remote project service: a real HTTP server (cpp-httplib) on 127.0.0.1, on a
+// port the system chose unless one is given. Tests program a reply per method and path (status,
+// body, content type, delay before answering) and read back every request it received, in arrival
+// order. Unprogrammed routes answer 404 with a JSON "detail". A control handler may take over every
+// path under one prefix (the standalone program's programming interface); those requests are
+// neither recorded nor matched against the programmed replies.
 #pragma once
 
 #include <httplib.h>
@@ -10,6 +12,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <stdexcept>
@@ -59,7 +62,11 @@ struct RecordedRequest {
 
 class RemoteDouble {
  public:
-  RemoteDouble() {
+  using Handler = std::function<void(const httplib::Request&, httplib::Response&)>;
+
+  // Listens on 127.0.0.1:`port`, or on a port the system chooses when `port` is 0. Throws
+  // std::runtime_error when the port cannot be had.
+  explicit RemoteDouble(int port = 0) {
     const auto handle = [this](const httplib::Request& request, httplib::Response& response) {
       answer(request, response);
     };
@@ -69,8 +76,18 @@ class RemoteDouble {
     server_.Put(any_path, handle);
     server_.Patch(any_path, handle);
     server_.Delete(any_path, handle);
-    port_ = server_.bind_to_any_port("127.0.0.1");
-    if (port_ <= 0) throw std::runtime_error("remote double: no port");
+    // Not the library's SO_REUSEPORT, which would let a given port be shared with a double that
+    // already listens there instead of failing.
+    server_.set_socket_options([](socket_t sock) {
+      const int yes = 1;
+      ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    });
+    if (port == 0) {
+      port_ = server_.bind_to_any_port("127.0.0.1");
+    } else if (server_.bind_to_port("127.0.0.1", port)) {
+      port_ = port;
+    }
+    if (port_ <= 0) throw std::runtime_error("remote double: cannot listen on 127.0.0.1:" + std::to_string(port));
     thread_ = std::thread([this] { server_.listen_after_bind(); });
     while (!server_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
@@ -87,6 +104,20 @@ class RemoteDouble {
   void reply(const std::string& method, const std::string& path, DoubleReply reply) {
     std::lock_guard lock(mutex_);
     replies_[{method, path}] = std::move(reply);
+  }
+
+  // Forgets every programmed reply and every recorded request.
+  void reset() {
+    std::lock_guard lock(mutex_);
+    replies_.clear();
+    requests_.clear();
+  }
+
+  // Hands every request whose path starts with `prefix` to `handler`, unrecorded.
+  void set_control(std::string prefix, Handler handler) {
+    std::lock_guard lock(mutex_);
+    control_prefix_ = std::move(prefix);
+    control_ = std::move(handler);
   }
 
   std::vector<RecordedRequest> requests() const {
@@ -116,14 +147,27 @@ class RemoteDouble {
     return pairs;
   }
 
+  // The library files the connection's addresses among the headers; no client sent them.
+  static bool is_server_note(const std::string& name) {
+    return name == "REMOTE_ADDR" || name == "REMOTE_PORT" || name == "LOCAL_ADDR" || name == "LOCAL_PORT";
+  }
+
   void answer(const httplib::Request& request, httplib::Response& response) {
+    Handler control;
+    {
+      std::lock_guard lock(mutex_);
+      if (control_ && request.path.starts_with(control_prefix_)) control = control_;
+    }
+    if (control) return control(request, response);
     RecordedRequest record;
     record.method = request.method;
     record.path = request.path;
     const std::size_t question = request.target.find('?');
     if (question != std::string::npos) record.raw_query = request.target.substr(question + 1);
     record.query = split_query(record.raw_query);
-    record.headers.insert(request.headers.begin(), request.headers.end());
+    for (const auto& [name, value] : request.headers) {
+      if (!is_server_note(name)) record.headers.emplace(name, value);
+    }
     record.body = request.body;
     for (const auto& [name, file] : request.files) {
       record.parts.push_back({file.name, file.filename, file.content_type, file.content});
@@ -145,6 +189,8 @@ class RemoteDouble {
   mutable std::mutex mutex_;
   std::map<std::pair<std::string, std::string>, DoubleReply> replies_;
   std::vector<RecordedRequest> requests_;
+  std::string control_prefix_;
+  Handler control_;
 };
 
 // The URL of a port on 127.0.0.1 where nothing listens (taken from the system, then closed).
