@@ -11,17 +11,13 @@
 #include <string_view>
 
 #include "lib/app_error.h"
+#include "path_guard/path_guard.h"
 
 namespace brenlo {
 
 // What the document commands may read, write, delete or rename.
 inline constexpr std::array<std::string_view, 6> DOCUMENT_EXTENSIONS = {"md",  "markdown", "mdown",
                                                                          "mkd", "txt",      "km"};
-// What a new or renamed note may be called.
-inline constexpr std::array<std::string_view, 5> MARKDOWN_EXTENSIONS = {"md", "markdown", "mdown",
-                                                                         "mkd", "txt"};
-// What a new or renamed mind map may be called.
-inline constexpr std::array<std::string_view, 1> MINDMAP_EXTENSIONS = {"km"};
 // What write_binary_file may write (the PNG export of a mind map).
 inline constexpr std::array<std::string_view, 1> BINARY_EXTENSIONS = {"png"};
 

@@ -9,6 +9,7 @@
 // by one mutex; the configured roots are re-read from the configuration at every check.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <initializer_list>
@@ -31,6 +32,10 @@ enum class PathAccess : std::uint8_t {
 
 // Lower-case extensions without the dot. An empty span means "no extension list".
 using ExtensionList = std::span<const std::string_view>;
+
+// The extensions of notes and of mind maps: what listings, searches and new files go by.
+inline constexpr std::array<std::string_view, 5> MARKDOWN_EXTENSIONS = {"md", "markdown", "mdown", "mkd", "txt"};
+inline constexpr std::array<std::string_view, 1> MINDMAP_EXTENSIONS = {"km"};
 
 // Checks `path` for one kind of access; answers the resolved path. In order:
 //   blank → "文件路径为空"; not absolute → "必须使用绝对路径"; resolve_existing_path's refusal;

@@ -12,12 +12,10 @@
 #include "config/app_config.h"
 #include "lib/app_error.h"
 #include "lib/json.h"
+#include "path_guard/path_guard.h"
 
 namespace brenlo {
 
-inline constexpr std::string_view kMarkdownExtensions[] = {"md", "markdown", "mdown", "mkd", "txt"};
-inline constexpr std::string_view kMindMapExtensions[] = {"km"};
-using ExtensionList = std::span<const std::string_view>;
 
 struct RemoteFileEntry {
   std::string name;

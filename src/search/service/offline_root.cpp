@@ -19,10 +19,8 @@ Result<OfflineRoot> resolve_offline_root() {
 }
 
 Result<std::vector<IndexFileRecord>> collect_scope_files(const OfflineRoot& root, SearchScope scope) {
-  static constexpr std::array<std::string_view, 5> kNoteExtensions = {"md", "markdown", "mdown", "mkd", "txt"};
-  static constexpr std::array<std::string_view, 1> kMindMapExtensions = {"km"};
-  const ExtensionList extensions = scope == SearchScope::Mindmap ? ExtensionList(kMindMapExtensions)
-                                                                 : ExtensionList(kNoteExtensions);
+  const ExtensionList extensions = scope == SearchScope::Mindmap ? ExtensionList(MINDMAP_EXTENSIONS)
+                                                                 : ExtensionList(MARKDOWN_EXTENSIONS);
   auto listing = list_files_under(root.root, root.ignore, std::nullopt, extensions);
   if (!listing) return fail(listing.error());
   std::vector<IndexFileRecord> records;
