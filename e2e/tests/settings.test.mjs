@@ -4,6 +4,7 @@
 import assert from "node:assert/strict";
 import { mkdtempSync, readFileSync, rmSync } from "node:fs";
 import { waitFor } from "../lib/app.mjs";
+import { click, pageText, typeInto, waitForNoText, waitForText } from "../lib/page.mjs";
 
 // Repository folders under /tmp, removed when the run ends however it ends.
 const folders = [];
@@ -12,36 +13,6 @@ function newFolder() {
   const folder = mkdtempSync("/tmp/brenlo-e2e-repo-");
   folders.push(folder);
   return folder;
-}
-
-const pageText = (app) => app.session.execute("return document.body.innerText");
-const waitForText = (app, text) => waitFor(async () => (await pageText(app)).includes(text), 15000, `"${text}"`);
-const waitForNoText = (app, text) => waitFor(async () => !(await pageText(app)).includes(text), 15000, `"${text}" to go`);
-
-// Clicks the element of `selector` inside `within` whose accessible label or text is `label`.
-async function click(app, label, { selector = "button, a", within = "body" } = {}) {
-  const clicked = await app.session.execute(
-    `const [selector, within, label] = arguments;
-     const scopes = [...document.querySelectorAll(within)];
-     const scope = scopes[scopes.length - 1];
-     const found = scope && [...scope.querySelectorAll(selector)].find(
-       (el) => (el.getAttribute("aria-label") || el.textContent).trim() === label && !el.disabled);
-     if (found) found.click();
-     return Boolean(found);`,
-    selector, within, label);
-  assert.ok(clicked, `nothing to click labelled "${label}" in ${within}`);
-}
-
-// Types into the input of the editor that `labelText` labels, as the keyboard would.
-async function typeInto(app, labelText, text) {
-  const id = await app.session.execute(
-    `const label = [...document.querySelectorAll('[role=dialog] label')].find((l) => l.textContent.trim() === arguments[0]);
-     return label ? label.htmlFor : null;`,
-    labelText);
-  assert.ok(id, `no field labelled "${labelText}"`);
-  const element = await app.session.find(`[id="${id}"]`);
-  await app.session.call("POST", `/element/${element}/clear`, {});
-  await app.session.call("POST", `/element/${element}/value`, { text });
 }
 
 const storedConfig = (app) => JSON.parse(readFileSync(app.configFile(), "utf8"));

@@ -1,0 +1,38 @@
+// Reading and working the page of the current window as a user would: its text, buttons and links
+// found by their label, and the labelled fields of the open dialog.
+import assert from "node:assert/strict";
+import { waitFor } from "./app.mjs";
+
+export const pageText = (app) => app.session.execute("return document.body.innerText");
+export const waitForText = (app, text) => waitFor(async () => (await pageText(app)).includes(text), 15000, `"${text}"`);
+export const waitForNoText = (app, text) =>
+  waitFor(async () => !(await pageText(app)).includes(text), 15000, `"${text}" to go`);
+
+// Clicks the element of `selector` inside `within` whose accessible label or text is `label`.
+export async function click(app, label, { selector = "button, a", within = "body" } = {}) {
+  const clicked = await app.session.execute(
+    `const [selector, within, label] = arguments;
+     const scopes = [...document.querySelectorAll(within)];
+     const scope = scopes[scopes.length - 1];
+     const found = scope && [...scope.querySelectorAll(selector)].find(
+       (el) => (el.getAttribute("aria-label") || el.textContent).trim() === label && !el.disabled);
+     if (found) found.click();
+     return Boolean(found);`,
+    selector, within, label);
+  assert.ok(clicked, `nothing to click labelled "${label}" in ${within}`);
+}
+
+// The id of the input that `labelText` labels in the open dialog; null when there is none.
+export const dialogFieldId = (app, labelText) => app.session.execute(
+  `const label = [...document.querySelectorAll('[role=dialog] label')].find((l) => l.textContent.trim() === arguments[0]);
+   return label ? label.htmlFor : null;`,
+  labelText);
+
+// Types into the input of the dialog that `labelText` labels, as the keyboard would.
+export async function typeInto(app, labelText, text) {
+  const id = await dialogFieldId(app, labelText);
+  assert.ok(id, `no field labelled "${labelText}"`);
+  const element = await app.session.find(`[id="${id}"]`);
+  await app.session.call("POST", `/element/${element}/clear`, {});
+  await app.session.call("POST", `/element/${element}/value`, { text });
+}
