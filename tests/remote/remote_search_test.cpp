@@ -12,7 +12,7 @@
 #include "search/backend/remote_target.h"
 #include "search/shard/index_registry.h"
 #include "search/shard/remote_index.h"
-#include "support/call_command.h"
+#include "support/search_calls.h"
 #include "support/remote_double.h"
 #include "support/temp_dir.h"
 
@@ -120,19 +120,12 @@ class RemoteProject : public ::testing::Test {
     return total;
   }
 
-  brenlo::testing::Answer search(Json query) {
-    return *brenlo::testing::call_command(app_, "run_search", Json{{"query", std::move(query)}});
-  }
+  brenlo::testing::Answer search(Json query) { return brenlo::testing::run_search(app_, std::move(query)); }
+  Json search_ok(Json query) { return brenlo::testing::run_search_ok(app_, std::move(query)); }
 
-  Json search_ok(Json query) {
-    const auto answer = search(std::move(query));
-    EXPECT_TRUE(answer.ok) << answer.error_text();
-    return answer.value;
-  }
-
+  // The relative paths of the hits, sorted (hits of equal rank come in no fixed order).
   static std::vector<std::string> hit_paths(const Json& result) {
-    std::vector<std::string> paths;
-    for (const Json& hit : result["hits"]) paths.push_back(hit["relativePath"].get<std::string>());
+    std::vector<std::string> paths = brenlo::testing::hit_paths(result);
     std::sort(paths.begin(), paths.end());
     return paths;
   }

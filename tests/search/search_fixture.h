@@ -9,7 +9,7 @@
 #include "config/app_config.h"
 #include "lib/app_context.h"
 #include "path_guard/path_guard.h"
-#include "support/call_command.h"
+#include "support/search_calls.h"
 #include "support/temp_dir.h"
 
 namespace brenlo::search::testing {
@@ -27,25 +27,9 @@ class SearchFixture : public ::testing::Test {
     ASSERT_TRUE(save_app_config(config).has_value());
   }
 
-  // The reply of run_search for a query object.
-  brenlo::testing::Answer search(Json query) {
-    Json payload = Json::object();
-    payload["query"] = std::move(query);
-    return *brenlo::testing::call_command(app, "run_search", std::move(payload));
-  }
-
-  Json search_ok(Json query) {
-    const auto answer = search(std::move(query));
-    EXPECT_TRUE(answer.ok) << answer.error_text();
-    return answer.value;
-  }
-
-  // The relative paths of the hits, in answer order.
-  static std::vector<std::string> hit_paths(const Json& result) {
-    std::vector<std::string> paths;
-    for (const Json& hit : result["hits"]) paths.push_back(hit["relativePath"].get<std::string>());
-    return paths;
-  }
+  brenlo::testing::Answer search(Json query) { return brenlo::testing::run_search(app, std::move(query)); }
+  Json search_ok(Json query) { return brenlo::testing::run_search_ok(app, std::move(query)); }
+  static std::vector<std::string> hit_paths(const Json& result) { return brenlo::testing::hit_paths(result); }
 
   brenlo::testing::IsolatedHome home;
   brenlo::testing::TempDir repo;
