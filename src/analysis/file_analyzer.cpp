@@ -17,8 +17,11 @@ const Pattern& heading_re() {
   static const Pattern pattern("标题正则", "^(#{1,6})[ \\t]+(.+?)[ \\t]*#*[ \\t]*$");
   return pattern;
 }
+// The blank before the "#" is looked at, not taken into the match: the matches and their groups
+// are the same (a tag's run holds no blank, so the blank before the next "#" always lies after
+// the previous match), and the search can jump from "#" to "#".
 const Pattern& tag_re() {
-  static const Pattern pattern("标签正则", "(?:^|\\s)#([\\p{L}\\p{N}\\-_/]+)");
+  static const Pattern pattern("标签正则", "(?<=^|\\s)#([\\p{L}\\p{N}\\-_/]+)");
   return pattern;
 }
 
@@ -148,11 +151,14 @@ NoteAnalysis analyze_normalized(const AnalysisOptions& options, std::string_view
 }  // namespace
 
 Result<NoteAnalysis> analyze_file(const AnalysisOptions& options, std::string_view text, std::string_view path) {
+  const std::string prefix = "无法分析笔记（" + std::string(path) + "）：";
+  // Checked once here; the pattern searches rely on it.
+  if (!is_valid_utf8(text)) return fail(internal_error(prefix + "文本不是有效的 UTF-8"));
   const std::string note = normalize_note_text(text);
   try {
     return analyze_normalized(options, note, text.size(), path);
   } catch (const PatternFailure& failure) {
-    return fail(internal_error("无法分析笔记（" + std::string(path) + "）：" + failure.label + "：" + failure.reason));
+    return fail(internal_error(prefix + failure.label + "：" + failure.reason));
   }
 }
 

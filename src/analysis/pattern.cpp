@@ -66,9 +66,6 @@ std::string error_text(int code) {
     case PCRE2_ERROR_NOMEMORY:
       throw PatternFailure{label, "内容过于复杂，超出匹配的资源上限"};
     default:
-      if (code <= PCRE2_ERROR_UTF8_ERR1 && code >= PCRE2_ERROR_UTF8_ERR21) {
-        throw PatternFailure{label, "文本不是有效的 UTF-8"};
-      }
       throw PatternFailure{label, error_text(code)};
   }
 }
@@ -104,16 +101,10 @@ Pattern::Pattern(const char* label, const char* source) : label_(label) {
 Pattern::~Pattern() { pcre2_code_free(code_); }
 
 std::optional<PatternMatch> Pattern::find(std::string_view subject, std::size_t from) const {
-  return find_from(subject, from, false);
-}
-
-std::optional<PatternMatch> Pattern::find_from(std::string_view subject, std::size_t from, bool checked) const {
   ThreadScratch& local = scratch();
   pcre2_set_match_limit(local.context, match_limit_for(subject.size()));
-  // Checking UTF-8 once per subject is enough; re-checking on every call is quadratic.
-  const std::uint32_t options = checked ? PCRE2_NO_UTF_CHECK : 0;
-  const int rc = pcre2_match(code_, reinterpret_cast<PCRE2_SPTR>(subject.data()), subject.size(), from, options,
-                             local.data, local.context);
+  const int rc = pcre2_match(code_, reinterpret_cast<PCRE2_SPTR>(subject.data()), subject.size(), from,
+                             PCRE2_NO_UTF_CHECK, local.data, local.context);
   if (rc == PCRE2_ERROR_NOMATCH) return std::nullopt;
   if (rc < 0) give_up(label_, rc);
 

@@ -2,10 +2,13 @@
 // very end only, "\n" as the only line break), each compiled once per process on first use and
 // then shared read-only by every thread.
 //
+// Subjects must be valid UTF-8 (analyze_file checks each note once, and every subject searched is
+// a note or a piece of one cut at character boundaries): the searches do not check it again.
+//
 // A search never runs away: each call is allowed work proportional to the text it searches, and
-// a pattern that would need more (backtracking on pathological input), or a subject that is not
-// valid UTF-8, stops the search with PatternFailure. That exception stays inside the analysis
-// module: analyze_file turns it into an error for the note.
+// a pattern that would need more (backtracking on pathological input) stops the search with
+// PatternFailure. That exception stays inside the analysis module: analyze_file turns it into an
+// error for the note.
 #pragma once
 
 #include <array>
@@ -57,11 +60,9 @@ class Pattern {
   template <typename OnMatch>
   void for_each_match(std::string_view subject, OnMatch&& on_match) const {
     std::size_t from = 0;
-    bool checked = false;
     while (from <= subject.size()) {
-      std::optional<PatternMatch> match = find_from(subject, from, checked);
+      std::optional<PatternMatch> match = find(subject, from);
       if (!match) return;
-      checked = true;
       on_match(*match);
       from = next_search_offset(subject, *match);
     }
@@ -74,8 +75,6 @@ class Pattern {
   std::string replace_all(std::string_view subject, std::string_view replacement) const;
 
  private:
-  // `checked`: the subject was already validated as UTF-8 by an earlier call.
-  std::optional<PatternMatch> find_from(std::string_view subject, std::size_t from, bool checked) const;
   // Where the next search starts: the match's end, one character further after an empty match.
   static std::size_t next_search_offset(std::string_view subject, const PatternMatch& match);
 

@@ -36,17 +36,77 @@ const Pattern& formula_re() {
   static const Pattern pattern("公式正则", "\\$+[^$]*\\$+");
   return pattern;
 }
-const Pattern& punctuation_re() {
-  static const Pattern pattern("标点正则", "(?:[#>*_`~\\-\\[\\]()|])+");
-  return pattern;
-}
 const Pattern& cjk_char_re() {
   static const Pattern pattern("CJK 正则", "(?:[\\p{Script=Han}\\p{Script=Hiragana}\\p{Script=Katakana}])+");
   return pattern;
 }
-const Pattern& word_re() {
-  static const Pattern pattern("单词正则", "[A-Za-z0-9_'’]+");
-  return pattern;
+
+void append_code_point(std::string& out, UChar32 c) {
+  std::uint8_t bytes[U8_MAX_LENGTH];
+  int32_t length = 0;
+  U8_APPEND_UNSAFE(bytes, length, c);
+  out.append(reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(length));
+}
+
+// Which code points of the Basic Multilingual Plane CJK_CHAR_RE takes, read once from the pattern
+// itself over a text of every such code point, so that the script tables are the pattern's own.
+const std::vector<bool>& bmp_cjk_table() {
+  static const std::vector<bool> table = [] {
+    std::string every;
+    for (UChar32 c = 0x80; c <= 0xFFFF; ++c) {
+      if (!U_IS_SURROGATE(c)) append_code_point(every, c);
+    }
+    std::vector<bool> cjk(0x10000, false);
+    cjk_char_re().for_each_match(every, [&](const PatternMatch& run) {
+      const std::string_view text = run.text();
+      for (int32_t i = 0; i < static_cast<int32_t>(text.size());) {
+        UChar32 c = 0;
+        U8_NEXT_UNSAFE(text.data(), i, c);
+        cjk[static_cast<std::size_t>(c)] = true;
+      }
+    });
+    return cjk;
+  }();
+  return table;
+}
+
+bool is_cjk_char(UChar32 c, std::string_view encoded) {
+  if (c <= 0xFFFF) return bmp_cjk_table()[static_cast<std::size_t>(c)];
+  return cjk_char_re().find(encoded).has_value();
+}
+
+// The characters of WORD_RE ("[A-Za-z0-9_'’]+") but "_", which the punctuation step has turned
+// into a blank before the words are counted.
+bool is_ascii_word_char(unsigned char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '\'';
+}
+constexpr UChar32 kRightSingleQuote = 0x2019;
+
+// Words of a text without formulas: each CJK character counts one, and each run of word
+// characters counts one. Every other character (punctuation included) only ends a run.
+std::uint64_t count_words_without_formulas(std::string_view text) {
+  std::uint64_t words = 0;
+  bool in_word = false;
+  const auto length = static_cast<int32_t>(text.size());
+  for (int32_t i = 0; i < length;) {
+    const auto byte = static_cast<unsigned char>(text[static_cast<std::size_t>(i)]);
+    bool word_char = false;
+    if (byte < 0x80) {
+      word_char = is_ascii_word_char(byte);
+      ++i;
+    } else {
+      const int32_t start = i;
+      UChar32 c = 0;
+      U8_NEXT_UNSAFE(text.data(), i, c);
+      word_char = c == kRightSingleQuote;
+      if (!word_char && is_cjk_char(c, text.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(i - start)))) {
+        ++words;
+      }
+    }
+    if (word_char && !in_word) ++words;
+    in_word = word_char;
+  }
+  return words;
 }
 
 // A fence line starts with at most three spaces and a backtick or a tilde; other lines are not
@@ -210,12 +270,17 @@ std::string heading_slug(std::string_view heading_text, SlugCounter& counter) {
   return slug + "-" + std::to_string(earlier);
 }
 
+// One pass over the text instead of the pattern replacements and counts: a formula (replaced by a
+// blank) and punctuation (replaced by blanks) only separate words, so counting the pieces between
+// formulas with punctuation as a separator gives the same number.
 std::uint64_t count_words(std::string_view masked_body) {
-  const std::string without_formulas = formula_re().replace_all(masked_body, " ");
-  const std::string plain = punctuation_re().replace_all(without_formulas, " ");
-  std::uint64_t cjk_characters = 0;
-  cjk_char_re().for_each_match(plain, [&](const PatternMatch& run) { cjk_characters += count_code_points(run.text()); });
-  return cjk_characters + word_re().count(plain);
+  std::uint64_t words = 0;
+  std::size_t piece_start = 0;
+  formula_re().for_each_match(masked_body, [&](const PatternMatch& formula) {
+    words += count_words_without_formulas(masked_body.substr(piece_start, formula.start - piece_start));
+    piece_start = formula.end;
+  });
+  return words + count_words_without_formulas(masked_body.substr(piece_start));
 }
 
 }  // namespace brenlo::analysis
