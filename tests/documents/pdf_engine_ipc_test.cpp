@@ -8,7 +8,7 @@
 #include <filesystem>
 
 #include "config/app_config.h"
-#include "documents/convert_test_process.h"
+#include "support/child_process.h"
 #include "documents/pdf_writer.h"
 #include "lib/json.h"
 #include "support/temp_dir.h"

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "documents/convert_test_process.h"
+#include "support/child_process.h"
 #include "documents/pdf_writer.h"
 #include "pdf_engine/engine_abi.h"
 #include "support/temp_dir.h"

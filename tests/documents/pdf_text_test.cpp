@@ -5,7 +5,7 @@
 
 #include "convert/convert.h"
 #include "convert/pdf/pdf_text.h"
-#include "documents/convert_test_process.h"
+#include "support/child_process.h"
 #include "documents/pdf_writer.h"
 #include "support/temp_dir.h"
 

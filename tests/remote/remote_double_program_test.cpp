@@ -9,7 +9,7 @@
 #include <fstream>
 #include <regex>
 
-#include "documents/convert_test_process.h"
+#include "support/child_process.h"
 #include "lib/json.h"
 #include "support/remote_double.h"
 #include "support/temp_dir.h"
