@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "convert/pdf/pdf_text.h"
-#include "documents/convert_test_process.h"
+#include "support/child_process.h"
 #include "documents/pdf_writer.h"
 
 namespace {
