@@ -31,6 +31,16 @@ function windowState() {
   };
 }
 
+// Moves the real pointer to a point of the screen and waits until it is there. (xdotool's own
+// wait would not end when the pointer is already there.)
+function movePointer({ x, y }) {
+  const at = tool("xdotool", "getmouselocation", "--shell");
+  if (at.includes(`X=${x}\n`) && at.includes(`Y=${y}\n`)) return;
+  tool("xdotool", "mousemove", "--sync", String(x), String(y));
+}
+
+const click = (count = 1) => tool("xdotool", "click", "--repeat", String(count), "--delay", "80", "1");
+
 // A point of the page (CSS pixels at scale 1) on the screen.
 function onScreen(point) {
   const { x, y } = geometry();
@@ -60,8 +70,8 @@ async function clickButton(app, label) {
     const { left, top, width, height } = button.getBoundingClientRect();
     return { x: Math.round(left + width / 2), y: Math.round(top + height / 2) };`, label);
   assert.ok(centre, `no button labelled "${label}" in the title bar`);
-  const point = onScreen(centre);
-  tool("xdotool", "mousemove", "--sync", String(point.x), String(point.y), "click", "1");
+  movePointer(onScreen(centre));
+  click();
 }
 
 const hasButton = (app, label) =>
@@ -73,6 +83,24 @@ async function titlePoint(app) {
     const title = [...document.querySelectorAll("header [data-brenlo-drag-region]")].find((el) => el.textContent.trim() === "Brenlo");
     const { left, top, width, height } = title.getBoundingClientRect();
     return { x: Math.round(left + width / 2), y: Math.round(top + height / 2) };`));
+}
+
+// Maximizes the window with `maximize`, checks that it fills the screen and that the bar shows
+// the restore button, then restores it with `restore` and checks that it is back where it was.
+async function maximizeAndRestore(app, maximize, restore) {
+  const before = geometry();
+  await maximize();
+  await waitFor(isMaximizedByWm, 5000, "the window to be maximized");
+  await waitFor(() => JSON.stringify(geometry()) === JSON.stringify({ x: 0, y: 0, ...SCREEN }), 5000, "the window to fill the screen");
+  // The bar learns of the new state: the same button now restores.
+  await waitFor(() => hasButton(app, "向下还原"), 5000, "the restore button");
+  assert.deepEqual(await app.invoke("window|is_maximized"), { ok: true, value: true });
+
+  await restore();
+  await waitFor(() => !isMaximizedByWm(), 5000, "the window to be restored");
+  await waitFor(() => JSON.stringify(geometry()) === JSON.stringify(before), 5000, "the window's former place and size");
+  await waitFor(() => hasButton(app, "最大化"), 5000, "the maximize button");
+  assert.deepEqual(await app.invoke("window|is_maximized"), { ok: true, value: false });
 }
 
 // A process that has ended but was not yet reaped by its parent counts as gone.
@@ -124,28 +152,15 @@ export default {
       assert.deepEqual(geometry(), { x: 0, y: 0, ...SCREEN });
     }],
 
-    ["maximize fills the screen and restore brings the window back", async (app) => {
+    ["maximize fills the screen and restore brings the window back, whatever its size before", async (app) => {
+      // The window starts with the size of the screen: maximizing it changes no size, and the bar
+      // must learn of the new state all the same.
+      await maximizeAndRestore(app, () => clickButton(app, "最大化"), () => clickButton(app, "向下还原"));
       // A window smaller than the screen, as after the user has resized it.
       tool("xdotool", "windowsize", "--sync", windowId, "1000", "700");
       tool("xdotool", "windowmove", "--sync", windowId, "100", "40");
-      const before = geometry();
-      assert.deepEqual(before, { x: 100, y: 40, width: 1000, height: 700 });
-
-      await clickButton(app, "最大化");
-      await waitFor(isMaximizedByWm, 5000, "the window to be maximized");
-      await waitFor(() => {
-        const now = geometry();
-        return now.x === 0 && now.y === 0 && now.width === SCREEN.width && now.height === SCREEN.height;
-      }, 5000, "the window to fill the screen");
-      // The bar learns of the new state: the same button now restores.
-      await waitFor(() => hasButton(app, "向下还原"), 5000, "the restore button");
-      assert.deepEqual(await app.invoke("window|is_maximized"), { ok: true, value: true });
-
-      await clickButton(app, "向下还原");
-      await waitFor(() => !isMaximizedByWm(), 5000, "the window to be restored");
-      await waitFor(() => JSON.stringify(geometry()) === JSON.stringify(before), 5000, "the window's former place and size");
-      await waitFor(() => hasButton(app, "最大化"), 5000, "the maximize button");
-      assert.deepEqual(await app.invoke("window|is_maximized"), { ok: true, value: false });
+      assert.deepEqual(geometry(), { x: 100, y: 40, width: 1000, height: 700 });
+      await maximizeAndRestore(app, () => clickButton(app, "最大化"), () => clickButton(app, "向下还原"));
     }],
 
     ["dragging the title moves the window", async (app) => {
@@ -153,16 +168,15 @@ export default {
       const start = await titlePoint(app);
       const shift = { x: 120, y: 60 };
       const target = { x: start.x + shift.x, y: start.y + shift.y };
-      const moveTo = (point) => tool("xdotool", "mousemove", "--sync", String(point.x), String(point.y));
-      moveTo(start);
+      movePointer(start);
       tool("xdotool", "mousedown", "1");
       try {
         // The press reaches the page, which asks the shell to hand the move to the window manager;
         // pointer moves made before the window manager has taken the pointer do not count, so the
         // pointer keeps stepping between the target and a pixel beside it until the window follows.
         await waitFor(() => {
-          moveTo({ x: target.x + 1, y: target.y });
-          moveTo(target);
+          movePointer({ x: target.x + 1, y: target.y });
+          movePointer(target);
           const now = geometry();
           return now.x === before.x + shift.x && now.y === before.y + shift.y;
         }, 5000, "the window to follow the pointer");
@@ -171,6 +185,25 @@ export default {
       }
       assert.equal(geometry().width, before.width);
       assert.equal(geometry().height, before.height);
+    }],
+
+    ["a quick click on the title leaves the window in place; a double click maximizes and restores", async (app) => {
+      const before = geometry();
+      // Presses near one another count together as a double click, so each kind of click here
+      // goes to its own part of the title, away from the middle where the drag began.
+      const doubleClickTitle = async () => {
+        const { x, y } = await titlePoint(app);
+        movePointer({ x: x + 150, y });
+        click(2);
+      };
+      // Press and release come before the page asks for the move: no move may start then, or the
+      // window would follow the pointer below until the next click.
+      const middle = await titlePoint(app);
+      movePointer({ x: middle.x - 150, y: middle.y });
+      click();
+      movePointer({ x: middle.x, y: middle.y + 200 });
+      await maximizeAndRestore(app, doubleClickTitle, doubleClickTitle);
+      assert.deepEqual(geometry(), before);
     }],
 
     ["close ends the program", async (app) => {

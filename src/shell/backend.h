@@ -45,7 +45,9 @@ Result<void> focus_window(std::string_view label);
 Result<void> minimize_window(std::string_view label);
 Result<void> toggle_maximize_window(std::string_view label);
 Result<bool> window_is_maximized(std::string_view label);
-Result<void> start_dragging_window(std::string_view label);  // with the last mouse press in the window
+// Hands a move of the window to the window manager, from the last mouse press in the window;
+// nothing happens when that press has already been released.
+Result<void> start_dragging_window(std::string_view label);
 Result<void> destroy_window(std::string_view label);
 Result<void> evaluate_script(std::string_view label, std::string_view script);
 

@@ -221,6 +221,15 @@ gboolean on_configure_event(GtkWidget*, GdkEventConfigure* event, gpointer data)
   return FALSE;
 }
 
+// Maximizing a window that already has the size of the work area leaves its size alone, so no
+// configure event reports it; pages that follow the maximized state still need to hear of it.
+gboolean on_window_state_event(GtkWidget*, GdkEventWindowState* event, gpointer data) {
+  if ((event->changed_mask & GDK_WINDOW_STATE_MAXIMIZED) != 0) {
+    handle_window_resized(static_cast<WindowEntry*>(data)->label);
+  }
+  return FALSE;
+}
+
 void on_realize(GtkWidget* widget, gpointer data) {
   const WindowOptions& options = static_cast<WindowEntry*>(data)->options;
   if (options.minimizable && options.maximizable && options.resizable) return;
@@ -298,6 +307,7 @@ GtkWidget* make_toplevel(WindowEntry& entry) {
   if (options.center) gtk_window_set_position(window, GTK_WIN_POS_CENTER);
   g_signal_connect(widget, "delete-event", G_CALLBACK(on_delete_event), &entry);
   g_signal_connect(widget, "configure-event", G_CALLBACK(on_configure_event), &entry);
+  g_signal_connect(widget, "window-state-event", G_CALLBACK(on_window_state_event), &entry);
   g_signal_connect(widget, "realize", G_CALLBACK(on_realize), &entry);
   g_signal_connect(widget, "destroy", G_CALLBACK(on_window_destroy), &entry);
   return widget;
@@ -524,11 +534,25 @@ Result<bool> window_is_maximized(std::string_view label) {
   return gtk_window_is_maximized(GTK_WINDOW(entry->window)) != FALSE;
 }
 
+// Whether the pointer's button is down now, as the display server sees it (not as the events
+// handled so far tell).
+bool button_held(GtkWidget* window, guint button) {
+  GdkWindow* surface = gtk_widget_get_window(window);
+  if (surface == nullptr || button < 1 || button > 5) return false;
+  GdkDevice* pointer = gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_window_get_display(surface)));
+  GdkModifierType state{};
+  gdk_window_get_device_position(surface, pointer, nullptr, nullptr, &state);
+  return (state & (GDK_BUTTON1_MASK << (button - 1))) != 0;
+}
+
 Result<void> start_dragging_window(std::string_view label) {
   WindowEntry* entry = find_window(label);
   if (entry == nullptr) return fail(no_window(label));
   const MousePress& press = entry->last_press;
-  if (press.known && entry->parking == nullptr) {
+  // The request comes from the page after the press; a click may have been released by then.
+  // Handing the window manager a move without a button down would leave the window following
+  // the pointer until the next click.
+  if (press.known && entry->parking == nullptr && button_held(entry->window, press.button)) {
     gtk_window_begin_move_drag(GTK_WINDOW(entry->window), static_cast<gint>(press.button), press.root_x, press.root_y,
                                press.time);
   }

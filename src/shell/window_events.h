@@ -29,7 +29,8 @@ void handle_window_destroyed(std::string_view label);
 // The window's page was replaced (navigation or reload): its old listeners are dropped.
 void handle_page_replaced(std::string_view label);
 
-// The window's size changed.
+// The window's size changed, or it was maximized or restored (even without a change of size):
+// pages that draw a maximize or restore button ask again on this event.
 void handle_window_resized(std::string_view label);
 
 }  // namespace brenlo::shell
