@@ -1,8 +1,10 @@
 #include "analysis/link_graph.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "analysis/json_record.h"
+#include "analysis/parallel.h"
 #include "analysis/path_util.h"
 #include "analysis/text_util.h"
 
@@ -30,11 +32,12 @@ NoteIndex index_notes(const std::vector<NoteAnalysis>& notes) {
   return index;
 }
 
-std::optional<std::string> lookup_path(const NoteIndex& index, const std::string& lower) {
+// The answers point into the index or the notes; nullptr when no note matches.
+const std::string* lookup_path(const NoteIndex& index, const std::string& lower) {
   auto found = index.path_index.find(lower + ".md");
   if (found == index.path_index.end()) found = index.path_index.find(lower);
-  if (found == index.path_index.end()) return std::nullopt;
-  return found->second;
+  if (found == index.path_index.end()) return nullptr;
+  return &found->second;
 }
 
 // A Markdown target below the source note's folder segments ("/" restarts at the vault's top).
@@ -51,49 +54,72 @@ std::string join_relative(std::vector<std::string> segments, const std::string& 
 // By file stem, preferring a note whose folder ends with the target's folder; else by suffix.
 // Lower-casing keeps every "/" in place, so the parent of a lower-cased path is the lower-cased
 // parent.
-std::optional<std::string> lookup_by_name(const NoteIndex& index, const std::string& lower_target) {
+const std::string* lookup_by_name(const NoteIndex& index, const std::string& lower_target) {
   const auto candidates = index.stem_index.find(path_file_name(lower_target, true));
   if (candidates != index.stem_index.end()) {
     const std::string hint = path_parent(lower_target);
     if (!hint.empty()) {
       for (const std::size_t candidate : candidates->second) {
-        if (path_parent(index.lowercase_paths[candidate]).ends_with(hint)) return (*index.notes)[candidate].path;
+        if (path_parent(index.lowercase_paths[candidate]).ends_with(hint)) return &(*index.notes)[candidate].path;
       }
     }
-    return (*index.notes)[candidates->second.front()].path;
+    return &(*index.notes)[candidates->second.front()].path;
   }
   // The first note whose path ends with "/<target>.md". Such a note's stem is the target's last
   // segment, so only the notes with that stem need the test (every note for an empty segment).
   const std::string suffix = "/" + lower_target + ".md";
-  const auto by_suffix = [&](std::size_t note) -> std::optional<std::string> {
+  const auto by_suffix = [&](std::size_t note) -> const std::string* {
     const std::string& lower_path = index.lowercase_paths[note];
-    if (!lower_path.ends_with(suffix)) return std::nullopt;
-    return index.path_index.at(lower_path);
+    if (!lower_path.ends_with(suffix)) return nullptr;
+    return &index.path_index.at(lower_path);
   };
   const std::string last_segment = lower_target.substr(lower_target.rfind('/') + 1);
   if (last_segment.empty()) {
     for (std::size_t note = 0; note < index.lowercase_paths.size(); ++note) {
       if (auto found = by_suffix(note)) return found;
     }
-    return std::nullopt;
+    return nullptr;
   }
   const auto same_stem = index.stem_index.find(last_segment);
-  if (same_stem == index.stem_index.end()) return std::nullopt;
+  if (same_stem == index.stem_index.end()) return nullptr;
   for (const std::size_t note : same_stem->second) {
     if (auto found = by_suffix(note)) return found;
   }
-  return std::nullopt;
+  return nullptr;
 }
 
 // `source_folder` holds the segments of the linking note's folder.
-std::optional<std::string> resolve_link(const NoteIndex& index, const std::vector<std::string>& source_folder,
-                                        const NoteLink& link) {
-  if (link.target.empty()) return std::nullopt;
+const std::string* resolve_link(const NoteIndex& index, const std::vector<std::string>& source_folder,
+                                const NoteLink& link) {
+  if (link.target.empty()) return nullptr;
   const std::string lower_target = unicode_lower(link.target);
   const std::string direct =
       link.kind == LinkKind::Wiki ? lower_target : unicode_lower(join_relative(source_folder, link.target));
   if (auto found = lookup_path(index, direct)) return found;
   return lookup_by_name(index, lower_target);
+}
+
+// What one note's links give the graph, worked out for every note independently.
+struct NoteLinks {
+  std::vector<const std::string*> resolved;  // per link: the linked note's path, nullptr when broken
+  std::vector<GraphEdge> edges;
+  std::vector<BrokenLink> broken;
+};
+
+NoteLinks resolve_note_links(const NoteIndex& index, const NoteAnalysis& note) {
+  NoteLinks out;
+  std::vector<std::string> source_folder;
+  push_path_segments(source_folder, path_parent(note.path));
+  out.resolved.reserve(note.internal_links.size());
+  out.edges.reserve(note.internal_links.size());
+  for (const NoteLink& link : note.internal_links) {
+    const std::string* resolved = resolve_link(index, source_folder, link);
+    out.resolved.push_back(resolved);
+    if (!resolved) out.broken.push_back({note.path, link});
+    out.edges.push_back({note.path, link.raw, link.target, link.line,
+                         resolved ? std::optional<std::string>(*resolved) : std::nullopt, link.kind});
+  }
+  return out;
 }
 
 }  // namespace
@@ -126,6 +152,10 @@ bool is_orphan(const LinkMap& outgoing, const LinkMap& backlinks, const std::str
 
 LinkGraph build_link_graph(const std::vector<NoteAnalysis>& notes) {
   const NoteIndex index = index_notes(notes);
+  // Resolving reads the index only: the notes are resolved on a few threads.
+  std::vector<NoteLinks> per_note(notes.size());
+  for_each_index_in_parallel(notes.size(), [&](std::size_t i) { per_note[i] = resolve_note_links(index, notes[i]); });
+
   LinkGraph graph;
   std::size_t link_count = 0;
   for (const NoteAnalysis& note : notes) link_count += note.internal_links.size();
@@ -134,17 +164,17 @@ LinkGraph build_link_graph(const std::vector<NoteAnalysis>& notes) {
     link_list(graph.outgoing, note.path);
     link_list(graph.backlinks, note.path);
   }
-  for (const NoteAnalysis& note : notes) {
-    std::vector<std::string> source_folder;
-    push_path_segments(source_folder, path_parent(note.path));
-    for (const NoteLink& link : note.internal_links) {
-      std::optional<std::string> resolved = resolve_link(index, source_folder, link);
-      const std::string& key = resolved ? *resolved : link.target;
-      push_unique_string(link_list(graph.outgoing, note.path), key);
+  for (std::size_t i = 0; i < notes.size(); ++i) {
+    const NoteAnalysis& note = notes[i];
+    NoteLinks& links = per_note[i];
+    LinkList& outgoing = link_list(graph.outgoing, note.path);
+    for (std::size_t k = 0; k < note.internal_links.size(); ++k) {
+      const std::string& key = links.resolved[k] ? *links.resolved[k] : note.internal_links[k].target;
+      push_unique_string(outgoing, key);
       push_unique_string(link_list(graph.backlinks, key), note.path);
-      if (!resolved) graph.broken_links.push_back({note.path, link});
-      graph.edges.push_back({note.path, link.raw, link.target, link.line, std::move(resolved), link.kind});
     }
+    std::move(links.edges.begin(), links.edges.end(), std::back_inserter(graph.edges));
+    std::move(links.broken.begin(), links.broken.end(), std::back_inserter(graph.broken_links));
   }
   for (const NoteAnalysis& note : notes) {
     if (is_orphan(graph.outgoing, graph.backlinks, note.path)) graph.orphans.push_back(note.path);

@@ -52,7 +52,8 @@ struct LinkGraph {
   std::vector<std::string> orphans;  // ascending byte order
 };
 
-// Builds the graph of `notes` (in the order given, normally ascending path order). Never fails.
+// Builds the graph of `notes` (in the order given, normally ascending path order); the links are
+// resolved on a few threads. Never fails.
 LinkGraph build_link_graph(const std::vector<NoteAnalysis>& notes);
 
 // The list under `key`, appended with an empty list when the key is new.

@@ -4,10 +4,10 @@
 #include <atomic>
 #include <cstdio>
 #include <optional>
-#include <thread>
 #include <unordered_set>
 
 #include "analysis/json_record.h"
+#include "analysis/parallel.h"
 #include "analysis/path_util.h"
 #include "lib/text.h"
 #include "lib/timestamp.h"
@@ -16,11 +16,6 @@
 namespace brenlo::analysis {
 namespace fs = std::filesystem;
 namespace {
-
-// Reading and analysing notes are independent per note: a few threads share the work. Each
-// thread is worth starting only for a fair number of notes.
-constexpr std::size_t kMaxAnalysisThreads = 3;  // besides the calling thread
-constexpr std::size_t kNotesPerThread = 64;
 
 AppError folder_error(const char* what, const fs::path& folder, const std::error_code& error) {
   return internal_error(std::string(what) + "（" + folder.string() + "）：" + error.message());
@@ -110,28 +105,22 @@ Result<std::vector<NoteAnalysis>> analyze_vault_notes(const AnalysisOptions& opt
   const std::size_t count = files.size();
   std::vector<NoteAnalysis> notes(count);
   std::vector<std::optional<AppError>> errors(count);
-  std::atomic<std::size_t> next{0};
   // The lowest index that failed so far. Indexes are taken in ascending order and every index
-  // below a failure is still finished, so the error reported is the first in file order, as a
-  // one-by-one pass would report it.
+  // taken is finished, so every index below a failure is analysed: the error reported is the
+  // first in file order, as a one-by-one pass would report it.
   std::atomic<std::size_t> first_failure{count};
-  const auto work = [&] {
-    for (std::size_t i = next++; i < count && i < first_failure.load(); i = next++) {
-      Result<NoteAnalysis> note = analyze_vault_file(options, files[i].absolute, files[i].relative);
-      if (note) {
-        notes[i] = std::move(*note);
-        continue;
-      }
-      errors[i] = std::move(note.error());
-      lower_to(first_failure, i);
-    }
-  };
-  const std::size_t helpers = std::min(kMaxAnalysisThreads, count / kNotesPerThread);
-  std::vector<std::jthread> threads;
-  threads.reserve(helpers);
-  for (std::size_t t = 0; t < helpers; ++t) threads.emplace_back(work);
-  work();
-  for (std::jthread& thread : threads) thread.join();
+  for_each_index_in_parallel(
+      count,
+      [&](std::size_t i) {
+        Result<NoteAnalysis> note = analyze_vault_file(options, files[i].absolute, files[i].relative);
+        if (note) {
+          notes[i] = std::move(*note);
+          return;
+        }
+        errors[i] = std::move(note.error());
+        lower_to(first_failure, i);
+      },
+      [&] { return first_failure.load() == count; });
   if (first_failure.load() < count) return fail(std::move(*errors[first_failure.load()]));
   return notes;
 }

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 
 #include "analysis/link_graph.h"
+#include "sample_vault.h"
 
 namespace brenlo::analysis {
 namespace {
@@ -55,6 +57,44 @@ TEST(BuildLinkGraph, FillsOutgoingBacklinksAndOrphans) {
   ASSERT_EQ(graph.edges.size(), 3u);
   EXPECT_EQ(to_json(graph.edges[0]).dump(),
             R"({"source":"a.md","raw":"[[B]]","target":"B","kind":"WIKI","line":1,"resolved":"b.md"})");
+}
+
+// The links of many notes are resolved on several threads: the edges and broken links must come
+// in note order, each note's being the ones it gets when it is the only note with links.
+TEST(BuildLinkGraph, ResolvesEachNotesLinksIntoItsOwnPlace) {
+  std::vector<NoteAnalysis> notes;
+  for (std::size_t i = 0; i < 600; ++i) {
+    const std::string path = std::string(i % 2 ? "sub/" : "") + "note-" + std::to_string(1000 + i) + ".md";
+    notes.push_back(*analyze_file(default_analysis_options(), sample_note_text(i, 600), path));
+  }
+  std::sort(notes.begin(), notes.end(), [](const NoteAnalysis& a, const NoteAnalysis& b) { return a.path < b.path; });
+  const Json whole = to_json(build_link_graph(notes));
+  ASSERT_GT(whole["edges"].size(), 3000u);
+
+  // The notes' own edges and broken links, by source.
+  const auto of_source = [](const Json& records, const std::string& source) {
+    Json own = Json::array();
+    for (const Json& record : records) {
+      if (record["source"] == source) own.push_back(record);
+    }
+    return own;
+  };
+  std::vector<std::string> sources;
+  for (const Json& edge : whole["edges"]) {
+    if (sources.empty() || sources.back() != edge["source"]) sources.push_back(edge["source"]);
+  }
+  ASSERT_EQ(sources.size(), notes.size());
+  for (std::size_t i = 0; i < notes.size(); ++i) {
+    ASSERT_EQ(sources[i], notes[i].path);
+    if (i % 37 != 0) continue;
+    std::vector<NoteAnalysis> alone = notes;
+    for (std::size_t other = 0; other < alone.size(); ++other) {
+      if (other != i) alone[other].internal_links.clear();
+    }
+    const Json graph = to_json(build_link_graph(alone));
+    EXPECT_EQ(of_source(whole["edges"], notes[i].path), graph["edges"]) << notes[i].path;
+    EXPECT_EQ(of_source(whole["brokenLinks"], notes[i].path), graph["brokenLinks"]) << notes[i].path;
+  }
 }
 
 TEST(BuildLinkGraph, ANoteWithOnlyBrokenLinksIsNoOrphan) {

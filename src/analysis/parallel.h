@@ -1,0 +1,43 @@
+// Sharing independent per-item work of the analysis (one note, one note's links) among a few
+// short-lived threads. Items are handed out in ascending order; each result goes to its item's
+// own slot, so the outcome does not depend on which thread did what.
+#pragma once
+
+#include <algorithm>
+#include <atomic>
+#include <cstddef>
+#include <thread>
+#include <vector>
+
+namespace brenlo::analysis {
+
+// Threads besides the calling one, and the least number of items that is worth one thread.
+inline constexpr std::size_t kMaxHelperThreads = 3;
+inline constexpr std::size_t kItemsPerThread = 64;
+
+// Calls work(i) for i in [0, count), on the calling thread and a few helpers, and returns when
+// all calls have returned. `keep_going()` is asked before each item is taken: once it answers
+// false, no further item is started.
+template <typename Work, typename KeepGoing>
+void for_each_index_in_parallel(std::size_t count, Work work, KeepGoing keep_going) {
+  std::atomic<std::size_t> next{0};
+  const auto take_items = [&] {
+    while (keep_going()) {
+      const std::size_t i = next++;
+      if (i >= count) return;
+      work(i);
+    }
+  };
+  const std::size_t helpers = std::min(kMaxHelperThreads, count / kItemsPerThread);
+  std::vector<std::jthread> threads;
+  threads.reserve(helpers);
+  for (std::size_t t = 0; t < helpers; ++t) threads.emplace_back(take_items);
+  take_items();
+}
+
+template <typename Work>
+void for_each_index_in_parallel(std::size_t count, Work work) {
+  for_each_index_in_parallel(count, work, [] { return true; });
+}
+
+}  // namespace brenlo::analysis
