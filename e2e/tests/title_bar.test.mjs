@@ -5,7 +5,12 @@ import { execFileSync, spawn } from "node:child_process";
 import { existsSync, mkdtempSync, readFileSync, rmSync } from "node:fs";
 import { waitFor } from "../lib/app.mjs";
 
-const SCREEN = { width: 1280, height: 800 };
+// The main window's size at start, and the screen's (the runner's screen has the same size).
+const WINDOW = { width: 1280, height: 800 };
+const screen = () => {
+  const [width, height] = tool("xdotool", "getdisplaygeometry").trim().split(" ").map(Number);
+  return { x: 0, y: 0, width, height };
+};
 
 // A usable repository, so that no setup dialog covers the title bar.
 const repositoryRoot = mkdtempSync("/tmp/brenlo-e2e-repo-");
@@ -13,8 +18,10 @@ process.once("exit", () => rmSync(repositoryRoot, { recursive: true, force: true
 
 const tool = (...args) => execFileSync(args[0], args.slice(1), { encoding: "utf8", stdio: ["ignore", "pipe", "pipe"] });
 
-// The main window's X id, found once the splash has gone (both windows are titled "Brenlo").
+// The main window's X id, found once the splash has gone (both windows are titled "Brenlo"), and
+// where it was shown.
 let windowId;
+let shownAt;
 
 function geometry() {
   const shape = tool("xdotool", "getwindowgeometry", "--shell", windowId);
@@ -91,7 +98,7 @@ async function maximizeAndRestore(app, maximize, restore) {
   const before = geometry();
   await maximize();
   await waitFor(isMaximizedByWm, 5000, "the window to be maximized");
-  await waitFor(() => JSON.stringify(geometry()) === JSON.stringify({ x: 0, y: 0, ...SCREEN }), 5000, "the window to fill the screen");
+  await waitFor(() => JSON.stringify(geometry()) === JSON.stringify(screen()), 5000, "the window to fill the screen");
   // The bar learns of the new state: the same button now restores.
   await waitFor(() => hasButton(app, "向下还原"), 5000, "the restore button");
   assert.deepEqual(await app.invoke("window|is_maximized"), { ok: true, value: true });
@@ -128,10 +135,11 @@ export default {
     ["the main window is shown undecorated by the window manager", async (app) => {
       await app.inWindow("main");
       await waitFor(async () => !(await app.invoke("window|get_all_windows")).value.includes("splash"), 20000, "the splash to close");
-      await app.waitForShownWindow(SCREEN.width, SCREEN.height);
+      await app.waitForShownWindow(WINDOW.width, WINDOW.height);
       const ids = tool("xdotool", "search", "--onlyvisible", "--name", "^Brenlo$").split("\n").filter(Boolean);
       assert.equal(ids.length, 1, "only the main window is on screen");
       windowId = ids[0];
+      shownAt = geometry();
       // The window manager draws no frame of its own around the drawn title bar.
       assert.match(tool("xprop", "-id", windowId, "_NET_FRAME_EXTENTS"), /= 0, 0, 0, 0$/m);
       await waitFor(() => hasButton(app, "最小化"), 15000, "the title bar");
@@ -149,12 +157,12 @@ export default {
       }
       tool("xdotool", "windowactivate", "--sync", windowId);
       await waitFor(() => windowState().icccm === "Normal", 5000, "the window to come back");
-      assert.deepEqual(geometry(), { x: 0, y: 0, ...SCREEN });
+      assert.deepEqual(geometry(), shownAt);
     }],
 
     ["maximize fills the screen and restore brings the window back, whatever its size before", async (app) => {
-      // The window starts with the size of the screen: maximizing it changes no size, and the bar
-      // must learn of the new state all the same.
+      // On the runner's screen the window starts with the size of the screen: maximizing it
+      // changes no size, and the bar must learn of the new state all the same.
       await maximizeAndRestore(app, () => clickButton(app, "最大化"), () => clickButton(app, "向下还原"));
       // A window smaller than the screen, as after the user has resized it.
       tool("xdotool", "windowsize", "--sync", windowId, "1000", "700");
