@@ -148,17 +148,22 @@ NoteAnalysis analyze_normalized(const AnalysisOptions& options, std::string_view
   return result;
 }
 
+std::string failure_prefix(std::string_view path) { return "无法分析笔记（" + std::string(path) + "）："; }
+
 }  // namespace
 
 Result<NoteAnalysis> analyze_file(const AnalysisOptions& options, std::string_view text, std::string_view path) {
-  const std::string prefix = "无法分析笔记（" + std::string(path) + "）：";
   // Checked once here; the pattern searches rely on it.
-  if (!is_valid_utf8(text)) return fail(internal_error(prefix + "文本不是有效的 UTF-8"));
+  if (!is_valid_utf8(text)) return fail(internal_error(failure_prefix(path) + "文本不是有效的 UTF-8"));
+  return analyze_utf8_file(options, text, path);
+}
+
+Result<NoteAnalysis> analyze_utf8_file(const AnalysisOptions& options, std::string_view text, std::string_view path) {
   const std::string note = normalize_note_text(text);
   try {
     return analyze_normalized(options, note, text.size(), path);
   } catch (const PatternFailure& failure) {
-    return fail(internal_error(prefix + failure.label + "：" + failure.reason));
+    return fail(internal_error(failure_prefix(path) + failure.label + "：" + failure.reason));
   }
 }
 

@@ -54,6 +54,9 @@ struct NoteAnalysis {
 // an internal error naming the path, the pattern and the reason.
 Result<NoteAnalysis> analyze_file(const AnalysisOptions& options, std::string_view text, std::string_view path);
 
+// As analyze_file, for a text the caller has already found to be valid UTF-8.
+Result<NoteAnalysis> analyze_utf8_file(const AnalysisOptions& options, std::string_view text, std::string_view path);
+
 // The options of every analysis command: includeCodeBlocks false, referenceLinks true, and the
 // built-in asset extensions and excluded folder names.
 AnalysisOptions default_analysis_options();

@@ -6,6 +6,7 @@
 #include <unicode/utf8.h>
 
 #include <algorithm>
+#include <array>
 
 #include "analysis/pattern.h"
 #include "lib/text.h"
@@ -75,11 +76,16 @@ bool is_cjk_char(UChar32 c, std::string_view encoded) {
   return cjk_char_re().find(encoded).has_value();
 }
 
-// The characters of WORD_RE ("[A-Za-z0-9_'’]+") but "_", which the punctuation step has turned
-// into a blank before the words are counted.
-bool is_ascii_word_char(unsigned char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '\'';
-}
+// The ASCII characters of WORD_RE ("[A-Za-z0-9_'’]+") but "_", which the punctuation step has
+// turned into a blank before the words are counted.
+constexpr std::array<bool, 128> kAsciiWordChars = [] {
+  std::array<bool, 128> word{};
+  for (char c = 'a'; c <= 'z'; ++c) word[static_cast<unsigned char>(c)] = true;
+  for (char c = 'A'; c <= 'Z'; ++c) word[static_cast<unsigned char>(c)] = true;
+  for (char c = '0'; c <= '9'; ++c) word[static_cast<unsigned char>(c)] = true;
+  word['\''] = true;
+  return word;
+}();
 constexpr UChar32 kRightSingleQuote = 0x2019;
 
 // Words of a text without formulas: each CJK character counts one, and each run of word
@@ -92,7 +98,7 @@ std::uint64_t count_words_without_formulas(std::string_view text) {
     const auto byte = static_cast<unsigned char>(text[static_cast<std::size_t>(i)]);
     bool word_char = false;
     if (byte < 0x80) {
-      word_char = is_ascii_word_char(byte);
+      word_char = kAsciiWordChars[byte];
       ++i;
     } else {
       const int32_t start = i;

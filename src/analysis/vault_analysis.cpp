@@ -97,7 +97,7 @@ Result<NoteAnalysis> analyze_vault_file(const AnalysisOptions& options, const fs
     return fail(internal_error(prefix + error.message()));
   }
   if (!is_valid_utf8(text)) return fail(internal_error(prefix + "文件内容不是有效的 UTF-8 文本"));
-  return analyze_file(options, text, relative_path);
+  return analyze_utf8_file(options, text, relative_path);
 }
 
 Result<std::vector<NoteAnalysis>> analyze_vault_notes(const AnalysisOptions& options,
