@@ -52,7 +52,7 @@ void start_index_warmup(AppContext& app, SplashState& splash, const SearchStartu
 void setup_app(AppContext& app, SplashState& splash, const SetupEnvironment& environment) {
   record_setup_start(splash);
   const bool splash_made = environment.create_splash_window && environment.create_splash_window();
-  if (!splash_made) app.shell->show_window("main");
+  if (!splash_made) show_main_window(splash, *app.shell);
 
   record_pdf_engine_dir();
   start_backend_state();

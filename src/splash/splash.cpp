@@ -10,8 +10,6 @@ namespace {
 constexpr std::string_view kSplashLabel = "splash";
 constexpr std::string_view kMainLabel = "main";
 
-void show_main_window(ShellServices& shell) { shell.show_window(kMainLabel); }
-
 void close_if_allowed(SplashState& state, ShellServices& shell) {
   if (splash_may_close(state)) close_splash_window(state, shell);
 }
@@ -31,7 +29,7 @@ void run_splash_timer(SplashState& state, ShellServices& shell) {
     }
     std::this_thread::sleep_for(timings.warmup_poll);
   }
-  show_main_window(shell);
+  show_main_window(state, shell);
   std::this_thread::sleep_for(timings.show_to_close);
   close_if_allowed(state, shell);
 }
@@ -48,6 +46,10 @@ void record_setup_start(SplashState& state) {
     state.setup_started_at = std::chrono::steady_clock::now();
     state.setup_started.exchange(true);
   });
+}
+
+void show_main_window(SplashState& state, ShellServices& shell) {
+  if (!state.main_shown.exchange(true)) shell.show_window(kMainLabel);
 }
 
 bool splash_may_close(const SplashState& state) {
@@ -84,7 +86,7 @@ void warmup_finished(SplashState& state, ShellServices& shell) {
 void start_splash_fallback(SplashState& state, ShellServices& shell) {
   std::thread([&state, &shell] {
     std::this_thread::sleep_for(state.timings.fallback);
-    show_main_window(shell);
+    show_main_window(state, shell);
     close_splash_window(state, shell);
   }).detach();
 }

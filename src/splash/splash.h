@@ -38,12 +38,17 @@ struct SplashState {
   std::atomic<bool> warmup_done{false};
   std::atomic<bool> closing{false};
   std::atomic<bool> timer_started{false};
+  std::atomic<bool> main_shown{false};
 };
 
 SplashState& process_splash_state();
 
 // Records the moment setup began; only the first call counts.
 void record_setup_start(SplashState& state);
+
+// Shows the main window the first time only: showing it again would undo a minimize the user
+// made meanwhile.
+void show_main_window(SplashState& state, ShellServices& shell);
 
 // Page ready, main UI ready and warm-up done, tested in that order.
 bool splash_may_close(const SplashState& state);
@@ -61,8 +66,8 @@ void main_ui_ready(SplashState& state, ShellServices& shell);
 // Called when the index warm-up has ended, in any way: marks it done and closes if the rule holds.
 void warmup_finished(SplashState& state, ShellServices& shell);
 
-// Starts the fallback thread: after the fallback time it shows the main window and closes the
-// splash, whatever the flags say.
+// Starts the fallback thread: after the fallback time it shows the main window (unless the timer
+// already has) and closes the splash, whatever the flags say.
 void start_splash_fallback(SplashState& state, ShellServices& shell);
 
 // Binds splash_ready and close_splash to the process's splash state.

@@ -87,6 +87,18 @@ TEST(Splash, TheFallbackEndsTheStartUpWhateverTheFlags) {
   EXPECT_FALSE(state.page_ready.load());
 }
 
+TEST(Splash, TheFallbackDoesNotShowAgainAWindowTheTimerShowed) {
+  FakeShell& shell = testing::leaked_fake_shell();
+  SplashState& state = leaked_state(quick_timings(400ms));
+  record_setup_start(state);
+  start_splash_fallback(state, shell.services());
+  main_ui_ready(state, shell.services());
+  ASSERT_TRUE(shell.wait_for("show main"));
+  ASSERT_TRUE(shell.wait_for("close splash"));  // the fallback's close
+  std::this_thread::sleep_for(100ms);
+  EXPECT_EQ(shell.count("show main"), 1) << "a second show would undo a minimize made meanwhile";
+}
+
 TEST(Splash, ClosingTwiceClosesOnce) {
   FakeShell& shell = testing::leaked_fake_shell();
   SplashState& state = leaked_state(quick_timings());
