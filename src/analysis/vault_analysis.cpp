@@ -57,6 +57,17 @@ std::string root_text(std::string_view root) {
   return text;
 }
 
+// The type of the entry itself, a symbolic link not followed. directory_entry::symlink_status
+// always asks the file system; is_symlink and is_directory answer from the listing's type when
+// it has one.
+fs::file_type own_type(const fs::directory_entry& entry, std::error_code& error) {
+  if (entry.is_symlink(error)) return fs::file_type::symlink;
+  if (error) return fs::file_type::none;
+  if (entry.is_directory(error)) return fs::file_type::directory;
+  if (error) return fs::file_type::none;
+  return entry.is_regular_file(error) ? fs::file_type::regular : fs::file_type::unknown;
+}
+
 void lower_to(std::atomic<std::size_t>& value, std::size_t candidate) {
   std::size_t seen = value.load();
   while (candidate < seen && !value.compare_exchange_weak(seen, candidate)) {
@@ -74,12 +85,14 @@ Result<void> walk_vault_dir(const fs::path& root, const fs::path& folder, const 
     if (error) return fail(folder_error("读取目录项失败", folder, error));
     const fs::directory_entry& entry = *entries;
     const std::string name = entry.path().filename().string();
-    const fs::file_status status = entry.symlink_status(error);
+    // The entry's own type, as the folder listing gives it (no call per entry when the file
+    // system reports types). Symbolic links are not followed.
+    const fs::file_type type = own_type(entry, error);
     if (error) return fail(folder_error("读取目录项失败", folder, error));
-    if (fs::is_directory(status)) {
+    if (type == fs::file_type::directory) {
       if (is_hidden_or_excluded(name, options)) continue;
       if (auto walked = walk_vault_dir(root, entry.path(), options, files); !walked) return walked;
-    } else if (fs::is_regular_file(status) && is_note_extension(dot_extension(name))) {
+    } else if (type == fs::file_type::regular && is_note_extension(dot_extension(name))) {
       std::string relative = relative_to_root(root, entry.path());
       if (has_skipped_segment(relative, options)) continue;
       files.push_back({entry.path(), std::move(relative)});
