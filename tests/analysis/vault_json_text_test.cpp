@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "analysis/vault_json_text.h"
+#include "lib/json_writer.h"
 #include "sample_vault.h"
 #include "support/temp_dir.h"
 
@@ -32,6 +33,24 @@ TEST(VaultAnalysisJsonText, IsTheTextOfTheJsonValue) {
   TempDir empty;
   const VaultAnalysis nothing = analyse(empty);
   EXPECT_EQ(vault_analysis_json_text(nothing), to_json(nothing).dump());
+}
+
+// The strings are escaped eight bytes at a time where nothing needs escaping: every byte that
+// may need it, at every place within a block, must come out as the JSON library writes it.
+TEST(AppendJsonString, WritesWhatTheJsonLibraryWrites) {
+  std::vector<std::string> texts = {"", "plain", "中文 and ünïcödé 😀 long enough to take several blocks"};
+  for (int c = 0; c < 0x80; ++c) {
+    for (std::size_t at : {0u, 3u, 7u, 8u, 12u, 15u, 16u}) {
+      std::string text = "abcdefghijklmnop中文qrstu";
+      text.insert(at, 1, static_cast<char>(c));
+      texts.push_back(text);
+    }
+  }
+  for (const std::string& text : texts) {
+    std::string out;
+    append_json_string(out, text);
+    EXPECT_EQ(out, Json(text).dump()) << text;
+  }
 }
 
 // A name that is not UTF-8 is left to the Json value, which reports it in its own way.
