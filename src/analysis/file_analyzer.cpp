@@ -25,20 +25,21 @@ const Pattern& tag_re() {
   return pattern;
 }
 
-// One leading byte-order mark dropped; CRLF and lone CR turned into LF.
-std::string normalize_note_text(std::string_view text) {
+// One leading byte-order mark dropped; CRLF and lone CR turned into LF. The answer views `text`
+// when it has no CR, `storage` otherwise.
+std::string_view normalize_note_text(std::string_view text, std::string& storage) {
   if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
-  std::string out;
-  out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] != '\r') {
-      out.push_back(text[i]);
-    } else {
-      out.push_back('\n');
-      if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
-    }
+  std::size_t cr = text.find('\r');
+  if (cr == std::string_view::npos) return text;
+  storage.reserve(text.size());
+  std::size_t copied = 0;
+  for (; cr != std::string_view::npos; cr = text.find('\r', copied)) {
+    storage.append(text, copied, cr - copied);
+    storage.push_back('\n');
+    copied = cr + 1 < text.size() && text[cr + 1] == '\n' ? cr + 2 : cr + 1;
   }
-  return out;
+  storage.append(text, copied);
+  return storage;
 }
 
 std::vector<NoteHeading> find_headings(std::string_view masked_body, std::uint64_t line_offset) {
@@ -159,7 +160,8 @@ Result<NoteAnalysis> analyze_file(const AnalysisOptions& options, std::string_vi
 }
 
 Result<NoteAnalysis> analyze_utf8_file(const AnalysisOptions& options, std::string_view text, std::string_view path) {
-  const std::string note = normalize_note_text(text);
+  std::string storage;
+  const std::string_view note = normalize_note_text(text, storage);
   try {
     return analyze_normalized(options, note, text.size(), path);
   } catch (const PatternFailure& failure) {

@@ -95,22 +95,20 @@ std::uint64_t count_words_without_formulas(std::string_view text) {
   bool in_word = false;
   const auto length = static_cast<int32_t>(text.size());
   for (int32_t i = 0; i < length;) {
-    const auto byte = static_cast<unsigned char>(text[static_cast<std::size_t>(i)]);
-    bool word_char = false;
-    if (byte < 0x80) {
-      word_char = kAsciiWordChars[byte];
+    const int32_t start = i;
+    UChar32 c = static_cast<unsigned char>(text[static_cast<std::size_t>(i)]);
+    if (c < 0x80) {
       ++i;
     } else {
-      const int32_t start = i;
-      UChar32 c = 0;
       U8_NEXT_UNSAFE(text.data(), i, c);
-      word_char = c == kRightSingleQuote;
-      if (!word_char && is_cjk_char(c, text.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(i - start)))) {
-        ++words;
-      }
     }
-    if (word_char && !in_word) ++words;
+    const bool word_char = c < 0x80 ? kAsciiWordChars[static_cast<std::size_t>(c)] : c == kRightSingleQuote;
+    words += static_cast<std::uint64_t>(word_char && !in_word);
     in_word = word_char;
+    if (c >= 0x80 && !word_char &&
+        is_cjk_char(c, text.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(i - start)))) {
+      ++words;
+    }
   }
   return words;
 }

@@ -46,6 +46,7 @@ TEST(AnalyzeFile, CountsLinesCharactersAndSize) {
       {"a\n\n", 3, 3, 3, 1},
       {"a\r\n\r\n", 5, 3, 3, 1},
       {"a\r\rb", 4, 3, 4, 2},
+      {"\xEF\xBB\xBF" "a\r\n\rb\r", 9, 4, 5, 2},
       {"中文 words", 12, 1, 8, 3},
       {"---\nk: v\n---\nab", 15, 4, 2, 1},
       {"日本語のカタカナ、ひらがな。", 42, 1, 14, 12},
