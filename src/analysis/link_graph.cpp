@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <limits>
 
 #include "analysis/json_record.h"
 #include "analysis/parallel.h"
@@ -13,7 +14,7 @@ namespace {
 
 // Lookup tables over the notes, keyed by Unicode-lower-cased texts.
 struct NoteIndex {
-  std::unordered_map<std::string, std::string> path_index;  // lower path -> path (first wins)
+  std::unordered_map<std::string, std::size_t> path_index;  // lower path -> note index (first wins)
   std::vector<std::string> lowercase_paths;                 // in note order
   std::unordered_map<std::string, std::vector<std::size_t>> stem_index;  // lower stem -> note indexes
   const std::vector<NoteAnalysis>* notes = nullptr;
@@ -25,19 +26,21 @@ NoteIndex index_notes(const std::vector<NoteAnalysis>& notes) {
   index.lowercase_paths.reserve(notes.size());
   for (std::size_t i = 0; i < notes.size(); ++i) {
     std::string lower = unicode_lower(notes[i].path);
-    index.path_index.try_emplace(lower, notes[i].path);
+    index.path_index.try_emplace(lower, i);
     index.stem_index[path_file_name(lower, true)].push_back(i);
     index.lowercase_paths.push_back(std::move(lower));
   }
   return index;
 }
 
-// The answers point into the index or the notes; nullptr when no note matches.
-const std::string* lookup_path(const NoteIndex& index, const std::string& lower) {
+// The lookups answer a note's index, or kNoNote.
+constexpr std::size_t kNoNote = std::numeric_limits<std::size_t>::max();
+
+std::size_t lookup_path(const NoteIndex& index, const std::string& lower) {
   auto found = index.path_index.find(lower + ".md");
   if (found == index.path_index.end()) found = index.path_index.find(lower);
-  if (found == index.path_index.end()) return nullptr;
-  return &found->second;
+  if (found == index.path_index.end()) return kNoNote;
+  return found->second;
 }
 
 // A Markdown target below the source note's folder segments ("/" restarts at the vault's top).
@@ -54,54 +57,52 @@ std::string join_relative(std::vector<std::string> segments, const std::string& 
 // By file stem, preferring a note whose folder ends with the target's folder; else by suffix.
 // Lower-casing keeps every "/" in place, so the parent of a lower-cased path is the lower-cased
 // parent.
-const std::string* lookup_by_name(const NoteIndex& index, const std::string& lower_target) {
+std::size_t lookup_by_name(const NoteIndex& index, const std::string& lower_target) {
   const auto candidates = index.stem_index.find(path_file_name(lower_target, true));
   if (candidates != index.stem_index.end()) {
     const std::string hint = path_parent(lower_target);
     if (!hint.empty()) {
       for (const std::size_t candidate : candidates->second) {
-        if (path_parent(index.lowercase_paths[candidate]).ends_with(hint)) return &(*index.notes)[candidate].path;
+        if (path_parent(index.lowercase_paths[candidate]).ends_with(hint)) return candidate;
       }
     }
-    return &(*index.notes)[candidates->second.front()].path;
+    return candidates->second.front();
   }
   // The first note whose path ends with "/<target>.md". Such a note's stem is the target's last
   // segment, so only the notes with that stem need the test (every note for an empty segment).
   const std::string suffix = "/" + lower_target + ".md";
-  const auto by_suffix = [&](std::size_t note) -> const std::string* {
+  const auto by_suffix = [&](std::size_t note) {
     const std::string& lower_path = index.lowercase_paths[note];
-    if (!lower_path.ends_with(suffix)) return nullptr;
-    return &index.path_index.at(lower_path);
+    return lower_path.ends_with(suffix) ? index.path_index.at(lower_path) : kNoNote;
   };
   const std::string last_segment = lower_target.substr(lower_target.rfind('/') + 1);
   if (last_segment.empty()) {
     for (std::size_t note = 0; note < index.lowercase_paths.size(); ++note) {
-      if (auto found = by_suffix(note)) return found;
+      if (const std::size_t found = by_suffix(note); found != kNoNote) return found;
     }
-    return nullptr;
+    return kNoNote;
   }
   const auto same_stem = index.stem_index.find(last_segment);
-  if (same_stem == index.stem_index.end()) return nullptr;
+  if (same_stem == index.stem_index.end()) return kNoNote;
   for (const std::size_t note : same_stem->second) {
-    if (auto found = by_suffix(note)) return found;
+    if (const std::size_t found = by_suffix(note); found != kNoNote) return found;
   }
-  return nullptr;
+  return kNoNote;
 }
 
 // `source_folder` holds the segments of the linking note's folder.
-const std::string* resolve_link(const NoteIndex& index, const std::vector<std::string>& source_folder,
-                                const NoteLink& link) {
-  if (link.target.empty()) return nullptr;
+std::size_t resolve_link(const NoteIndex& index, const std::vector<std::string>& source_folder, const NoteLink& link) {
+  if (link.target.empty()) return kNoNote;
   const std::string lower_target = unicode_lower(link.target);
   const std::string direct =
       link.kind == LinkKind::Wiki ? lower_target : unicode_lower(join_relative(source_folder, link.target));
-  if (auto found = lookup_path(index, direct)) return found;
+  if (const std::size_t found = lookup_path(index, direct); found != kNoNote) return found;
   return lookup_by_name(index, lower_target);
 }
 
 // What one note's links give the graph, worked out for every note independently.
 struct NoteLinks {
-  std::vector<const std::string*> resolved;  // per link: the linked note's path, nullptr when broken
+  std::vector<std::size_t> resolved;  // per link: the linked note's index, kNoNote when broken
   std::vector<GraphEdge> edges;
   std::vector<BrokenLink> broken;
 };
@@ -113,11 +114,12 @@ NoteLinks resolve_note_links(const NoteIndex& index, const NoteAnalysis& note) {
   out.resolved.reserve(note.internal_links.size());
   out.edges.reserve(note.internal_links.size());
   for (const NoteLink& link : note.internal_links) {
-    const std::string* resolved = resolve_link(index, source_folder, link);
+    const std::size_t resolved = resolve_link(index, source_folder, link);
     out.resolved.push_back(resolved);
-    if (!resolved) out.broken.push_back({note.path, link});
+    const bool broken = resolved == kNoNote;
+    if (broken) out.broken.push_back({note.path, link});
     out.edges.push_back({note.path, link.raw, link.target, link.line,
-                         resolved ? std::optional<std::string>(*resolved) : std::nullopt, link.kind});
+                         broken ? std::nullopt : std::optional<std::string>((*index.notes)[resolved].path), link.kind});
   }
   return out;
 }
@@ -160,18 +162,21 @@ LinkGraph build_link_graph(const std::vector<NoteAnalysis>& notes) {
   std::size_t link_count = 0;
   for (const NoteAnalysis& note : notes) link_count += note.internal_links.size();
   graph.edges.reserve(link_count);
-  for (const NoteAnalysis& note : notes) {
-    link_list(graph.outgoing, note.path);
-    link_list(graph.backlinks, note.path);
+  std::vector<LinkList*> outgoing_of(notes.size());
+  std::vector<LinkList*> backlinks_of(notes.size());
+  for (std::size_t i = 0; i < notes.size(); ++i) {
+    outgoing_of[i] = &link_list(graph.outgoing, notes[i].path);
+    backlinks_of[i] = &link_list(graph.backlinks, notes[i].path);
   }
   for (std::size_t i = 0; i < notes.size(); ++i) {
     const NoteAnalysis& note = notes[i];
     NoteLinks& links = per_note[i];
-    LinkList& outgoing = link_list(graph.outgoing, note.path);
     for (std::size_t k = 0; k < note.internal_links.size(); ++k) {
-      const std::string& key = links.resolved[k] ? *links.resolved[k] : note.internal_links[k].target;
-      push_unique_string(outgoing, key);
-      push_unique_string(link_list(graph.backlinks, key), note.path);
+      const std::size_t resolved = links.resolved[k];
+      const bool broken = resolved == kNoNote;
+      const std::string& key = broken ? note.internal_links[k].target : notes[resolved].path;
+      push_unique_string(*outgoing_of[i], key);
+      push_unique_string(broken ? link_list(graph.backlinks, key) : *backlinks_of[resolved], note.path);
     }
     std::move(links.edges.begin(), links.edges.end(), std::back_inserter(graph.edges));
     std::move(links.broken.begin(), links.broken.end(), std::back_inserter(graph.broken_links));
