@@ -113,10 +113,13 @@ bool is_asset(const std::vector<std::string>& assets, const std::string& extensi
 
 void take_wiki_link(const LinkMatch& match, const std::vector<std::string>& assets, std::uint64_t line,
                     ExtractedLinks& out) {
-  std::string inner = replace_every(match.text, "\\[", "[");
-  inner = replace_every(inner, "\\]", "]");
-  inner = replace_every(inner, "\\|", "|");
-  inner = replace_every(inner, "\\_", "_");
+  std::string inner(match.text);
+  if (inner.find('\\') != std::string::npos) {  // only a backslash can start an escape
+    inner = replace_every(inner, "\\[", "[");
+    inner = replace_every(inner, "\\]", "]");
+    inner = replace_every(inner, "\\|", "|");
+    inner = replace_every(inner, "\\_", "_");
+  }
   const std::size_t bar = inner.find('|');
   const std::string_view target_part = std::string_view(inner).substr(0, bar);
   const std::string_view label_part = bar == std::string::npos ? std::string_view() : std::string_view(inner).substr(bar + 1);

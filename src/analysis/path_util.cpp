@@ -32,6 +32,11 @@ std::string drop_last_chars(std::string_view text, std::size_t count) {
 }  // namespace
 
 std::string normalize_slashes(std::string_view text) {
+  // Most paths are normal already: copied as they are.
+  const bool trailing_slash = text.size() > 1 && text.back() == '/';
+  if (!trailing_slash && text.find('\\') == std::string_view::npos && text.find("//") == std::string_view::npos) {
+    return std::string(text);
+  }
   std::string out;
   out.reserve(text.size());
   for (char c : text) {
