@@ -12,7 +12,8 @@ struct TextCase {
 
 TEST(NormalizeSlashes, TurnsBackslashesIntoSingleSlashesWithoutATrailingOne) {
   const TextCase cases[] = {{"a\\b\\", "a/b"}, {"//x//y", "/x/y"},  {"/", "/"},
-                            {"\\\\server\\share", "/server/share"}, {"", ""}, {"a/b/", "a/b"}};
+                            {"\\\\server\\share", "/server/share"}, {"", ""}, {"a/b/", "a/b"},
+                            {"a/b.md", "a/b.md"}, {"/a", "/a"}, {"a//", "a"}, {"a/\\b", "a/b"}};
   for (const auto& c : cases) EXPECT_EQ(normalize_slashes(c.input), c.expected) << c.input;
 }
 
