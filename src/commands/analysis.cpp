@@ -46,25 +46,14 @@ Result<Json> analyze_note(const std::string& path) {
   return to_json(assemble_vault_analysis(path_parent(note_path), std::move(notes), std::move(graph), std::move(options)));
 }
 
-// The reply text and the text the cache stores. They are the same text unless a file or folder
-// name is not valid UTF-8: the reply then fails the way every Json result does, while the cache
-// keeps the analysis with such bytes replaced.
-struct VaultReply {
-  IpcReply reply;
-  std::string cache_text;
-};
-
-VaultReply vault_reply(VaultAnalysis analysis) {
-  if (std::optional<std::string> text = vault_analysis_json_text(analysis)) return {{true, *text}, std::move(*text)};
-  const Json json = to_json(std::move(analysis));
-  return {json_reply(json), dump_compact(json)};
-}
-
+// A vault's reply is written as text directly. Only when a file or folder name is not valid
+// UTF-8 does it come from the Json value, which fails such a reply the way every Json result does.
 Result<IpcReply> analyze_vault(const std::string& root) {
   if (Result<void> guarded = guard_vault_root(root); !guarded) return fail(guarded.error());
   Result<VaultAnalysis> analysis = analyze_vault_files(default_analysis_options(), root);
   if (!analysis) return fail(analysis.error());
-  return vault_reply(std::move(*analysis)).reply;
+  if (std::optional<std::string> text = vault_analysis_json_text(*analysis)) return IpcReply{true, std::move(*text)};
+  return json_reply(to_json(std::move(*analysis)));
 }
 
 Result<IpcReply> analyze_vault_cached(const std::string& root, bool force) {
@@ -83,9 +72,14 @@ Result<IpcReply> analyze_vault_cached(const std::string& root, bool force) {
   }
   Result<VaultAnalysis> analysis = analyze_vault_files(default_analysis_options(), root);
   if (!analysis) return fail(analysis.error());
-  VaultReply answer = vault_reply(std::move(*analysis));
-  write_cached_analysis(cache_file, root, listing->entries.size(), fingerprint, answer.cache_text);
-  return std::move(answer.reply);
+  if (std::optional<std::string> text = vault_analysis_json_text(*analysis)) {
+    write_cached_analysis(cache_file, root, listing->entries.size(), fingerprint, *text);
+    return IpcReply{true, std::move(*text)};
+  }
+  // The cache keeps such names with their bytes replaced.
+  const Json result = to_json(std::move(*analysis));
+  write_cached_analysis(cache_file, root, listing->entries.size(), fingerprint, dump_compact(result));
+  return json_reply(result);
 }
 
 }  // namespace

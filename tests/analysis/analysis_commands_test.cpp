@@ -2,8 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <optional>
 #include <sstream>
 
+#include "analysis/vault_analysis.h"
 #include "path_guard/path_guard.h"
 #include "support/call_command.h"
 #include "support/temp_dir.h"
@@ -128,6 +130,24 @@ TEST_F(AnalysisCommands, ReportsANoteThatIsNotUtf8) {
             "内部错误：读取文件失败（" + bad.string() + "）：文件内容不是有效的 UTF-8 文本");
   EXPECT_EQ(error("analyze_note", {{"path", bad.string()}}),
             "内部错误：读取文件失败（" + bad.string() + "）：文件内容不是有效的 UTF-8 文本");
+}
+
+// The reply is written as text; a name that is not UTF-8 still gets the reply its Json value
+// gets: the JSON library's refusal.
+TEST_F(AnalysisCommands, ANameThatIsNotUtf8GetsTheReplyOfTheJsonValue) {
+  vault_.write("fine.md", "[[x]]");
+  vault_.write("bad\xFF.md", "text");
+  const Result<analysis::VaultAnalysis> records = analysis::analyze_vault_files(analysis::default_analysis_options(), root());
+  ASSERT_TRUE(records.has_value());
+  const IpcReply expected = json_reply(analysis::to_json(*records));
+  ASSERT_FALSE(expected.ok);  // the JSON library refuses to write such a text
+  for (const char* command : {"analyze_vault", "analyze_vault_cached"}) {
+    std::optional<IpcReply> reply;
+    ASSERT_TRUE(dispatch_command(app_, {command, {{"root", root()}}, [&](IpcReply r) { reply = std::move(r); }, {}, ""}));
+    ASSERT_TRUE(reply.has_value());
+    EXPECT_FALSE(reply->ok) << command;
+    EXPECT_EQ(reply->json, expected.json) << command;
+  }
 }
 
 TEST_F(AnalysisCommands, CachedAnalysisIsReusedUntilTheListingChanges) {
