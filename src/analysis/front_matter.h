@@ -19,7 +19,7 @@ struct FrontMatterResult {
   std::uint64_t consumed_line_feeds = 0;  // "\n" characters taken by the block
 };
 
-// `text` is a note with "\n" line ends only. The body views `text`.
+// `text` is a note in valid UTF-8 with "\n" line ends only. The body views `text`.
 FrontMatterResult parse_front_matter(std::string_view text);
 
 // One value: "" for blank; a quoted text without its quotes (taken literally); null for "~" and

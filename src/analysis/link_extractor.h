@@ -47,12 +47,13 @@ struct ExtractedLinks {
   std::uint64_t images = 0;     // equals excluded.image
 };
 
-// `line_offset` is the number of line feeds the front matter consumed before `link_text`.
+// `link_text` is valid UTF-8; `line_offset` is the number of line feeds the front matter consumed
+// before it.
 // `asset_extensions` are without the dot, compared ASCII-case-insensitively.
 ExtractedLinks extract_links(std::string_view link_text, std::uint64_t line_offset, bool reference_links,
                              const std::vector<std::string>& asset_extensions);
 
-// Sorts one inline or reference link into `out` (a NoteLink or a count).
+// Sorts one inline or reference link (texts in valid UTF-8) into `out` (a NoteLink or a count).
 void classify_markdown_link(const std::vector<std::string>& asset_extensions, std::string_view destination,
                             std::string_view label, std::uint64_t line, ExtractedLinks& out);
 

@@ -3,7 +3,8 @@
 // then shared read-only by every thread.
 //
 // Subjects must be valid UTF-8 (analyze_file checks each note once, and every subject searched is
-// a note or a piece of one cut at character boundaries): the searches do not check it again.
+// a note, a piece of one cut at character boundaries, or a lower-cased piece): the searches do
+// not check it again.
 //
 // A search never runs away: each call is allowed work proportional to the text it searches, and
 // a pattern that would need more (backtracking on pathological input) stops the search with
