@@ -55,18 +55,23 @@ void collect_link_matches(std::vector<LinkMatch>& matches, const Pattern& patter
   });
 }
 
-std::vector<std::size_t> line_starts(std::string_view text) {
-  std::vector<std::size_t> starts{0};
-  for (std::size_t p = text.find('\n'); p != std::string_view::npos; p = text.find('\n', p + 1)) {
-    starts.push_back(p + 1);
-  }
-  return starts;
-}
+// Line numbers of offsets asked in ascending order: the line feeds are counted as the offsets
+// advance, each only once.
+class LineCounter {
+ public:
+  LineCounter(std::string_view text, std::uint64_t line_offset) : text_(text), line_(line_offset + 1) {}
 
-std::uint64_t line_of_offset(const std::vector<std::size_t>& starts, std::size_t offset, std::uint64_t line_offset) {
-  const auto after = std::upper_bound(starts.begin(), starts.end(), offset);
-  return static_cast<std::uint64_t>(after - starts.begin() - 1) + line_offset + 1;
-}
+  std::uint64_t line_at(std::size_t offset) {
+    line_ += static_cast<std::uint64_t>(std::count(text_.begin() + counted_, text_.begin() + offset, '\n'));
+    counted_ = offset;
+    return line_;
+  }
+
+ private:
+  std::string_view text_;
+  std::size_t counted_ = 0;
+  std::uint64_t line_;
+};
 
 Definitions read_definitions(std::string_view text) {
   Definitions definitions;
@@ -195,7 +200,6 @@ void classify_markdown_link(const std::vector<std::string>& asset_extensions, st
 
 ExtractedLinks extract_links(std::string_view link_text, std::uint64_t line_offset, bool reference_links,
                              const std::vector<std::string>& asset_extensions) {
-  const std::vector<std::size_t> starts = line_starts(link_text);
   const Definitions definitions = reference_links ? read_definitions(link_text) : Definitions();
 
   std::vector<LinkMatch> matches;
@@ -207,6 +211,7 @@ ExtractedLinks extract_links(std::string_view link_text, std::uint64_t line_offs
   });
 
   ExtractedLinks out;
+  LineCounter lines(link_text, line_offset);  // the matches taken come in ascending order
   std::size_t last_end = 0;
   for (const LinkMatch& match : matches) {
     if (match.start < last_end) continue;  // begins inside a match already taken
@@ -216,7 +221,7 @@ ExtractedLinks extract_links(std::string_view link_text, std::uint64_t line_offs
       ++out.images;
       continue;
     }
-    const std::uint64_t line = line_of_offset(starts, match.start, line_offset);
+    const std::uint64_t line = lines.line_at(match.start);
     switch (match.syntax) {
       case LinkSyntax::Wiki:
         take_wiki_link(match, asset_extensions, line, out);
