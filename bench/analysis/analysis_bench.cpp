@@ -1,7 +1,8 @@
 // Vault analysis benchmark: analyze_vault through the dispatcher (walk, read, analyse, link,
 // JSON reply) against a plain read of the same notes (walk and read every file), measured in
 // the same run on the same folder, best of several rounds after a warm-up of both. The analysis
-// records alone (no JSON reply) are timed as well.
+// records alone (no JSON reply) are timed as well. The analysis reads and analyses the notes on
+// a few threads (the count is printed); the plain read uses one.
 //
 //   analysis_bench --vault DIR [--rounds N]
 //
@@ -17,6 +18,7 @@
 
 #include "path_guard/path_guard.h"
 #include "platform/atomic_file.h"
+#include "analysis/parallel.h"
 #include "analysis/vault_analysis.h"
 #include "commands/bindings.h"
 #include "lib/dispatch.h"
@@ -109,6 +111,7 @@ int main(int argc, char** argv) {
 
   std::printf("vault: %zu notes, %.1f MiB; reply %.1f MiB\n", plain.files, plain.bytes / 1048576.0,
               reply_bytes / 1048576.0);
+  std::printf("analysis threads: %zu\n", brenlo::analysis::helper_threads_for(plain.files) + 1);
   std::printf("plain read of every note: %8.1f ms\n", read_seconds * 1000);
   std::printf("analyze_vault:            %8.1f ms\n", analysis_seconds * 1000);
   std::printf("  of which the records:   %8.1f ms (ratio %.2f)\n", records_seconds * 1000,
