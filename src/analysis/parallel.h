@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstddef>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -38,7 +39,13 @@ void for_each_index_in_parallel(std::size_t count, Work work, KeepGoing keep_goi
   const std::size_t helpers = helper_threads_for(count);
   std::vector<std::jthread> threads;
   threads.reserve(helpers);
-  for (std::size_t t = 0; t < helpers; ++t) threads.emplace_back(take_items);
+  for (std::size_t t = 0; t < helpers; ++t) {
+    try {
+      threads.emplace_back(take_items);
+    } catch (const std::system_error&) {
+      break;  // a thread that cannot start leaves its share to the others
+    }
+  }
   take_items();
 }
 
