@@ -101,13 +101,7 @@ std::string unknown_command_text(std::string_view name) {
   return "Command " + std::string(name) + " not found";
 }
 
-IpcReply json_reply(const Json& result) {
-  try {
-    return {true, result.dump()};
-  } catch (const Json::exception& e) {
-    return error_reply(e.what());
-  }
-}
+IpcReply json_reply(const Json& result) { return {true, dump_compact(result)}; }
 
 IpcReply app_error_to_ipc(const AppError& error) { return error_reply(render_app_error(error)); }
 

@@ -63,8 +63,8 @@ bool dispatch_command(AppContext& app, CommandRequest request);
 // "Command <name> not found".
 std::string unknown_command_text(std::string_view name);
 
-// The reply of a successful body: the result's compact JSON text, or, when the result holds a
-// text that is not valid UTF-8, a failure whose value is the JSON library's message.
+// The reply of a successful body: the result's compact JSON text, with any byte that is not
+// valid UTF-8 (a file name on a disk that does not use it) written as U+FFFD.
 IpcReply json_reply(const Json& result);
 
 // The IPC error value of an AppError: its rendered text as a JSON string.

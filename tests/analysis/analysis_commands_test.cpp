@@ -132,21 +132,15 @@ TEST_F(AnalysisCommands, ReportsANoteThatIsNotUtf8) {
             "内部错误：读取文件失败（" + bad.string() + "）：文件内容不是有效的 UTF-8 文本");
 }
 
-// The reply is written as text; a name that is not UTF-8 still gets the reply its Json value
-// gets: the JSON library's refusal.
-TEST_F(AnalysisCommands, ANameThatIsNotUtf8GetsTheReplyOfTheJsonValue) {
+// A file name that is not UTF-8 is analysed like any other; the reply shows its bad byte as U+FFFD.
+TEST_F(AnalysisCommands, ANameThatIsNotUtf8IsAnalysedAndShownWithAReplacementCharacter) {
   vault_.write("fine.md", "[[x]]");
   vault_.write("bad\xFF.md", "text");
-  const Result<analysis::VaultAnalysis> records = analysis::analyze_vault_files(analysis::default_analysis_options(), root());
-  ASSERT_TRUE(records.has_value());
-  const IpcReply expected = json_reply(analysis::to_json(*records));
-  ASSERT_FALSE(expected.ok);  // the JSON library refuses to write such a text
-  for (const char* command : {"analyze_vault", "analyze_vault_cached"}) {
-    std::optional<IpcReply> reply;
-    ASSERT_TRUE(dispatch_command(app_, {command, {{"root", root()}}, [&](IpcReply r) { reply = std::move(r); }, {}, ""}));
-    ASSERT_TRUE(reply.has_value());
-    EXPECT_FALSE(reply->ok) << command;
-    EXPECT_EQ(reply->json, expected.json) << command;
+  for (const char* command : {"analyze_vault", "analyze_vault_cached", "analyze_vault_cached"}) {
+    const auto answer = testing::call_command(app_, command, {{"root", root()}});
+    ASSERT_TRUE(answer.has_value());
+    ASSERT_TRUE(answer->ok) << command << ": " << answer->error_text();
+    EXPECT_NE(answer->value.dump().find("bad\uFFFD.md"), std::string::npos) << command;
   }
 }
 
