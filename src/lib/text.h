@@ -13,7 +13,7 @@ std::string_view trim_unicode(std::string_view text);
 // Lower-cases A-Z only; every other byte is kept.
 std::string ascii_lower(std::string_view text);
 
-// True when the bytes are well-formed UTF-8.
+// True when the bytes are well-formed UTF-8; quick over long ASCII runs and common CJK text.
 bool is_valid_utf8(std::string_view text);
 
 // The last `count` characters (code points) of a text, in their order.

@@ -66,8 +66,32 @@ TEST(TextHelpers, TailCharsCountsCodePoints) {
   EXPECT_EQ(tail_chars("密钥令牌甲乙", 4), "令牌甲乙");
   EXPECT_EQ(tail_chars("ab", 4), "ab");
   EXPECT_EQ(trim_unicode("\u3000\t x \u00a0"), "x");
-  EXPECT_FALSE(is_valid_utf8("\xc3\x28"));
-  EXPECT_TRUE(is_valid_utf8("中文"));
+}
+
+TEST(TextHelpers, Utf8CheckRefusesEveryIllFormedSequenceWhereverItStands) {
+  const std::string ascii_run = "0123456789abcdef";  // long enough for the eight-byte steps
+  const struct {
+    std::string bytes;
+    bool valid;
+  } cases[] = {
+      {"", true},
+      {"中文与ひらがな", true},
+      {"\xF0\x9F\x98\x80", true},       // outside the basic plane
+      {"\xEF\xBF\xBF\xED\x9F\xBF", true},  // U+FFFF, U+D7FF
+      {"\xc3\x28", false},
+      {"\xC0\x80", false},              // overlong NUL
+      {"\xE0\x80\x80", false},          // overlong three-byte form
+      {"\xED\xA0\x80", false},          // a surrogate
+      {"\xF4\x90\x80\x80", false},      // past U+10FFFF
+      {"\xE4\xB8", false},              // cut short
+      {"\xE4\x28\xAD", false},          // a CJK lead with a bad continuation
+      {"\x80", false},
+  };
+  for (const auto& c : cases) {
+    for (const std::string& text : {c.bytes, ascii_run + c.bytes, ascii_run + c.bytes + ascii_run}) {
+      EXPECT_EQ(is_valid_utf8(text), c.valid) << text;
+    }
+  }
 }
 
 }  // namespace

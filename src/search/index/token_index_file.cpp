@@ -1,6 +1,7 @@
 #include "search/index/token_index_file.h"
 
 #include "lib/json_writer.h"
+#include "lib/text.h"
 #include "search/matcher/utf8.h"
 #include "search/shard/json_cursor.h"
 
@@ -94,7 +95,7 @@ std::string encode_token_index(const TokenIndexFile& index) {
 }
 
 std::optional<TokenIndexFile> decode_token_index(std::string_view text) {
-  if (!is_valid_utf8_text(text)) return std::nullopt;
+  if (!is_valid_utf8(text)) return std::nullopt;
   JsonCursor in(text);
   TokenIndexFile index;
   const auto read_string = [&](std::string& value) { return in.read_string(value); };

@@ -1,7 +1,6 @@
 #include "search/matcher/utf8.h"
 
 #include <cstdint>
-#include <cstring>
 
 namespace brenlo::search {
 
@@ -91,38 +90,6 @@ std::size_t prefix_bytes(std::string_view text, std::size_t chars) {
     pos += len;
   }
   return pos;
-}
-
-bool is_valid_utf8_text(std::string_view text) {
-  std::size_t pos = 0;
-  while (pos < text.size()) {
-    // Eight ASCII bytes at a time while the high bits are clear.
-    while (pos + 8 <= text.size()) {
-      std::uint64_t block = 0;
-      std::memcpy(&block, text.data() + pos, 8);
-      if ((block & 0x8080808080808080ULL) != 0) break;
-      pos += 8;
-    }
-    if (pos >= text.size()) break;
-    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-    const unsigned char lead = byte(pos);
-    if (lead < 0x80) {
-      ++pos;
-      continue;
-    }
-    // Three-byte sequences of U+1000 to U+CFFF (CJK among them) need no more than their bit
-    // patterns checked: no overlong form and no surrogate lies there.
-    if (lead >= 0xE1 && lead <= 0xEC && pos + 2 < text.size() && (byte(pos + 1) & 0xC0) == 0x80 &&
-        (byte(pos + 2) & 0xC0) == 0x80) {
-      pos += 3;
-      continue;
-    }
-    char32_t cp = 0;
-    const std::size_t len = decode_utf8_at(text, pos, cp);
-    if (len == 1) return false;  // a multi-byte lead always decodes to more than one byte
-    pos += len;
-  }
-  return true;
 }
 
 bool is_unicode_space(char32_t c) {

@@ -22,9 +22,6 @@ std::size_t count_chars(std::string_view text);
 // The byte length of the first `chars` code points of the text (the whole text when shorter).
 std::size_t prefix_bytes(std::string_view text, std::size_t chars);
 
-// True when the bytes are well-formed UTF-8; quick over long ASCII runs.
-bool is_valid_utf8_text(std::string_view text);
-
 // The White_Space property of Unicode.
 bool is_unicode_space(char32_t cp);
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "lib/text.h"
 #include "platform/atomic_file.h"
 #include "search/matcher/case_fold.h"
 #include "search/matcher/headings.h"
@@ -72,7 +73,7 @@ CappedRead read_file_capped(const std::filesystem::path& path, std::uint64_t cap
   const std::error_code error = read_file(path, result.text, cap);
   if (error == std::errc::file_too_large) return {CappedRead::Kind::TooLarge, {}, {}};
   if (error) return failure(error);
-  if (!is_valid_utf8_text(result.text)) {
+  if (!is_valid_utf8(result.text)) {
     return {CappedRead::Kind::Permanent, {}, "stream did not contain valid UTF-8"};
   }
   return result;

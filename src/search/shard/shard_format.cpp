@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "lib/json_writer.h"
+#include "lib/text.h"
 #include "search/matcher/case_fold.h"
 #include "search/matcher/utf8.h"
 #include "search/shard/json_cursor.h"
@@ -306,7 +307,7 @@ bool read_files(JsonCursor& in, std::unordered_map<std::string, ShardEntry>& fil
 }  // namespace
 
 std::optional<ShardFile> decode_shard(std::string_view text) {
-  if (!is_valid_utf8_text(text)) return std::nullopt;
+  if (!is_valid_utf8(text)) return std::nullopt;
   JsonCursor in(text);
   ShardFile shard;
   const bool read = read_json_record(in, {"version", "root", "scope", "id", "files"}, 0b11111, [&](int field) {
