@@ -11,7 +11,7 @@
 namespace brenlo::analysis {
 
 // Nullopt when a text of the analysis is not valid UTF-8 (a file or folder name can be any
-// bytes): the Json value reports such a text in its own way, so the caller takes that road.
+// bytes): the caller then replies from the Json value, which writes such bytes as U+FFFD.
 std::optional<std::string> vault_analysis_json_text(const VaultAnalysis& analysis);
 
 }  // namespace brenlo::analysis

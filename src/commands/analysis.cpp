@@ -18,9 +18,6 @@ namespace {
 namespace fs = std::filesystem;
 using namespace analysis;
 
-// Text files a single-note analysis and the cache's listing take as notes.
-constexpr std::string_view kNoteExtensions[] = {"md", "markdown", "mdown", "mkd", "txt"};
-
 // The guard's resolution only serves the checks; later steps use the caller's root text.
 Result<void> guard_vault_root(std::string_view root) {
   Result<fs::path> resolved = ensure_path_allowed(root, PathAccess::ListDirectory);
@@ -31,7 +28,7 @@ Result<void> guard_vault_root(std::string_view root) {
 }
 
 Result<Json> analyze_note(const std::string& path) {
-  Result<fs::path> resolved = ensure_path_allowed(path, PathAccess::Read, kNoteExtensions);
+  Result<fs::path> resolved = ensure_path_allowed(path, PathAccess::Read, MARKDOWN_EXTENSIONS);
   if (!resolved) return fail(resolved.error());
   std::error_code error;
   if (!fs::is_regular_file(*resolved, error)) return fail(invalid_argument("文件不存在：" + resolved->string()));
@@ -47,7 +44,7 @@ Result<Json> analyze_note(const std::string& path) {
 }
 
 // A vault's reply is written as text directly. Only when a file or folder name is not valid
-// UTF-8 does it come from the Json value, which fails such a reply the way every Json result does.
+// UTF-8 does it come from the Json value, whose reply writes such bytes as U+FFFD.
 Result<IpcReply> analyze_vault(const std::string& root) {
   if (Result<void> guarded = guard_vault_root(root); !guarded) return fail(guarded.error());
   Result<VaultAnalysis> analysis = analyze_vault_files(default_analysis_options(), root);
@@ -58,7 +55,7 @@ Result<IpcReply> analyze_vault(const std::string& root) {
 
 Result<IpcReply> analyze_vault_cached(const std::string& root, bool force) {
   if (Result<void> guarded = guard_vault_root(root); !guarded) return fail(guarded.error());
-  Result<FileListing> listing = list_files_under(root, std::nullopt, std::nullopt, kNoteExtensions);
+  Result<FileListing> listing = list_files_under(root, std::nullopt, std::nullopt, MARKDOWN_EXTENSIONS);
   if (!listing) return fail(listing.error());
   // The total counts every listed file, also beyond the lister's own limit.
   if (listing->total > kMaxCachedVaultFiles) {
