@@ -387,7 +387,9 @@ TEST_F(RemoteProject, BackgroundMaintenanceKeepsOnlyTheConfiguredProjectsCopy) {
   maintain_online_index(elsewhere.path().string(), SearchScope::Markdown);
   EXPECT_EQ(fetch_count(), 0);
 
-  maintain_online_index(index_root(), SearchScope::Markdown);
+  // The maintenance thread hands a root that is no offline root to the online maintainer.
+  set_online_index_maintainer(maintain_online_index);
+  maintain_local_index({index_root(), SearchScope::Markdown});
   EXPECT_EQ(fetch_count(), 3);
   EXPECT_EQ(read_remote_meta(index_root(), SearchScope::Markdown)->file_count, 3u);
   EXPECT_TRUE(take_rebuild_events().empty());  // the background says nothing to the windows
