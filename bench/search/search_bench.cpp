@@ -3,6 +3,7 @@
 // is faster) and the resident memory.
 //
 //   search_bench VAULT                    every figure
+//   search_bench --names VAULT            only the names search (edits nothing)
 //   search_bench --first-search VAULT     (internal) one search in a fresh process
 #include <sys/wait.h>
 #include <unistd.h>
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "config/app_config.h"
+#include "path_guard/file_listing.h"
 #include "path_guard/path_guard.h"
 #include "search/service/search_service.h"
 #include "search/shard/local_update.h"
@@ -121,6 +123,37 @@ void touch_notes(const std::vector<IndexFileRecord>& notes, std::size_t count, i
   }
 }
 
+double listing_ms(const std::string& vault) {
+  const auto start = Clock::now();
+  const auto listing = list_files_under(vault, std::nullopt, std::nullopt, MARKDOWN_EXTENSIONS);
+  const double elapsed = ms_since(start);
+  if (!listing) std::fprintf(stderr, "listing failed: %s\n", listing.error().message.c_str());
+  return elapsed;
+}
+
+// The names search: the guarded listing of every note, then a match on the names; no file is read.
+// The listing alone is timed beside it, against ripgrep listing the same folder.
+void print_names_search(const std::string& vault) {
+  listing_ms(vault);
+  const std::vector<std::string> rg_files = {"rg", "--files", vault};
+  time_command(rg_files);
+  print_row("guarded listing of the notes", median({listing_ms(vault), listing_ms(vault), listing_ms(vault)}),
+            median({time_command(rg_files), time_command(rg_files), time_command(rg_files)}));
+  std::size_t hits = 0;
+  time_search(line_query("note", SearchField::File));
+  const double ours = median({time_search(line_query("note", SearchField::File), &hits),
+                              time_search(line_query("note", SearchField::File)),
+                              time_search(line_query("note", SearchField::File))});
+  print_row("names search \"note\"", ours, rg_names_ms(vault, "note"), std::to_string(hits) + " hits");
+}
+
+// Only the names search, on a vault that it leaves as it found it.
+int run_names(const std::string& vault) {
+  configure(vault);
+  print_names_search(vault);
+  return 0;
+}
+
 int run_all(const std::string& self, const std::string& vault) {
   configure(vault);
   const OfflineRoot root{vault, {}};
@@ -159,14 +192,7 @@ int run_all(const std::string& self, const std::string& vault) {
                 std::to_string(hits) + " hits");
     }
   }
-  {
-    std::size_t hits = 0;
-    time_search(line_query("note", SearchField::File));
-    const double ours = median({time_search(line_query("note", SearchField::File), &hits),
-                                time_search(line_query("note", SearchField::File)),
-                                time_search(line_query("note", SearchField::File))});
-    print_row("names search \"note\"", ours, rg_names_ms(vault, "note"), std::to_string(hits) + " hits");
-  }
+  print_names_search(vault);
   // Each figure is the median of three rounds; every round edits other files (31 stale files are
   // not indexed by the search, so its three rounds see the same 31).
   int round = 0;
@@ -204,8 +230,11 @@ int first_search(const std::string& vault) {
 
 int main(int argc, char** argv) {
   if (argc == 3 && std::string(argv[1]) == "--first-search") return first_search(argv[2]);
+  if (argc == 3 && std::string(argv[1]) == "--names") {
+    return run_names(std::filesystem::canonical(argv[2]).string());
+  }
   if (argc != 2) {
-    std::fprintf(stderr, "usage: search_bench VAULT\n");
+    std::fprintf(stderr, "usage: search_bench [--names] VAULT\n");
     return 2;
   }
   const std::string self = std::filesystem::canonical("/proc/self/exe");
