@@ -110,6 +110,29 @@ TEST_F(OfficeConvert, WordBinaryReadsItsPieceTable) {
   EXPECT_EQ(error_of(locked.string(), "doc"), "参数不合法：不支持加密或带密码的 Office 文档");
 }
 
+TEST_F(OfficeConvert, WordBinaryShowsHeadingAndListStylesLikeWord) {
+  using testing::sprm_list;
+  const std::string outline_level = testing::le_bytes(0x2640, 2) + testing::le_bytes(1, 1);
+  const fs::path doc = dir_.path() / "styled.doc";
+  testing::write_compound_file(doc, testing::styled_doc_streams({
+                                        {"Annual Report\r", {}, 1, ""},
+                                        {"Overview\r", {}, 2, ""},
+                                        {"Intro with a field \x13 PAGE\r \x14" "1\x15.\r", {}, 0, ""},
+                                        {"First\r", {}, 0, sprm_list(1, 0)},
+                                        {"Nested\r", {}, 0, sprm_list(1, 1)},
+                                        {"Styled item\r", {}, 3, ""},
+                                        {"Not a heading\r", {}, 4, ""},
+                                        {{}, u"第一步\r", 0, sprm_list(2, 0)},
+                                        {{}, u"第二步\r", 0, sprm_list(2, 0)},
+                                        {{}, u"子项\r", 0, sprm_list(2, 1)},
+                                        {{}, u"第三步\r", 0, sprm_list(2, 0)},
+                                        {{}, u"结论\r", 0, outline_level},
+                                    }));
+  EXPECT_EQ(converted(doc.string(), "doc"),
+            "# Annual Report\n\n## Overview\n\nIntro with a field 1.\n\n- First\n  - Nested\n- Styled item\n\n"
+            "Not a heading\n\n1. 第一步\n2. 第二步\n  1. 子项\n3. 第三步\n\n## 结论");
+}
+
 TEST_F(OfficeConvert, PowerPointBinaryReadsTheSlideList) {
   for (const std::string extension : {"ppt", "pps", "pot"}) {
     const fs::path deck = dir_.path() / ("old." + extension);

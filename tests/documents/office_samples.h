@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "documents/office_doc_samples.h"
 #include "support/zip_writer.h"
 
 namespace brenlo::testing {
@@ -50,47 +51,6 @@ inline void write_compound_file(const std::filesystem::path& path,
   gsf_output_close(GSF_OUTPUT(ole));
   g_object_unref(ole);  // closing the compound file closed its sink
   g_object_unref(sink);
-}
-
-// A Word 97-2003 document: an 8-bit piece with a field, a table and a paragraph, then a UTF-16
-// piece with CJK text. `encrypted` sets the FIB's encryption flag.
-inline std::vector<std::pair<std::string, std::string>> sample_doc_streams(bool encrypted = false) {
-  const auto put = [](std::string& out, std::size_t at, std::uint64_t value, int width) {
-    if (out.size() < at + width) out.resize(at + width, '\0');
-    for (int i = 0; i < width; ++i) out[at + i] = static_cast<char>((value >> (8 * i)) & 0xFF);
-  };
-  const std::string latin = "Annual Report\rPlain text with a field \x13 HYPERLINK \"x\" \x14link\x15.\r"
-                            "Name\x07Value\x07\x07" "A\x07" "1\x07\x07" "After\r";
-  const std::u16string wide = u"中文段落\r";
-  std::string document;
-  put(document, 0, 0xA5EC, 2);
-  put(document, 2, 0x00C1, 2);
-  put(document, 0x0A, encrypted ? 0x0300 : 0x0200, 2);
-  put(document, 32, 14, 2);                       // 14 shorts
-  put(document, 62, 22, 2);                       // 22 longs; ccpText is the fourth
-  put(document, 64 + 3 * 4, latin.size() + wide.size(), 4);
-  put(document, 152, 93, 2);                      // 93 offset/size pairs; the CLX is the 34th
-  const std::size_t text_at = 1024;
-  document.resize(text_at, '\0');
-  document += latin;
-  const std::size_t wide_at = document.size();
-  for (const char16_t c : wide) put(document, document.size(), c, 2);
-  std::string pieces;
-  put(pieces, 0, 0, 4);
-  put(pieces, 4, latin.size(), 4);
-  put(pieces, 8, latin.size() + wide.size(), 4);
-  put(pieces, 12, 0, 2);
-  put(pieces, 14, (text_at * 2) | 0x40000000u, 4);
-  put(pieces, 18, 0, 2);
-  put(pieces, 20, 0, 2);
-  put(pieces, 22, wide_at, 4);
-  put(pieces, 26, 0, 2);
-  std::string clx = "\x02";
-  put(clx, 1, pieces.size(), 4);
-  clx += pieces;
-  put(document, 154 + 33 * 8, 0, 4);
-  put(document, 154 + 33 * 8 + 4, clx.size(), 4);
-  return {{"WordDocument", document}, {"1Table", clx}};
 }
 
 // A PowerPoint 97-2003 stream: a slide list with two slides, a title and body lines each, one in

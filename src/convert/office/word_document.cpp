@@ -6,6 +6,7 @@
 #include <map>
 #include <unordered_map>
 
+#include "convert/office/list_numbering.h"
 #include "convert/office/markdown_builder.h"
 #include "convert/office/office_formats.h"
 #include "convert/office/office_xml.h"
@@ -166,25 +167,17 @@ class WordWalker {
     const std::string num_id = paragraph.num_id.empty() ? from_style.num_id : paragraph.num_id;
     if (style.heading_level == 0 && !num_id.empty() && num_id != "0") {
       style.list_level = paragraph.list_level >= 0 ? paragraph.list_level : from_style.list_level;
-      style.marker = list_marker(num_id, style.list_level);
+      const auto ordered = numbering_.find({num_id, style.list_level});
+      style.marker = numbers_.marker(num_id, style.list_level, ordered != numbering_.end() && ordered->second);
     }
     if (trim_unicode(paragraph.text).empty()) return;
-    if (style.list_level < 0) counters_.clear();
+    if (style.list_level < 0) numbers_.restart();
     builder_.paragraph(paragraph.text, style);
-  }
-
-  // "-" for bullets; for numbered lists the item's number, counted per list and level.
-  std::string list_marker(const std::string& num_id, int level) {
-    const auto it = numbering_.find({num_id, level});
-    if (it == numbering_.end() || !it->second) return "-";
-    auto& levels = counters_[num_id];
-    levels.resize(level + 1);  // a deeper list starts again after a shallower item
-    return std::to_string(++levels[level]) + ".";
   }
 
   const std::unordered_map<std::string, ParagraphProperties>& styles_;
   const std::map<std::pair<std::string, int>, bool>& numbering_;
-  std::unordered_map<std::string, std::vector<int>> counters_;
+  ListNumbering numbers_;
   MarkdownBuilder builder_;
   std::vector<OpenParagraph> open_;  // a text box's paragraphs open inside their anchor's
   bool in_text_ = false;
