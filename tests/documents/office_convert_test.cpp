@@ -146,6 +146,14 @@ TEST_F(OfficeConvert, PowerPointBinaryReadsTheSlideList) {
   EXPECT_EQ(error_of(locked.string(), "ppt"), "参数不合法：不支持加密或带密码的 Office 文档");
 }
 
+TEST_F(OfficeConvert, PowerPointBinaryAddsTheTextBoxesOfEachSlidesDrawingOnce) {
+  const fs::path deck = dir_.path() / "drawn.ppt";
+  testing::write_compound_file(deck, {{"PowerPoint Document", testing::sample_ppt_with_drawings()}});
+  EXPECT_EQ(converted(deck.string(), "ppt"),
+            "## Slide 1\n\n### 项目计划\n\n- Goals\n- Budget\n\nBudget box\n\n## Slide 2\n\n### Next steps\n\n备注框 Text box\n\n"
+            "## Slide 3\n\nOnly drawn\n\nSecond line");
+}
+
 TEST_F(OfficeConvert, ParseDocumentCachesOfficeTextUnderOurParserId) {
   struct Repo : testing::RepositoryTest {
     void TestBody() override {}

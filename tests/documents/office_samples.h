@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "documents/office_doc_samples.h"
+#include "documents/office_ppt_samples.h"
 #include "support/zip_writer.h"
 
 namespace brenlo::testing {
@@ -51,35 +52,6 @@ inline void write_compound_file(const std::filesystem::path& path,
   gsf_output_close(GSF_OUTPUT(ole));
   g_object_unref(ole);  // closing the compound file closed its sink
   g_object_unref(sink);
-}
-
-// A PowerPoint 97-2003 stream: a slide list with two slides, a title and body lines each, one in
-// UTF-16 and one in 8-bit text, and notes that must not show. `encrypted` adds a crypt session.
-inline std::string sample_ppt_stream(bool encrypted = false) {
-  const auto header = [](int version_instance, int type, std::size_t length) {
-    std::string out(8, '\0');
-    const std::uint64_t fields[] = {std::uint64_t(version_instance), std::uint64_t(type)};
-    for (int i = 0; i < 2; ++i) out[i * 2] = char(fields[i] & 0xFF), out[i * 2 + 1] = char(fields[i] >> 8);
-    for (int i = 0; i < 4; ++i) out[4 + i] = char((length >> (8 * i)) & 0xFF);
-    return out;
-  };
-  const auto atom = [&](int type, const std::string& data) { return header(0, type, data.size()) + data; };
-  const auto container = [&](int type, int instance, const std::string& body) {
-    return header(0x0F | (instance << 4), type, body.size()) + body;
-  };
-  const auto wide = [](const std::u16string& text) {
-    std::string out;
-    for (const char16_t c : text) out += char(c & 0xFF), out += char(c >> 8);
-    return out;
-  };
-  const auto text_header = [&](int kind) { return atom(3999, std::string(1, char(kind)) + std::string(3, '\0')); };
-  const std::string slides =
-      atom(1011, std::string(20, '\0')) + text_header(0) + atom(4000, wide(u"项目计划")) + text_header(1) +
-      atom(4000, wide(u"目标：上线\rBudget review")) + atom(1011, std::string(20, '\0')) + text_header(0) +
-      atom(4008, "Next steps") + text_header(1) + atom(4008, "Hire\rLaunch");
-  std::string document = container(4080, 0, slides) + container(1008, 0, text_header(1) + atom(4008, "speaker notes"));
-  if (encrypted) document += container(0x2F14, 0, atom(1, "x"));
-  return container(1000, 0, document);
 }
 
 // An XLSB workbook of one sheet: a shared string, a real, an inline string, an RK integer, a

@@ -1,10 +1,15 @@
 // PowerPoint 97-2003 (.ppt, .pps, .pot): a walk over the records of the "PowerPoint Document"
 // stream. The slide list (SlideListWithText, instance 0) holds each slide's text: a
 // SlidePersistAtom starts a slide, a TextHeaderAtom says whether the text that follows is a
-// title or body, TextCharsAtom (UTF-16) and TextBytesAtom (8-bit) hold it. Files that keep their
-// text only in the slides' drawings are read slide container by slide container instead.
-// Notes and masters are left out. A CryptSession10Container means the file is encrypted.
+// title or body, TextCharsAtom (UTF-16) and TextBytesAtom (8-bit) hold it. Text boxes keep their
+// text in the slide's drawing instead (inside the SlideContainer the persist directory names for
+// the slide), where a placeholder shape holds only an OutlineTextRefAtom to its slide list text;
+// each slide shows both, every text once. Files without a slide list are read slide container
+// by slide container. Notes and masters are left out. A CryptSession10Container means the file
+// is encrypted.
 #include <algorithm>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "convert/html/unicode_text.h"
@@ -18,15 +23,26 @@ namespace {
 
 enum RecordType : std::uint16_t {
   kSlideContainer = 1006, kNotesContainer = 1008, kSlidePersistAtom = 1011, kMainMaster = 1016,
-  kTextHeaderAtom = 3999, kTextCharsAtom = 4000, kTextBytesAtom = 4008, kSlideListWithText = 4080,
-  kCryptSession10Container = 0x2F14,
+  kOutlineTextRefAtom = 3998, kTextHeaderAtom = 3999, kTextCharsAtom = 4000, kTextBytesAtom = 4008,
+  kSlideListWithText = 4080, kPersistDirectoryAtom = 6002, kCryptSession10Container = 0x2F14,
 };
-
 
 enum class TextRole : std::uint8_t { Title, Body, Other };
 
+// One text of a slide. In the slide list `reference` is the text's place among the slide's
+// texts; in a drawing a shape that shows a slide list text holds only that place (text empty),
+// and a shape with text of its own has reference -1.
+struct TextRun {
+  TextRole role = TextRole::Other;
+  std::string text;
+  int reference = -1;
+};
+
 struct SlideText {
-  std::vector<std::pair<TextRole, std::string>> runs;
+  std::uint32_t persist_id = 0;  // slide list: the persist object that holds the slide
+  std::size_t offset = 0;        // drawing: where the slide container starts in the stream
+  int headers = 0;               // slide list: text headers met so far
+  std::vector<TextRun> runs;
 };
 
 TextRole role_of(std::uint32_t text_type) {
@@ -46,17 +62,59 @@ std::string atom_text(std::uint16_t type, std::string_view data) {
 }
 
 struct Scan {
-  std::vector<SlideText> listed;    // from the slide list
-  std::vector<SlideText> drawn;     // from the slide containers
+  std::vector<SlideText> listed;  // from the slide list
+  std::vector<SlideText> drawn;   // from the slide containers, in stream order
+  std::unordered_map<std::uint32_t, std::size_t> persist_offsets;  // a later directory overrides
   bool encrypted = false;
 };
 
+// A persist directory: runs of a starting id and a count, each followed by that many offsets.
+void read_persist_directory(std::string_view data, Scan& scan) {
+  std::size_t at = 0;
+  while (at + 4 <= data.size()) {
+    const std::uint32_t entry = le32(data, at);
+    const std::uint32_t first = entry & 0xFFFFF;
+    const std::uint32_t count = entry >> 20;
+    at += 4;
+    for (std::uint32_t i = 0; i < count && at + 4 <= data.size(); ++i, at += 4) scan.persist_offsets[first + i] = le32(data, at);
+  }
+}
+
+struct Open {
+  std::uint16_t type;
+  std::uint16_t instance;
+  std::size_t end;
+};
+
+bool inside(const std::vector<Open>& open, std::uint16_t type) {
+  return std::ranges::any_of(open, [&](const Open& o) { return o.type == type; });
+}
+
+// Takes in one atom: slide list entries, text headers, text and references to slide list texts.
+void scan_atom(std::uint16_t type, std::string_view data, const std::vector<Open>& open, TextRole& role, Scan& scan) {
+  const bool in_slide_list = std::ranges::any_of(open, [](const Open& o) { return o.type == kSlideListWithText && o.instance == 0; });
+  const bool in_slide = !in_slide_list && inside(open, kSlideContainer) && !scan.drawn.empty();
+  if (type == kPersistDirectoryAtom) {
+    read_persist_directory(data, scan);
+  } else if (type == kSlidePersistAtom && in_slide_list) {
+    scan.listed.push_back({le32(data, 0), 0, 0, {}});
+  } else if (type == kTextHeaderAtom) {
+    role = role_of(le32(data, 0));
+    if (in_slide_list && !scan.listed.empty()) ++scan.listed.back().headers;
+  } else if (type == kOutlineTextRefAtom && in_slide) {
+    scan.drawn.back().runs.push_back({TextRole::Other, {}, static_cast<int>(le32(data, 0))});
+  } else if ((type == kTextCharsAtom || type == kTextBytesAtom) && !inside(open, kNotesContainer) && !inside(open, kMainMaster)) {
+    if (in_slide_list && !scan.listed.empty()) {
+      SlideText& slide = scan.listed.back();
+      slide.runs.push_back({role, atom_text(type, data), slide.headers - 1});
+    } else if (in_slide) {
+      scan.drawn.back().runs.push_back({role, atom_text(type, data), -1});
+    }
+    role = TextRole::Other;
+  }
+}
+
 OfficeResult<Scan> scan_records(std::string_view stream) {
-  struct Open {
-    std::uint16_t type;
-    std::uint16_t instance;
-    std::size_t end;
-  };
   Scan scan;
   std::vector<Open> open;
   TextRole role = TextRole::Other;
@@ -68,37 +126,71 @@ OfficeResult<Scan> scan_records(std::string_view stream) {
     const std::uint32_t length = le32(stream, at + 4);
     const std::size_t end = std::min<std::size_t>(stream.size(), at + 8 + std::size_t(length));
     if (type == kCryptSession10Container) scan.encrypted = true;
-    const auto inside = [&](std::uint16_t wanted) {
-      return std::ranges::any_of(open, [&](const Open& o) { return o.type == wanted; });
-    };
     if ((version_instance & 0x0F) == 0x0F) {
       if (open.size() >= static_cast<std::size_t>(kLimits.max_xml_depth)) {
         return limit_exceeded("max_record_depth", "记录嵌套 " + over_limit_detail(open.size() + 1, kLimits.max_xml_depth) + " 层");
       }
       open.push_back({type, static_cast<std::uint16_t>(version_instance >> 4), end});
-      if (type == kSlideContainer) scan.drawn.emplace_back();
+      if (type == kSlideContainer) scan.drawn.push_back({0, at, 0, {}});
       at += 8;
       continue;
     }
-    const std::string_view data = stream.substr(at + 8, end - at - 8);
-    const bool in_slide_list = std::ranges::any_of(open, [](const Open& o) { return o.type == kSlideListWithText && o.instance == 0; });
-    if (type == kSlidePersistAtom && in_slide_list) {
-      scan.listed.emplace_back();
-    } else if (type == kTextHeaderAtom) {
-      role = role_of(le32(data, 0));
-    } else if ((type == kTextCharsAtom || type == kTextBytesAtom) && !inside(kNotesContainer) && !inside(kMainMaster)) {
-      std::vector<SlideText>& slides = in_slide_list ? scan.listed : scan.drawn;
-      if ((in_slide_list || inside(kSlideContainer)) && !slides.empty()) slides.back().runs.emplace_back(role, atom_text(type, data));
-      role = TextRole::Other;
-    }
+    scan_atom(type, stream.substr(at + 8, end - at - 8), open, role, scan);
     at = end;
   }
   return scan;
 }
 
-void add_slide(MarkdownBuilder& builder, int number, const SlideText& slide) {
+// The drawing of the slide list's `index`-th slide: the slide container its persist object
+// points at, or without a persist directory the container in the same place.
+const SlideText* drawing_of(const Scan& scan, std::size_t index) {
+  if (scan.persist_offsets.empty()) return index < scan.drawn.size() ? &scan.drawn[index] : nullptr;
+  const auto offset = scan.persist_offsets.find(scan.listed[index].persist_id);
+  if (offset == scan.persist_offsets.end()) return nullptr;
+  const auto drawn = std::ranges::find(scan.drawn, offset->second, &SlideText::offset);
+  return drawn == scan.drawn.end() ? nullptr : &*drawn;
+}
+
+// A slide's texts, each once: the slide list texts no shape shows first, then the shapes in
+// drawing order, a placeholder giving the slide list text it shows and a text box its own text
+// unless the slide list holds the same text.
+std::vector<TextRun> slide_runs(const SlideText& listed, const SlideText* drawing) {
+  if (drawing == nullptr) return listed.runs;
+  std::unordered_set<int> shown;
+  for (const TextRun& run : drawing->runs) {
+    if (run.reference >= 0) shown.insert(run.reference);
+  }
+  std::vector<TextRun> runs;
+  for (const TextRun& run : listed.runs) {
+    if (!shown.contains(run.reference)) runs.push_back(run);
+  }
+  std::unordered_set<int> emitted;
+  for (const TextRun& item : drawing->runs) {
+    if (item.reference < 0) {
+      if (std::ranges::none_of(listed.runs, [&](const TextRun& run) { return run.text == item.text; })) runs.push_back(item);
+      continue;
+    }
+    if (!emitted.insert(item.reference).second) continue;
+    for (const TextRun& run : listed.runs) {
+      if (run.reference == item.reference) runs.push_back(run);
+    }
+  }
+  return runs;
+}
+
+std::vector<std::vector<TextRun>> slides_of(const Scan& scan) {
+  std::vector<std::vector<TextRun>> slides;
+  if (scan.listed.empty()) {
+    for (const SlideText& drawn : scan.drawn) slides.push_back(drawn.runs);
+    return slides;
+  }
+  for (std::size_t i = 0; i < scan.listed.size(); ++i) slides.push_back(slide_runs(scan.listed[i], drawing_of(scan, i)));
+  return slides;
+}
+
+void add_slide(MarkdownBuilder& builder, int number, const std::vector<TextRun>& runs) {
   builder.raw_block("## Slide " + std::to_string(number));
-  for (const auto& [role, text] : slide.runs) {
+  for (const auto& [role, text, reference] : runs) {
     std::string paragraph;
     for (const char c : text + '\r') {
       if (c != '\r') {
@@ -128,11 +220,9 @@ OfficeResult<std::string> slides_binary_to_markdown(const OleDocument& document)
   auto scan = scan_records(**stream);
   if (!scan) return std::unexpected(scan.error());
   if (scan->encrypted) return encrypted();
-  const bool listed_has_text = std::ranges::any_of(scan->listed, [](const SlideText& s) { return !s.runs.empty(); });
-  const std::vector<SlideText>& slides = listed_has_text ? scan->listed : scan->drawn;
   MarkdownBuilder builder;
   int number = 0;
-  for (const SlideText& slide : slides) add_slide(builder, ++number, slide);
+  for (const auto& runs : slides_of(*scan)) add_slide(builder, ++number, runs);
   return builder.finish();
 }
 
