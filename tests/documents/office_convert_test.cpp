@@ -79,6 +79,39 @@ TEST_F(OfficeConvert, SlidesAreSectionsInShowOrder) {
             "## Slide 1\n\n### 项目计划\n\n- 目标：上线\n- Budget review\n\n## Slide 2\n\n### Next steps\n\n- 招聘\n- Launch");
 }
 
+TEST_F(OfficeConvert, OpenDocumentListsNumberByTheirStyleInStylesOrContent) {
+  const std::string ns = R"(xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0" )"
+                         R"(xmlns:style="urn:oasis:names:tc:opendocument:xmlns:style:1.0" )"
+                         R"(xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0")";
+  const auto list = [](const std::string& style, const std::string& items) {
+    return "<text:list text:style-name=\"" + style + "\">" + items + "</text:list>";
+  };
+  const auto item = [](const std::string& text, const std::string& nested = "") {
+    return "<text:list-item><text:p>" + text + "</text:p>" + nested + "</text:list-item>";
+  };
+  // styles.xml: a named style numbered at its first level and bulleted at its second, an automatic
+  // one that content.xml defines again as bullets, and header text that is no part of the body.
+  const std::string styles =
+      "<office:document-styles " + ns + "><office:styles><text:list-style style:name=\"Outline\">"
+      "<text:list-level-style-number text:level=\"1\"/><text:list-level-style-bullet text:level=\"2\"/></text:list-style>"
+      "</office:styles><office:automatic-styles><text:list-style style:name=\"L2\"><text:list-level-style-number text:level=\"1\"/>"
+      "</text:list-style></office:automatic-styles><office:master-styles><style:master-page style:name=\"Standard\">"
+      "<style:header><text:p>Header text</text:p></style:header></style:master-page></office:master-styles></office:document-styles>";
+  const std::string content =
+      "<office:document-content " + ns + "><office:automatic-styles>"
+      "<text:list-style style:name=\"L1\"><text:list-level-style-number text:level=\"1\"/></text:list-style>"
+      "<text:list-style style:name=\"L2\"><text:list-level-style-bullet text:level=\"1\"/></text:list-style>"
+      "</office:automatic-styles><office:body><office:text>" +
+      list("L1", item("one") + item("two")) + "<text:p>Between</text:p>" +
+      list("Outline", item("Top", list("Outline", item("Inner"))) + item("Next")) + "<text:p>Then</text:p>" +
+      list("L2", item("dot")) + "</office:text></office:body></office:document-content>";
+  const std::string odt = write("lists.odt", office_package({{"styles.xml", styles}, {"content.xml", content}}));
+  EXPECT_EQ(converted(odt, "odt"), "1. one\n2. two\n\nBetween\n\n1. Top\n  - Inner\n2. Next\n\nThen\n\n- dot");
+  // A styles.xml that does not parse costs only the numbering of its styles.
+  const std::string damaged = write("damaged.odt", office_package({{"styles.xml", "<office:document-styles"}, {"content.xml", content}}));
+  EXPECT_EQ(converted(damaged, "odt"), "1. one\n2. two\n\nBetween\n\n- Top\n  - Inner\n- Next\n\nThen\n\n- dot");
+}
+
 TEST_F(OfficeConvert, WorkbooksBecomeOneTablePerSheet) {
   const std::string xlsx =
       "## 销售\n\n| 产品 | 数量 | 单价 | 在售 |\n| --- | --- | --- | --- |\n| 苹果 | 12 | 3.5 | true |\n"

@@ -1,9 +1,10 @@
 // OpenDocument text and presentations: content.xml streamed. Headings carry their outline
-// level; lists count with numbers when their list style's level is a number style; tables become
-// pipe tables; each presentation page is a "## Slide <n>" section whose title frame gives the
-// "###" title. Footnotes, annotations, tracked changes and speaker notes are left out.
+// level; lists count with numbers when their list style's level is a number style, the style
+// being a named one of styles.xml or an automatic one of content.xml; tables become pipe tables;
+// each presentation page is a "## Slide <n>" section whose title frame gives the "###" title.
+// Footnotes, annotations, tracked changes and speaker notes are left out.
 #include <charconv>
-#include <map>
+#include <set>
 #include <unordered_set>
 
 #include "convert/office/markdown_builder.h"
@@ -20,6 +21,29 @@ int int_attribute(const XmlEvent& event, std::string_view name, int fallback) {
   std::from_chars(text.data(), text.data() + text.size(), value);
   return value;
 }
+
+// Which levels of which list styles count with numbers, from every list style the walk meets.
+class ListStyles {
+ public:
+  // Takes in a list style's start or one of its level styles; false for any other event.
+  bool take(const XmlEvent& event) {
+    if (event.kind != XmlEventKind::Start) return false;
+    if (event.name == "list-style") {
+      current_ = xml_attribute(event, "name");
+      std::erase_if(numbered_, [&](const auto& key) { return key.first == current_; });  // a redefinition replaces it
+      return true;
+    }
+    if (event.name != "list-level-style-number") return false;
+    numbered_.insert({current_, int_attribute(event, "level", 1) - 1});
+    return true;
+  }
+
+  bool numbered(const std::string& style, int level) const { return numbered_.contains({style, level}); }
+
+ private:
+  std::set<std::pair<std::string, int>> numbered_;
+  std::string current_;
+};
 
 struct OpenList {
   std::string style;
@@ -49,10 +73,8 @@ class OdfWalker {
     const std::string_view name = event.name;
     if (start && kSkipped.contains(name)) {
       skip_depth_ = 1;
-    } else if (name == "list-style" && start) {
-      list_style_ = xml_attribute(event, "name");
-    } else if (name == "list-level-style-number" && start) {
-      numbered_[{list_style_, int_attribute(event, "level", 1) - 1}] = true;
+    } else if (list_styles_.take(event)) {
+      // a list style's definition: nothing to show
     } else if (name == "page") {
       if (start) builder_.raw_block("## Slide " + std::to_string(++page_));
     } else if (name == "frame") {
@@ -79,6 +101,7 @@ class OdfWalker {
   }
 
   MarkdownBuilder& builder() { return builder_; }
+  ListStyles& list_styles() { return list_styles_; }
 
  private:
   void table_element(std::string_view name) {
@@ -104,7 +127,7 @@ class OdfWalker {
       const int level = static_cast<int>(lists_.size()) - 1;
       const OpenList& list = lists_.back();
       style.list_level = level;
-      style.marker = numbered_.contains({list.style, level}) ? std::to_string(list.counter) + "." : "-";
+      style.marker = list_styles_.numbered(list.style, level) ? std::to_string(list.counter) + "." : "-";
       if (!item_started_) style.marker.clear();  // a further paragraph of the same item
       item_started_ = false;
     }
@@ -112,8 +135,7 @@ class OdfWalker {
   }
 
   MarkdownBuilder builder_;
-  std::map<std::pair<std::string, int>, bool> numbered_;  // list style and level counting with numbers
-  std::string list_style_;
+  ListStyles list_styles_;
   std::vector<OpenList> lists_;
   std::vector<OpenParagraph> paragraphs_;
   bool item_started_ = false;
@@ -129,6 +151,14 @@ OfficeResult<std::string> odf_to_markdown(const zip::ZipArchive& archive) {
   if (!content) return std::unexpected(content.error());
   if (!*content) return other_failure("缺少 content.xml");
   OdfWalker walker;
+  auto styles = read_named_entry(archive, "styles.xml");
+  if (!styles) return std::unexpected(styles.error());
+  if (*styles) {
+    // Only the list styles: the master pages' header and footer text is no part of the body. A
+    // damaged styles.xml costs the numbering only; a limit it breaks still stops the conversion.
+    auto read = walk_xml(**styles, [&](const XmlEvent& event) { walker.list_styles().take(event); });
+    if (!read && read.error().kind != FailureKind::Other) return std::unexpected(read.error());
+  }
   auto walked = walk_xml(**content, [&](const XmlEvent& event) { walker.on_event(event); });
   if (!walked) return std::unexpected(walked.error());
   return walker.builder().finish();
