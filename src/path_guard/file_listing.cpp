@@ -1,17 +1,22 @@
 #include "path_guard/file_listing.h"
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <locale.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <wchar.h>
 #include <wctype.h>
 
 #include <algorithm>
 #include <climits>
 #include <filesystem>
+#include <memory>
+#include <numeric>
 
 #include "config/app_config.h"
 #include "lib/text.h"
-#include "lib/timestamp.h"
+#include "path_guard/file_metadata.h"
 
 namespace brenlo {
 namespace {
@@ -48,9 +53,6 @@ std::string lossy_utf8(std::string_view bytes) {
 // Lower-cases every letter that has a lower-case form, not only A-Z, so that an extension typed
 // in any script's capitals still matches.
 std::string unicode_lower(std::string_view text) {
-  if (std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
-    return ascii_lower(text);
-  }
   static const locale_t utf8 = ::newlocale(LC_CTYPE_MASK, "C.UTF-8", locale_t{});
   if (utf8 == locale_t{}) return ascii_lower(text);
   const locale_t previous = ::uselocale(utf8);
@@ -82,84 +84,153 @@ std::optional<std::string_view> name_extension(std::string_view name) {
   return name.substr(dot + 1);
 }
 
-struct Walk {
-  std::string root_text;    // the caller's trimmed root, for FileEntry::path
-  fs::path resolved_root;
-  std::vector<std::string> ignore;
-  std::uint64_t limit = DEFAULT_LIST_LIMIT;
-  ExtensionList extensions;
-  FileListing listing;
+bool is_ascii(std::string_view text) {
+  return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+// `text` lower-cased A-Z equals `lower`, compared without building the lowered text.
+bool ascii_lower_equals(std::string_view text, std::string_view lower) {
+  return text.size() == lower.size() && std::equal(text.begin(), text.end(), lower.begin(), [](char c, char l) {
+           return (c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c) == l;
+         });
+}
+
+// Closes a folder stream (and its descriptor) when it leaves the walk.
+struct FolderCloser {
+  void operator()(DIR* stream) const { ::closedir(stream); }
+};
+using FolderStream = std::unique_ptr<DIR, FolderCloser>;
+
+// One folder being read: its stream and the length of its path below the root, "/" included, in
+// Walk::relative.
+struct OpenFolder {
+  FolderStream stream;
+  std::size_t prefix_length = 0;
 };
 
-bool skipped_name(const Walk& walk, const std::string& name) {
+struct Walk {
+  std::string path_prefix;  // the caller's trimmed root followed by "/", for FileEntry::path
+  std::vector<std::string_view> ignore;
+  std::uint64_t limit = DEFAULT_LIST_LIMIT;
+  ExtensionList extensions;
+  std::string relative;  // the current entry's path below the root, as the file system spells it
+  FileListing listing;
+  std::vector<std::size_t> metadata_later;  // entries whose size and time are still to be read
+  StampMemo stamp_memo;
+};
+
+// Opens a folder relative to its already open parent. O_NOFOLLOW: a folder that was swapped for a
+// link after it was listed is not entered either.
+FolderStream open_folder(int parent, const char* name, int flags) {
+  const int descriptor = ::openat(parent, name, O_RDONLY | O_DIRECTORY | O_CLOEXEC | flags);
+  if (descriptor < 0) return nullptr;
+  DIR* stream = ::fdopendir(descriptor);
+  if (stream == nullptr) ::close(descriptor);
+  return FolderStream(stream);
+}
+
+enum class EntryKind { Unreadable, Folder, File };
+
+// The entry's own type, a link not followed: from the folder listing, and from one metadata read
+// only when the file system does not report types. A link is never entered, even when it leads to
+// a folder: it is looked at as a file.
+EntryKind entry_kind(int folder, const dirent& item) {
+  if (item.d_type == DT_DIR) return EntryKind::Folder;
+  if (item.d_type != DT_UNKNOWN) return EntryKind::File;
+  struct stat info {};
+  if (::fstatat(folder, item.d_name, &info, AT_SYMLINK_NOFOLLOW) != 0) return EntryKind::Unreadable;
+  return S_ISDIR(info.st_mode) ? EntryKind::Folder : EntryKind::File;
+}
+
+bool skipped_name(const Walk& walk, std::string_view name) {
   return name.empty() || name.starts_with('.') ||
          std::find(walk.ignore.begin(), walk.ignore.end(), name) != walk.ignore.end();
 }
 
-bool wanted_extension(const Walk& walk, const std::string& name) {
-  const auto extension = name_extension(name);
+// Decided on the name as the file system spells it: dots are ASCII, so the extension of the text
+// form is the text form of this extension, and an ASCII extension is its own text form.
+bool wanted_extension(const Walk& walk, std::string_view raw_name) {
+  const auto extension = name_extension(raw_name);
   if (!extension) return false;
-  const std::string lowered = unicode_lower(*extension);
+  if (is_ascii(*extension)) {
+    return std::any_of(walk.extensions.begin(), walk.extensions.end(),
+                       [&](std::string_view wanted) { return ascii_lower_equals(*extension, wanted); });
+  }
+  const std::string lowered = unicode_lower(lossy_utf8(*extension));
   return std::find(walk.extensions.begin(), walk.extensions.end(), lowered) != walk.extensions.end();
 }
 
-FileEntry make_entry(const Walk& walk, const fs::path& file, std::string name) {
-  const std::string& root = walk.resolved_root.native();
-  const std::string& full = file.native();
-  const std::size_t prefix = root.ends_with('/') ? root.size() : root.size() + 1;
-  FileEntry entry;
-  entry.relative_path = lossy_utf8(full.size() > prefix && full.starts_with(root) ? full.substr(prefix) : name);
-  entry.path = walk.root_text + (walk.root_text.ends_with('/') ? "" : "/") + entry.relative_path;
-  entry.name = std::move(name);
-  struct stat info {};
-  if (::stat(full.c_str(), &info) == 0) {
-    entry.size = static_cast<std::uint64_t>(info.st_size);
-    if (info.st_mtim.tv_sec >= 0) entry.modified_at = format_utc_timestamp(static_cast<std::uint64_t>(info.st_mtim.tv_sec));
-  }
-  return entry;
-}
-
-// Looks at one folder entry; answers the folder to enter next, if it is one.
-std::optional<fs::path> visit(Walk& walk, const fs::directory_entry& item) {
-  const std::string raw_name = item.path().filename().native();
-  if (skipped_name(walk, raw_name)) return std::nullopt;
-  std::error_code error;
-  const fs::file_status status = item.symlink_status(error);
-  if (error) return std::nullopt;
-  // A link is never entered, even when it leads to a folder: it is looked at as a file.
-  if (fs::is_directory(status)) return item.path();
-  std::string name = lossy_utf8(raw_name);
-  if (!wanted_extension(walk, name)) return std::nullopt;
+// A file of the folder `folder` whose relative path begins with the first `prefix` bytes of
+// Walk::relative: counted when its extension is wanted, kept while the limit allows.
+void visit_file(Walk& walk, int folder, std::size_t prefix, const char* raw_name) {
+  if (!wanted_extension(walk, raw_name)) return;
   ++walk.listing.total;
   if (walk.listing.entries.size() >= walk.limit) {
     walk.listing.truncated = true;
-    return std::nullopt;
+    return;
   }
-  walk.listing.entries.push_back(make_entry(walk, item.path(), std::move(name)));
-  return std::nullopt;
+  walk.relative.resize(prefix);
+  walk.relative.append(raw_name);
+  FileEntry& entry = walk.listing.entries.emplace_back();
+  entry.name = lossy_utf8(raw_name);
+  entry.relative_path = lossy_utf8(walk.relative);
+  entry.path.reserve(walk.path_prefix.size() + entry.relative_path.size());
+  entry.path.append(walk.path_prefix).append(entry.relative_path);
+  // The metadata is read after the walk, by the relative path, which names the file only when no
+  // byte was replaced (a replacement makes the text longer); any other file is read here.
+  if (entry.relative_path.size() == walk.relative.size()) {
+    walk.metadata_later.push_back(walk.listing.entries.size() - 1);
+  } else {
+    read_file_metadata(folder, raw_name, entry, walk.stamp_memo);
+  }
 }
 
-// Depth first: a folder's subfolder is walked before the folder's later entries. An explicit
-// stack keeps deep trees off the thread's stack; a folder that cannot be read adds nothing.
-void walk_tree(Walk& walk) {
-  std::vector<fs::directory_iterator> folders;
-  std::error_code error;
-  folders.emplace_back(walk.resolved_root, error);
-  if (error) return;
+// Depth first: a folder's subfolder is walked before the folder's later entries, each folder in the
+// order the file system lists it. An explicit stack keeps deep trees off the thread's stack; a
+// folder that cannot be opened or read adds nothing more.
+void walk_tree(Walk& walk, int root) {
+  std::vector<OpenFolder> folders;
+  if (FolderStream stream = open_folder(root, ".", 0)) folders.push_back({std::move(stream), 0});
   while (!folders.empty()) {
-    fs::directory_iterator& current = folders.back();
-    if (current == fs::directory_iterator()) {
+    DIR* stream = folders.back().stream.get();
+    const std::size_t prefix = folders.back().prefix_length;
+    const dirent* item = ::readdir(stream);
+    if (item == nullptr) {
       folders.pop_back();
       continue;
     }
-    const fs::directory_entry item = *current;
-    current.increment(error);
-    if (error) current = fs::directory_iterator();
-    if (const auto subfolder = visit(walk, item)) {
-      fs::directory_iterator inner(*subfolder, error);
-      if (!error) folders.push_back(std::move(inner));
+    // "." and ".." begin with a dot, like every hidden name.
+    if (skipped_name(walk, item->d_name)) continue;
+    const int folder = ::dirfd(stream);
+    switch (entry_kind(folder, *item)) {
+      case EntryKind::Folder:
+        if (FolderStream inner = open_folder(folder, item->d_name, O_NOFOLLOW)) {
+          walk.relative.resize(prefix);
+          walk.relative.append(item->d_name).push_back('/');
+          folders.push_back({std::move(inner), walk.relative.size()});
+        }
+        break;
+      case EntryKind::File: visit_file(walk, folder, prefix, item->d_name); break;
+      case EntryKind::Unreadable: break;
     }
   }
+}
+
+// The entries' indexes in the listing's order: relative paths byte by byte, ties in walk order.
+std::vector<std::size_t> sorted_order(const std::vector<FileEntry>& entries) {
+  std::vector<std::size_t> order(entries.size());
+  std::iota(order.begin(), order.end(), std::size_t{0});
+  std::stable_sort(order.begin(), order.end(),
+                   [&](std::size_t a, std::size_t b) { return entries[a].relative_path < entries[b].relative_path; });
+  return order;
+}
+
+// Each entry moved once, rather than at every step of a sort.
+std::vector<FileEntry> in_order(std::vector<FileEntry>& entries, const std::vector<std::size_t>& order) {
+  std::vector<FileEntry> sorted;
+  sorted.reserve(entries.size());
+  for (const std::size_t index : order) sorted.push_back(std::move(entries[index]));
+  return sorted;
 }
 
 }  // namespace
@@ -172,15 +243,24 @@ Result<FileListing> list_files_under(std::string_view root, const std::optional<
   if (!fs::is_directory(*resolved, error)) return fail(invalid_argument("目录不存在：" + resolved->string()));
 
   Walk walk;
-  walk.root_text = std::string(trim_unicode(root));
-  walk.resolved_root = std::move(*resolved);
-  walk.ignore = ignore ? *ignore : std::vector<std::string>(DEFAULT_IGNORE_NAMES.begin(), DEFAULT_IGNORE_NAMES.end());
+  walk.listing.root = std::string(trim_unicode(root));
+  walk.path_prefix = walk.listing.root.ends_with('/') ? walk.listing.root : walk.listing.root + '/';
+  if (ignore) {
+    walk.ignore.assign(ignore->begin(), ignore->end());
+  } else {
+    walk.ignore.assign(DEFAULT_IGNORE_NAMES.begin(), DEFAULT_IGNORE_NAMES.end());
+  }
   walk.limit = limit.value_or(0) == 0 ? DEFAULT_LIST_LIMIT : *limit;
   walk.extensions = extensions;
-  walk.listing.root = walk.root_text;
-  walk_tree(walk);
-  std::stable_sort(walk.listing.entries.begin(), walk.listing.entries.end(),
-                   [](const FileEntry& a, const FileEntry& b) { return a.relative_path < b.relative_path; });
+  // A root that cannot be opened lists nothing, like any folder that cannot be read. The order is
+  // worked out while the metadata is read: the sort looks only at the paths.
+  std::vector<std::size_t> order;
+  if (const FolderStream root_folder = open_folder(AT_FDCWD, resolved->c_str(), 0)) {
+    walk_tree(walk, ::dirfd(root_folder.get()));
+    read_files_metadata(::dirfd(root_folder.get()), walk.listing.entries, walk.metadata_later,
+                        [&] { order = sorted_order(walk.listing.entries); });
+  }
+  walk.listing.entries = in_order(walk.listing.entries, order);
   return std::move(walk.listing);
 }
 

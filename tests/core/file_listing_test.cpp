@@ -91,7 +91,7 @@ TEST_F(FileListingTest, EntriesCarryTheCallersRootSizeAndTime) {
 }
 
 TEST_F(FileListingTest, KeepsAtMostTheLimitButCountsEveryMatch) {
-  for (int i = 0; i < 25; ++i) repo_.write("n" + std::to_string(i) + ".md", "x");
+  for (int i = 0; i < 25; ++i) repo_.write(std::to_string(i) + ".md", "x");
   const struct {
     std::optional<std::uint64_t> limit;
     std::size_t kept;

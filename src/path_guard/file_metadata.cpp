@@ -1,0 +1,70 @@
+#include "path_guard/file_metadata.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <system_error>
+#include <thread>
+
+#include "lib/timestamp.h"
+
+namespace brenlo {
+namespace {
+
+// At most this many threads in all, the calling one included, never more than the processor has.
+// A thread takes this many files at a time, and fewer files than that are read by the caller alone.
+constexpr std::size_t kMaxThreads = 6;
+constexpr std::size_t kFilesPerTake = 512;
+
+std::size_t helper_threads_for(std::size_t count) {
+  const std::size_t processors = std::max<std::size_t>(1, std::thread::hardware_concurrency());
+  return std::min({kMaxThreads, processors, count / kFilesPerTake + 1}) - 1;
+}
+
+}  // namespace
+
+void read_file_metadata(int folder, const char* name, FileEntry& entry, StampMemo& memo) {
+  struct stat info {};
+  if (::fstatat(folder, name, &info, 0) != 0) return;
+  entry.size = static_cast<std::uint64_t>(info.st_size);
+  if (info.st_mtim.tv_sec < 0) return;
+  const auto seconds = static_cast<std::uint64_t>(info.st_mtim.tv_sec);
+  if (memo.text.empty() || memo.seconds != seconds) memo = {seconds, format_utc_timestamp(seconds)};
+  entry.modified_at = memo.text;
+}
+
+void read_files_metadata(int root, std::vector<FileEntry>& entries, std::span<const std::size_t> indexes,
+                         const std::function<void()>& meanwhile) {
+  std::atomic<std::size_t> next{0};
+  const auto take_files = [&] {
+    const int own = ::openat(root, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int folder = own >= 0 ? own : root;
+    StampMemo memo;
+    for (std::size_t first = next.fetch_add(kFilesPerTake); first < indexes.size();
+         first = next.fetch_add(kFilesPerTake)) {
+      const std::size_t end = std::min(indexes.size(), first + kFilesPerTake);
+      for (std::size_t i = first; i < end; ++i) {
+        FileEntry& entry = entries[indexes[i]];
+        read_file_metadata(folder, entry.relative_path.c_str(), entry, memo);
+      }
+    }
+    if (own >= 0) ::close(own);
+  };
+  const std::size_t helpers = helper_threads_for(indexes.size());
+  std::vector<std::jthread> threads;
+  threads.reserve(helpers);
+  for (std::size_t t = 0; t < helpers; ++t) {
+    try {
+      threads.emplace_back(take_files);
+    } catch (const std::system_error&) {
+      break;  // a thread that cannot start leaves its share to the others
+    }
+  }
+  meanwhile();
+  take_files();
+}
+
+}  // namespace brenlo
