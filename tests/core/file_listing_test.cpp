@@ -108,13 +108,50 @@ TEST_F(FileListingTest, KeepsAtMostTheLimitButCountsEveryMatch) {
   EXPECT_EQ(list(std::nullopt, std::nullopt, {})->total, 0u) << "an empty extension list lists nothing";
 }
 
-TEST_F(FileListingTest, NamesThatAreNotUtf8AreListedAsText) {
+TEST_F(FileListingTest, NamesThatAreNotUtf8AreListedAsTextWithTheirMetadata) {
   repo_.write("bad-\xFF.md", "x");
+  repo_.write("folder-\xFE/inner.md", "xy");
   const auto listing = list();
   ASSERT_TRUE(listing);
-  ASSERT_EQ(listing->entries.size(), 1u);
+  ASSERT_EQ(listing->entries.size(), 2u);
   EXPECT_EQ(listing->entries[0].name, "bad-\uFFFD.md");
   EXPECT_EQ(listing->entries[0].relative_path, "bad-\uFFFD.md");
+  EXPECT_EQ(listing->entries[1].name, "inner.md");
+  EXPECT_EQ(listing->entries[1].relative_path, "folder-\uFFFD/inner.md");
+  for (std::size_t i = 0; i < 2; ++i) {
+    EXPECT_EQ(listing->entries[i].size, i + 1) << "the metadata is read from the name on disk, not its text form";
+    EXPECT_TRUE(listing->entries[i].modified_at);
+  }
+}
+
+TEST_F(FileListingTest, EveryEntryOfALargeTreeCarriesItsOwnSize) {
+  // Enough files for the metadata to be read by several threads; each size is unique to its file.
+  constexpr std::size_t kFiles = 3000;
+  for (std::size_t i = 0; i < kFiles; ++i) {
+    repo_.write((i % 3 == 0 ? "" : "sub" + std::to_string(i % 7) + "/") + std::to_string(i) + ".md",
+                std::string(i, 'x'));
+  }
+  const auto listing = list();
+  ASSERT_TRUE(listing);
+  ASSERT_EQ(listing->entries.size(), kFiles);
+  for (const FileEntry& entry : listing->entries) {
+    EXPECT_EQ(std::to_string(entry.size) + ".md", entry.name) << entry.relative_path;
+    EXPECT_TRUE(entry.modified_at) << entry.relative_path;
+    EXPECT_EQ(entry.path, repo_.path().string() + "/" + entry.relative_path);
+  }
+}
+
+TEST_F(FileListingTest, FileLinksAreListedWithTheirTargetsMetadataAndBrokenOnesWithoutAny) {
+  repo_.write("target.txt", "12345");
+  fs::create_symlink(repo_ / "target.txt", repo_ / "link.md");
+  fs::create_symlink(repo_ / "missing.txt", repo_ / "broken.md");
+  const auto listing = list(std::nullopt, std::nullopt, std::array<std::string_view, 1>{"md"});
+  ASSERT_TRUE(listing);
+  ASSERT_EQ(relative_paths(*listing), (std::vector<std::string>{"broken.md", "link.md"}));
+  EXPECT_EQ(listing->entries[0].size, 0u);
+  EXPECT_FALSE(listing->entries[0].modified_at);
+  EXPECT_EQ(listing->entries[1].size, 5u);
+  EXPECT_TRUE(listing->entries[1].modified_at);
 }
 
 TEST_F(FileListingTest, RefusesRootsThatAreNotAllowedFolders) {
