@@ -176,9 +176,10 @@ void visit_file(Walk& walk, int folder, std::size_t prefix, const char* raw_name
   entry.relative_path = lossy_utf8(walk.relative);
   entry.path.reserve(walk.path_prefix.size() + entry.relative_path.size());
   entry.path.append(walk.path_prefix).append(entry.relative_path);
-  // The metadata is read after the walk, by the relative path, which names the file only when no
-  // byte was replaced (a replacement makes the text longer); any other file is read here.
-  if (entry.relative_path.size() == walk.relative.size()) {
+  // The metadata is read after the walk, by the relative path, which names the file when no byte
+  // was replaced (a replacement makes the text longer) and the path is not too long for the system
+  // to take in one piece; any other file is read here, in its folder.
+  if (entry.relative_path.size() == walk.relative.size() && walk.relative.size() < PATH_MAX) {
     walk.metadata_later.push_back(walk.listing.entries.size() - 1);
   } else {
     read_file_metadata(folder, raw_name, entry, walk.stamp_memo);
@@ -225,12 +226,22 @@ std::vector<std::size_t> sorted_order(const std::vector<FileEntry>& entries) {
   return order;
 }
 
-// Each entry moved once, rather than at every step of a sort.
-std::vector<FileEntry> in_order(std::vector<FileEntry>& entries, const std::vector<std::size_t>& order) {
-  std::vector<FileEntry> sorted;
-  sorted.reserve(entries.size());
-  for (const std::size_t index : order) sorted.push_back(std::move(entries[index]));
-  return sorted;
+// Rearranges the entries so that entries[k] is the former entries[order[k]], in place: each cycle
+// of the permutation is followed once, every entry moved once. `order` is used up.
+void apply_order(std::vector<FileEntry>& entries, std::vector<std::size_t>& order) {
+  for (std::size_t start = 0; start < order.size(); ++start) {
+    if (order[start] == start) continue;
+    FileEntry held = std::move(entries[start]);
+    std::size_t slot = start;
+    while (order[slot] != start) {
+      const std::size_t source = order[slot];
+      entries[slot] = std::move(entries[source]);
+      order[slot] = slot;
+      slot = source;
+    }
+    entries[slot] = std::move(held);
+    order[slot] = slot;
+  }
 }
 
 }  // namespace
@@ -251,6 +262,9 @@ Result<FileListing> list_files_under(std::string_view root, const std::optional<
     walk.ignore.assign(DEFAULT_IGNORE_NAMES.begin(), DEFAULT_IGNORE_NAMES.end());
   }
   walk.limit = limit.value_or(0) == 0 ? DEFAULT_LIST_LIMIT : *limit;
+  // Room for the usual most, so that a large listing is not moved as it grows; memory that is
+  // reserved but never filled costs no pages.
+  walk.listing.entries.reserve(std::min(walk.limit, DEFAULT_LIST_LIMIT));
   walk.extensions = extensions;
   // A root that cannot be opened lists nothing, like any folder that cannot be read. The order is
   // worked out while the metadata is read: the sort looks only at the paths.
@@ -260,7 +274,7 @@ Result<FileListing> list_files_under(std::string_view root, const std::optional<
     read_files_metadata(::dirfd(root_folder.get()), walk.listing.entries, walk.metadata_later,
                         [&] { order = sorted_order(walk.listing.entries); });
   }
-  walk.listing.entries = in_order(walk.listing.entries, order);
+  apply_order(walk.listing.entries, order);
   return std::move(walk.listing);
 }
 

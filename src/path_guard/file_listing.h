@@ -2,6 +2,8 @@
 // The root must pass the path guard for ListDirectory. Names beginning with a dot are never listed
 // or entered, ignored names are skipped (files and folders), links to folders are listed as files
 // (and so never entered), and at most `limit` files are kept while every match is counted.
+// Types come from the folder listing; only kept files cost a metadata read, and many such reads
+// are shared among a few short-lived threads (the result is the same as from one).
 #pragma once
 
 #include <cstdint>
