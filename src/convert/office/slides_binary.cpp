@@ -64,20 +64,27 @@ std::string atom_text(std::uint16_t type, std::string_view data) {
 struct Scan {
   std::vector<SlideText> listed;  // from the slide list
   std::vector<SlideText> drawn;   // from the slide containers, in stream order
-  std::unordered_map<std::uint32_t, std::size_t> persist_offsets;  // a later directory overrides
+  std::vector<std::string_view> persist_directories;  // in stream order: a later one overrides
   bool encrypted = false;
 };
 
-// A persist directory: runs of a starting id and a count, each followed by that many offsets.
-void read_persist_directory(std::string_view data, Scan& scan) {
-  std::size_t at = 0;
-  while (at + 4 <= data.size()) {
-    const std::uint32_t entry = le32(data, at);
-    const std::uint32_t first = entry & 0xFFFFF;
-    const std::uint32_t count = entry >> 20;
-    at += 4;
-    for (std::uint32_t i = 0; i < count && at + 4 <= data.size(); ++i, at += 4) scan.persist_offsets[first + i] = le32(data, at);
+// Where the persist directories put each wanted persist object. A directory holds runs of a
+// starting id and a count, each followed by that many stream offsets.
+std::unordered_map<std::uint32_t, std::size_t> persist_offsets(const Scan& scan, const std::unordered_set<std::uint32_t>& wanted) {
+  std::unordered_map<std::uint32_t, std::size_t> offsets;
+  for (const std::string_view directory : scan.persist_directories) {
+    std::size_t at = 0;
+    while (at + 4 <= directory.size()) {
+      const std::uint32_t entry = le32(directory, at);
+      const std::uint32_t first = entry & 0xFFFFF;
+      const std::uint32_t count = entry >> 20;
+      at += 4;
+      for (std::uint32_t i = 0; i < count && at + 4 <= directory.size(); ++i, at += 4) {
+        if (wanted.contains(first + i)) offsets[first + i] = le32(directory, at);
+      }
+    }
   }
+  return offsets;
 }
 
 struct Open {
@@ -95,7 +102,7 @@ void scan_atom(std::uint16_t type, std::string_view data, const std::vector<Open
   const bool in_slide_list = std::ranges::any_of(open, [](const Open& o) { return o.type == kSlideListWithText && o.instance == 0; });
   const bool in_slide = !in_slide_list && inside(open, kSlideContainer) && !scan.drawn.empty();
   if (type == kPersistDirectoryAtom) {
-    read_persist_directory(data, scan);
+    scan.persist_directories.push_back(data);
   } else if (type == kSlidePersistAtom && in_slide_list) {
     scan.listed.push_back({le32(data, 0), 0, 0, {}});
   } else if (type == kTextHeaderAtom) {
@@ -141,14 +148,25 @@ OfficeResult<Scan> scan_records(std::string_view stream) {
   return scan;
 }
 
-// The drawing of the slide list's `index`-th slide: the slide container its persist object
-// points at, or without a persist directory the container in the same place.
-const SlideText* drawing_of(const Scan& scan, std::size_t index) {
-  if (scan.persist_offsets.empty()) return index < scan.drawn.size() ? &scan.drawn[index] : nullptr;
-  const auto offset = scan.persist_offsets.find(scan.listed[index].persist_id);
-  if (offset == scan.persist_offsets.end()) return nullptr;
-  const auto drawn = std::ranges::find(scan.drawn, offset->second, &SlideText::offset);
-  return drawn == scan.drawn.end() ? nullptr : &*drawn;
+// The drawing of each slide of the slide list: the slide container its persist object points
+// at, or without a persist directory the container in the same place; null when there is none.
+std::vector<const SlideText*> drawings_of(const Scan& scan) {
+  std::vector<const SlideText*> drawings(scan.listed.size(), nullptr);
+  if (scan.persist_directories.empty()) {
+    for (std::size_t i = 0; i < drawings.size() && i < scan.drawn.size(); ++i) drawings[i] = &scan.drawn[i];
+    return drawings;
+  }
+  std::unordered_map<std::size_t, const SlideText*> by_offset;
+  for (const SlideText& drawn : scan.drawn) by_offset.emplace(drawn.offset, &drawn);
+  std::unordered_set<std::uint32_t> wanted;
+  for (const SlideText& slide : scan.listed) wanted.insert(slide.persist_id);
+  const auto offsets = persist_offsets(scan, wanted);
+  for (std::size_t i = 0; i < drawings.size(); ++i) {
+    const auto offset = offsets.find(scan.listed[i].persist_id);
+    if (offset == offsets.end()) continue;
+    if (const auto drawn = by_offset.find(offset->second); drawn != by_offset.end()) drawings[i] = drawn->second;
+  }
+  return drawings;
 }
 
 // A slide's texts, each once: the slide list texts no shape shows first, then the shapes in
@@ -156,36 +174,30 @@ const SlideText* drawing_of(const Scan& scan, std::size_t index) {
 // unless the slide list holds the same text.
 std::vector<TextRun> slide_runs(const SlideText& listed, const SlideText* drawing) {
   if (drawing == nullptr) return listed.runs;
+  std::unordered_map<int, std::vector<const TextRun*>> listed_by_place;
+  std::unordered_set<std::string_view> listed_texts;
+  for (const TextRun& run : listed.runs) {
+    listed_by_place[run.reference].push_back(&run);
+    listed_texts.insert(run.text);
+  }
   std::unordered_set<int> shown;
-  for (const TextRun& run : drawing->runs) {
-    if (run.reference >= 0) shown.insert(run.reference);
+  for (const TextRun& item : drawing->runs) {
+    if (item.reference >= 0) shown.insert(item.reference);
   }
   std::vector<TextRun> runs;
   for (const TextRun& run : listed.runs) {
-    if (!shown.contains(run.reference)) runs.push_back(run);
+    if (run.reference < 0 || !shown.contains(run.reference)) runs.push_back(run);
   }
-  std::unordered_set<int> emitted;
   for (const TextRun& item : drawing->runs) {
     if (item.reference < 0) {
-      if (std::ranges::none_of(listed.runs, [&](const TextRun& run) { return run.text == item.text; })) runs.push_back(item);
-      continue;
-    }
-    if (!emitted.insert(item.reference).second) continue;
-    for (const TextRun& run : listed.runs) {
-      if (run.reference == item.reference) runs.push_back(run);
+      if (!listed_texts.contains(item.text)) runs.push_back(item);
+    } else if (shown.erase(item.reference) == 1) {  // the first shape that shows it
+      if (const auto places = listed_by_place.find(item.reference); places != listed_by_place.end()) {
+        for (const TextRun* run : places->second) runs.push_back(*run);
+      }
     }
   }
   return runs;
-}
-
-std::vector<std::vector<TextRun>> slides_of(const Scan& scan) {
-  std::vector<std::vector<TextRun>> slides;
-  if (scan.listed.empty()) {
-    for (const SlideText& drawn : scan.drawn) slides.push_back(drawn.runs);
-    return slides;
-  }
-  for (std::size_t i = 0; i < scan.listed.size(); ++i) slides.push_back(slide_runs(scan.listed[i], drawing_of(scan, i)));
-  return slides;
 }
 
 void add_slide(MarkdownBuilder& builder, int number, const std::vector<TextRun>& runs) {
@@ -209,6 +221,18 @@ void add_slide(MarkdownBuilder& builder, int number, const std::vector<TextRun>&
   }
 }
 
+// Every slide in show order: the slide list's with their drawings, or without a slide list the
+// slide containers'.
+void add_slides(MarkdownBuilder& builder, const Scan& scan) {
+  int number = 0;
+  if (scan.listed.empty()) {
+    for (const SlideText& drawn : scan.drawn) add_slide(builder, ++number, drawn.runs);
+    return;
+  }
+  const auto drawings = drawings_of(scan);
+  for (std::size_t i = 0; i < scan.listed.size(); ++i) add_slide(builder, ++number, slide_runs(scan.listed[i], drawings[i]));
+}
+
 }  // namespace
 
 OfficeResult<std::string> slides_binary_to_markdown(const OleDocument& document) {
@@ -221,8 +245,7 @@ OfficeResult<std::string> slides_binary_to_markdown(const OleDocument& document)
   if (!scan) return std::unexpected(scan.error());
   if (scan->encrypted) return encrypted();
   MarkdownBuilder builder;
-  int number = 0;
-  for (const auto& runs : slides_of(*scan)) add_slide(builder, ++number, runs);
+  add_slides(builder, *scan);
   return builder.finish();
 }
 

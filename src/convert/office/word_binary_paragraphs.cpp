@@ -135,9 +135,12 @@ void read_page(std::string_view page, std::vector<ParagraphFormats::Run>& runs) 
 std::vector<ParagraphFormats::Run> read_runs(std::string_view document, std::string_view bins) {
   std::vector<ParagraphFormats::Run> runs;
   const std::size_t count = bins.size() >= 4 ? (bins.size() - 4) / 8 : 0;
+  std::vector<bool> page_read(document.size() / kPageSize);  // each page once, however often named
   for (std::size_t i = 0; i < count; ++i) {
     const std::size_t page_number = le32(bins, 4 * (count + 1) + 4 * i) & 0x3FFFFF;
-    read_page(sub(document, page_number * kPageSize, kPageSize), runs);
+    if (page_number >= page_read.size() || page_read[page_number]) continue;
+    page_read[page_number] = true;
+    read_page(document.substr(page_number * kPageSize, kPageSize), runs);
   }
   std::ranges::sort(runs, {}, &ParagraphFormats::Run::begin);
   return runs;
@@ -169,7 +172,8 @@ std::map<std::pair<int, int>, bool> read_ordered_levels(std::string_view lists, 
   const auto levels = read_list_levels(lists);
   std::map<std::pair<int, int>, bool> ordered;
   constexpr std::size_t kOverrideSize = 16;  // LFO
-  const std::size_t count = std::min<std::size_t>(le32(overrides, 0), overrides.size() / kOverrideSize);
+  constexpr std::size_t kMaxOverrides = 0x7FE;  // the highest ilfo that names a list
+  const std::size_t count = std::min<std::size_t>({le32(overrides, 0), overrides.size() / kOverrideSize, kMaxOverrides});
   for (std::size_t i = 0; i < count; ++i) {
     const auto list = levels.find(le32(overrides, 4 + i * kOverrideSize));
     if (list == levels.end()) continue;
