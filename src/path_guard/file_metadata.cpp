@@ -40,6 +40,8 @@ void read_files_metadata(int root, std::vector<FileEntry>& entries, std::span<co
                          const std::function<void()>& meanwhile) {
   std::atomic<std::size_t> next{0};
   const auto take_files = [&] {
+    // A descriptor of its own for each thread: threads sharing one contend for its reference count
+    // at every call. Without one, the shared descriptor serves.
     const int own = ::openat(root, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     const int folder = own >= 0 ? own : root;
     StampMemo memo;
