@@ -4,7 +4,6 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -40,9 +39,8 @@ struct DocLayout {
 
 constexpr std::size_t kDocTextAt = 1024;
 
-// A WordDocument stream with the pieces' text from kDocTextAt and the piece table first in the
-// table stream ("1Table"). `tables` adds FIB pairs (FibRgFcLcb97 index to offset and size in the
-// table stream) for tables the caller appends to `layout.table` afterwards.
+// A WordDocument stream with the pieces' text from kDocTextAt, one after another, and the piece
+// table first in the table stream ("1Table"); add_doc_table appends further tables.
 inline DocLayout doc_layout(const std::vector<DocPiece>& pieces, bool encrypted = false) {
   DocLayout layout;
   std::string& document = layout.document;
@@ -148,7 +146,7 @@ inline std::string sample_list_overrides() {
   return overrides;
 }
 
-// A document of styled paragraphs: 8-bit paragraphs first, then UTF-16 ones, with one page of
+// A document of styled paragraphs, the 8-bit ones listed before the UTF-16 ones, with one page of
 // paragraph properties (FKP) giving each paragraph its style and list properties.
 inline std::vector<std::pair<std::string, std::string>> styled_doc_streams(const std::vector<StyledParagraph>& paragraphs) {
   DocPiece latin;
@@ -167,7 +165,7 @@ inline std::vector<std::pair<std::string, std::string>> styled_doc_streams(const
   for (std::size_t i = 0; i < count; ++i) {
     const StyledParagraph& paragraph = paragraphs[i];
     std::size_t& at = paragraph.wide.empty() ? latin_at : wide_at;
-    if (i == 0 || (i > 0 && paragraphs[i - 1].wide.empty() != paragraph.wide.empty())) put_le(page, 4 * i, at, 4);
+    if (i == 0) put_le(page, 0, at, 4);  // the wide piece follows the 8-bit one: the runs stay contiguous
     at += paragraph.wide.empty() ? paragraph.latin.size() : 2 * paragraph.wide.size();
     put_le(page, 4 * (i + 1), at, 4);
     papx_at += papx_at % 2;

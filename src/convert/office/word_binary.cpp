@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "convert/html/unicode_text.h"
-#include "convert/office/markdown_builder.h"
-#include "convert/office/office_formats.h"
 #include "convert/office/list_numbering.h"
 #include "convert/office/little_endian.h"
+#include "convert/office/markdown_builder.h"
+#include "convert/office/office_formats.h"
 #include "convert/office/ole_container.h"
 #include "convert/office/word_binary_paragraphs.h"
 #include "lib/text.h"
