@@ -111,7 +111,7 @@ int main(int argc, char** argv) {
 
   std::printf("vault: %zu notes, %.1f MiB; reply %.1f MiB\n", plain.files, plain.bytes / 1048576.0,
               reply_bytes / 1048576.0);
-  std::printf("analysis threads: %zu\n", brenlo::analysis::helper_threads_for(plain.files) + 1);
+  std::printf("analysis threads: %zu\n", brenlo::helper_threads_for(plain.files, brenlo::analysis::kItemsPerThread) + 1);
   std::printf("plain read of every note: %8.1f ms\n", read_seconds * 1000);
   std::printf("analyze_vault:            %8.1f ms\n", analysis_seconds * 1000);
   std::printf("  of which the records:   %8.1f ms (ratio %.2f)\n", records_seconds * 1000,

@@ -6,23 +6,15 @@
 
 #include <algorithm>
 #include <atomic>
-#include <system_error>
-#include <thread>
 
+#include "lib/parallel.h"
 #include "lib/timestamp.h"
 
 namespace brenlo {
 namespace {
 
-// At most this many threads in all, the calling one included, never more than the processor has.
 // A thread takes this many files at a time, and fewer files than that are read by the caller alone.
-constexpr std::size_t kMaxThreads = 6;
 constexpr std::size_t kFilesPerTake = 512;
-
-std::size_t helper_threads_for(std::size_t count) {
-  const std::size_t processors = std::max<std::size_t>(1, std::thread::hardware_concurrency());
-  return std::min({kMaxThreads, processors, count / kFilesPerTake + 1}) - 1;
-}
 
 }  // namespace
 
@@ -55,18 +47,7 @@ void read_files_metadata(int root, std::vector<FileEntry>& entries, std::span<co
     }
     if (own >= 0) ::close(own);
   };
-  const std::size_t helpers = helper_threads_for(indexes.size());
-  std::vector<std::jthread> threads;
-  threads.reserve(helpers);
-  for (std::size_t t = 0; t < helpers; ++t) {
-    try {
-      threads.emplace_back(take_files);
-    } catch (const std::system_error&) {
-      break;  // a thread that cannot start leaves its share to the others
-    }
-  }
-  meanwhile();
-  take_files();
+  share_work(helper_threads_for(indexes.size(), kFilesPerTake), take_files, meanwhile);
 }
 
 }  // namespace brenlo
