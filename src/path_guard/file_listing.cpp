@@ -115,6 +115,7 @@ struct Walk {
   ExtensionList extensions;
   std::string relative;  // the current entry's path below the root, as the file system spells it
   FileListing listing;
+  bool with_metadata = true;
   std::vector<std::size_t> metadata_later;  // entries whose size and time are still to be read
   StampMemo stamp_memo;
 };
@@ -176,6 +177,7 @@ void visit_file(Walk& walk, int folder, std::size_t prefix, const char* raw_name
   entry.relative_path = lossy_utf8(walk.relative);
   entry.path.reserve(walk.path_prefix.size() + entry.relative_path.size());
   entry.path.append(walk.path_prefix).append(entry.relative_path);
+  if (!walk.with_metadata) return;
   // The metadata is read after the walk, by the relative path, which names the file when no byte
   // was replaced (a replacement makes the text longer) and the path is not too long for the system
   // to take in one piece; any other file is read here, in its folder.
@@ -247,7 +249,8 @@ void apply_order(std::vector<FileEntry>& entries, std::vector<std::size_t>& orde
 }  // namespace
 
 Result<FileListing> list_files_under(std::string_view root, const std::optional<std::vector<std::string>>& ignore,
-                                     std::optional<std::uint64_t> limit, ExtensionList extensions) {
+                                     std::optional<std::uint64_t> limit, ExtensionList extensions,
+                                     ListedDetails details) {
   auto resolved = ensure_path_allowed(root, PathAccess::ListDirectory);
   if (!resolved) return fail(resolved.error());
   std::error_code error;
@@ -266,6 +269,7 @@ Result<FileListing> list_files_under(std::string_view root, const std::optional<
   // reserved but never filled costs no pages.
   walk.listing.entries.reserve(std::min(walk.limit, DEFAULT_LIST_LIMIT));
   walk.extensions = extensions;
+  walk.with_metadata = details == ListedDetails::NamesAndMetadata;
   // A root that cannot be opened lists nothing, like any folder that cannot be read. The order is
   // worked out while the metadata is read: the sort looks only at the paths.
   std::vector<std::size_t> order;

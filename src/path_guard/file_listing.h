@@ -35,14 +35,20 @@ struct FileListing {
   std::uint64_t total = 0;         // every matching file met, kept or not
 };
 
+// Whether the entries carry their size and time; callers that use only the names spare one
+// metadata read per file.
+enum class ListedDetails { NamesAndMetadata, NamesOnly };
+
 // Lists the files below `root` whose extension (text after the last dot, lower-cased) is one of
 // `extensions` (lower case, no dot; an empty list lists nothing). `ignore` absent means
 // DEFAULT_IGNORE_NAMES; `limit` absent or 0 means DEFAULT_LIST_LIMIT. Errors: the guard's refusal,
 // or "目录不存在：<resolved root>" (invalid argument) when the root is not a folder. Unreadable
-// folders, entries and metadata never fail the listing.
+// folders, entries and metadata never fail the listing. With NamesOnly every size is 0 and every
+// time absent.
 Result<FileListing> list_files_under(std::string_view root,
                                      const std::optional<std::vector<std::string>>& ignore,
-                                     std::optional<std::uint64_t> limit, ExtensionList extensions);
+                                     std::optional<std::uint64_t> limit, ExtensionList extensions,
+                                     ListedDetails details = ListedDetails::NamesAndMetadata);
 
 // JSON with the keys in declaration order (modified_at null when absent).
 Json to_json(const FileEntry& entry);

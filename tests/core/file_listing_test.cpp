@@ -124,6 +124,25 @@ TEST_F(FileListingTest, NamesThatAreNotUtf8AreListedAsTextWithTheirMetadata) {
   }
 }
 
+TEST_F(FileListingTest, ANamesOnlyListingHasTheSameEntriesWithoutMetadata) {
+  repo_.write("b/一.md", "12345");
+  repo_.write("a.md", "x");
+  repo_.write("skip.png", "x");
+  const auto full = list();
+  const auto names = list_files_under(repo_.path().string(), std::nullopt, std::nullopt, kMarkdown,
+                                      ListedDetails::NamesOnly);
+  ASSERT_TRUE(full && names);
+  EXPECT_EQ(relative_paths(*names), (std::vector<std::string>{"a.md", "b/一.md"}));
+  ASSERT_EQ(names->entries.size(), full->entries.size());
+  for (std::size_t i = 0; i < names->entries.size(); ++i) {
+    EXPECT_EQ(names->entries[i].path, full->entries[i].path);
+    EXPECT_EQ(names->entries[i].name, full->entries[i].name);
+    EXPECT_EQ(names->entries[i].size, 0u);
+    EXPECT_FALSE(names->entries[i].modified_at.has_value());
+  }
+  EXPECT_EQ(names->total, 2u);
+}
+
 TEST_F(FileListingTest, EveryEntryOfALargeTreeCarriesItsOwnSize) {
   // Enough files for the metadata to be read by several threads; each size is unique to its file.
   constexpr std::size_t kFiles = 3000;
