@@ -147,9 +147,8 @@ class OdfWalker {
 }  // namespace
 
 OfficeResult<std::string> odf_to_markdown(const zip::ZipArchive& archive) {
-  auto content = read_named_entry(archive, "content.xml");
+  auto content = read_required_entry(archive, "content.xml");
   if (!content) return std::unexpected(content.error());
-  if (!*content) return other_failure("缺少 content.xml");
   OdfWalker walker;
   auto styles = read_named_entry(archive, "styles.xml");
   if (!styles) return std::unexpected(styles.error());
@@ -159,7 +158,7 @@ OfficeResult<std::string> odf_to_markdown(const zip::ZipArchive& archive) {
     auto read = walk_xml(**styles, [&](const XmlEvent& event) { walker.list_styles().take(event); });
     if (!read && read.error().kind != FailureKind::Other) return std::unexpected(read.error());
   }
-  auto walked = walk_xml(**content, [&](const XmlEvent& event) { walker.on_event(event); });
+  auto walked = walk_xml(*content, [&](const XmlEvent& event) { walker.on_event(event); });
   if (!walked) return std::unexpected(walked.error());
   return walker.builder().finish();
 }

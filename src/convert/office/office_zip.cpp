@@ -68,4 +68,11 @@ OfficeResult<std::optional<std::string>> read_named_entry(const zip::ZipArchive&
   return std::optional<std::string>(std::move(*data));
 }
 
+OfficeResult<std::string> read_required_entry(const zip::ZipArchive& archive, std::string_view name) {
+  auto data = read_named_entry(archive, name);
+  if (!data) return std::unexpected(data.error());
+  if (!*data) return other_failure("缺少 " + std::string(name));
+  return std::move(**data);
+}
+
 }  // namespace brenlo::office

@@ -24,4 +24,7 @@ OfficeResult<std::string> read_office_entry(const zip::ZipArchive& archive, std:
 // The data of the entry named `name`, or nullopt when the archive has none.
 OfficeResult<std::optional<std::string>> read_named_entry(const zip::ZipArchive& archive, std::string_view name);
 
+// The data of a part the format cannot do without; its absence is the Other failure "缺少 <name>".
+OfficeResult<std::string> read_required_entry(const zip::ZipArchive& archive, std::string_view name);
+
 }  // namespace brenlo::office

@@ -82,13 +82,12 @@ class SlideWalker {
 
 // The slide parts in show order.
 OfficeResult<std::vector<std::string>> slide_parts(const zip::ZipArchive& archive) {
-  auto presentation = read_named_entry(archive, kPresentationPart);
+  auto presentation = read_required_entry(archive, kPresentationPart);
   if (!presentation) return std::unexpected(presentation.error());
-  if (!*presentation) return other_failure("缺少 " + std::string(kPresentationPart));
   auto relationships = read_relationships(archive, kPresentationPart);
   if (!relationships) return std::unexpected(relationships.error());
   std::vector<std::string> parts;
-  auto walked = walk_xml(**presentation, [&](const XmlEvent& event) {
+  auto walked = walk_xml(*presentation, [&](const XmlEvent& event) {
     if (event.kind != XmlEventKind::Start || event.name != "sldId") return;
     if (const auto it = relationships->find(xml_relationship_id(event)); it != relationships->end()) {
       parts.push_back(it->second);

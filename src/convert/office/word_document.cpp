@@ -188,15 +188,14 @@ class WordWalker {
 }  // namespace
 
 OfficeResult<std::string> word_to_markdown(const zip::ZipArchive& archive) {
-  auto document = read_named_entry(archive, "word/document.xml");
+  auto document = read_required_entry(archive, "word/document.xml");
   if (!document) return std::unexpected(document.error());
-  if (!*document) return other_failure("缺少 word/document.xml");
   auto styles = read_styles(archive);
   if (!styles) return std::unexpected(styles.error());
   auto numbering = read_numbering(archive);
   if (!numbering) return std::unexpected(numbering.error());
   WordWalker walker(*styles, *numbering);
-  auto walked = walk_xml(**document, [&](const XmlEvent& event) { walker.on_event(event); });
+  auto walked = walk_xml(*document, [&](const XmlEvent& event) { walker.on_event(event); });
   if (!walked) return std::unexpected(walked.error());
   return walker.builder().finish();
 }

@@ -144,12 +144,11 @@ class OdsWalker {
 }  // namespace
 
 office::OfficeResult<Workbook> read_ods(const zip::ZipArchive& archive) {
-  auto content = office::read_named_entry(archive, "content.xml");
+  auto content = office::read_required_entry(archive, "content.xml");
   if (!content) return std::unexpected(content.error());
-  if (!*content) return office::other_failure("缺少 content.xml");
   Workbook workbook;
   OdsWalker walker(workbook);
-  auto walked = office::walk_xml(**content, [&](const XmlEvent& event) { walker.on_event(event); });
+  auto walked = office::walk_xml(*content, [&](const XmlEvent& event) { walker.on_event(event); });
   if (!walked) return std::unexpected(walked.error());
   if (auto status = walker.status(); !status) return std::unexpected(status.error());
   return workbook;

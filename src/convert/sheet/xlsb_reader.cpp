@@ -138,13 +138,12 @@ office::OfficeResult<void> read_sheet(std::string_view part, const std::vector<s
 }  // namespace
 
 office::OfficeResult<Workbook> read_xlsb(const zip::ZipArchive& archive) {
-  auto workbook_part = office::read_named_entry(archive, kWorkbookPart);
+  auto workbook_part = office::read_required_entry(archive, kWorkbookPart);
   if (!workbook_part) return std::unexpected(workbook_part.error());
-  if (!*workbook_part) return office::other_failure("缺少 " + std::string(kWorkbookPart));
   auto relationships = office::read_relationships(archive, kWorkbookPart);
   if (!relationships) return std::unexpected(relationships.error());
   std::vector<std::pair<std::string, std::string>> sheet_parts;
-  for_each_record(**workbook_part, [&](const BiffRecord& record) {
+  for_each_record(*workbook_part, [&](const BiffRecord& record) {
     if (record.type != kBundleSheet) return true;
     DataReader reader{record.data};
     reader.take(8);

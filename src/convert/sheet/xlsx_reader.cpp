@@ -143,15 +143,14 @@ office::OfficeResult<void> read_sheet_cells(std::string_view xml, const std::vec
 }  // namespace
 
 office::OfficeResult<Workbook> read_xlsx(const zip::ZipArchive& archive) {
-  auto workbook_xml = office::read_named_entry(archive, kWorkbookPart);
+  auto workbook_xml = office::read_required_entry(archive, kWorkbookPart);
   if (!workbook_xml) return std::unexpected(workbook_xml.error());
-  if (!*workbook_xml) return office::other_failure("缺少 " + std::string(kWorkbookPart));
   auto relationships = office::read_relationships(archive, kWorkbookPart);
   if (!relationships) return std::unexpected(relationships.error());
 
   std::vector<std::pair<std::string, std::string>> sheet_parts;  // name, part path
   std::string shared_path = "xl/sharedStrings.xml";
-  auto walked = office::walk_xml(**workbook_xml, [&](const XmlEvent& event) {
+  auto walked = office::walk_xml(*workbook_xml, [&](const XmlEvent& event) {
     if (event.kind != XmlEventKind::Start || event.name != "sheet") return;
     const auto target = relationships->find(xml_relationship_id(event));
     sheet_parts.emplace_back(xml_attribute(event, "name"), target == relationships->end() ? "" : target->second);
