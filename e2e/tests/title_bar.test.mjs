@@ -136,7 +136,10 @@ export default {
       await app.inWindow("main");
       await waitFor(async () => !(await app.invoke("window|get_all_windows")).value.includes("splash"), 20000, "the splash to close");
       await app.waitForShownWindow(WINDOW.width, WINDOW.height);
-      const ids = tool("xdotool", "search", "--onlyvisible", "--name", "^Brenlo$").split("\n").filter(Boolean);
+      // The closed splash may take a moment more to leave the screen.
+      const visible = () => tool("xdotool", "search", "--onlyvisible", "--name", "^Brenlo$").split("\n").filter(Boolean);
+      const ids = await waitFor(() => (visible().length === 1 ? visible() : null), 10000, "only the main window on screen")
+        .catch(() => visible());
       assert.equal(ids.length, 1, "only the main window is on screen");
       windowId = ids[0];
       shownAt = geometry();
