@@ -62,6 +62,15 @@ export class App {
     rmSync(this.paths.root, { recursive: true, force: true });
   }
 
+  // The process id of the program under test (WebKitWebDriver starts it as its child), or null.
+  programPid() {
+    try {
+      return Number(execFileSync("pgrep", ["-P", String(this.driver.process.pid), "-x", "brenlo-desktop"], { encoding: "utf8" }).trim().split("\n")[0]);
+    } catch {
+      return null;  // pgrep answers 1 when no process matches
+    }
+  }
+
   configFile() {
     return join(this.paths.configHome, APP_DIR_NAME, "brenlo-config.json");
   }
@@ -122,21 +131,26 @@ export async function waitFor(probe, timeoutMs, what) {
   throw new Error(`timed out waiting for ${what} (last: ${last instanceof Error ? last.message : JSON.stringify(last)})`);
 }
 
-// Sizes ("WxH") of the windows titled "Brenlo" that are mapped on the display.
-export function shownWindowSizes() {
+// The windows titled "Brenlo" that are mapped on the display: X id, size ("WxH") and owning
+// process.
+export function shownWindows() {
+  const look = (...args) => execFileSync(args[0], args.slice(1), { encoding: "utf8", stdio: ["ignore", "pipe", "ignore"] });
   let ids = [];
   try {
-    ids = execFileSync("xdotool", ["search", "--onlyvisible", "--name", "^Brenlo$"], { encoding: "utf8", stdio: ["ignore", "pipe", "ignore"] })
-      .split("\n").filter(Boolean);
+    ids = look("xdotool", "search", "--onlyvisible", "--name", "^Brenlo$").split("\n").filter(Boolean);
   } catch {
     return [];  // xdotool answers 1 when nothing matches
   }
-  return ids.map((id) => {
+  return ids.flatMap((id) => {
     try {
-      const geometry = execFileSync("xdotool", ["getwindowgeometry", id], { encoding: "utf8", stdio: ["ignore", "pipe", "ignore"] });
-      return (geometry.match(/Geometry: (\d+x\d+)/) || [])[1];
+      const size = (look("xdotool", "getwindowgeometry", id).match(/Geometry: (\d+x\d+)/) || [])[1];
+      const pid = Number((look("xprop", "-id", id, "_NET_WM_PID").match(/= (\d+)/) || [])[1]);
+      return [{ id, size, pid }];
     } catch {
-      return null;  // the window went away between the search and this look
+      return [];  // the window went away between the search and this look
     }
-  }).filter(Boolean);
+  });
 }
+
+// Sizes ("WxH") of the windows titled "Brenlo" that are mapped on the display.
+export const shownWindowSizes = () => shownWindows().map((window) => window.size);

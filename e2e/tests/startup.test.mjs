@@ -2,6 +2,7 @@
 // window; screenshots of the display show content, not an empty frame.
 import assert from "node:assert/strict";
 import { execFileSync, spawn } from "node:child_process";
+import { once } from "node:events";
 import { mkdtempSync, rmSync } from "node:fs";
 import { join } from "node:path";
 import { shownWindowSizes, waitFor } from "../lib/app.mjs";
@@ -41,7 +42,10 @@ export default {
         await waitFor(() => !shownWindowSizes().includes(SPLASH), 15000, "the splash to close");
         await waitFor(() => screenshotColours(join(root, "main.png")) > 50, 5000, "the main window's page on screen");
       } finally {
+        // The next test file's program shares the display: this one's windows leave with it.
+        const exited = program.exitCode !== null || program.signalCode !== null ? null : once(program, "exit");
         program.kill();
+        await exited;
         rmSync(root, { recursive: true, force: true });
       }
     }],

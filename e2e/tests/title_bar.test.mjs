@@ -3,7 +3,7 @@
 import assert from "node:assert/strict";
 import { execFileSync, spawn } from "node:child_process";
 import { existsSync, mkdtempSync, readFileSync, rmSync } from "node:fs";
-import { waitFor } from "../lib/app.mjs";
+import { shownWindows, waitFor } from "../lib/app.mjs";
 
 // The main window's size at start, and the screen's (the runner's screen has the same size).
 const WINDOW = { width: 1280, height: 800 };
@@ -136,11 +136,14 @@ export default {
       await app.inWindow("main");
       await waitFor(async () => !(await app.invoke("window|get_all_windows")).value.includes("splash"), 20000, "the splash to close");
       await app.waitForShownWindow(WINDOW.width, WINDOW.height);
-      // The closed splash may take a moment more to leave the screen.
-      const visible = () => tool("xdotool", "search", "--onlyvisible", "--name", "^Brenlo$").split("\n").filter(Boolean);
-      const ids = await waitFor(() => (visible().length === 1 ? visible() : null), 10000, "only the main window on screen")
-        .catch(() => visible());
-      assert.equal(ids.length, 1, "only the main window is on screen");
+      // The closed splash may take a moment more to leave the screen, and so may the window of a
+      // program that an earlier test ended: the main window is this program's window of its size.
+      const ids = await waitFor(() => {
+        const found = shownWindows().filter((w) => w.pid === app.programPid() && w.size === `${WINDOW.width}x${WINDOW.height}`);
+        return found.length === 1 ? found.map((w) => w.id) : null;
+      }, 10000, "the main window on screen").catch((error) => {
+        throw new Error(`${error.message}; windows titled Brenlo on screen: ${JSON.stringify(shownWindows())}`);
+      });
       windowId = ids[0];
       shownAt = geometry();
       // The window manager draws no frame of its own around the drawn title bar.
