@@ -103,7 +103,10 @@ Result<RemoteReply> send_remote_request(const AppConfig& config, const RemoteReq
   CURL* handle = client.get();
   const std::string proxy = configured_proxy(config);
   std::string url = join_remote_url(config.remote.base_url, request.path);
-  if (!request.query.empty()) url += (url.find('?') == std::string::npos ? "?" : "&") + form_encode(request.query);
+  if (!request.query.empty()) {
+    url += url.find('?') == std::string::npos ? '?' : '&';
+    url += form_encode(request.query);
+  }
 
   HeaderList headers;
   const auto add_header = [&headers](const std::string& line) {
