@@ -84,7 +84,8 @@ std::expected<SharedAnnotationSet, std::string> read_shared_annotation_set(std::
 
 Result<std::optional<SharedAnnotationSet>> load_shared_annotations(const AppConfig& config, std::string_view furl,
                                                                    std::string_view filename) {
-  auto text = post_annotation_request(config, "/dataapi/pdfannot", annotation_request_body(furl, filename, std::nullopt));
+  auto text =
+      post_annotation_request(config, "/dataapi/pdfannot", annotation_request_body(furl, filename, std::nullopt));
   if (!text) return fail(text.error());
   const std::optional<std::string_view> reply = meaningful_reply(*text);
   if (!reply) return std::nullopt;
@@ -109,7 +110,8 @@ Result<void> check_annotation_save_reply(std::string_view text) {
 
 Result<void> save_shared_annotations(const AppConfig& config, std::string_view furl, std::string_view filename,
                                      std::string_view annotations) {
-  auto text = post_annotation_request(config, "/dataapi/saveannot", annotation_request_body(furl, filename, annotations));
+  auto text =
+      post_annotation_request(config, "/dataapi/saveannot", annotation_request_body(furl, filename, annotations));
   if (!text) return fail(text.error());
   return check_annotation_save_reply(*text);
 }
