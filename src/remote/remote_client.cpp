@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
+#include <cstring>
 #include <limits>
 #include <memory>
 
@@ -19,7 +21,11 @@ struct SlistDeleter {
 struct UrlDeleter {
   void operator()(CURLU* url) const { curl_url_cleanup(url); }
 };
+struct MimeDeleter {
+  void operator()(curl_mime* form) const { curl_mime_free(form); }
+};
 using HeaderList = std::unique_ptr<curl_slist, SlistDeleter>;
+using MimeForm = std::unique_ptr<curl_mime, MimeDeleter>;
 
 std::string trimmed(const std::optional<std::string>& text) {
   return text ? std::string(trim_unicode(*text)) : std::string();
@@ -43,7 +49,9 @@ bool is_tls_failure(CURLcode code) {
 // The failure's full text: a cause named in words the hints know, or libcurl's own text.
 // Any proxy URL in libcurl's text is shown with its credentials masked.
 std::string failure_text(CURLcode code, const CappedTransfer& transfer, const std::string& proxy) {
-  if (transfer.too_large) return "响应超过 " + std::to_string(kMaxRemoteReplyBytes) + " 字节上限";
+  if (transfer.too_large || code == CURLE_FILESIZE_EXCEEDED) {
+    return "响应超过 " + std::to_string(transfer.max_bytes) + " 字节上限";
+  }
   if (code == CURLE_OPERATION_TIMEDOUT) return "operation timed out";
   if (code == CURLE_COULDNT_RESOLVE_HOST || code == CURLE_COULDNT_RESOLVE_PROXY) return "dns lookup failed";
   if (code == CURLE_COULDNT_CONNECT) return "connection refused or unreachable";
@@ -85,6 +93,109 @@ void apply_proxy(CURL* handle, const AppConfig& config, const std::string& proxy
   curl_easy_setopt(handle, CURLOPT_NOPROXY, config.proxy.bypass_local ? "localhost,127.0.0.1,::1" : "");
 }
 
+
+std::string request_url(const AppConfig& config, const RemoteRequest& request) {
+  std::string url = join_remote_url(config.remote.base_url, request.path);
+  if (!request.query.empty()) {
+    url += url.find('?') == std::string::npos ? '?' : '&';
+    url += form_encode(request.query);
+  }
+  return url;
+}
+
+// The bearer token when there is one, and the body's content type (libcurl writes the multipart
+// one itself, with its boundary).
+HeaderList request_headers(const AppConfig& config, const RemoteRequest& request) {
+  HeaderList headers;
+  const auto add_header = [&headers](const std::string& line) {
+    headers.reset(curl_slist_append(headers.release(), line.c_str()));
+  };
+  const std::string token = trimmed(config.remote.token);
+  if (!token.empty()) add_header("Authorization: Bearer " + token);
+  if (!request.form.empty() || !request.content_type.empty()) {
+    if (request.form.empty()) add_header("Content-Type: " + request.content_type);
+    add_header("Expect:");  // no 100-continue round trip before large bodies
+  }
+  return headers;
+}
+
+// Timeout, TLS switch, protocols and the capped body sink.
+void apply_transfer_options(CURL* handle, const AppConfig& config, CappedTransfer& transfer) {
+  const auto timeout = std::min<std::uint64_t>(config.remote.timeout_ms, std::numeric_limits<long>::max());
+  curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, static_cast<long>(timeout));
+  curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, transfer.error_text);
+  curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, collect_capped_body);
+  curl_easy_setopt(handle, CURLOPT_WRITEDATA, &transfer);
+  // A reply that announces more than the cap is refused before its body is read.
+  curl_easy_setopt(handle, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(transfer.max_bytes));
+  if (!config.remote.verify_tls) {
+    curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 0L);
+    curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 0L);
+  }
+}
+
+// Where libcurl reads one form part's content from: the request's own buffer, not a copy.
+struct PartCursor {
+  std::string_view content;
+  std::size_t offset = 0;
+};
+
+std::size_t read_part(char* buffer, std::size_t size, std::size_t count, void* arg) {
+  auto& cursor = *static_cast<PartCursor*>(arg);
+  const std::size_t length = std::min(size * count, cursor.content.size() - cursor.offset);
+  std::memcpy(buffer, cursor.content.data() + cursor.offset, length);
+  cursor.offset += length;
+  return length;
+}
+
+int seek_part(void* arg, curl_off_t offset, int origin) {
+  auto& cursor = *static_cast<PartCursor*>(arg);
+  if (origin != SEEK_SET || offset < 0 || static_cast<std::size_t>(offset) > cursor.content.size()) {
+    return CURL_SEEKFUNC_CANTSEEK;
+  }
+  cursor.offset = static_cast<std::size_t>(offset);
+  return CURL_SEEKFUNC_OK;
+}
+
+void free_part(void* arg) { delete static_cast<PartCursor*>(arg); }
+
+// The multipart form of `parts`, or null when libcurl cannot make it.
+MimeForm build_form(CURL* handle, const std::vector<FormPart>& parts) {
+  MimeForm form(curl_mime_init(handle));
+  if (!form) return form;
+  for (const FormPart& part : parts) {
+    curl_mimepart* added = curl_mime_addpart(form.get());
+    if (added == nullptr) return nullptr;
+    curl_mime_name(added, part.name.c_str());
+    if (!part.file_name.empty()) curl_mime_filename(added, part.file_name.c_str());
+    if (!part.content_type.empty()) curl_mime_type(added, part.content_type.c_str());
+    curl_mime_data_cb(added, static_cast<curl_off_t>(part.content.size()), read_part, seek_part, free_part,
+                      new PartCursor{part.content});
+  }
+  return form;
+}
+
+// Sets the method and the body: the multipart form, the plain body, or none. The form answered
+// must outlive the transfer.
+MimeForm attach_body(CURL* handle, const RemoteRequest& request) {
+  if (request.method == "GET") {
+    curl_easy_setopt(handle, CURLOPT_HTTPGET, 1L);
+  } else {
+    curl_easy_setopt(handle, CURLOPT_CUSTOMREQUEST, request.method.c_str());
+  }
+  if (!request.form.empty()) {
+    MimeForm form = build_form(handle, request.form);
+    if (form) curl_easy_setopt(handle, CURLOPT_MIMEPOST, form.get());
+    return form;
+  }
+  if (!request.content_type.empty()) {
+    curl_easy_setopt(handle, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
+    curl_easy_setopt(handle, CURLOPT_POSTFIELDS, request.body.data());
+  }
+  return nullptr;
+}
 }  // namespace
 
 Result<void> check_remote_proxy(const AppConfig& config) {
@@ -102,47 +213,15 @@ Result<RemoteReply> send_remote_request(const AppConfig& config, const RemoteReq
   if (!client) return fail(internal_error("构建 HTTP 客户端失败：curl_easy_init 未能创建句柄"));
   CURL* handle = client.get();
   const std::string proxy = configured_proxy(config);
-  std::string url = join_remote_url(config.remote.base_url, request.path);
-  if (!request.query.empty()) {
-    url += url.find('?') == std::string::npos ? '?' : '&';
-    url += form_encode(request.query);
-  }
-
-  HeaderList headers;
-  const auto add_header = [&headers](const std::string& line) {
-    headers.reset(curl_slist_append(headers.release(), line.c_str()));
-  };
-  const std::string token = trimmed(config.remote.token);
-  if (!token.empty()) add_header("Authorization: Bearer " + token);
-  if (!request.content_type.empty()) {
-    add_header("Content-Type: " + request.content_type);
-    add_header("Expect:");  // no 100-continue round trip before large bodies
-  }
-
-  CappedTransfer transfer(kMaxRemoteReplyBytes);
-  const auto timeout = std::min<std::uint64_t>(config.remote.timeout_ms, std::numeric_limits<long>::max());
+  const std::string url = request_url(config, request);
+  const HeaderList headers = request_headers(config, request);
+  CappedTransfer transfer(request.max_reply_bytes);
   curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
-  curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, static_cast<long>(timeout));
-  curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, transfer.error_text);
-  curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, collect_capped_body);
-  curl_easy_setopt(handle, CURLOPT_WRITEDATA, &transfer);
   curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headers.get());
-  if (!config.remote.verify_tls) {
-    curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 0L);
-    curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 0L);
-  }
+  apply_transfer_options(handle, config, transfer);
   apply_proxy(handle, config, proxy);
-  if (request.method == "GET") {
-    curl_easy_setopt(handle, CURLOPT_HTTPGET, 1L);
-  } else {
-    curl_easy_setopt(handle, CURLOPT_CUSTOMREQUEST, request.method.c_str());
-  }
-  if (!request.content_type.empty()) {
-    curl_easy_setopt(handle, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
-    curl_easy_setopt(handle, CURLOPT_POSTFIELDS, request.body.data());
-  }
+  const MimeForm form = attach_body(handle, request);
+  if (!request.form.empty() && !form) return fail(internal_error("构建 HTTP 客户端失败：无法创建表单"));
 
   const CURLcode code = curl_easy_perform(handle);
   long status = 0;

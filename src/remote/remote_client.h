@@ -6,6 +6,7 @@
 // proxy credentials are masked wherever a proxy URL is shown.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -19,8 +20,17 @@ namespace brenlo {
 
 using QueryPairs = std::vector<std::pair<std::string, std::string>>;
 
-// Replies are read whole into memory; a body beyond this many bytes is a read failure.
+// Replies are read whole into memory; a body beyond this many bytes is a read failure unless the
+// request sets its own cap.
 inline constexpr std::size_t kMaxRemoteReplyBytes = std::size_t{64} << 20;
+
+// One part of a multipart/form-data body.
+struct FormPart {
+  std::string name;
+  std::string file_name;     // empty: a plain text part without a file name
+  std::string content_type;  // empty: the part carries no Content-Type header
+  std::string content;
+};
 
 struct RemoteRequest {
   std::string method = "GET";
@@ -28,6 +38,10 @@ struct RemoteRequest {
   QueryPairs query;          // form-encoded onto the URL in this order
   std::string body;          // sent only when `content_type` is not empty
   std::string content_type;
+  // Not empty: sent as a multipart/form-data body, parts in this order (`body` is then unused).
+  std::vector<FormPart> form;
+  // A reply body beyond this many bytes is a read failure (announced sizes are refused at once).
+  std::size_t max_reply_bytes = kMaxRemoteReplyBytes;
 };
 
 // What arrived: a status (never 0) and the raw body, or the reason the body could not be read whole.
@@ -55,8 +69,10 @@ std::string describe_request_error(std::string_view text);
 Result<void> check_remote_proxy(const AppConfig& config);
 
 // Sends one request with the configured timeout, TLS switch, proxy and bearer token; answers
-// the reply whatever its status. Errors: the proxy error above, "构建 HTTP 客户端失败：…",
+// the reply whatever its status. A body over the request's cap leaves `read_error`
+// "响应超过 <cap> 字节上限". Errors: the proxy error above, "构建 HTTP 客户端失败：…",
 // and describe_request_error of the transport failure (all but the proxy one internal).
+// The request (its form contents included) is read in place while the call runs.
 Result<RemoteReply> send_remote_request(const AppConfig& config, const RemoteRequest& request);
 
 // What an error reply says: its JSON "detail" (or, when absent, "message") string, else the first

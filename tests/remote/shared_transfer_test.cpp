@@ -1,0 +1,410 @@
+#include <gtest/gtest.h>
+#include <httplib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <sstream>
+#include <thread>
+
+#include "commands/shared_transfer.h"
+#include "config/app_config.h"
+#include "path_guard/path_guard.h"
+#include "remote/remote_client.h"
+#include "remote/shared_transfer.h"
+#include "support/call_command.h"
+#include "support/remote_double.h"
+#include "support/temp_dir.h"
+
+namespace brenlo {
+namespace {
+
+using testing::DoubleReply;
+using testing::RecordedPart;
+using testing::RemoteDouble;
+
+const std::string kDocumentPath = "/api/v1/projects/p1/shared-files/document";
+const std::string kUploadPath = "/api/v1/projects/p1/shared-files/shareddoc";
+
+// A desktop shell whose opener records the paths it was given, or fails with `failure`.
+struct RecordingShell {
+  RecordingShell() {
+    services.open_path = [this](std::string_view path) -> Result<void> {
+      std::lock_guard lock(mutex);
+      opened.emplace_back(path);
+      if (!failure.empty()) return fail(internal_error(failure));
+      return {};
+    };
+  }
+
+  std::vector<std::string> opened_paths() {
+    std::lock_guard lock(mutex);
+    return opened;
+  }
+
+  ShellServices services;
+  std::mutex mutex;
+  std::vector<std::string> opened;
+  std::string failure;
+};
+
+// A service that keeps the parts of each multipart post in the order they arrived (the remote
+// double files them by name) and answers 200 with an empty body.
+class FormRecorder {
+ public:
+  // A part's content is kept up to kKeptBytes (its size always), so a large upload is not copied.
+  static constexpr std::size_t kKeptBytes = 1 << 20;
+  struct Part {
+    std::string name;
+    std::string filename;
+    std::string content_type;
+    std::string content;
+    std::uint64_t size = 0;
+  };
+  struct Post {
+    std::string path;
+    std::string authorization;
+    std::vector<Part> parts;
+  };
+
+  FormRecorder() {
+    server_.Post("/.*", [this](const httplib::Request& request, httplib::Response& response,
+                               const httplib::ContentReader& read) {
+      Post post{request.path, request.get_header_value("Authorization"), {}};
+      read(
+          [&post](const httplib::MultipartFormData& part) {
+            post.parts.push_back({part.name, part.filename, part.content_type, {}, 0});
+            return true;
+          },
+          [&post](const char* data, std::size_t size) {
+            Part& part = post.parts.back();
+            part.size += size;
+            if (part.size <= kKeptBytes) part.content.append(data, size);
+            return true;
+          });
+      {
+        std::lock_guard lock(mutex_);
+        posts_.push_back(std::move(post));
+      }
+      response.status = 200;
+    });
+    port_ = server_.bind_to_any_port("127.0.0.1");
+    thread_ = std::thread([this] { server_.listen_after_bind(); });
+    while (!server_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ~FormRecorder() {
+    server_.stop();
+    thread_.join();
+  }
+
+  std::string base_url() const { return "http://127.0.0.1:" + std::to_string(port_); }
+  std::vector<Post> posts() {
+    std::lock_guard lock(mutex_);
+    return posts_;
+  }
+
+ private:
+  httplib::Server server_;
+  int port_ = 0;
+  std::thread thread_;
+  std::mutex mutex_;
+  std::vector<Post> posts_;
+};
+
+std::string contents(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::stringstream buffer;
+  buffer << in.rdbuf();
+  return buffer.str();
+}
+
+// A file of `size` bytes that takes no room on the disk.
+std::filesystem::path sparse_file(const std::filesystem::path& file, std::uint64_t size) {
+  std::ofstream{file};
+  EXPECT_EQ(::truncate(file.c_str(), static_cast<off_t>(size)), 0);
+  return file;
+}
+
+class SharedTransfer : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    mark_path_guard_app_ready();
+    bind_shared_transfer_commands();
+    configure(service_.base_url());
+    app_.shell = &shell_.services;
+  }
+
+  void configure(const std::string& base_url, const std::string& project = "p1") {
+    AppConfig config;
+    config.offline.root_path = repo_.path().string();
+    config.remote.base_url = base_url;
+    config.remote.project_id = project;
+    config.remote.token = " tok ";
+    config.remote.timeout_ms = 20000;
+    ASSERT_TRUE(save_app_config(config).has_value());
+  }
+
+  testing::Answer call(const std::string& name, Json payload) {
+    auto answer = testing::call_command(app_, name, std::move(payload));
+    if (!answer) ADD_FAILURE() << name << " is not bound";
+    return answer.value_or(testing::Answer{});
+  }
+
+  testing::Answer save(const std::string& path, std::int64_t doc_id = 7) {
+    return call("save_shared_document", {{"docId", doc_id}, {"path", path}});
+  }
+
+  testing::Answer upload(const std::filesystem::path& file, const std::string& doc_name = "name",
+                         const std::string& category = "", const std::string& tags = "",
+                         const std::string& description = "") {
+    return call("upload_shared_document", {{"filePath", file.string()}, {"docName", doc_name},
+                                           {"category", category}, {"docTags", tags},
+                                           {"description", description}});
+  }
+
+  std::string at(const std::string& relative) const { return (repo_.path() / relative).string(); }
+
+  testing::IsolatedHome home_;
+  testing::TempDir repo_;
+  RemoteDouble service_;
+  RecordingShell shell_;
+  AppContext app_;
+};
+
+TEST_F(SharedTransfer, BytesAnswerEveryByteAsANumber) {
+  const std::vector<std::pair<std::string, Json>> cases = {
+      {"", Json::array()},
+      {std::string("\0\x01\x7f\x80\xff\n", 6), Json::array({0, 1, 127, 128, 255, 10})},
+  };
+  for (const auto& [body, expected] : cases) {
+    service_.reply("GET", kDocumentPath, {200, body, "application/octet-stream"});
+    const auto answer = call("shared_document_bytes", {{"docId", 3}});
+    ASSERT_TRUE(answer.ok) << answer.error_text();
+    EXPECT_EQ(answer.value, expected);
+  }
+}
+
+TEST_F(SharedTransfer, DocumentIdsAreSentInDecimalUnchanged) {
+  service_.reply("GET", kDocumentPath, {200, "x"});
+  for (const std::int64_t id : {std::int64_t{0}, std::int64_t{-5}, std::numeric_limits<std::int64_t>::max()}) {
+    ASSERT_TRUE(call("shared_document_bytes", {{"docId", id}}).ok);
+    const auto request = service_.last_request();
+    const std::vector<std::pair<std::string, std::string>> query = {{"docid", std::to_string(id)}};
+    EXPECT_EQ(request.query, query);
+    EXPECT_EQ(request.header("Authorization"), "Bearer tok");
+  }
+}
+
+TEST_F(SharedTransfer, SaveReplacesTheFileWholeAndOpensIt) {
+  std::filesystem::create_directories(repo_.path() / "docs");
+  const std::string target = at("docs/report.pdf");
+  for (const std::string& body : {std::string("%PDF\0\xff\x01", 7), std::string()}) {
+    repo_.write("docs/report.pdf", std::string(4096, 'o'));  // longer than any new content
+    service_.reply("GET", kDocumentPath, {200, body, "application/pdf"});
+    const auto answer = save("  " + target + " \n");
+    ASSERT_TRUE(answer.ok) << answer.error_text();
+    EXPECT_EQ(answer.value, target);
+    EXPECT_EQ(contents(target), body);
+    EXPECT_EQ(shell_.opened_paths().back(), target);
+  }
+  EXPECT_EQ(shell_.opened_paths().size(), 2u);
+  // Only the document is left in the folder: no temporary file stays behind.
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(repo_.path() / "docs"), {}), 1);
+}
+
+TEST_F(SharedTransfer, SaveRefusalsComeAfterTheDownloadAndWriteNothing) {
+  std::filesystem::create_directories(repo_.path() / "docs");
+  service_.reply("GET", kDocumentPath, {200, "content"});
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"docs/page.html", "参数不合法：不允许的文件类型：.html"},
+      {"docs/README", "参数不合法：不允许的文件类型：."},
+      {"missing/a.pdf", "参数不合法：保存目录不存在"},
+      {"missing/deeper/a.pdf", "参数不合法：保存目录不存在"},
+  };
+  for (const auto& [relative, message] : cases) {
+    const std::size_t requests_before = service_.requests().size();
+    const auto answer = save(at(relative));
+    EXPECT_FALSE(answer.ok) << relative;
+    EXPECT_EQ(answer.error_text(), message) << relative;
+    EXPECT_EQ(service_.requests().size(), requests_before + 1) << relative;
+    EXPECT_FALSE(std::filesystem::exists(at(relative))) << relative;
+  }
+  EXPECT_FALSE(std::filesystem::exists(repo_.path() / "missing"));
+
+  // A write that fails leaves what was there, and no temporary file beside it.
+  repo_.write("docs/taken.pdf/inside.txt", "kept");
+  EXPECT_EQ(save(at("docs/taken.pdf")).error_text(), "内部错误：写入文件失败：Is a directory");
+  EXPECT_EQ(contents(at("docs/taken.pdf/inside.txt")), "kept");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(repo_.path() / "docs"), {}), 1);
+  EXPECT_TRUE(shell_.opened_paths().empty());
+}
+
+TEST_F(SharedTransfer, AFailedOpeningKeepsTheSavedFile) {
+  service_.reply("GET", kDocumentPath, {200, "saved"});
+  shell_.failure = "no application for .txt";
+  EXPECT_EQ(save(at("a.txt")).error_text(), "内部错误：打开文档失败：no application for .txt");
+  EXPECT_EQ(contents(at("a.txt")), "saved");
+
+  app_.shell = nullptr;  // brenlo-ipc has no windows
+  const auto answer = save(at("b.txt"));
+  EXPECT_TRUE(answer.error_text().starts_with("内部错误：打开文档失败：")) << answer.error_text();
+  EXPECT_GT(answer.error_text().size(), std::string("内部错误：打开文档失败：").size());
+  EXPECT_EQ(contents(at("b.txt")), "saved");
+}
+
+TEST_F(SharedTransfer, FailureStatusesNameTheWholeBodyOrThePath) {
+  const std::string long_detail(300, 'd');
+  const std::string json_body = R"({"detail":")" + long_detail + R"("})";
+  struct Case {
+    int status;
+    std::string body;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {401, json_body, "内部错误：远程鉴权失败：" + json_body},
+      {403, "", "内部错误：远程鉴权失败："},
+      {500, std::string("bad \xff\xfe end"), "内部错误：远程请求失败（500）：bad \uFFFD\uFFFD end"},
+      {409, json_body, "内部错误：远程请求失败（409）：" + json_body},
+  };
+  const std::filesystem::path file = repo_.write("up.txt", "data");
+  for (const Case& c : cases) {
+    service_.reply("GET", kDocumentPath, {c.status, c.body});
+    service_.reply("POST", kUploadPath, {c.status, c.body});
+    EXPECT_EQ(save(at("out.pdf")).error_text(), c.message) << c.status;
+    EXPECT_EQ(upload(file).error_text(), c.message) << c.status;
+  }
+  service_.reset();  // unprogrammed: 404 with a JSON detail the message leaves out
+  EXPECT_EQ(save(at("out.pdf")).error_text(), "内部错误：远程资源不存在：" + kDocumentPath);
+  EXPECT_EQ(upload(file).error_text(), "内部错误：远程资源不存在：" + kUploadPath);
+  EXPECT_FALSE(std::filesystem::exists(at("out.pdf")));
+  EXPECT_TRUE(shell_.opened_paths().empty());
+}
+
+TEST_F(SharedTransfer, ADownloadBeyondTheCapIsARefusedRead) {
+  // Served from a provider so that the test never holds the oversized body.
+  const auto serve_oversized = [](const httplib::Request&, httplib::Response& response) {
+    response.set_content_provider(
+        kMaxSharedDocumentBytes + 1, "application/octet-stream",
+        [](std::size_t, std::size_t length, httplib::DataSink& sink) {
+          static const std::string block(1 << 16, 'x');
+          return sink.write(block.data(), std::min(length, block.size()));
+        });
+  };
+  service_.set_control("/api/v1/projects/big/", serve_oversized);
+  configure(service_.base_url(), "big");
+  const auto answer = save(at("big.pdf"));
+  EXPECT_EQ(answer.error_text(),
+            "内部错误：读取响应失败：响应超过 " + std::to_string(kMaxSharedDocumentBytes) + " 字节上限");
+  EXPECT_FALSE(std::filesystem::exists(at("big.pdf")));
+}
+
+TEST_F(SharedTransfer, UploadSendsTheFileAndEveryTextInOrder) {
+  FormRecorder recorder;
+  configure(recorder.base_url());
+  const std::string content("PK\0\x03\xff binary", 12);
+  const std::filesystem::path file = repo_.write("资料/报告 1.zip", content);
+  const auto answer = upload(file, "季度报告", "", "", "");
+  ASSERT_TRUE(answer.ok) << answer.error_text();
+  EXPECT_EQ(answer.value, "");
+
+  const auto posts = recorder.posts();
+  ASSERT_EQ(posts.size(), 1u);
+  EXPECT_EQ(posts[0].path, kUploadPath);
+  EXPECT_EQ(posts[0].authorization, "Bearer tok");
+  const std::vector<std::vector<std::string>> expected = {
+      {"uploadFileToServer", "报告 1.zip", "application/octet-stream", content},
+      {"doc_name", "", "", "季度报告"},
+      {"category", "", "", ""},
+      {"doc_tags", "", "", ""},
+      {"description", "", "", ""},
+  };
+  std::vector<std::vector<std::string>> parts;
+  for (const FormRecorder::Part& part : posts[0].parts) {
+    parts.push_back({part.name, part.filename, part.content_type, part.content});
+  }
+  EXPECT_EQ(parts, expected);
+
+  service_.reply("POST", kUploadPath, {201, "{\"id\":9}"});
+  configure(service_.base_url());
+  const auto empty = upload(repo_.write("empty.bin", ""), "n", "c", "a,b", "d");
+  ASSERT_TRUE(empty.ok) << empty.error_text();
+  EXPECT_EQ(empty.value, "{\"id\":9}");
+  std::map<std::string, std::string> sent;  // the double files the parts by name
+  for (const RecordedPart& part : service_.last_request().parts) sent[part.name] = part.content;
+  const std::map<std::string, std::string> expected_texts = {
+      {"uploadFileToServer", ""}, {"doc_name", "n"}, {"category", "c"}, {"doc_tags", "a,b"}, {"description", "d"}};
+  EXPECT_EQ(sent, expected_texts);
+}
+
+TEST_F(SharedTransfer, UploadTakesExactlyTheSizeLimit) {
+  FormRecorder recorder;
+  configure(recorder.base_url());
+  const auto at_limit = upload(sparse_file(repo_.path() / "limit.bin", kMaxSharedDocumentBytes));
+  ASSERT_TRUE(at_limit.ok) << at_limit.error_text();
+  const auto posts = recorder.posts();
+  ASSERT_EQ(posts.size(), 1u);
+  ASSERT_FALSE(posts[0].parts.empty());
+  EXPECT_EQ(posts[0].parts[0].size, kMaxSharedDocumentBytes);
+
+  const auto over = upload(sparse_file(repo_.path() / "over.bin", kMaxSharedDocumentBytes + 1));
+  EXPECT_EQ(over.error_text(), "参数不合法：附件超过上限（128MB）");
+  EXPECT_EQ(recorder.posts().size(), 1u);
+}
+
+TEST_F(SharedTransfer, UploadRefusesWhatIsNoReadableRegularFile) {
+  std::filesystem::create_directories(repo_.path() / "folder");
+  ASSERT_EQ(::mkfifo((repo_.path() / "pipe").c_str(), 0600), 0);
+  testing::TempDir elsewhere;
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {at("folder"), "内部错误：读取附件失败：Is a directory"},
+      {at("gone.bin"), "内部错误：读取附件失败：No such file or directory"},
+      {at("pipe"), "参数不合法：附件必须是普通文件"},
+      {elsewhere.write("outside.bin", "x").string(), "参数不合法：路径不在当前仓库目录内，或未经用户显式选择"},
+      {"relative.bin", "参数不合法：必须使用绝对路径"},
+  };
+  for (const auto& [path, message] : cases) EXPECT_EQ(upload(path).error_text(), message) << path;
+  EXPECT_TRUE(service_.requests().empty());
+}
+
+TEST_F(SharedTransfer, MissingRemoteSettingsStopEveryCommand) {
+  configure(service_.base_url(), " ");
+  const std::string message = "参数不合法：未配置远程项目 ID";
+  EXPECT_EQ(save(at("a.pdf")).error_text(), message);
+  EXPECT_EQ(call("shared_document_bytes", {{"docId", 1}}).error_text(), message);
+  EXPECT_EQ(upload(repo_.write("a.txt", "x")).error_text(), message);
+  EXPECT_TRUE(service_.requests().empty());
+}
+
+// The client's per-request cap: a body of exactly the cap is read, one byte more is a read error,
+// whether the reply announces its length or streams it in chunks.
+TEST(RemoteReplyCap, ABodyBeyondTheRequestsCapIsAReadError) {
+  RemoteDouble service;
+  service.set_control("/chunked/", [](const httplib::Request& request, httplib::Response& response) {
+    const std::string body = request.path.substr(std::string("/chunked/").size());
+    response.set_chunked_content_provider("text/plain", [body](std::size_t, httplib::DataSink& sink) {
+      sink.write(body.data(), body.size());
+      sink.done();
+      return true;
+    });
+  });
+  service.reply("GET", "/sized/12345", {200, "12345", "text/plain"});
+  service.reply("GET", "/sized/123456", {200, "123456", "text/plain"});
+  AppConfig config;
+  config.remote.base_url = service.base_url();
+  config.remote.timeout_ms = 5000;
+  for (const std::string& kind : {std::string("/sized/"), std::string("/chunked/")}) {
+    RemoteRequest request{"GET", kind + "12345"};
+    request.max_reply_bytes = 5;
+    EXPECT_EQ(fetch_remote_text(config, request, "x"), "12345") << kind;
+    request.path = kind + "123456";
+    const auto refused = fetch_remote_text(config, request, "x");
+    ASSERT_FALSE(refused.has_value()) << kind;
+    EXPECT_EQ(render_app_error(refused.error()), "内部错误：读取响应失败：响应超过 5 字节上限") << kind;
+  }
+}
+
+}  // namespace
+}  // namespace brenlo
