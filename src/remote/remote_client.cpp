@@ -93,7 +93,6 @@ void apply_proxy(CURL* handle, const AppConfig& config, const std::string& proxy
   curl_easy_setopt(handle, CURLOPT_NOPROXY, config.proxy.bypass_local ? "localhost,127.0.0.1,::1" : "");
 }
 
-
 std::string request_url(const AppConfig& config, const RemoteRequest& request) {
   std::string url = join_remote_url(config.remote.base_url, request.path);
   if (!request.query.empty()) {
