@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <filesystem>
 #include <system_error>
 #include <utility>
 
@@ -66,7 +67,7 @@ Result<std::string> download_shared_document(const AppConfig& config, std::strin
   return send_shared_request(config, request);
 }
 
-Result<std::filesystem::path> write_shared_document(std::string_view path, std::string_view bytes) {
+Result<void> write_shared_document(std::string_view path, std::string_view bytes) {
   auto target = ensure_path_allowed(path, PathAccess::Write, SHARED_DOCUMENT_EXTENSIONS);
   if (!target) return fail(target.error());
   std::error_code ignored;
@@ -76,7 +77,7 @@ Result<std::filesystem::path> write_shared_document(std::string_view path, std::
   if (const auto error = write_file_atomically(*target, bytes)) {
     return fail(internal_error("写入文件失败：" + error.message()));
   }
-  return target;
+  return {};
 }
 
 Result<std::string> upload_shared_document(const AppConfig& config, std::string_view project_id,

@@ -9,7 +9,6 @@
 
 #include <array>
 #include <cstdint>
-#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -33,11 +32,11 @@ inline constexpr std::array<std::string_view, 30> SHARED_DOCUMENT_EXTENSIONS = {
 Result<std::string> download_shared_document(const AppConfig& config, std::string_view project_id,
                                              std::int64_t doc_id);
 
-// Replaces (or creates) the file at `path` with `bytes`, atomically: a failed write leaves any old
-// file whole. Answers the path as the guard resolved it. Errors: the path guard's refusal (Write,
+// Replaces (or creates) the file at `path` (as the path guard resolves it) with `bytes`,
+// atomically: a failed write leaves any old file whole. Errors: the path guard's refusal (Write,
 // SHARED_DOCUMENT_EXTENSIONS), invalid argument "保存目录不存在" when the parent is no folder,
 // internal "写入文件失败：<system error>".
-Result<std::filesystem::path> write_shared_document(std::string_view path, std::string_view bytes);
+Result<void> write_shared_document(std::string_view path, std::string_view bytes);
 
 struct SharedUpload {
   std::string file_path;  // the local file, checked by the path guard for Upload

@@ -202,12 +202,15 @@ TEST_F(SharedTransfer, SaveReplacesTheFileWholeAndOpensIt) {
   std::filesystem::create_directories(repo_.path() / "docs");
   const std::string target = at("docs/report.pdf");
   for (const std::string& body : {std::string("%PDF\0\xff\x01", 7), std::string()}) {
-    repo_.write("docs/report.pdf", std::string(4096, 'o'));  // longer than any new content
+    const std::string old_content(4096, 'o');  // longer than any new content
+    repo_.write("docs/report.pdf", old_content);
+    std::ifstream reader(target, std::ios::binary);  // a reader of the old file while it is replaced
     service_.reply("GET", kDocumentPath, {200, body, "application/pdf"});
     const auto answer = save("  " + target + " \n");
     ASSERT_TRUE(answer.ok) << answer.error_text();
     EXPECT_EQ(answer.value, target);
     EXPECT_EQ(contents(target), body);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(reader), {}), old_content);
     EXPECT_EQ(shell_.opened_paths().back(), target);
   }
   EXPECT_EQ(shell_.opened_paths().size(), 2u);
