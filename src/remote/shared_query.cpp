@@ -145,6 +145,26 @@ std::string value_position(std::string_view text, const std::vector<JsonStep>& p
   return line_and_column(text, end == 0 ? 0 : end - 1);
 }
 
+// The deepest nesting a reply may have. The parsed value is copied recursively (an object's
+// members are copied, not moved, when it grows), so a deeper reply could exhaust the stack.
+constexpr std::size_t kMaxReplyDepth = 127;
+
+// Where the first "[" or "{" that opens a level beyond kMaxReplyDepth stands, if any.
+std::optional<std::size_t> too_deep_at(std::string_view text) {
+  std::size_t depth = 0;
+  for (std::size_t pos = 0; pos < text.size(); ++pos) {
+    const char c = text[pos];
+    if (c == '"') {
+      pos = skip_string(text, pos) - 1;
+    } else if (c == '[' || c == '{') {
+      if (++depth > kMaxReplyDepth) return pos;
+    } else if ((c == ']' || c == '}') && depth > 0) {
+      --depth;
+    }
+  }
+  return std::nullopt;
+}
+
 // The parser's own words without its exception tag and its position, which is added in the same
 // form as for the other messages of the reader.
 std::string parser_description(std::string_view what) {
@@ -329,6 +349,9 @@ std::string shared_file_query_body(const SharedFileQuery& query) {
 }
 
 std::expected<Json, std::string> parse_json_reply(std::string_view text) {
+  if (const auto deep = too_deep_at(text)) {
+    return std::unexpected("recursion limit exceeded" + line_and_column(text, *deep));
+  }
   try {
     return Json::parse(text);
   } catch (const Json::parse_error& e) {

@@ -136,6 +136,21 @@ TEST_F(SharedListCommands, EmptyReplyAnswersTheDefaults) {
             R"({"draw":0,"recordsTotal":0,"recordsFiltered":0,"page":null,"pageSize":null,"data":[],"error":null})");
 }
 
+TEST_F(SharedListCommands, NestingBeyondTheReadersLimitIsRefused) {
+  // The object is the first level; "extra" may hold 126 more.
+  const auto reply_nesting = [this](std::size_t levels) {
+    return list_with_reply(R"({"extra": )" + std::string(levels, '[') + std::string(levels, ']') +
+                           R"(, "data": [{"id": 5}]})");
+  };
+  const auto accepted = reply_nesting(126);
+  ASSERT_TRUE(accepted.ok) << accepted.error_text();
+  EXPECT_EQ(accepted.value["data"][0]["id"], 5);
+  for (const std::size_t levels : {127u, 200000u}) {
+    EXPECT_EQ(reply_nesting(levels).error_text(),
+              "内部错误：共享文件列表解析失败：recursion limit exceeded at line 1 column 137");
+  }
+}
+
 TEST_F(SharedListCommands, RowsMarkedDeletedAreLeftOut) {
   const auto answer = list_with_reply(R"({"error": null, "data": [
       {"fileSize": 2048, "savetime2": "2026-01-02", "delete_time": 0, "is_deleted": 0, "savetime": 1767312000,
@@ -174,6 +189,9 @@ TEST_F(SharedListCommands, IllTypedRepliesFailWithThePositionOfTheProblem) {
       {R"({"data":[{"id":1},{"doc_name":null}]})", "invalid type: null, expected a string at line 1 column 34"},
       {R"({"data":[{"id":1},{"id":2,"id":9223372036854775808}]})",
        "invalid value: integer `9223372036854775808`, expected i64 at line 1 column 50"},
+      {R"({"d\u0061ta":[{"id":"x"}]})", "invalid type: string \"x\", expected i64 at line 1 column 23"},
+      {R"({"description":"a \"}] b","data":[{"id":true}]})",
+       "invalid type: boolean `true`, expected i64 at line 1 column 44"},
       {R"({"data":null})", "invalid type: null, expected a sequence at line 1 column 12"},
       {R"({"data":[3]})", "invalid type: integer `3`, expected struct SharedDocItem at line 1 column 10"},
       {R"({"page":{"n":1}})", "invalid type: map, expected i64 at line 1 column 15"},
@@ -332,11 +350,14 @@ TEST_F(SharedListTags, FailedCallsLeaveTheCachedEntry) {
   service_.reply("GET", tags_path("denied"), {403, R"({"message": "no access"})"});
   EXPECT_EQ(tags_of(service_.base_url(), "denied"), std::vector<std::string>{"内部错误：远程鉴权失败：no access"});
   EXPECT_EQ(tags_of(service_.base_url(), "missing"), std::vector<std::string>{"内部错误：远程资源不存在：shared-tags"});
-  EXPECT_EQ(tag_requests(), 5u);
+  service_.reply("GET", tags_path("deep"), {200, std::string(100000, '[') + std::string(100000, ']')});
+  EXPECT_EQ(tags_of(service_.base_url(), "deep"),
+            std::vector<std::string>{"内部错误：标签数据解析失败：recursion limit exceeded at line 1 column 128"});
+  EXPECT_EQ(tag_requests(), 6u);
 
   service_.reply("GET", tags_path("kept"), {200, R"({"b": 1})"});
   EXPECT_EQ(tags_of(service_.base_url(), "kept"), std::vector<std::string>{"a:4"});
-  EXPECT_EQ(tag_requests(), 5u);
+  EXPECT_EQ(tag_requests(), 6u);
 }
 
 TEST_F(SharedListTags, EmptyListIsCachedToo) {
