@@ -29,6 +29,7 @@ bool is_draft_id(std::string_view id) {
 // Parses the text, noting whether one of the five members appears twice at the top level (the
 // JSON library itself would silently keep one of them).
 std::optional<Json> parse_draft_text(std::string_view text) {
+  if (json_nesting_error(text)) return std::nullopt;
   std::vector<std::string> seen;
   bool repeated = false;
   const Json::parser_callback_t watch = [&](int depth, Json::parse_event_t event, Json& parsed) {

@@ -1,6 +1,8 @@
 #include "lib/json.h"
 
+#include <algorithm>
 #include <set>
+#include <utility>
 #include <vector>
 
 namespace brenlo {
@@ -40,7 +42,48 @@ std::string invalid_json_value(const Json& value, std::string_view expected) {
   return "invalid value: " + describe(value) + ", expected " + std::string(expected);
 }
 
+namespace {
+
+// The offset of the first "[" or "{" that opens a level beyond kMaxJsonDepth, if any.
+std::optional<std::size_t> too_deep_at(std::string_view text) {
+  std::size_t depth = 0;
+  for (std::size_t pos = 0; pos < text.size(); ++pos) {
+    const char c = text[pos];
+    if (c == '"') {
+      // Past the closing quote; an escaped character never closes the string.
+      for (++pos; pos < text.size() && text[pos] != '"'; ++pos) {
+        if (text[pos] == '\\') ++pos;
+      }
+    } else if (c == '[' || c == '{') {
+      if (++depth > kMaxJsonDepth) return pos;
+    } else if ((c == ']' || c == '}') && depth > 0) {
+      --depth;
+    }
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::string json_line_and_column(std::string_view text, std::size_t offset) {
+  const std::string_view before = text.substr(0, std::min(offset, text.size()));
+  const auto line = 1 + std::ranges::count(before, '\n');
+  const std::size_t line_start = before.rfind('\n');
+  const std::size_t column = before.size() - (line_start == std::string_view::npos ? 0 : line_start + 1) + 1;
+  return " at line " + std::to_string(line) + " column " + std::to_string(column);
+}
+
+std::optional<std::string> json_nesting_error(std::string_view text) {
+  const auto deep = too_deep_at(text);
+  if (!deep) return std::nullopt;
+  return "recursion limit exceeded" + json_line_and_column(text, *deep);
+}
+
 std::optional<Json> parse_json(std::string_view text, std::string* error) {
+  if (auto nesting = json_nesting_error(text)) {
+    if (error != nullptr) *error = std::move(*nesting);
+    return std::nullopt;
+  }
   try {
     return Json::parse(text);
   } catch (const Json::exception& e) {
@@ -50,6 +93,7 @@ std::optional<Json> parse_json(std::string_view text, std::string* error) {
 }
 
 std::optional<Json> parse_json_refusing_repeated_keys(std::string_view text) {
+  if (json_nesting_error(text)) return std::nullopt;
   bool repeated = false;
   std::vector<std::set<std::string>> keys_per_object;
   const Json::parser_callback_t watch_keys = [&](int, Json::parse_event_t event, Json& parsed) {

@@ -4,8 +4,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cstddef>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace brenlo {
 
@@ -22,11 +24,25 @@ std::string dump_pretty(const Json& value);
 std::string invalid_json_type(const Json& value, std::string_view expected);
 std::string invalid_json_value(const Json& value, std::string_view expected);
 
+// The deepest nesting a text may have to be parsed. A parsed value is copied one level at a time
+// (an object's members are copied, not moved, when it grows), so a deeper text from outside
+// could exhaust the stack.
+inline constexpr std::size_t kMaxJsonDepth = 127;
+
+// "recursion limit exceeded at line <l> column <c>" when the text opens a level beyond
+// kMaxJsonDepth (at the first such "[" or "{"; brackets inside strings do not count), else nullopt.
+std::optional<std::string> json_nesting_error(std::string_view text);
+
+// " at line <l> column <c>" of the byte at `offset`, both counted from 1, columns in bytes.
+std::string json_line_and_column(std::string_view text, std::size_t offset);
+
 // Parses text strictly; nullopt (with the parser's message in `error`, when given) on failure.
+// A text nested deeper than kMaxJsonDepth is refused with "recursion limit exceeded at line <l>
+// column <c>".
 std::optional<Json> parse_json(std::string_view text, std::string* error = nullptr);
 
 // Parses text strictly and refuses an object that names a key twice (the library alone would
-// silently keep the last one); nullopt on either failure.
+// silently keep the last one); nullopt on either failure or when nested too deep.
 std::optional<Json> parse_json_refusing_repeated_keys(std::string_view text);
 
 }  // namespace brenlo

@@ -129,41 +129,12 @@ std::size_t step_into(std::string_view text, std::size_t pos, const JsonStep& st
   return found == std::string_view::npos ? pos : found;
 }
 
-// " at line <l> column <c>" of the byte at `offset`, both counted from 1, columns in bytes.
-std::string line_and_column(std::string_view text, std::size_t offset) {
-  const std::string_view before = text.substr(0, std::min(offset, text.size()));
-  const auto line = 1 + std::ranges::count(before, '\n');
-  const std::size_t line_start = before.rfind('\n');
-  const std::size_t column = before.size() - (line_start == std::string_view::npos ? 0 : line_start + 1) + 1;
-  return " at line " + std::to_string(line) + " column " + std::to_string(column);
-}
-
 // The position of the last byte of the value that `path` leads to from the root.
 std::string value_position(std::string_view text, const std::vector<JsonStep>& path) {
   std::size_t pos = skip_space(text, 0);
   for (const JsonStep& step : path) pos = step_into(text, pos, step);
   const std::size_t end = skip_value(text, pos);
-  return line_and_column(text, end == 0 ? 0 : end - 1);
-}
-
-// The deepest nesting a reply may have. The parsed value is copied recursively (an object's
-// members are copied, not moved, when it grows), so a deeper reply could exhaust the stack.
-constexpr std::size_t kMaxReplyDepth = 127;
-
-// Where the first "[" or "{" that opens a level beyond kMaxReplyDepth stands, if any.
-std::optional<std::size_t> too_deep_at(std::string_view text) {
-  std::size_t depth = 0;
-  for (std::size_t pos = 0; pos < text.size(); ++pos) {
-    const char c = text[pos];
-    if (c == '"') {
-      pos = skip_string(text, pos) - 1;
-    } else if (c == '[' || c == '{') {
-      if (++depth > kMaxReplyDepth) return pos;
-    } else if ((c == ']' || c == '}') && depth > 0) {
-      --depth;
-    }
-  }
-  return std::nullopt;
+  return json_line_and_column(text, end == 0 ? 0 : end - 1);
 }
 
 // The parser's own words without its exception tag and its position, which is added in the same
@@ -350,13 +321,11 @@ std::string shared_file_query_body(const SharedFileQuery& query) {
 }
 
 std::expected<Json, std::string> parse_json_reply(std::string_view text) {
-  if (const auto deep = too_deep_at(text)) {
-    return std::unexpected("recursion limit exceeded" + line_and_column(text, *deep));
-  }
+  if (auto nesting = json_nesting_error(text)) return std::unexpected(std::move(*nesting));
   try {
     return Json::parse(text);
   } catch (const Json::parse_error& e) {
-    return std::unexpected(parser_description(e.what()) + line_and_column(text, e.byte == 0 ? 0 : e.byte - 1));
+    return std::unexpected(parser_description(e.what()) + json_line_and_column(text, e.byte == 0 ? 0 : e.byte - 1));
   } catch (const Json::exception& e) {
     return std::unexpected(parser_description(e.what()));
   }

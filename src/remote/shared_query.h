@@ -79,9 +79,9 @@ SharedFileQuery normalize_shared_file_query(SharedFileQuery query);
 // holding only the filters given) and sort (when given), in that order.
 std::string shared_file_query_body(const SharedFileQuery& query);
 
-// Parses `text` as exactly one JSON value (white space around it allowed), nested at most 127
-// levels deep. On failure answers the reader's description followed by " at line <l> column <c>"
-// ("recursion limit exceeded at line 1 column 130" for a value nested too deep).
+// Parses `text` as exactly one JSON value (white space around it allowed), nested at most
+// kMaxJsonDepth levels deep. On failure answers the reader's description followed by
+// " at line <l> column <c>" ("recursion limit exceeded at line 1 column 130" when too deep).
 std::expected<Json, std::string> parse_json_reply(std::string_view text);
 
 // Reads a whole reply text as one page. On failure answers the reader's message with the line
