@@ -1,6 +1,7 @@
 #include "commands/bindings.h"
 
 #include "commands/analysis.h"
+#include "commands/annotations.h"
 #include "commands/chat.h"
 #include "commands/data_source.h"
 #include "commands/directory.h"
@@ -11,6 +12,8 @@
 #include "commands/remote.h"
 #include "commands/repository.h"
 #include "commands/search.h"
+#include "commands/shared_list.h"
+#include "commands/shared_transfer.h"
 #include "commands/update.h"
 #include "convert/commands.h"
 #include "lib/dispatch.h"
@@ -29,6 +32,9 @@ void bind_all_commands() {
   bind_search_commands();
   bind_drafts_commands();
   bind_remote_commands();
+  bind_shared_list_commands();
+  bind_shared_transfer_commands();
+  bind_annotation_commands();
   bind_convert_commands();
   bind_update_commands();
   bind_path_dialog_commands();

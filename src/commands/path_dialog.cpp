@@ -8,6 +8,7 @@
 #include "lib/runtime.h"
 #include "lib/text.h"
 #include "path_guard/path_guard.h"
+#include "remote/shared_transfer.h"
 
 namespace brenlo {
 namespace {
@@ -24,9 +25,9 @@ constexpr std::initializer_list<PathAccess> kRepositoryRoot = {SelectRoot};
 constexpr std::string_view kFileDialogFailure = "打开文件对话框失败：";
 constexpr std::string_view kFolderPickerFailure = "打开目录选择器失败：";
 
-const std::vector<std::string> kSharedDocumentExtensions = {
-    "pdf", "doc", "docx", "xls", "xlsx", "ppt", "pptx", "txt", "md",  "log", "mobi", "epub", "png", "jpg", "jpeg",
-    "gif", "bmp", "tiff", "webp", "mp3", "wav", "ape",  "m4a", "flac", "zip", "rar", "7z",  "tgz", "gz",  "tar"};
+// The save dialog offers the types a shared document may be saved as.
+const std::vector<std::string> kSharedDocumentExtensions(SHARED_DOCUMENT_EXTENSIONS.begin(),
+                                                         SHARED_DOCUMENT_EXTENSIONS.end());
 
 FileDialogRequest open_dialog(FileDialogKind kind, std::string title, std::string filter_name = "",
                               std::vector<std::string> extensions = {}) {
