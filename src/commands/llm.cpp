@@ -1,0 +1,41 @@
+#include "commands/llm.h"
+
+#include "config/app_config.h"
+#include "lib/dispatch.h"
+#include "llm/client/config.h"
+#include "llm/client/usage.h"
+
+namespace brenlo {
+namespace {
+
+Result<Json> get_llm_config() { return build_llm_config_view(ensure_repository_list().llm); }
+
+// The whole change happens under the configuration lock, so a key saved by another call in the
+// meantime is the one kept when the input carries none.
+Result<Json> set_llm_config(const LlmConfigInput& input) {
+  auto saved = update_app_config([&](AppConfig& config) -> Result<void> {
+    add_repository_from_data_source(config);
+    config.llm = merge_llm_config(input, config.llm.api_key);
+    return {};
+  });
+  if (!saved) return fail(saved.error());
+  return build_llm_config_view(saved->llm);
+}
+
+Result<Json> get_llm_usage() {
+  auto totals = read_token_usage();
+  if (!totals) return fail(totals.error());
+  return usage_totals_to_json(*totals);
+}
+
+}  // namespace
+
+void bind_llm_commands() {
+  bind_command("llm_get_config", [](CommandCall&) { return get_llm_config(); });
+  bind_command(
+      "llm_set_config", [](CommandCall& call) { return set_llm_config(call.args.record<LlmConfigInput>("input")); },
+      read_llm_config_input);
+  bind_command("llm_get_usage", [](CommandCall&) { return get_llm_usage(); });
+}
+
+}  // namespace brenlo
