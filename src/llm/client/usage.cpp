@@ -30,8 +30,8 @@ StoredUsage read_stored_usage(const std::filesystem::path& path) {
   std::string text;
   const std::error_code error = read_file(path, text, kMaxUsageFileBytes);
   if (error == std::errc::no_such_file_or_directory) return {};
-  if (error && error != std::errc::file_too_large) return {.totals = {}, .unreadable = true};
-  if (error) return {};  // too big to be totals: damaged, counted from zero
+  if (error == std::errc::file_too_large) return {};  // far too big to be totals: damaged
+  if (error) return {.totals = {}, .unreadable = true};
   return {.totals = parse_usage_totals(text).value_or(UsageTotals{}), .unreadable = false};
 }
 
