@@ -148,10 +148,17 @@ describe("repository setup dialog", () => {
 
 describe("splash request", () => {
   it("is made once, after the repository list has loaded and two frames and 60 ms have passed", async () => {
+    // The list may take real time to load (modules load on first use); waiting for it must not
+    // move the faked clock, or the frames and the 60 ms would be counted from the wrong moment.
+    const realSetTimeout = globalThis.setTimeout;
+    const realSleep = (ms: number) => new Promise((resolve) => realSetTimeout(resolve, ms));
     vi.useFakeTimers({ toFake: ["setTimeout", "requestAnimationFrame", "cancelAnimationFrame"] });
     try {
       renderAt("/docs");
-      await vi.waitFor(() => expect(commandCount("list_repositories")).toBeGreaterThan(0));
+      while (commandCount("list_repositories") === 0 || useRepositoryStore.getState().loading) {
+        await act(() => realSleep(5));
+      }
+      await act(async () => {});
       await act(() => vi.advanceTimersByTimeAsync(40));
       expect(commandCount("close_splash")).toBe(0);
       await act(() => vi.advanceTimersByTimeAsync(60));
