@@ -1,3 +1,5 @@
+#include "knowledge/store/knowledge_layout.h"
+
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -10,7 +12,6 @@
 #include <vector>
 
 #include "config/app_config.h"
-#include "knowledge/store/knowledge_layout.h"
 #include "knowledge/store/knowledge_paths.h"
 #include "knowledge/store/knowledge_write.h"
 #include "knowledge/store/wiki_page.h"
@@ -88,10 +89,9 @@ TEST(KnowledgeLayout, ResolvingRefusesEveryRepositoryWithoutALocalKnowledgeBase)
 TEST(KnowledgeLayout, TrimmedRootGivesAllSixteenPaths) {
   const TempDir repo;
   const std::string root = repo.path().string();
-  const auto layout = resolve_knowledge_layout(
-      config_with({repository("x", RepositoryKind::Remote, "/elsewhere"),
-                   repository("a", RepositoryKind::Local, "  " + root + "\n")},
-                  "a"));
+  const auto layout = resolve_knowledge_layout(config_with({repository("x", RepositoryKind::Remote, "/elsewhere"),
+                                                            repository("a", RepositoryKind::Local, "  " + root + "\n")},
+                                                           "a"));
   ASSERT_TRUE(layout) << render_app_error(layout.error());
   const std::vector<std::pair<fs::path, std::string>> expected = {
       {layout->root, ""},
@@ -368,8 +368,13 @@ TEST(KnowledgeWrite, RefusesEveryTargetOutsideTheBase) {
   const TempDir repo;
   const fs::path wiki = repo / "wiki";
   const fs::path targets[] = {
-      repo / "index.md", wiki / ".." / "escaped.md", wiki / "concepts" / ".." / ".." / "escaped.md",
-      repo / "wikix" / "a.md", wiki, fs::path(wiki.string() + "/"), "wiki/index.md",
+      repo / "index.md",
+      wiki / ".." / "escaped.md",
+      wiki / "concepts" / ".." / ".." / "escaped.md",
+      repo / "wikix" / "a.md",
+      wiki,
+      fs::path(wiki.string() + "/"),
+      "wiki/index.md",
   };
   for (const fs::path& target : targets) {
     const auto written = write_file_atomic(wiki, target, "x");
@@ -410,7 +415,8 @@ TEST(KnowledgeWrite, AFailedWriteKeepsTheOldFileWhole) {
     written = write_file_atomic(wiki, target, std::string(64 * 1024, 'n'));
   }
   ASSERT_FALSE(written);
-  EXPECT_TRUE(render_app_error(written.error()).starts_with("内部错误：写入文件失败：")) << render_app_error(written.error());
+  EXPECT_TRUE(render_app_error(written.error()).starts_with("内部错误：写入文件失败："))
+      << render_app_error(written.error());
   EXPECT_EQ(read_text(target), "old content");
   EXPECT_EQ(names_in(target.parent_path()), std::vector<std::string>{"manifest.json"}) << "no temporary file stays";
 }

@@ -89,8 +89,7 @@ TEST_F(KnowledgeState, ManifestReadingTakesAllOrNothing) {
       {"entry without summary",
        R"({"pages": [{"title": "T", "page_type": "c", "relative_path": "p", "content_hash": "h", "updated_at": "u"}]})",
        0},
-      {"one bad entry empties the list",
-       std::string(R"({"pages": [)") + kEntryObject + R"(, {"title": 1}]})", 0},
+      {"one bad entry empties the list", std::string(R"({"pages": [)") + kEntryObject + R"(, {"title": 1}]})", 0},
       {"array forms", R"([[["T", "c", "wiki/c/T.md", "S", [], ["l"], "h", "u"]]])", 1},
       {"array form too short", R"([[["T", "c", "wiki/c/T.md", "S", [], []]]])", 0},
       {"array form too long", R"([[["T", "c", "p", "S", [], [], "h", "u", "extra"]]])", 0},
@@ -118,7 +117,8 @@ TEST_F(KnowledgeState, CacheReadingKeepsTheLastOfARepeatedSource) {
     std::string text;
     Entries entries;
   } cases[] = {
-      {"entries", R"({"entries": {"raw/sources/b.md": "2", "raw/sources/a.md": "1"}})",
+      {"entries",
+       R"({"entries": {"raw/sources/b.md": "2", "raw/sources/a.md": "1"}})",
        {{"raw/sources/a.md", "1"}, {"raw/sources/b.md", "2"}}},
       {"repeated source", R"({"entries": {"a": "old", "b": "x", "a": "new"}})", {{"a", "new"}, {"b", "x"}}},
       {"array form with a repeated source", R"([{"a": "old", "a": "new"}])", {{"a", "new"}}},
@@ -141,8 +141,9 @@ TEST_F(KnowledgeState, QueueReadingRefusesAnUnknownStatusAndDefaultsTheCounters)
     std::size_t jobs;
   } cases[] = {
       {"status outside the five names",
-       std::string(R"({"jobs": [{)") + kJobHead + R"(}, {"id": "ingest-2", "status": "paused", "total": 1,)"
-       R"( "done": 1, "skipped": 0, "current": "", "message": "", "started_at": "s", "updated_at": "u"}]})",
+       std::string(R"({"jobs": [{)") + kJobHead +
+           R"(}, {"id": "ingest-2", "status": "paused", "total": 1,)"
+           R"( "done": 1, "skipped": 0, "current": "", "message": "", "started_at": "s", "updated_at": "u"}]})",
        0},
       {"negative counter", std::string(R"({"jobs": [{)") + kJobHead + R"(, "failed": -1}]})", 0},
       {"array form with the counters left off", R"({"jobs": [["ingest-1", "failed", 1, 0, 0, "", "m", "s", "u"]]})", 1},
@@ -240,8 +241,9 @@ TEST_F(KnowledgeState, QueueIsWrittenNewestFirstAndRoundTrips) {
 
 TEST_F(KnowledgeState, EveryStatusNameRoundTrips) {
   const std::pair<JobStatus, std::string_view> names[] = {
-      {JobStatus::Running, "running"}, {JobStatus::Done, "done"},           {JobStatus::Cancelled, "cancelled"},
-      {JobStatus::Failed, "failed"},   {JobStatus::Interrupted, "interrupted"},
+      {JobStatus::Running, "running"},         {JobStatus::Done, "done"},
+      {JobStatus::Cancelled, "cancelled"},     {JobStatus::Failed, "failed"},
+      {JobStatus::Interrupted, "interrupted"},
   };
   for (const auto& [status, name] : names) {
     EXPECT_EQ(job_status_name(status), name);

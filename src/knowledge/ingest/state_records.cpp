@@ -11,10 +11,11 @@ namespace {
 constexpr std::array<std::string_view, 5> kStatusNames = {"running", "done", "cancelled", "failed", "interrupted"};
 
 constexpr std::array<std::string_view, 13> kJobKeys = {
-    "id",      "status",     "total",      "done",          "skipped",           "current",        "message",
-    "started_at", "updated_at", "prompt_tokens", "completion_tokens", "estimated_calls", "failed"};
-constexpr std::array<std::string_view, 8> kEntryKeys = {"title", "page_type", "relative_path", "summary",
-                                                        "topics", "links", "content_hash", "updated_at"};
+    "id",      "status",     "total",      "done",          "skipped",           "current",
+    "message", "started_at", "updated_at", "prompt_tokens", "completion_tokens", "estimated_calls",
+    "failed"};
+constexpr std::array<std::string_view, 8> kEntryKeys = {"title",  "page_type", "relative_path", "summary",
+                                                        "topics", "links",     "content_hash",  "updated_at"};
 constexpr std::array<std::string_view, 1> kManifestKeys = {"pages"};
 constexpr std::array<std::string_view, 1> kCacheKeys = {"entries"};
 constexpr std::array<std::string_view, 1> kQueueKeys = {"jobs"};
@@ -136,8 +137,8 @@ std::optional<Manifest> manifest_from_json(const Json& value) {
   const Json record = as_record_object(value, kManifestKeys);
   JsonFields fields(record, "struct Manifest");
   Manifest manifest;
-  fields.optional("pages", [](const Json& pages) { return read_record_list(pages, manifest_entry_from_json); },
-                  manifest.pages);
+  fields.optional(
+      "pages", [](const Json& pages) { return read_record_list(pages, manifest_entry_from_json); }, manifest.pages);
   if (fields.error()) return std::nullopt;
   return manifest;
 }
@@ -155,7 +156,8 @@ std::optional<std::vector<JobSnapshot>> job_queue_from_json(const Json& value) {
   const Json record = as_record_object(value, kQueueKeys);
   JsonFields fields(record, "struct QueueFile");
   std::vector<JobSnapshot> jobs;
-  fields.optional("jobs", [](const Json& list) { return read_record_list(list, job_snapshot_from_json); }, jobs);
+  fields.optional(
+      "jobs", [](const Json& list) { return read_record_list(list, job_snapshot_from_json); }, jobs);
   if (fields.error()) return std::nullopt;
   return jobs;
 }

@@ -33,7 +33,7 @@ struct JobSnapshot {
   std::uint64_t total = 0;
   std::uint64_t done = 0;
   std::uint64_t skipped = 0;
-  std::uint64_t prompt_tokens = 0;      // these four read as 0 when missing
+  std::uint64_t prompt_tokens = 0;  // these four read as 0 when missing
   std::uint64_t completion_tokens = 0;
   std::uint64_t estimated_calls = 0;
   std::uint64_t failed = 0;

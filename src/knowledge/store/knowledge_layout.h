@@ -33,8 +33,8 @@ struct KnowledgeLayout {
 };
 
 // The page folders directly under wiki/, in their fixed order. Retrieval reads pages from these only.
-inline constexpr std::array<std::string_view, 6> WIKI_PAGE_FOLDERS = {
-    "entities", "concepts", "sources", "queries", "synthesis", "comparisons"};
+inline constexpr std::array<std::string_view, 6> WIKI_PAGE_FOLDERS = {"entities", "concepts",  "sources",
+                                                                      "queries",  "synthesis", "comparisons"};
 
 // The sixteen paths derived from a root; touches no file.
 KnowledgeLayout knowledge_layout_at(const std::filesystem::path& root);

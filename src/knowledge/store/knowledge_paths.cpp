@@ -14,13 +14,10 @@ std::filesystem::path without_trailing_separator(const std::filesystem::path& pa
 
 // Length of the well-formed UTF-8 sequence at `at`, 0 when the byte there starts none.
 std::size_t utf8_sequence_length(std::string_view text, std::size_t at) {
-  if (!is_valid_utf8(text.substr(at, 1))) {
-    for (std::size_t length = 2; length <= 4 && at + length <= text.size(); ++length) {
-      if (is_valid_utf8(text.substr(at, length))) return length;
-    }
-    return 0;
+  for (std::size_t length = 1; length <= 4 && at + length <= text.size(); ++length) {
+    if (is_valid_utf8(text.substr(at, length))) return length;
   }
-  return 1;
+  return 0;
 }
 
 // File names are bytes; the names recorded in the knowledge base are text.
@@ -77,8 +74,7 @@ std::string wiki_relative_path(const std::filesystem::path& base, const std::fil
   return text;
 }
 
-Result<std::filesystem::path> wiki_file_from_page_path(const KnowledgeLayout& layout,
-                                                       std::string_view relative_path) {
+Result<std::filesystem::path> wiki_file_from_page_path(const KnowledgeLayout& layout, std::string_view relative_path) {
   const std::filesystem::path asked(relative_path);
   if (asked.is_absolute() || asked.has_root_path() || has_parent_component(asked)) {
     return fail(invalid_argument("引用路径不合法"));

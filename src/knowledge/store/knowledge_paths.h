@@ -16,8 +16,7 @@ namespace brenlo {
 // The part of `path` below `folder`, empty when both name the same folder, or nullopt when `path`
 // does not lie under it. Whole components are compared (a trailing separator on either side does
 // not count) and none is resolved: "/kb/wiki/../x" lies under "/kb/wiki" with the rest "../x".
-std::optional<std::filesystem::path> path_below(const std::filesystem::path& path,
-                                                const std::filesystem::path& folder);
+std::optional<std::filesystem::path> path_below(const std::filesystem::path& path, const std::filesystem::path& folder);
 
 // True when both name one path, compared as path_below compares.
 bool same_path(const std::filesystem::path& a, const std::filesystem::path& b);

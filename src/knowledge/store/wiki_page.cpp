@@ -15,7 +15,8 @@ std::string_view trim_leading(std::string_view text) {
 
 std::string_view trim_trailing(std::string_view text) {
   const std::string_view kept = trim_unicode(text);
-  return kept.empty() ? std::string_view() : text.substr(0, static_cast<std::size_t>(kept.data() - text.data()) + kept.size());
+  return kept.empty() ? std::string_view()
+                      : text.substr(0, static_cast<std::size_t>(kept.data() - text.data()) + kept.size());
 }
 
 void replace_all(std::string& text, std::string_view from, std::string_view to) {
@@ -68,7 +69,8 @@ void append_quoted_line(std::string& out, std::string_view key, std::string_view
 
 void append_list(std::string& out, std::string_view key, const std::vector<std::string>& items) {
   out.append(key).append(":\n");
-  for (const std::string& item : items) out.append(kItemPrefix).append("\"").append(escape_yaml_string(item)).append("\"\n");
+  for (const std::string& item : items)
+    out.append(kItemPrefix).append("\"").append(escape_yaml_string(item)).append("\"\n");
 }
 
 }  // namespace

@@ -12,8 +12,8 @@
 namespace brenlo {
 
 struct WikiPage {
-  std::string title;                     // never empty in a parsed page
-  std::string page_type = "concepts";    // front-matter key `type`
+  std::string title;                   // never empty in a parsed page
+  std::string page_type = "concepts";  // front-matter key `type`
   std::string summary;
   std::vector<std::string> source_refs;
   std::vector<std::string> topics;
