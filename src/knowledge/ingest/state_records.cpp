@@ -20,14 +20,14 @@ constexpr std::array<std::string_view, 1> kManifestKeys = {"pages"};
 constexpr std::array<std::string_view, 1> kCacheKeys = {"entries"};
 constexpr std::array<std::string_view, 1> kQueueKeys = {"jobs"};
 
-// A record stored as an array of its values in key order reads like the object it stands for;
-// missing trailing values are then missing keys. Anything else is handed on unchanged, so that
-// the field reader refuses it (an array with more values than keys included).
-Json as_record_object(const Json& value, std::span<const std::string_view> keys) {
+// A record stored as an array of its values in key order reads like the object it stands for,
+// built in `storage`; missing trailing values are then missing keys. Anything else is handed on
+// as it is, so that the field reader refuses it (an array with more values than keys included).
+const Json& as_record_object(const Json& value, std::span<const std::string_view> keys, Json& storage) {
   if (!value.is_array() || value.size() > keys.size()) return value;
-  Json object = Json::object();
-  for (std::size_t at = 0; at < value.size(); ++at) object[std::string(keys[at])] = value[at];
-  return object;
+  storage = Json::object();
+  for (std::size_t at = 0; at < value.size(); ++at) storage[std::string(keys[at])] = value[at];
+  return storage;
 }
 
 JsonRead<JobStatus> read_job_status(const Json& value) {
@@ -97,8 +97,8 @@ Json to_json(const ManifestEntry& entry) {
 }
 
 std::optional<JobSnapshot> job_snapshot_from_json(const Json& value) {
-  const Json record = as_record_object(value, kJobKeys);
-  JsonFields fields(record, "struct JobSnapshot");
+  Json storage;
+  JsonFields fields(as_record_object(value, kJobKeys, storage), "struct JobSnapshot");
   JobSnapshot job;
   fields.required("id", read_json_string, job.id);
   fields.required("status", read_job_status, job.status);
@@ -118,8 +118,8 @@ std::optional<JobSnapshot> job_snapshot_from_json(const Json& value) {
 }
 
 std::optional<ManifestEntry> manifest_entry_from_json(const Json& value) {
-  const Json record = as_record_object(value, kEntryKeys);
-  JsonFields fields(record, "struct ManifestEntry");
+  Json storage;
+  JsonFields fields(as_record_object(value, kEntryKeys, storage), "struct ManifestEntry");
   ManifestEntry entry;
   fields.required("title", read_json_string, entry.title);
   fields.required("page_type", read_json_string, entry.page_type);
@@ -134,8 +134,8 @@ std::optional<ManifestEntry> manifest_entry_from_json(const Json& value) {
 }
 
 std::optional<Manifest> manifest_from_json(const Json& value) {
-  const Json record = as_record_object(value, kManifestKeys);
-  JsonFields fields(record, "struct Manifest");
+  Json storage;
+  JsonFields fields(as_record_object(value, kManifestKeys, storage), "struct Manifest");
   Manifest manifest;
   fields.optional(
       "pages", [](const Json& pages) { return read_record_list(pages, manifest_entry_from_json); }, manifest.pages);
@@ -144,8 +144,8 @@ std::optional<Manifest> manifest_from_json(const Json& value) {
 }
 
 std::optional<CacheState> cache_state_from_json(const Json& value) {
-  const Json record = as_record_object(value, kCacheKeys);
-  JsonFields fields(record, "struct CacheState");
+  Json storage;
+  JsonFields fields(as_record_object(value, kCacheKeys, storage), "struct CacheState");
   CacheState cache;
   fields.optional("entries", read_string_map, cache.entries);
   if (fields.error()) return std::nullopt;
@@ -153,8 +153,8 @@ std::optional<CacheState> cache_state_from_json(const Json& value) {
 }
 
 std::optional<std::vector<JobSnapshot>> job_queue_from_json(const Json& value) {
-  const Json record = as_record_object(value, kQueueKeys);
-  JsonFields fields(record, "struct QueueFile");
+  Json storage;
+  JsonFields fields(as_record_object(value, kQueueKeys, storage), "struct QueueFile");
   std::vector<JobSnapshot> jobs;
   fields.optional(
       "jobs", [](const Json& list) { return read_record_list(list, job_snapshot_from_json); }, jobs);
