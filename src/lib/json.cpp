@@ -92,14 +92,14 @@ std::optional<Json> parse_json(std::string_view text, std::string* error) {
   }
 }
 
-std::optional<Json> parse_json_refusing_repeated_keys(std::string_view text) {
+std::optional<Json> parse_json_refusing_repeated_keys(std::string_view text, int repeats_allowed_at) {
   if (json_nesting_error(text)) return std::nullopt;
   bool repeated = false;
   std::vector<std::set<std::string>> keys_per_object;
-  const Json::parser_callback_t watch_keys = [&](int, Json::parse_event_t event, Json& parsed) {
+  const Json::parser_callback_t watch_keys = [&](int depth, Json::parse_event_t event, Json& parsed) {
     if (event == Json::parse_event_t::object_start) keys_per_object.emplace_back();
     if (event == Json::parse_event_t::object_end) keys_per_object.pop_back();
-    if (event == Json::parse_event_t::key &&
+    if (event == Json::parse_event_t::key && depth != repeats_allowed_at &&
         !keys_per_object.back().insert(parsed.get_ref<const std::string&>()).second) {
       repeated = true;
     }

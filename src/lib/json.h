@@ -42,7 +42,9 @@ std::string json_line_and_column(std::string_view text, std::size_t offset);
 std::optional<Json> parse_json(std::string_view text, std::string* error = nullptr);
 
 // Parses text strictly and refuses an object that names a key twice (the library alone would
-// silently keep the last one); nullopt on either failure or when nested too deep.
-std::optional<Json> parse_json_refusing_repeated_keys(std::string_view text);
+// silently keep the last one); nullopt on either failure or when nested too deep. Objects whose
+// keys stand at `repeats_allowed_at` (the top-level object's keys are at 1) may repeat a key and
+// keep its last value.
+std::optional<Json> parse_json_refusing_repeated_keys(std::string_view text, int repeats_allowed_at = 0);
 
 }  // namespace brenlo

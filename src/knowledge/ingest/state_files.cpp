@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <set>
 #include <string>
 #include <system_error>
 
@@ -24,30 +23,14 @@ Result<std::optional<std::string>> read_state_text(const std::filesystem::path& 
   return std::optional<std::string>(std::move(text));
 }
 
-// The cache's map is the one object whose keys may repeat (the last value is kept); it stands
+// The cache's map is the one object whose keys may repeat (the last value is kept); its keys stand
 // at nesting level 2, in the object form as in the array form. Every record refuses repeats.
 std::optional<Json> parse_cache_json(std::string_view text) {
-  if (json_nesting_error(text)) return std::nullopt;
-  constexpr int kMapLevel = 2;
-  bool repeated = false;
-  std::vector<std::set<std::string>> keys_per_object;
-  const Json::parser_callback_t watch_keys = [&](int level, Json::parse_event_t event, Json& parsed) {
-    if (event == Json::parse_event_t::object_start) keys_per_object.emplace_back();
-    if (event == Json::parse_event_t::object_end) keys_per_object.pop_back();
-    if (event == Json::parse_event_t::key && level != kMapLevel &&
-        !keys_per_object.back().insert(parsed.get_ref<const std::string&>()).second) {
-      repeated = true;
-    }
-    return true;
-  };
-  try {
-    Json value = Json::parse(text, watch_keys);
-    if (repeated) return std::nullopt;
-    return value;
-  } catch (const Json::exception&) {
-    return std::nullopt;
-  }
+  constexpr int kMapKeyLevel = 2;
+  return parse_json_refusing_repeated_keys(text, kMapKeyLevel);
 }
+
+std::optional<Json> parse_record_json(std::string_view text) { return parse_json_refusing_repeated_keys(text); }
 
 template <typename Record, typename Parse, typename FromJson>
 Result<Record> read_state_file(const std::filesystem::path& path, Parse parse, FromJson from_json) {
@@ -66,7 +49,7 @@ Result<void> write_state_file(const KnowledgeLayout& layout, const std::filesyst
 }  // namespace
 
 Result<Manifest> read_ingest_manifest(const std::filesystem::path& path) {
-  return read_state_file<Manifest>(path, parse_json_refusing_repeated_keys, manifest_from_json);
+  return read_state_file<Manifest>(path, parse_record_json, manifest_from_json);
 }
 
 Result<CacheState> read_ingest_cache(const std::filesystem::path& path) {
@@ -74,7 +57,7 @@ Result<CacheState> read_ingest_cache(const std::filesystem::path& path) {
 }
 
 Result<std::vector<JobSnapshot>> read_ingest_queue(const std::filesystem::path& path) {
-  return read_state_file<std::vector<JobSnapshot>>(path, parse_json_refusing_repeated_keys, job_queue_from_json);
+  return read_state_file<std::vector<JobSnapshot>>(path, parse_record_json, job_queue_from_json);
 }
 
 Result<void> write_ingest_manifest(const KnowledgeLayout& layout, const std::vector<ManifestEntry>& pages) {
