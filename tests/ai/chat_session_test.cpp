@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -141,13 +140,21 @@ TEST(ChatSessionTitle, TakesTheFirstLineOfTheQuestion) {
 }
 
 TEST(ChatSessionIds, NewIdsHaveTheirFormAndNeverRepeat) {
-  const std::regex form("chat-[0-9a-f]+-[0-9]+");
+  const std::regex form("chat-([0-9a-f]+)-([0-9]+)");
   std::set<std::string> seen;
+  std::optional<unsigned long long> last_counter;
   for (int i = 0; i < 1000; ++i) {
     const std::string id = new_chat_session_id();
-    EXPECT_TRUE(std::regex_match(id, form)) << id;
+    std::smatch parts;
+    ASSERT_TRUE(std::regex_match(id, parts, form)) << id;
     EXPECT_TRUE(is_valid_chat_session_id(id)) << id;
-    EXPECT_FALSE(id.starts_with("chat-0")) << id;  // hexadecimal without leading zeros
+    EXPECT_NE(parts[1].str().front(), '0') << id;  // hexadecimal without leading zeros
+    // The counter part alone keeps ids of one nanosecond apart: it grows by one per id.
+    const unsigned long long counter = std::stoull(parts[2].str());
+    if (last_counter) {
+      EXPECT_EQ(counter, *last_counter + 1) << id;
+    }
+    last_counter = counter;
     seen.insert(id);
   }
   EXPECT_EQ(seen.size(), 1000u);
