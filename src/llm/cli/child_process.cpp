@@ -1,0 +1,185 @@
+#include "llm/cli/child_process.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <utility>
+#include <vector>
+
+extern char** environ;
+
+namespace brenlo {
+namespace {
+
+std::string system_text(int error) { return std::strerror(error); }
+
+void close_fd(int& fd) {
+  if (fd >= 0) ::close(fd);
+  fd = -1;
+}
+
+// A pipe whose two ends are closed on exec; dup2 in the child clears the flag on the copy.
+struct Pipe {
+  int read_end = -1;
+  int write_end = -1;
+  ~Pipe() {
+    close_fd(read_end);
+    close_fd(write_end);
+  }
+};
+
+int open_pipe(Pipe& pipe) {
+  std::array<int, 2> ends{};
+  if (::pipe2(ends.data(), O_CLOEXEC) != 0) return errno;
+  pipe.read_end = ends[0];
+  pipe.write_end = ends[1];
+  return 0;
+}
+
+int make_non_blocking(int fd) {
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags < 0 || ::fcntl(fd, F_SETFL, flags | O_NONBLOCK) != 0) return errno;
+  return 0;
+}
+
+int exit_code_of(int status) {
+  if (WIFEXITED(status)) return WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+  return -1;
+}
+
+// File actions and attributes of posix_spawn, freed on every path.
+struct SpawnSetup {
+  posix_spawn_file_actions_t actions{};
+  posix_spawnattr_t attributes{};
+  SpawnSetup() {
+    posix_spawn_file_actions_init(&actions);
+    posix_spawnattr_init(&attributes);
+  }
+  ~SpawnSetup() {
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
+  }
+};
+
+// The child gets the pipes as its standard streams, its own working folder and process group,
+// an empty signal mask and the default SIGPIPE action (the caller may block or ignore SIGPIPE;
+// neither must be passed on).
+int prepare_spawn(SpawnSetup& setup, const ChildCommand& command, const Pipe& in, const Pipe& out,
+                  const Pipe& err) {
+  int error = posix_spawn_file_actions_adddup2(&setup.actions, in.read_end, STDIN_FILENO);
+  if (error == 0) error = posix_spawn_file_actions_adddup2(&setup.actions, out.write_end, STDOUT_FILENO);
+  if (error == 0) error = posix_spawn_file_actions_adddup2(&setup.actions, err.write_end, STDERR_FILENO);
+  if (error == 0) error = posix_spawn_file_actions_addchdir_np(&setup.actions, command.working_dir.c_str());
+  sigset_t none;
+  sigset_t defaults;
+  sigemptyset(&none);
+  sigemptyset(&defaults);
+  sigaddset(&defaults, SIGPIPE);
+  if (error == 0) error = posix_spawnattr_setsigmask(&setup.attributes, &none);
+  if (error == 0) error = posix_spawnattr_setsigdefault(&setup.attributes, &defaults);
+  if (error == 0) error = posix_spawnattr_setpgroup(&setup.attributes, 0);
+  const short flags = POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF;
+  if (error == 0) error = posix_spawnattr_setflags(&setup.attributes, flags);
+  return error;
+}
+
+}  // namespace
+
+std::expected<ChildProcess, std::string> ChildProcess::start(const ChildCommand& command) {
+  Pipe in;
+  Pipe out;
+  Pipe err;
+  int error = open_pipe(in);
+  if (error == 0) error = open_pipe(out);
+  if (error == 0) error = open_pipe(err);
+  if (error != 0) return std::unexpected(system_text(error));
+
+  SpawnSetup setup;
+  error = prepare_spawn(setup, command, in, out, err);
+  if (error != 0) return std::unexpected(system_text(error));
+
+  std::vector<char*> argv;
+  std::string program = command.program.string();
+  argv.push_back(program.data());
+  std::vector<std::string> args = command.args;
+  for (std::string& arg : args) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+
+  ChildProcess child;
+  error = ::posix_spawn(&child.pid_, program.c_str(), &setup.actions, &setup.attributes, argv.data(), environ);
+  if (error != 0) return std::unexpected(system_text(error));
+  child.reaped_ = false;
+  std::swap(child.stdin_fd_, in.write_end);
+  std::swap(child.stdout_fd_, out.read_end);
+  std::swap(child.stderr_fd_, err.read_end);
+  for (int fd : {child.stdin_fd_, child.stdout_fd_, child.stderr_fd_}) {
+    error = make_non_blocking(fd);
+    if (error != 0) return std::unexpected(system_text(error));  // the destructor ends the child
+  }
+  return child;
+}
+
+ChildProcess::ChildProcess(ChildProcess&& other) noexcept
+    : pid_(std::exchange(other.pid_, -1)),
+      reaped_(std::exchange(other.reaped_, true)),
+      stdin_fd_(std::exchange(other.stdin_fd_, -1)),
+      stdout_fd_(std::exchange(other.stdout_fd_, -1)),
+      stderr_fd_(std::exchange(other.stderr_fd_, -1)) {}
+
+ChildProcess::~ChildProcess() {
+  close_stdin();
+  close_stdout();
+  close_stderr();
+  if (!reaped_) {
+    terminate();
+    (void)wait();
+  }
+}
+
+void ChildProcess::close_stdin() { close_fd(stdin_fd_); }
+void ChildProcess::close_stdout() { close_fd(stdout_fd_); }
+void ChildProcess::close_stderr() { close_fd(stderr_fd_); }
+
+void ChildProcess::terminate() {
+  // Only before the child is reaped: afterwards its id may belong to another process.
+  if (!reaped_) ::kill(-pid_, SIGKILL);
+}
+
+std::expected<std::optional<int>, std::string> ChildProcess::try_wait() {
+  if (reaped_) return std::unexpected(std::string("child already waited for"));
+  int status = 0;
+  pid_t result = 0;
+  do {
+    result = ::waitpid(pid_, &status, WNOHANG);
+  } while (result < 0 && errno == EINTR);
+  if (result < 0) {
+    const int error = errno;
+    if (error == ECHILD) reaped_ = true;  // someone else reaped it: nothing left to wait for
+    return std::unexpected(system_text(error));
+  }
+  if (result == 0) return std::optional<int>();
+  reaped_ = true;
+  return std::optional<int>(exit_code_of(status));
+}
+
+std::expected<int, std::string> ChildProcess::wait() {
+  if (reaped_) return std::unexpected(std::string("child already waited for"));
+  int status = 0;
+  pid_t result = 0;
+  do {
+    result = ::waitpid(pid_, &status, 0);
+  } while (result < 0 && errno == EINTR);
+  reaped_ = true;  // after an error other than EINTR there is nothing left to wait for either
+  if (result < 0) return std::unexpected(system_text(errno));
+  return exit_code_of(status);
+}
+
+}  // namespace brenlo
+

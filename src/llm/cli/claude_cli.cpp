@@ -1,0 +1,303 @@
+#include "llm/cli/claude_cli.h"
+
+#include <poll.h>
+#include <pthread.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+
+#include "lib/text.h"
+#include "llm/cli/child_process.h"
+#include "llm/cli/claude_command.h"
+#include "llm/cli/cli_input.h"
+#include "llm/cli/cli_lines.h"
+
+namespace brenlo {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr std::size_t kReadChunkBytes = 8192;
+// Only the first 400 characters of standard error are shown; the rest is read and dropped so a
+// chatty child never blocks on a full pipe.
+constexpr std::size_t kStderrKeptBytes = 64 * 1024;
+constexpr std::size_t kStderrShownChars = 400;
+// How often a child that writes nothing is checked for the cancel test and the time-out.
+constexpr int kTickMillis = 50;
+
+// What one exchange has read and decided so far.
+struct Exchange {
+  ChildProcess& child;
+  const std::string& input;
+  const CliSink& sink;
+  const CliCancelTest& cancelled;
+  std::optional<Clock::time_point> deadline;
+  std::size_t input_written = 0;
+  std::string partial_line;
+  std::size_t output_bytes = 0;
+  std::string stderr_head;
+  bool stderr_cut = false;
+  std::optional<std::string> error_message;
+  std::optional<ReportedUsage> usage;
+  CliTextState text_state;
+  std::string answer;
+};
+
+// The pump's verdict: go on, or stop because the caller cancelled or the sink refused.
+enum class Flow { Continue, Stop };
+
+std::string system_text(int error) { return std::strerror(error); }
+
+AppError read_failure(std::string cause) { return internal_error("读取 claude 输出失败：" + std::move(cause)); }
+
+std::optional<Clock::time_point> deadline_after(std::uint64_t timeout_ms) {
+  if (timeout_ms == 0) return std::nullopt;
+  const auto limit = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::time_point::max() - Clock::now());
+  if (timeout_ms >= static_cast<std::uint64_t>(limit.count())) return std::nullopt;
+  return Clock::now() + std::chrono::milliseconds(timeout_ms);
+}
+
+bool past_deadline(const Exchange& exchange) { return exchange.deadline && Clock::now() >= *exchange.deadline; }
+
+int poll_timeout(const Exchange& exchange) {
+  if (!exchange.deadline) return kTickMillis;
+  const auto left = std::chrono::ceil<std::chrono::milliseconds>(*exchange.deadline - Clock::now());
+  return static_cast<int>(std::clamp<std::int64_t>(left.count(), 0, kTickMillis));
+}
+
+// A write to a pipe whose reader is gone raises SIGPIPE, which would end the whole program: the
+// signal is blocked on this thread for the write, and one it left pending is taken away.
+ssize_t write_without_sigpipe(int fd, const char* data, std::size_t size) {
+  sigset_t pipe_signal;
+  sigset_t previous;
+  sigemptyset(&pipe_signal);
+  sigaddset(&pipe_signal, SIGPIPE);
+  pthread_sigmask(SIG_BLOCK, &pipe_signal, &previous);
+  const ssize_t written = ::write(fd, data, size);
+  const int error = errno;
+  if (written < 0 && error == EPIPE) {
+    const timespec no_wait{};
+    while (sigtimedwait(&pipe_signal, nullptr, &no_wait) < 0 && errno == EINTR) {
+    }
+  }
+  pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+  errno = error;
+  return written;
+}
+
+// Writes what the pipe takes now; closes standard input once everything is written, so the
+// child sees the end of its input.
+Result<void> write_input(Exchange& exchange) {
+  const std::string& input = exchange.input;
+  const ssize_t written = write_without_sigpipe(exchange.child.stdin_fd(), input.data() + exchange.input_written,
+                                                input.size() - exchange.input_written);
+  if (written < 0) {
+    if (errno == EAGAIN || errno == EINTR) return {};
+    return fail(internal_error("写入 claude stdin 失败：" + system_text(errno)));
+  }
+  exchange.input_written += static_cast<std::size_t>(written);
+  if (exchange.input_written == input.size()) exchange.child.close_stdin();
+  return {};
+}
+
+Result<Flow> handle_line(Exchange& exchange, std::string_view line) {
+  if (line.ends_with('\r')) line.remove_suffix(1);
+  if (!is_valid_utf8(line)) return fail(read_failure("输出不是有效的 UTF-8"));
+  if (!exchange.error_message) exchange.error_message = cli_line_error(line);
+  if (!exchange.usage) exchange.usage = cli_line_usage(line);
+  const std::optional<std::string> fragment = cli_line_text(line, exchange.text_state);
+  if (!fragment) return Flow::Continue;
+  if (exchange.cancelled() || !exchange.sink(*fragment)) return Flow::Stop;
+  exchange.answer += *fragment;
+  return Flow::Continue;
+}
+
+// Handles every whole line now in the buffer, keeping an unfinished tail.
+Result<Flow> handle_complete_lines(Exchange& exchange) {
+  std::size_t start = 0;
+  std::size_t end = 0;
+  while ((end = exchange.partial_line.find('\n', start)) != std::string::npos) {
+    Result<Flow> flow = handle_line(exchange, std::string_view(exchange.partial_line).substr(start, end - start));
+    if (!flow || *flow == Flow::Stop) return flow;
+    start = end + 1;
+  }
+  exchange.partial_line.erase(0, start);
+  return Flow::Continue;
+}
+
+// Reads one chunk of standard output. At its end the last line, if unfinished, is handled too.
+Result<Flow> read_output(Exchange& exchange) {
+  char chunk[kReadChunkBytes];
+  const ssize_t count = ::read(exchange.child.stdout_fd(), chunk, sizeof chunk);
+  if (count < 0) {
+    if (errno == EAGAIN || errno == EINTR) return Flow::Continue;
+    return fail(read_failure(system_text(errno)));
+  }
+  if (count == 0) {
+    exchange.child.close_stdout();
+    std::string last = std::move(exchange.partial_line);
+    exchange.partial_line.clear();
+    return last.empty() ? Result<Flow>(Flow::Continue) : handle_line(exchange, last);
+  }
+  exchange.output_bytes += static_cast<std::size_t>(count);
+  if (exchange.output_bytes > kMaxCliOutputBytes) {
+    return fail(read_failure("输出超过 " + std::to_string(kMaxCliOutputBytes / (1024 * 1024)) + " MiB 上限"));
+  }
+  exchange.partial_line.append(chunk, static_cast<std::size_t>(count));
+  return handle_complete_lines(exchange);
+}
+
+// Reads what standard error holds now, keeping its head. Closed at its end or on a failure: it
+// only serves the exit-code message.
+void read_stderr(Exchange& exchange) {
+  char chunk[kReadChunkBytes];
+  for (;;) {
+    const ssize_t count = ::read(exchange.child.stderr_fd(), chunk, sizeof chunk);
+    if (count < 0 && errno == EINTR) continue;
+    if (count < 0 && errno == EAGAIN) return;
+    if (count <= 0) {
+      exchange.child.close_stderr();
+      return;
+    }
+    const std::size_t room = kStderrKeptBytes - exchange.stderr_head.size();
+    const auto kept = std::min(room, static_cast<std::size_t>(count));
+    exchange.stderr_head.append(chunk, kept);
+    exchange.stderr_cut = exchange.stderr_cut || kept < static_cast<std::size_t>(count);
+  }
+}
+
+// One wait for the pipes (at most one tick), then the work they are ready for.
+Result<Flow> pump_once(Exchange& exchange) {
+  ChildProcess& child = exchange.child;
+  pollfd fds[3];
+  nfds_t count = 0;
+  for (const auto& [fd, events] : {std::pair{child.stdin_fd(), POLLOUT}, std::pair{child.stdout_fd(), POLLIN},
+                                   std::pair{child.stderr_fd(), POLLIN}}) {
+    if (fd >= 0) fds[count++] = pollfd{.fd = fd, .events = static_cast<short>(events), .revents = 0};
+  }
+  if (::poll(fds, count, poll_timeout(exchange)) < 0) {
+    if (errno == EINTR) return Flow::Continue;
+    return fail(read_failure(system_text(errno)));
+  }
+  for (nfds_t i = 0; i < count; ++i) {
+    if (fds[i].revents == 0) continue;
+    if (fds[i].fd == child.stdin_fd()) {
+      if (Result<void> written = write_input(exchange); !written) return fail(written.error());
+    } else if (fds[i].fd == child.stdout_fd()) {
+      Result<Flow> flow = read_output(exchange);
+      if (!flow || *flow == Flow::Stop) return flow;
+    } else if (fds[i].fd == child.stderr_fd()) {
+      read_stderr(exchange);
+    }
+  }
+  return Flow::Continue;
+}
+
+AppError timed_out(const LlmConfig& config) {
+  return internal_error("Claude Code CLI 在 " + std::to_string(config.timeout_ms) + " 毫秒内没有完成，已终止");
+}
+
+AppError wait_failure(const std::string& cause) { return internal_error("等待 claude 退出失败：" + cause); }
+
+// Feeds the input and reads the output until it ends. Flow::Stop when the caller stopped it;
+// the time-out is an error.
+Result<Flow> pump_output(Exchange& exchange, const LlmConfig& config) {
+  while (exchange.child.stdout_fd() >= 0) {
+    if (exchange.cancelled()) return Flow::Stop;
+    if (past_deadline(exchange)) return fail(timed_out(config));
+    Result<Flow> flow = pump_once(exchange);
+    if (!flow || *flow == Flow::Stop) return flow;
+  }
+  // The child closed its output without reading all of its input: nothing more will be read.
+  exchange.child.close_stdin();
+  return Flow::Continue;
+}
+
+// Waits for the child's exit while draining standard error; Flow::Stop or the time-out as above.
+Result<std::pair<Flow, int>> await_exit(Exchange& exchange, const LlmConfig& config) {
+  for (;;) {
+    auto exited = exchange.child.try_wait();
+    if (!exited) return fail(wait_failure(exited.error()));
+    if (*exited) {
+      if (exchange.child.stderr_fd() >= 0) read_stderr(exchange);  // what is already in the pipe
+      return std::pair{Flow::Continue, **exited};
+    }
+    if (exchange.cancelled()) return std::pair{Flow::Stop, 0};
+    if (past_deadline(exchange)) return fail(timed_out(config));
+    if (Result<Flow> flow = pump_once(exchange); !flow) return fail(flow.error());
+  }
+}
+
+// Drops a UTF-8 sequence that the cut of the kept head split.
+void drop_split_sequence(std::string& text) {
+  std::size_t lead = text.size();
+  while (lead > 0 && text.size() - lead < 4 && (static_cast<unsigned char>(text[lead - 1]) & 0xC0) == 0x80) --lead;
+  if (lead == 0) return;
+  const auto byte = static_cast<unsigned char>(text[lead - 1]);
+  const std::size_t length = byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : byte >= 0xC0 ? 2 : 1;
+  if (lead - 1 + length > text.size()) text.resize(lead - 1);
+}
+
+std::string first_chars(std::string_view text, std::size_t count) {
+  std::size_t end = 0;
+  for (std::size_t seen = 0; end < text.size() && seen < count; ++seen) {
+    ++end;
+    while (end < text.size() && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) ++end;
+  }
+  return std::string(text.substr(0, end));
+}
+
+std::string shown_stderr(Exchange& exchange) {
+  if (exchange.stderr_cut) drop_split_sequence(exchange.stderr_head);
+  if (!is_valid_utf8(exchange.stderr_head)) return {};
+  return first_chars(trim_unicode(exchange.stderr_head), kStderrShownChars);
+}
+
+Result<CliAnswer> outcome(Exchange& exchange, int exit_code) {
+  if (exchange.error_message) return fail(internal_error("Claude Code CLI 报错：" + *exchange.error_message));
+  if (exit_code != 0) {
+    return fail(internal_error("Claude Code CLI 退出码 " + std::to_string(exit_code) + "：" + shown_stderr(exchange)));
+  }
+  if (trim_unicode(exchange.answer).empty()) {
+    return fail(internal_error(
+        "Claude Code CLI 已完成但没有返回内容；请在终端运行 `claude -p` 检查，或改用其他 Provider"));
+  }
+  return CliAnswer{.text = std::move(exchange.answer), .usage = exchange.usage};
+}
+
+// The caller stopped the exchange: the child is killed and the answer so far returned.
+Result<CliAnswer> stopped(Exchange& exchange) {
+  exchange.child.terminate();
+  if (auto waited = exchange.child.wait(); !waited) return fail(wait_failure(waited.error()));
+  return CliAnswer{.text = std::move(exchange.answer), .usage = exchange.usage};
+}
+
+}  // namespace
+
+Result<CliAnswer> run_claude_cli(const LlmConfig& config, LlmTask task,
+                                 const std::optional<std::filesystem::path>& working_dir,
+                                 std::span<const LlmMessage> messages, const CliSink& sink,
+                                 const CliCancelTest& cancelled) {
+  Result<std::string> input = build_cli_stdin(messages);
+  if (!input) return fail(input.error());
+  Result<ChildCommand> command = spawn_claude_cli(config, task, working_dir);
+  if (!command) return fail(command.error());
+  auto child = ChildProcess::start(*command);
+  if (!child) return fail(internal_error("启动 claude 失败：" + child.error()));
+  // On every early return below, the ChildProcess's destructor kills and reaps the child.
+  Exchange exchange{.child = *child, .input = *input, .sink = sink, .cancelled = cancelled,
+                    .deadline = deadline_after(config.timeout_ms)};
+  Result<Flow> flow = pump_output(exchange, config);
+  if (!flow) return fail(flow.error());
+  if (*flow == Flow::Stop) return stopped(exchange);
+  auto exit = await_exit(exchange, config);
+  if (!exit) return fail(exit.error());
+  if (exit->first == Flow::Stop) return stopped(exchange);
+  return outcome(exchange, exit->second);
+}
+
+}  // namespace brenlo
