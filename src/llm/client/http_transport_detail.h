@@ -1,0 +1,21 @@
+// Helpers the parts of the HTTP transport share; not for other modules.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "config/app_config.h"
+#include "lib/app_error.h"
+
+namespace brenlo::llm_http {
+
+// The bytes as text, each invalid UTF-8 sequence replaced by U+FFFD.
+std::string lossy_utf8(std::string_view bytes);
+
+// The text with every occurrence of the configured key (trimmed) replaced by "***".
+std::string mask_key(const LlmConfig& config, std::string text);
+
+// The internal error `prefix` + `cause`, the key masked.
+AppError failure(const LlmConfig& config, std::string_view prefix, std::string_view cause);
+
+}  // namespace brenlo::llm_http
