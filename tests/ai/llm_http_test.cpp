@@ -390,7 +390,7 @@ TEST(LlmHttp, CancellationAndARefusingSinkEndTheStreamQuietly) {
   // only a reader that stops without waiting for more bytes gets past it.
   provider.set_reply(LlmDoubleReply{.chunks = testing::split_at(stream, {first_event_end}), .stall_after_chunks = 1});
   LlmConfig config = config_for(provider.base_url());
-  config.timeout_ms = 600000;
+  config.timeout_ms = 60000;
 
   std::atomic<bool> cancelled = false;
   const Streamed cancelled_mid_stall = stream_from(config, [&] { return cancelled.load(); },
