@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <optional>
@@ -15,6 +14,7 @@
 
 #include "config/app_config.h"
 #include "lib/text.h"
+#include "lib/timestamp.h"
 #include "platform/atomic_file.h"
 
 namespace brenlo {
@@ -40,12 +40,6 @@ std::string_view first_chars(std::string_view text, std::size_t count) {
   return text.substr(0, end);
 }
 
-std::uint64_t unix_nanoseconds() {
-  const auto since_epoch = std::chrono::system_clock::now().time_since_epoch();
-  const auto nanoseconds = std::chrono::duration_cast<std::chrono::nanoseconds>(since_epoch).count();
-  return nanoseconds < 0 ? 0 : static_cast<std::uint64_t>(nanoseconds);
-}
-
 // Nullopt when the file cannot be read whole as UTF-8 text; else the session or the reader's message.
 std::optional<std::expected<ChatSession, std::string>> read_session_file(const std::filesystem::path& path) {
   std::string text;
@@ -57,7 +51,7 @@ std::optional<std::expected<ChatSession, std::string>> read_session_file(const s
 
 std::string new_chat_session_id() {
   static std::atomic<std::uint64_t> counter{0};
-  const std::uint64_t nanoseconds = unix_nanoseconds();
+  const std::uint64_t nanoseconds = now_unix_nanos();
   const std::uint64_t sequence = counter.fetch_add(1);
   char id[64];
   std::snprintf(id, sizeof id, "chat-%llx-%llu", static_cast<unsigned long long>(nanoseconds),

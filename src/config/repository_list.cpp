@@ -1,5 +1,4 @@
 #include <atomic>
-#include <chrono>
 #include <cstdio>
 
 #include "config/config_file.h"
@@ -17,18 +16,12 @@ std::string lower_hex(unsigned __int128 value) {
   return digits;
 }
 
-unsigned __int128 unix_nanoseconds() {
-  const auto since_epoch = std::chrono::system_clock::now().time_since_epoch();
-  const auto nanoseconds = std::chrono::duration_cast<std::chrono::nanoseconds>(since_epoch).count();
-  return nanoseconds < 0 ? 0 : static_cast<unsigned __int128>(nanoseconds);
-}
-
 }  // namespace
 
 std::string new_repository_id() {
   static std::atomic<std::uint64_t> counter{0};
   const std::uint64_t sequence = counter.fetch_add(1);
-  return "repo-" + lower_hex(unix_nanoseconds()) + "-" + lower_hex(sequence);
+  return "repo-" + lower_hex(now_unix_nanos()) + "-" + lower_hex(sequence);
 }
 
 bool add_repository_from_data_source(AppConfig& config) {

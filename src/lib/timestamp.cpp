@@ -44,10 +44,12 @@ std::string format_utc_timestamp(std::uint64_t seconds) {
 
 std::uint64_t now_unix_seconds() { return now_unix_millis() / 1000; }
 
-std::uint64_t now_unix_millis() {
+std::uint64_t now_unix_millis() { return now_unix_nanos() / 1000000; }
+
+std::uint64_t now_unix_nanos() {
   const auto since_epoch = std::chrono::system_clock::now().time_since_epoch();
-  const auto millis = std::chrono::duration_cast<std::chrono::milliseconds>(since_epoch).count();
-  return millis < 0 ? 0 : static_cast<std::uint64_t>(millis);
+  const auto nanos = std::chrono::duration_cast<std::chrono::nanoseconds>(since_epoch).count();
+  return nanos < 0 ? 0 : static_cast<std::uint64_t>(nanos);
 }
 
 std::string now_utc_timestamp() { return format_utc_timestamp(now_unix_seconds()); }

@@ -31,6 +31,8 @@ std::string now_utc_timestamp();
 std::uint64_t now_unix_seconds();
 // Milliseconds since the epoch, 0 for a clock before 1970.
 std::uint64_t now_unix_millis();
+// Nanoseconds since the epoch (they fit until 2262), 0 for a clock before 1970.
+std::uint64_t now_unix_nanos();
 
 // The extension of the path's final name, ASCII-lower-cased; empty when the name has no dot, its
 // only dot leads, the name is "..", or the extension is not valid UTF-8.
