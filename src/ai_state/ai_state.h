@@ -2,30 +2,22 @@
 // flags of the chat answers being streamed. One instance per process, empty at start.
 //
 // The two registries have separate mutexes and no code holds both. A cancel flag is shared between
-// the registry and the job or stream that polls it.
+// the registry and the job or stream that polls it. The ingest registry is reference-counted so a
+// running job keeps it alive on its own.
 #pragma once
 
-#include <atomic>
-#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <unordered_map>
 
-#include "lib/json.h"
+#include "ai_state/cancel_flag.h"
+#include "knowledge/ingest/registry.h"
 
 namespace brenlo {
 
-using CancelFlag = std::shared_ptr<std::atomic<bool>>;
-
-struct IngestRegistry {
-  std::map<std::string, Json> jobs;  // job id -> its snapshot record, as replies carry it
-  std::unordered_map<std::string, CancelFlag> cancel_flags;
-};
-
 struct AiState {
-  std::mutex ingest_mutex;
-  IngestRegistry ingest;
+  std::shared_ptr<IngestRegistry> ingest = std::make_shared<IngestRegistry>();
 
   std::mutex chat_mutex;
   std::unordered_map<std::string, CancelFlag> chat_cancels;  // session id -> flag
