@@ -116,11 +116,12 @@ Result<Flow> handle_line(Exchange& exchange, std::string_view line) {
   return Flow::Continue;
 }
 
-// Handles every whole line now in the buffer, keeping an unfinished tail.
-Result<Flow> handle_complete_lines(Exchange& exchange) {
+// Handles every whole line now in the buffer, keeping an unfinished tail. The bytes before
+// `unseen` were searched before and hold no line end, so a long line is not searched again.
+Result<Flow> handle_complete_lines(Exchange& exchange, std::size_t unseen) {
   std::size_t start = 0;
   std::size_t end = 0;
-  while ((end = exchange.partial_line.find('\n', start)) != std::string::npos) {
+  while ((end = exchange.partial_line.find('\n', std::max(start, unseen))) != std::string::npos) {
     Result<Flow> flow = handle_line(exchange, std::string_view(exchange.partial_line).substr(start, end - start));
     if (!flow || *flow == Flow::Stop) return flow;
     start = end + 1;
@@ -147,8 +148,9 @@ Result<Flow> read_output(Exchange& exchange) {
   if (exchange.output_bytes > kMaxCliOutputBytes) {
     return fail(read_failure("输出超过 " + std::to_string(kMaxCliOutputBytes / (1024 * 1024)) + " MiB 上限"));
   }
+  const std::size_t unseen = exchange.partial_line.size();
   exchange.partial_line.append(chunk, static_cast<std::size_t>(count));
-  return handle_complete_lines(exchange);
+  return handle_complete_lines(exchange, unseen);
 }
 
 // Reads what standard error holds now, keeping its head. Closed at its end or on a failure: it
