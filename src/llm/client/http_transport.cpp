@@ -44,7 +44,6 @@ struct LlmHttpResponse::Exchange {
   }
 
   std::string failure_text() const {
-    if (result == CURLE_OPERATION_TIMEDOUT) return "operation timed out";
     return error_text[0] != '\0' ? std::string(error_text) : std::string(curl_easy_strerror(result));
   }
 
