@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
@@ -354,6 +355,18 @@ TEST_F(LlmCliExchange, OutcomeTexts) {
     ASSERT_FALSE(answer) << c.name;
     EXPECT_EQ(answer.error(), internal_error(*c.error)) << c.name;
   }
+}
+
+// A descriptor this program left open on exec (here a pipe made without close-on-exec) would
+// keep another exchange's pipe alive in the child.
+TEST_F(LlmCliExchange, ChildGetsNoDescriptorBeyondItsStandardStreams) {
+  int leaky[2];
+  ASSERT_EQ(::pipe(leaky), 0);
+  const Result<CliAnswer> answer = run("read-stdin\nout " + assistant_line("ok") + "\n");
+  ::close(leaky[0]);
+  ::close(leaky[1]);
+  ASSERT_TRUE(answer) << answer.error().message;
+  EXPECT_EQ(recorded("fds"), "");
 }
 
 TEST_F(LlmCliExchange, ShellCharactersReachTheChildUnchanged) {

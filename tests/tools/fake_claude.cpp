@@ -10,7 +10,9 @@
 //   exit <code>       end with that code (the default is 0 at the end of the scenario)
 // When FAKE_CLAUDE_RECORD names a path prefix, it records what it was given there: ".args" (the
 // arguments, each followed by a NUL byte), ".cwd" (its working folder), ".pid" (its process id)
-// and ".stdin" (what read-stdin read).
+// ".stdin" (what read-stdin read) and ".fds" (the descriptors above standard error it was started
+// with, each followed by a space).
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -67,15 +69,26 @@ std::optional<int> run_step(const std::string& step, const char* record_prefix) 
   return std::nullopt;
 }
 
+// Looked at first thing, before this program opens anything of its own.
+std::string inherited_descriptors() {
+  std::string list;
+  for (int fd = STDERR_FILENO + 1; fd < 1024; ++fd) {
+    if (::fcntl(fd, F_GETFD) != -1) list += std::to_string(fd) + " ";
+  }
+  return list;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  const std::string descriptors = inherited_descriptors();
   const char* record_prefix = std::getenv("FAKE_CLAUDE_RECORD");
   std::string args;
   for (int i = 1; i < argc; ++i) args += std::string(argv[i]) + '\0';
   record(record_prefix, ".args", args);
   record(record_prefix, ".cwd", std::filesystem::current_path().string());
   record(record_prefix, ".pid", std::to_string(::getpid()));
+  record(record_prefix, ".fds", descriptors);
 
   const char* scenario_path = std::getenv("FAKE_CLAUDE_SCENARIO");
   if (scenario_path == nullptr) {

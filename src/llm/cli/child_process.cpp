@@ -68,7 +68,8 @@ struct SpawnSetup {
   }
 };
 
-// The child gets the pipes as its standard streams, its own working folder and process group,
+// The child gets the pipes as its standard streams and no other descriptor, its own working
+// folder and process group,
 // an empty signal mask and the default SIGPIPE action (the caller may block or ignore SIGPIPE;
 // neither must be passed on).
 int prepare_spawn(SpawnSetup& setup, const ChildCommand& command, const Pipe& in, const Pipe& out,
@@ -76,6 +77,9 @@ int prepare_spawn(SpawnSetup& setup, const ChildCommand& command, const Pipe& in
   int error = posix_spawn_file_actions_adddup2(&setup.actions, in.read_end, STDIN_FILENO);
   if (error == 0) error = posix_spawn_file_actions_adddup2(&setup.actions, out.write_end, STDOUT_FILENO);
   if (error == 0) error = posix_spawn_file_actions_adddup2(&setup.actions, err.write_end, STDERR_FILENO);
+  // No other descriptor of this program reaches the child: one left open there (say, a pipe of
+  // another exchange made without close-on-exec) would keep that exchange from seeing its end.
+  if (error == 0) error = posix_spawn_file_actions_addclosefrom_np(&setup.actions, STDERR_FILENO + 1);
   if (error == 0) error = posix_spawn_file_actions_addchdir_np(&setup.actions, command.working_dir.c_str());
   sigset_t none;
   sigset_t defaults;

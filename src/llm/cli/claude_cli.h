@@ -33,7 +33,8 @@ using CliCancelTest = std::function<bool()>;
 // Output beyond this many bytes ends the exchange with a read error.
 inline constexpr std::size_t kMaxCliOutputBytes = 32 * 1024 * 1024;
 
-// Runs one exchange in `working_dir` (see spawn_claude_cli). When the cancel test fires or the
+// Runs one exchange in `working_dir` (see spawn_claude_cli); `sink` and `cancelled` must both be
+// callable. When the cancel test fires or the
 // sink refuses, the child is killed and the answer so far is returned with the usage seen so far.
 // Errors, after those of build_cli_stdin and spawn_claude_cli (all internal):
 //   "启动 claude 失败：…", "写入 claude stdin 失败：…", "读取 claude 输出失败：…" (a read error,
