@@ -118,12 +118,20 @@ TEST(LlmHttp, RequestBodies) {
       {"chat whole, ingest model", chat, LlmTask::Ingest, kMessages, false,
        R"({"model":"ingest-model","messages":)" + chat_messages +
            R"(,"temperature":0.20000000298023224,"max_tokens":2048,"stream":false})"},
-      {"temperature not finite", nan_temperature, LlmTask::Chat, {}, false,
+      {"temperature not finite",
+       nan_temperature,
+       LlmTask::Chat,
+       {},
+       false,
        R"({"model":"chat-model","messages":[],"temperature":null,"max_tokens":2048,"stream":false})"},
       {"anthropic", anthropic, LlmTask::Chat, kMessages, true,
        R"({"model":"chat-model","max_tokens":2048,"temperature":0.20000000298023224,"messages":)" + plain_messages +
            R"(,"system":"rules\n\nmore rules","stream":true})"},
-      {"anthropic without system", half, LlmTask::Ingest, {{"user", "q"}}, false,
+      {"anthropic without system",
+       half,
+       LlmTask::Ingest,
+       {{"user", "q"}},
+       false,
        R"({"model":"ingest-model","max_tokens":2048,"temperature":0.5,"messages":[{"role":"user","content":"q"}],"system":"","stream":false})"},
   };
   for (const auto& c : cases) {
@@ -145,7 +153,10 @@ TEST(LlmHttp, AuthHeaders) {
       {"anthropic", "custom", true, "k2", {{"x-api-key", "k2"}, {"anthropic-version", "2023-06-01"}}},
       {"anthropic without key", "custom", true, std::nullopt, {{"x-api-key", ""}, {"anthropic-version", "2023-06-01"}}},
       {"ollama", "ollama-local", false, "k3", {{"Origin", "http://localhost"}, {"Authorization", "Bearer k3"}}},
-      {"ollama anthropic", "ollama-local", true, std::nullopt,
+      {"ollama anthropic",
+       "ollama-local",
+       true,
+       std::nullopt,
        {{"Origin", "http://localhost"}, {"x-api-key", ""}, {"anthropic-version", "2023-06-01"}}},
   };
   for (const auto& c : cases) {
@@ -171,17 +182,36 @@ TEST(LlmHttp, RequestsCarryTheirHeadersAndBody) {
     std::vector<std::pair<std::string, std::string>> present;
     std::vector<std::string> absent;
   } cases[] = {
-      {"chat with key", "custom", false, true, "/v1/chat/completions",
+      {"chat with key",
+       "custom",
+       false,
+       true,
+       "/v1/chat/completions",
        {{"Content-Type", "application/json"}, {"Authorization", std::string("Bearer ") + kKey}},
        {"x-api-key", "anthropic-version", "Origin"}},
       {"chat without key", "custom", false, false, "/v1/chat/completions", {}, {"Authorization", "x-api-key"}},
-      {"anthropic with key", "custom", true, true, "/v1/messages",
+      {"anthropic with key",
+       "custom",
+       true,
+       true,
+       "/v1/messages",
        {{"x-api-key", kKey}, {"anthropic-version", "2023-06-01"}},
        {"Authorization"}},
       // The empty x-api-key goes out too, but the server library drops empty headers on reading.
-      {"anthropic without key", "custom", true, false, "/v1/messages", {{"anthropic-version", "2023-06-01"}},
+      {"anthropic without key",
+       "custom",
+       true,
+       false,
+       "/v1/messages",
+       {{"anthropic-version", "2023-06-01"}},
        {"Authorization"}},
-      {"ollama", "ollama-local", false, false, "/v1/chat/completions", {{"Origin", "http://localhost"}}, {"Authorization"}},
+      {"ollama",
+       "ollama-local",
+       false,
+       false,
+       "/v1/chat/completions",
+       {{"Origin", "http://localhost"}},
+       {"Authorization"}},
   };
   for (const auto& c : cases) {
     LlmConfig config = config_for(provider.base_url() + "/v1/", c.anthropic);
@@ -238,12 +268,12 @@ TEST(LlmHttp, StreamsFragmentsAndUsageInBothStyles) {
 
 TEST(LlmHttp, StreamSkipsWhatItCannotReadAndGoesOnAfterDone) {
   LlmDouble provider;
-  const std::string stream = std::string("data: not json\n\n") + ": comment\n\n" +
-                             "data: {\"choices\":[{\"delta\":{\"content\":\"\"}}]}\n\n" +
-                             "data: {\"choices\":[{\"delta\":{\"content\":\"a\"}}],\"usage\":{\"prompt_tokens\":-1}}\n\n" +
-                             "data: [DONE]\n\n" + "data: {\"choices\":[{\"delta\":{\"content\":\"b\"}}]}\n\n" +
-                             "data: {\"usage\":{\"prompt_tokens\":1,\"completion_tokens\":2.5}}\n\n" +
-                             "data: {\"choices\":[{\"delta\":{\"content\":\"lost\"}}]}";
+  const std::string stream =
+      std::string("data: not json\n\n") + ": comment\n\n" + "data: {\"choices\":[{\"delta\":{\"content\":\"\"}}]}\n\n" +
+      "data: {\"choices\":[{\"delta\":{\"content\":\"a\"}}],\"usage\":{\"prompt_tokens\":-1}}\n\n" +
+      "data: [DONE]\n\n" + "data: {\"choices\":[{\"delta\":{\"content\":\"b\"}}]}\n\n" +
+      "data: {\"usage\":{\"prompt_tokens\":1,\"completion_tokens\":2.5}}\n\n" +
+      "data: {\"choices\":[{\"delta\":{\"content\":\"lost\"}}]}";
   provider.set_reply(LlmDoubleReply{.chunks = {stream}});
   const Streamed streamed = stream_from(config_for(provider.base_url()));
   ASSERT_TRUE(streamed.result);
@@ -260,7 +290,8 @@ TEST(LlmHttp, ErrorReportedInsideAStreamFailsTheExchange) {
   } cases[] = {
       {"anthropic", true,
        testing::sse_event(Json{{"type", "content_block_delta"}, {"delta", Json{{"text", "part"}}}}) +
-           "event: error\ndata: {\"type\":\"error\",\"error\":{\"type\":\"overloaded_error\",\"message\":\"Overloaded\"}}\n\n"},
+           "event: error\ndata: "
+           "{\"type\":\"error\",\"error\":{\"type\":\"overloaded_error\",\"message\":\"Overloaded\"}}\n\n"},
       {"openai", false,
        testing::sse_event(Json{{"choices", Json::array({Json{{"delta", Json{{"content", "part"}}}}})}}) +
            "data: {\"error\":{\"message\":\"Overloaded\"}}\n\n"},
@@ -334,8 +365,8 @@ TEST(LlmHttp, ErrorStatusesNameTheStatusAndNeverShowTheKey) {
     for (const bool streamed : {true, false}) {
       provider.set_reply(LlmDoubleReply{.status = c.status, .content_type = "text/plain", .chunks = {c.body}});
       const LlmConfig config = config_for(provider.base_url());
-      const std::string text = streamed ? error_text(stream_from(config).result.error())
-                                        : error_text(whole_from(config).error());
+      const std::string text =
+          streamed ? error_text(stream_from(config).result.error()) : error_text(whole_from(config).error());
       EXPECT_EQ(text, c.message) << c.status << (streamed ? " streamed" : " whole");
       EXPECT_EQ(text.find(kKey), std::string::npos);
     }
@@ -393,11 +424,12 @@ TEST(LlmHttp, CancellationAndARefusingSinkEndTheStreamQuietly) {
   config.timeout_ms = 60000;
 
   std::atomic<bool> cancelled = false;
-  const Streamed cancelled_mid_stall = stream_from(config, [&] { return cancelled.load(); },
-                                                   [&](std::string_view) {
-                                                     cancelled = true;
-                                                     return true;
-                                                   });
+  const Streamed cancelled_mid_stall = stream_from(
+      config, [&] { return cancelled.load(); },
+      [&](std::string_view) {
+        cancelled = true;
+        return true;
+      });
   ASSERT_TRUE(cancelled_mid_stall.result) << error_text(cancelled_mid_stall.result.error());
   EXPECT_EQ(cancelled_mid_stall.fragments, std::vector<std::string>{"first"});
 

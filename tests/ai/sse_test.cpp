@@ -1,9 +1,9 @@
+#include "llm/client/sse.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
-
-#include "llm/client/sse.h"
 
 namespace brenlo {
 namespace {

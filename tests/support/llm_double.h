@@ -73,24 +73,26 @@ inline std::string openai_stream(const std::vector<std::string>& fragments, std:
     stream += sse_event(Json{{"choices", Json::array({Json{{"index", 0}, {"delta", Json{{"content", fragment}}}}})}});
   }
   if (usage) {
-    stream += sse_event(Json{{"choices", Json::array()},
-                             {"usage", Json{{"prompt_tokens", usage->prompt_tokens},
-                                            {"completion_tokens", usage->completion_tokens}}}});
+    stream += sse_event(Json{
+        {"choices", Json::array()},
+        {"usage", Json{{"prompt_tokens", usage->prompt_tokens}, {"completion_tokens", usage->completion_tokens}}}});
   }
   return stream + "data: [DONE]\n\n";
 }
 
 // message_start (with the prompt count when given), one content_block_delta per fragment,
 // message_delta (with the completion count when given) and message_stop, each with its event line.
-inline std::string anthropic_stream(const std::vector<std::string>& fragments, std::optional<LlmUsageCounts> usage = {}) {
+inline std::string anthropic_stream(const std::vector<std::string>& fragments,
+                                    std::optional<LlmUsageCounts> usage = {}) {
   Json start_message = Json{{"id", "msg_1"}, {"role", "assistant"}};
   if (usage) start_message["usage"] = Json{{"input_tokens", usage->prompt_tokens}, {"output_tokens", 1}};
   std::string stream = sse_event(Json{{"type", "message_start"}, {"message", start_message}}, "message_start");
   stream += sse_event(Json{{"type", "content_block_start"}, {"index", 0}}, "content_block_start");
   for (const std::string& fragment : fragments) {
-    stream += sse_event(Json{{"type", "content_block_delta"}, {"index", 0},
-                             {"delta", Json{{"type", "text_delta"}, {"text", fragment}}}},
-                        "content_block_delta");
+    stream += sse_event(
+        Json{
+            {"type", "content_block_delta"}, {"index", 0}, {"delta", Json{{"type", "text_delta"}, {"text", fragment}}}},
+        "content_block_delta");
   }
   stream += sse_event(Json{{"type", "content_block_stop"}, {"index", 0}}, "content_block_stop");
   Json delta = Json{{"type", "message_delta"}, {"delta", Json{{"stop_reason", "end_turn"}}}};
@@ -100,14 +102,16 @@ inline std::string anthropic_stream(const std::vector<std::string>& fragments, s
 }
 
 inline std::string openai_json(const std::string& text, std::optional<LlmUsageCounts> usage = {}) {
-  Json reply = Json{{"choices", Json::array({Json{{"index", 0}, {"message", Json{{"role", "assistant"}, {"content", text}}}}})}};
+  Json reply =
+      Json{{"choices", Json::array({Json{{"index", 0}, {"message", Json{{"role", "assistant"}, {"content", text}}}}})}};
   if (usage) {
     reply["usage"] = Json{{"prompt_tokens", usage->prompt_tokens}, {"completion_tokens", usage->completion_tokens}};
   }
   return reply.dump();
 }
 
-inline std::string anthropic_json(const std::vector<std::string>& text_blocks, std::optional<LlmUsageCounts> usage = {}) {
+inline std::string anthropic_json(const std::vector<std::string>& text_blocks,
+                                  std::optional<LlmUsageCounts> usage = {}) {
   Json content = Json::array();
   for (const std::string& text : text_blocks) content.push_back(Json{{"type", "text"}, {"text", text}});
   Json reply = Json{{"type", "message"}, {"content", content}};
@@ -117,13 +121,15 @@ inline std::string anthropic_json(const std::vector<std::string>& text_blocks, s
 
 // A whole JSON reply (no chunking).
 inline LlmDoubleReply json_reply(std::string body, int status = 200) {
-  return LlmDoubleReply{.status = status, .content_type = "application/json", .chunks = {std::move(body)}, .chunked = false};
+  return LlmDoubleReply{
+      .status = status, .content_type = "application/json", .chunks = {std::move(body)}, .chunked = false};
 }
 
 class LlmDouble {
  public:
   LlmDouble() {
-    server_.Post("/.*", [this](const httplib::Request& request, httplib::Response& response) { answer(request, response); });
+    server_.Post("/.*",
+                 [this](const httplib::Request& request, httplib::Response& response) { answer(request, response); });
     port_ = server_.bind_to_any_port("127.0.0.1");
     if (port_ <= 0) throw std::runtime_error("llm double: cannot listen on 127.0.0.1");
     thread_ = std::thread([this] { server_.listen_after_bind(); });

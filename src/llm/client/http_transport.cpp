@@ -147,7 +147,8 @@ Result<LlmHttpResponse> send_llm_request(const LlmConfig& config, LlmTask task, 
   auto exchange = std::make_unique<Exchange>();
   exchange->easy = std::move(*easy);
   exchange->multi.reset(curl_multi_init());
-  if (!exchange->multi) return fail(llm_http::failure(config, "创建 HTTP 客户端失败：", "cannot create a curl multi handle"));
+  if (!exchange->multi)
+    return fail(llm_http::failure(config, "创建 HTTP 客户端失败：", "cannot create a curl multi handle"));
   exchange->url = llm_endpoint_url(config);
   exchange->body = dump_compact(build_llm_request_body(config, task, messages, stream));
   exchange->headers = header_list(config);
@@ -168,7 +169,8 @@ Result<LlmHttpResponse> send_llm_request(const LlmConfig& config, LlmTask task, 
   }
   while (!exchange->headers_done && !exchange->finished) exchange->step();
   if (!exchange->headers_done) {
-    if (exchange->result != CURLE_OK) return fail(llm_http::failure(config, "调用模型失败：", exchange->failure_text()));
+    if (exchange->result != CURLE_OK)
+      return fail(llm_http::failure(config, "调用模型失败：", exchange->failure_text()));
     curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &exchange->status);
   }
   return LlmHttpResponse(std::move(exchange));

@@ -100,7 +100,8 @@ StreamEvent read_chat_completions_event(const Json& payload, StreamState& state)
   if (const auto count = token_count(path(payload, {"usage", "completion_tokens"}))) state.completion = count;
   const Json* choices = member(&payload, "choices");
   if (choices == nullptr || !choices->is_array() || choices->empty()) return {};
-  if (const auto text = non_empty_text(path(choices->front(), {"delta", "content"}))) return {std::string(*text), std::nullopt};
+  if (const auto text = non_empty_text(path(choices->front(), {"delta", "content"})))
+    return {std::string(*text), std::nullopt};
   return {};
 }
 
@@ -130,7 +131,8 @@ std::string whole_reply_text(const Json& document, bool anthropic) {
 
 std::optional<ReportedUsage> whole_reply_usage(const Json& document, bool anthropic) {
   const Json* usage = member(&document, "usage");
-  if (anthropic) return both_counts(token_count(member(usage, "input_tokens")), token_count(member(usage, "output_tokens")));
+  if (anthropic)
+    return both_counts(token_count(member(usage, "input_tokens")), token_count(member(usage, "output_tokens")));
   return both_counts(token_count(member(usage, "prompt_tokens")), token_count(member(usage, "completion_tokens")));
 }
 
@@ -159,8 +161,8 @@ Result<std::optional<ReportedUsage>> stream_llm_reply(LlmHttpResponse& response,
       if (is_cancelled() || !sink(*event.fragment)) return both_counts(state.prompt, state.completion);
     }
     if (splitter.buffered_bytes() > kMaxLlmEventBytes) {
-      return fail(llm_http::failure(config, "读取模型流失败：",
-                                    "事件超过 " + std::to_string(kMaxLlmEventBytes) + " 字节上限"));
+      return fail(
+          llm_http::failure(config, "读取模型流失败：", "事件超过 " + std::to_string(kMaxLlmEventBytes) + " 字节上限"));
     }
   }
   return both_counts(state.prompt, state.completion);

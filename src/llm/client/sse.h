@@ -26,8 +26,8 @@ class SseSplitter {
   std::size_t buffered_bytes() const { return buffer_.size(); }
 
  private:
-  std::string buffer_;           // line ends already made "\n"
-  bool dropped_cr_ = false;      // the last chunk ended in "\r": a "\n" opening the next belongs to it
+  std::string buffer_;       // line ends already made "\n"
+  bool dropped_cr_ = false;  // the last chunk ended in "\r": a "\n" opening the next belongs to it
 };
 
 }  // namespace brenlo
