@@ -3,7 +3,7 @@
 #include <map>
 
 #include "commands/fs.h"
-#include "remote/curl_transfer.h"
+#include "platform/curl_transfer.h"
 
 namespace brenlo {
 namespace {

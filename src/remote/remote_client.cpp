@@ -10,7 +10,7 @@
 #include <memory>
 
 #include "lib/text.h"
-#include "remote/curl_transfer.h"
+#include "platform/curl_transfer.h"
 
 namespace brenlo {
 namespace {

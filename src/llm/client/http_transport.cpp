@@ -10,7 +10,7 @@
 #include <cstdint>
 
 #include "llm/client/http_transport_detail.h"
-#include "remote/curl_transfer.h"
+#include "platform/curl_transfer.h"
 
 namespace brenlo {
 namespace {
