@@ -20,6 +20,7 @@
 #include "llm/cli/claude_executable.h"
 #include "llm/cli/cli_input.h"
 #include "llm/cli/cli_lines.h"
+#include "llm/cli/cli_stderr.h"
 #include "support/temp_dir.h"
 
 namespace brenlo {
@@ -145,6 +146,32 @@ TEST(LlmCliInput, NothingToSendIsRefused) {
     const Result<std::string> input = build_cli_stdin(messages);
     ASSERT_FALSE(input);
     EXPECT_EQ(input.error(), invalid_argument("没有可发送给 Claude Code CLI 的消息"));
+  }
+}
+
+// ---- standard error ----
+
+TEST(LlmCliStderr, ShownHeadOfStandardError) {
+  std::string chinese;
+  for (int i = 0; i < 30000; ++i) chinese += "错";  // 90000 bytes: the kept head ends inside a character
+  std::string first_400_chinese;
+  for (int i = 0; i < 400; ++i) first_400_chinese += "错";
+  struct Case {
+    std::string name;
+    std::vector<std::string> chunks;
+    std::string shown;
+  };
+  const Case cases[] = {
+      {"trimmed, then cut by characters", {"\n\t " + std::string(395, 'x') + "错误", "信息 more"},
+       std::string(395, 'x') + "错误信息 "},
+      {"a character split by the kept size", {chinese.substr(0, 40000), chinese.substr(40000)}, first_400_chinese},
+      {"not UTF-8", {"bad \xff"}, ""},
+      {"nothing", {}, ""},
+  };
+  for (const Case& c : cases) {
+    StderrHead head;
+    for (const std::string& chunk : c.chunks) keep_stderr(head, chunk);
+    EXPECT_EQ(shown_stderr(head), c.shown) << c.name;
   }
 }
 

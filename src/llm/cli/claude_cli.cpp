@@ -15,6 +15,7 @@
 #include "llm/cli/claude_command.h"
 #include "llm/cli/cli_input.h"
 #include "llm/cli/cli_lines.h"
+#include "llm/cli/cli_stderr.h"
 
 namespace brenlo {
 namespace {
@@ -22,10 +23,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr std::size_t kReadChunkBytes = 8192;
-// Only the first 400 characters of standard error are shown; the rest is read and dropped so a
-// chatty child never blocks on a full pipe.
-constexpr std::size_t kStderrKeptBytes = 64 * 1024;
-constexpr std::size_t kStderrShownChars = 400;
 // How often a child that writes nothing is checked for the cancel test and the time-out.
 constexpr int kTickMillis = 50;
 
@@ -39,8 +36,7 @@ struct Exchange {
   std::size_t input_written = 0;
   std::string partial_line;
   std::size_t output_bytes = 0;
-  std::string stderr_head;
-  bool stderr_cut = false;
+  StderrHead stderr_head;
   std::optional<std::string> error_message;
   std::optional<ReportedUsage> usage;
   CliTextState text_state;
@@ -165,10 +161,7 @@ void read_stderr(Exchange& exchange) {
       exchange.child.close_stderr();
       return;
     }
-    const std::size_t room = kStderrKeptBytes - exchange.stderr_head.size();
-    const auto kept = std::min(room, static_cast<std::size_t>(count));
-    exchange.stderr_head.append(chunk, kept);
-    exchange.stderr_cut = exchange.stderr_cut || kept < static_cast<std::size_t>(count);
+    keep_stderr(exchange.stderr_head, std::string_view(chunk, static_cast<std::size_t>(count)));
   }
 }
 
@@ -214,7 +207,7 @@ Result<Flow> pump_output(Exchange& exchange, const LlmConfig& config) {
     Result<Flow> flow = pump_once(exchange);
     if (!flow || *flow == Flow::Stop) return flow;
   }
-  // The child closed its output without reading all of its input: nothing more will be read.
+  // Input the child has not read by the end of its output will never be read.
   exchange.child.close_stdin();
   return Flow::Continue;
 }
@@ -234,35 +227,10 @@ Result<std::pair<Flow, int>> await_exit(Exchange& exchange, const LlmConfig& con
   }
 }
 
-// Drops a UTF-8 sequence that the cut of the kept head split.
-void drop_split_sequence(std::string& text) {
-  std::size_t lead = text.size();
-  while (lead > 0 && text.size() - lead < 4 && (static_cast<unsigned char>(text[lead - 1]) & 0xC0) == 0x80) --lead;
-  if (lead == 0) return;
-  const auto byte = static_cast<unsigned char>(text[lead - 1]);
-  const std::size_t length = byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : byte >= 0xC0 ? 2 : 1;
-  if (lead - 1 + length > text.size()) text.resize(lead - 1);
-}
-
-std::string first_chars(std::string_view text, std::size_t count) {
-  std::size_t end = 0;
-  for (std::size_t seen = 0; end < text.size() && seen < count; ++seen) {
-    ++end;
-    while (end < text.size() && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) ++end;
-  }
-  return std::string(text.substr(0, end));
-}
-
-std::string shown_stderr(Exchange& exchange) {
-  if (exchange.stderr_cut) drop_split_sequence(exchange.stderr_head);
-  if (!is_valid_utf8(exchange.stderr_head)) return {};
-  return first_chars(trim_unicode(exchange.stderr_head), kStderrShownChars);
-}
-
 Result<CliAnswer> outcome(Exchange& exchange, int exit_code) {
   if (exchange.error_message) return fail(internal_error("Claude Code CLI 报错：" + *exchange.error_message));
   if (exit_code != 0) {
-    return fail(internal_error("Claude Code CLI 退出码 " + std::to_string(exit_code) + "：" + shown_stderr(exchange)));
+    return fail(internal_error("Claude Code CLI 退出码 " + std::to_string(exit_code) + "：" + shown_stderr(exchange.stderr_head)));
   }
   if (trim_unicode(exchange.answer).empty()) {
     return fail(internal_error(
