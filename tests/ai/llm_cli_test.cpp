@@ -38,6 +38,13 @@ std::string read_text(const fs::path& path) {
   return text.str();
 }
 
+// A scenario for the fake client: one step a line.
+std::string steps(std::initializer_list<std::string> lines) {
+  std::string scenario;
+  for (const std::string& line : lines) scenario += line + "\n";
+  return scenario;
+}
+
 // ---- output lines ----
 
 TEST(LlmCliLines, ErrorLines) {
@@ -102,7 +109,8 @@ TEST(LlmCliLines, TextFragmentsThroughOneExchange) {
   using Step = std::pair<std::string, std::optional<std::string>>;
   const std::vector<std::vector<Step>> cases = {
       // An assistant message that extends the previous one hands out only the added part.
-      {{assistant_line("Hello"), "Hello"}, {assistant_line("Hello, world"), ", world"},
+      {{assistant_line("Hello"), "Hello"},
+       {assistant_line("Hello, world"), ", world"},
        {assistant_line("Hello, world"), std::nullopt}},
       // One that does not continue it is handed out whole.
       {{assistant_line("first"), "first"}, {assistant_line("second"), "second"}},
@@ -126,9 +134,8 @@ TEST(LlmCliLines, TextFragmentsThroughOneExchange) {
 // ---- standard input ----
 
 TEST(LlmCliInput, SystemTextJoinsTheFirstUserMessage) {
-  const std::vector<LlmMessage> messages = {
-      {"system", "Be brief."}, {"user", "Q1"}, {"system", "Cite."}, {"assistant", "A1"}, {"tool", "skipped"},
-      {"user", "Q2"}};
+  const std::vector<LlmMessage> messages = {{"system", "Be brief."}, {"user", "Q1"},      {"system", "Cite."},
+                                            {"assistant", "A1"},     {"tool", "skipped"}, {"user", "Q2"}};
   const Result<std::string> input = build_cli_stdin(messages);
   ASSERT_TRUE(input) << input.error().message;
   EXPECT_EQ(*input,
@@ -162,7 +169,8 @@ TEST(LlmCliStderr, ShownHeadOfStandardError) {
     std::string shown;
   };
   const Case cases[] = {
-      {"trimmed, then cut by characters", {"\n\t " + std::string(395, 'x') + "错误", "信息 more"},
+      {"trimmed, then cut by characters",
+       {"\n\t " + std::string(395, 'x') + "错误", "信息 more"},
        std::string(395, 'x') + "错误信息 "},
       {"a character split by the kept size", {chinese.substr(0, 40000), chinese.substr(40000)}, first_400_chinese},
       {"not UTF-8", {"bad \xff"}, ""},
@@ -270,9 +278,8 @@ class LlmCliExchange : public ::testing::Test {
     config_.model_ingest = "ingest-model";
   }
 
-  Result<CliAnswer> run(const std::string& scenario, const CliSink& sink, const CliCancelTest& cancelled = [] {
-    return false;
-  }) {
+  Result<CliAnswer> run(
+      const std::string& scenario, const CliSink& sink, const CliCancelTest& cancelled = [] { return false; }) {
     dir_.write("scenario", scenario);
     return run_claude_cli(config_, LlmTask::Chat, dir_ / "repo", messages_, sink, cancelled);
   }
@@ -307,13 +314,14 @@ class LlmCliExchange : public ::testing::Test {
 };
 
 TEST_F(LlmCliExchange, CommandLineInputFragmentsResultAndUsage) {
-  const Result<CliAnswer> answer = run("read-stdin\n"
-                                       "out {\"type\":\"system\",\"subtype\":\"init\"}\n"
-                                       "out " + delta_line("A wiki ") + "\n"
-                                       "out " + delta_line("is a set of pages.") + "\r\n"
-                                       "out " + assistant_line("A wiki is a set of pages.") + "\n"
-                                       "out {\"type\":\"result\",\"result\":\"A wiki is a set of pages.\","
-                                       "\"usage\":{\"input_tokens\":12,\"output_tokens\":5}}\n");
+  const Result<CliAnswer> answer = run(steps({
+      "read-stdin",
+      R"(out {"type":"system","subtype":"init"})",
+      "out " + delta_line("A wiki "),
+      "out " + delta_line("is a set of pages.") + "\r",
+      "out " + assistant_line("A wiki is a set of pages."),
+      R"(out {"type":"result","result":"A wiki is a set of pages.","usage":{"input_tokens":12,"output_tokens":5}})",
+  }));
   ASSERT_TRUE(answer) << answer.error().message;
   EXPECT_EQ(answer->text, "A wiki is a set of pages.");
   EXPECT_EQ(fragments_, (std::vector<std::string>{"A wiki ", "is a set of pages."}));
@@ -322,17 +330,17 @@ TEST_F(LlmCliExchange, CommandLineInputFragmentsResultAndUsage) {
   EXPECT_EQ(answer->usage->completion_tokens, 5u);
 
   EXPECT_EQ(recorded_args(), (std::vector<std::string>{"-p", "--output-format", "stream-json", "--input-format",
-                                                      "stream-json", "--verbose", "--model", "chat-model"}));
+                                                       "stream-json", "--verbose", "--model", "chat-model"}));
   EXPECT_EQ(recorded("cwd"), (dir_ / "repo").string());
   EXPECT_EQ(recorded("stdin"), *build_cli_stdin(messages_));
 }
 
 TEST_F(LlmCliExchange, IngestModelAndAnEmptyModelArePassedAsStored) {
-  dir_.write("scenario", "read-stdin\nout " + assistant_line("ok") + "\n");
+  dir_.write("scenario", steps({"read-stdin", "out " + assistant_line("ok")}));
   for (const std::string model : {"ingest-model", ""}) {
     config_.model_ingest = model;
-    ASSERT_TRUE(run_claude_cli(config_, LlmTask::Ingest, std::nullopt, messages_, [](auto) { return true; },
-                               [] { return false; }));
+    ASSERT_TRUE(run_claude_cli(
+        config_, LlmTask::Ingest, std::nullopt, messages_, [](auto) { return true; }, [] { return false; }));
     const std::vector<std::string> args = recorded_args();
     ASSERT_EQ(args.size(), 8u) << model;
     EXPECT_EQ(args[6], "--model");
@@ -350,26 +358,28 @@ TEST_F(LlmCliExchange, OutcomeTexts) {
     std::optional<std::string> error;  // nullopt: success
     std::string text;
   };
+  const std::string long_line(20000, 'a');
   const Case cases[] = {
       {"garbage lines are ignored",
-       "out not json\nout {\"type\":\"unknown\"}\nout-raw " + assistant_line("last line, no line feed"), std::nullopt,
-       "last line, no line feed"},
+       steps({"out not json", R"(out {"type":"unknown"})", "out-raw " + assistant_line("last line, no line feed")}),
+       std::nullopt, "last line, no line feed"},
       {"lines longer than one read",
-       "out " + assistant_line(std::string(20000, 'a')) + "\nout " + assistant_line(std::string(20000, 'a') + "b") + "\n",
-       std::nullopt, std::string(20000, 'a') + "b"},
+       steps({"out " + assistant_line(long_line), "out " + assistant_line(long_line + "b")}), std::nullopt,
+       long_line + "b"},
       {"exit code with standard error cut to 400 characters",
-       "out " + assistant_line("partial") + "\nerr " + long_stderr + "\nexit 2",
+       steps({"out " + assistant_line("partial"), "err " + long_stderr, "exit 2"}),
        "Claude Code CLI 退出码 2：" + std::string(400, 'e'), ""},
-      {"exit code without standard error", "exit 7", "Claude Code CLI 退出码 7：", ""},
-      {"standard error that is not UTF-8 is not shown", "err bad \xff byte\nexit 1", "Claude Code CLI 退出码 1：", ""},
+      {"exit code without standard error", steps({"exit 7"}), "Claude Code CLI 退出码 7：", ""},
+      {"standard error that is not UTF-8 is not shown", steps({"err bad \xff byte", "exit 1"}),
+       "Claude Code CLI 退出码 1：", ""},
       {"an error line wins over the exit code and over text",
-       "out " + assistant_line("text") + "\nout {\"type\":\"error\",\"message\":\"first\"}\n"
-       "out {\"type\":\"result\",\"is_error\":true,\"result\":\"second\"}\nexit 3",
+       steps({"out " + assistant_line("text"), R"(out {"type":"error","message":"first"})",
+              R"(out {"type":"result","is_error":true,"result":"second"})", "exit 3"}),
        "Claude Code CLI 报错：first", ""},
-      {"white space only", "out " + assistant_line("  \\n ") + "\n",
+      {"white space only", steps({"out " + assistant_line("  \\n ")}),
        "Claude Code CLI 已完成但没有返回内容；请在终端运行 `claude -p` 检查，或改用其他 Provider", ""},
-      {"a line that is not UTF-8", "out " + assistant_line("ok") + "\nout \xc3(\n", "读取 claude 输出失败：输出不是有效的 UTF-8",
-       ""},
+      {"a line that is not UTF-8", steps({"out " + assistant_line("ok"), "out \xc3("}),
+       "读取 claude 输出失败：输出不是有效的 UTF-8", ""},
   };
   for (const Case& c : cases) {
     // The child reads its input first, as the real client does, so no write can meet a closed pipe.
@@ -389,7 +399,7 @@ TEST_F(LlmCliExchange, OutcomeTexts) {
 TEST_F(LlmCliExchange, ChildGetsNoDescriptorBeyondItsStandardStreams) {
   int leaky[2];
   ASSERT_EQ(::pipe(leaky), 0);
-  const Result<CliAnswer> answer = run("read-stdin\nout " + assistant_line("ok") + "\n");
+  const Result<CliAnswer> answer = run(steps({"read-stdin", "out " + assistant_line("ok")}));
   ::close(leaky[0]);
   ::close(leaky[1]);
   ASSERT_TRUE(answer) << answer.error().message;
@@ -402,7 +412,7 @@ TEST_F(LlmCliExchange, ShellCharactersReachTheChildUnchanged) {
   const std::string hostile = "$(touch " + marker + "); `touch " + marker + "` | && ; > ' \" \\ \n*";
   messages_ = {{"user", hostile}};
   config_.model_chat = "m; touch " + marker;
-  ASSERT_TRUE(run("read-stdin\nout " + assistant_line("ok") + "\n"));
+  ASSERT_TRUE(run(steps({"read-stdin", "out " + assistant_line("ok")})));
   EXPECT_EQ(recorded("stdin"), *build_cli_stdin(messages_));
   EXPECT_EQ(recorded_args().back(), config_.model_chat);
   EXPECT_FALSE(fs::exists(marker));
@@ -410,7 +420,7 @@ TEST_F(LlmCliExchange, ShellCharactersReachTheChildUnchanged) {
 
 TEST_F(LlmCliExchange, StalledChildTimesOutAndIsEnded) {
   config_.timeout_ms = 300;
-  const Result<CliAnswer> answer = run("read-stdin\nout " + assistant_line("begun") + "\nsleep 600000\n");
+  const Result<CliAnswer> answer = run(steps({"read-stdin", "out " + assistant_line("begun"), "sleep 600000"}));
   ASSERT_FALSE(answer);
   EXPECT_EQ(answer.error(), internal_error("Claude Code CLI 在 300 毫秒内没有完成，已终止"));
   EXPECT_EQ(fragments_, std::vector<std::string>{"begun"});
@@ -419,7 +429,7 @@ TEST_F(LlmCliExchange, StalledChildTimesOutAndIsEnded) {
 
 TEST_F(LlmCliExchange, ChildThatClosesItsOutputButStaysTimesOut) {
   config_.timeout_ms = 300;
-  const Result<CliAnswer> answer = run("out " + assistant_line("done") + "\nclose-stdout\nsleep 600000\n");
+  const Result<CliAnswer> answer = run(steps({"out " + assistant_line("done"), "close-stdout", "sleep 600000"}));
   ASSERT_FALSE(answer);
   EXPECT_EQ(answer.error(), internal_error("Claude Code CLI 在 300 毫秒内没有完成，已终止"));
   EXPECT_FALSE(process_exists(recorded_pid()));
@@ -428,9 +438,8 @@ TEST_F(LlmCliExchange, ChildThatClosesItsOutputButStaysTimesOut) {
 // Stopping by the cancel test (also while the child writes nothing) or by a sink that cannot take
 // a fragment ends the child and answers what was handed out so far, with the usage seen.
 TEST_F(LlmCliExchange, StoppingEndsTheChildAndKeepsTheAnswerSoFar) {
-  const std::string usage_then_text =
-      "out {\"type\":\"result\",\"usage\":{\"input_tokens\":4,\"output_tokens\":2}}\n"
-      "out " + delta_line("one ") + "\nout " + delta_line("two") + "\nsleep 600000\n";
+  const std::string usage_then_text = steps({R"(out {"type":"result","usage":{"input_tokens":4,"output_tokens":2}})",
+                                             "out " + delta_line("one "), "out " + delta_line("two"), "sleep 600000"});
   std::atomic<bool> cancel = false;
   int offered = 0;
   struct Case {
@@ -459,7 +468,7 @@ TEST_F(LlmCliExchange, StoppingEndsTheChildAndKeepsTheAnswerSoFar) {
 }
 
 TEST_F(LlmCliExchange, OutputBeyondTheCapIsAReadError) {
-  const Result<CliAnswer> answer = run("flood " + std::to_string(kMaxCliOutputBytes + 1) + "\nsleep 600000\n");
+  const Result<CliAnswer> answer = run(steps({"flood " + std::to_string(kMaxCliOutputBytes + 1), "sleep 600000"}));
   ASSERT_FALSE(answer);
   EXPECT_TRUE(answer.error().message.starts_with("读取 claude 输出失败：输出超过")) << answer.error().message;
   EXPECT_FALSE(process_exists(recorded_pid()));
@@ -467,13 +476,13 @@ TEST_F(LlmCliExchange, OutputBeyondTheCapIsAReadError) {
 
 TEST_F(LlmCliExchange, RefusalsBeforeAnyChildStarts) {
   const fs::path missing = dir_ / "no-such-folder";
-  const Result<CliAnswer> no_folder =
-      run_claude_cli(config_, LlmTask::Chat, missing, messages_, [](auto) { return true; }, [] { return false; });
+  const Result<CliAnswer> no_folder = run_claude_cli(
+      config_, LlmTask::Chat, missing, messages_, [](auto) { return true; }, [] { return false; });
   ASSERT_FALSE(no_folder);
   EXPECT_EQ(no_folder.error(), invalid_argument("Claude Code CLI 的工作目录不存在：" + missing.string()));
 
   ScopedEnv empty_path(kPath, (dir_ / "repo").string());
-  const Result<CliAnswer> not_found = run("out " + assistant_line("never") + "\n");
+  const Result<CliAnswer> not_found = run(steps({"out " + assistant_line("never")}));
   ASSERT_FALSE(not_found);
   EXPECT_EQ(not_found.error(), invalid_argument(kNotFound));
   EXPECT_FALSE(fs::exists(dir_ / "record.pid"));

@@ -72,8 +72,7 @@ struct SpawnSetup {
 // folder and process group,
 // an empty signal mask and the default SIGPIPE action (the caller may block or ignore SIGPIPE;
 // neither must be passed on).
-int prepare_spawn(SpawnSetup& setup, const ChildCommand& command, const Pipe& in, const Pipe& out,
-                  const Pipe& err) {
+int prepare_spawn(SpawnSetup& setup, const ChildCommand& command, const Pipe& in, const Pipe& out, const Pipe& err) {
   int error = posix_spawn_file_actions_adddup2(&setup.actions, in.read_end, STDIN_FILENO);
   if (error == 0) error = posix_spawn_file_actions_adddup2(&setup.actions, out.write_end, STDOUT_FILENO);
   if (error == 0) error = posix_spawn_file_actions_adddup2(&setup.actions, err.write_end, STDERR_FILENO);
@@ -186,4 +185,3 @@ std::expected<int, std::string> ChildProcess::wait() {
 }
 
 }  // namespace brenlo
-

@@ -230,11 +230,12 @@ Result<std::pair<Flow, int>> await_exit(Exchange& exchange, const LlmConfig& con
 Result<CliAnswer> outcome(Exchange& exchange, int exit_code) {
   if (exchange.error_message) return fail(internal_error("Claude Code CLI 报错：" + *exchange.error_message));
   if (exit_code != 0) {
-    return fail(internal_error("Claude Code CLI 退出码 " + std::to_string(exit_code) + "：" + shown_stderr(exchange.stderr_head)));
+    return fail(internal_error("Claude Code CLI 退出码 " + std::to_string(exit_code) + "：" +
+                               shown_stderr(exchange.stderr_head)));
   }
   if (trim_unicode(exchange.answer).empty()) {
-    return fail(internal_error(
-        "Claude Code CLI 已完成但没有返回内容；请在终端运行 `claude -p` 检查，或改用其他 Provider"));
+    return fail(
+        internal_error("Claude Code CLI 已完成但没有返回内容；请在终端运行 `claude -p` 检查，或改用其他 Provider"));
   }
   return CliAnswer{.text = std::move(exchange.answer), .usage = exchange.usage};
 }
@@ -259,7 +260,10 @@ Result<CliAnswer> run_claude_cli(const LlmConfig& config, LlmTask task,
   auto child = ChildProcess::start(*command);
   if (!child) return fail(internal_error("启动 claude 失败：" + child.error()));
   // On every early return below, the ChildProcess's destructor kills and reaps the child.
-  Exchange exchange{.child = *child, .input = *input, .sink = sink, .cancelled = cancelled,
+  Exchange exchange{.child = *child,
+                    .input = *input,
+                    .sink = sink,
+                    .cancelled = cancelled,
                     .deadline = deadline_after(config.timeout_ms)};
   Result<Flow> flow = pump_output(exchange, config);
   if (!flow) return fail(flow.error());

@@ -21,7 +21,7 @@
 namespace brenlo {
 
 struct CliAnswer {
-  std::string text;                     // untrimmed
+  std::string text;                    // untrimmed
   std::optional<ReportedUsage> usage;  // absent when the client reported none
 };
 

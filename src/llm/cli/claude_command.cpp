@@ -21,8 +21,7 @@ Result<ChildCommand> spawn_claude_cli(const LlmConfig& config, LlmTask task,
   const std::string& model = task == LlmTask::Ingest ? config.model_ingest : config.model_chat;
   ChildCommand command{
       .program = std::move(*program),
-      .args = {"-p", "--output-format", "stream-json", "--input-format", "stream-json", "--verbose",
-               "--model", model},
+      .args = {"-p", "--output-format", "stream-json", "--input-format", "stream-json", "--verbose", "--model", model},
       .working_dir = chosen_working_dir(working_dir),
   };
   std::error_code error;
