@@ -406,6 +406,16 @@ TEST_F(LlmCliExchange, ChildGetsNoDescriptorBeyondItsStandardStreams) {
   EXPECT_EQ(recorded("fds"), "");
 }
 
+// Writing to a child that has gone must fail the exchange, not end this program by SIGPIPE.
+// Which comes first, the failed write or the end of the output, is up to the scheduler.
+TEST_F(LlmCliExchange, ChildThatReadsNoInputFailsTheExchangeOnly) {
+  messages_ = {{"user", std::string(1 << 20, 'q')}};
+  const Result<CliAnswer> answer = run(steps({"exit 5"}));
+  ASSERT_FALSE(answer);
+  const std::string& message = answer.error().message;
+  EXPECT_TRUE(message.starts_with("写入 claude stdin 失败：") || message == "Claude Code CLI 退出码 5：") << message;
+}
+
 TEST_F(LlmCliExchange, ShellCharactersReachTheChildUnchanged) {
   TempDir marker_dir;
   const std::string marker = (marker_dir / "ran").string();
