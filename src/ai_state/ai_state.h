@@ -3,7 +3,8 @@
 //
 // The two registries have separate mutexes and no code holds both. A cancel flag is shared between
 // the registry and the job or stream that polls it. The ingest registry is reference-counted so a
-// running job keeps it alive on its own.
+// running job keeps it alive on its own; the knowledge module makes it on first use
+// (ingest_registry_of), so this state needs nothing of that module.
 #pragma once
 
 #include <memory>
@@ -12,12 +13,14 @@
 #include <unordered_map>
 
 #include "ai_state/cancel_flag.h"
-#include "knowledge/ingest/registry.h"
 
 namespace brenlo {
 
+struct IngestRegistry;
+
 struct AiState {
-  std::shared_ptr<IngestRegistry> ingest = std::make_shared<IngestRegistry>();
+  std::once_flag ingest_made;
+  std::shared_ptr<IngestRegistry> ingest;  // null until ingest_registry_of first runs
 
   std::mutex chat_mutex;
   std::unordered_map<std::string, CancelFlag> chat_cancels;  // session id -> flag

@@ -7,6 +7,7 @@
 #include "commands/directory.h"
 #include "commands/drafts.h"
 #include "commands/fs.h"
+#include "commands/knowledge.h"
 #include "commands/llm.h"
 #include "commands/locale.h"
 #include "commands/path_dialog.h"
@@ -29,6 +30,7 @@ void bind_all_commands() {
   bind_repository_commands();
   bind_chat_commands();
   bind_llm_commands();
+  bind_knowledge_commands();
   bind_fs_commands();
   bind_directory_commands();
   bind_search_commands();

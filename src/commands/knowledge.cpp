@@ -9,7 +9,7 @@ namespace brenlo {
 namespace {
 
 IngestRegistry& registry_of(CommandCall& call) {
-  return *call.app.ai_state.ingest;
+  return *ingest_registry_of(call.app.ai_state);
 }
 
 }  // namespace

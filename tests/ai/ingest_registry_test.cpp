@@ -119,7 +119,7 @@ TEST_F(IngestRegistryCommands, AnswerFromTheRegistry) {
   EXPECT_EQ(call("ingest_cancel", {{"job_id", "ingest-42"}}), Json(false));
   EXPECT_EQ(call("ingest_list_jobs"), Json::array());
 
-  IngestRegistry& registry = *app_.ai_state.ingest;
+  IngestRegistry& registry = *ingest_registry_of(app_.ai_state);
   adopt_queued_jobs(registry, {stored_job("ingest-1", JobStatus::Done, "2026-01-01 00:00:01 UTC"),
                                stored_job("ingest-3", JobStatus::Failed, "2026-01-03 00:00:00 UTC"),
                                stored_job("ingest-2", JobStatus::Cancelled, "2026-01-02 00:00:00 UTC")});

@@ -23,6 +23,11 @@ std::string fresh_job_id(const IngestRegistry& registry) {
 
 }  // namespace
 
+std::shared_ptr<IngestRegistry> ingest_registry_of(AiState& state) {
+  std::call_once(state.ingest_made, [&state] { state.ingest = std::make_shared<IngestRegistry>(); });
+  return state.ingest;
+}
+
 Result<RegisteredJob> register_ingest_job(IngestRegistry& registry, std::uint64_t total) {
   std::lock_guard lock(registry.mutex);
   if (any_job_running(registry)) return fail(invalid_argument("已有摄入作业正在运行，请先取消或等待完成"));

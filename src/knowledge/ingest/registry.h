@@ -9,12 +9,14 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "ai_state/ai_state.h"
 #include "ai_state/cancel_flag.h"
 #include "knowledge/ingest/state_records.h"
 #include "lib/app_error.h"
@@ -26,6 +28,9 @@ struct IngestRegistry {
   std::map<std::string, JobSnapshot> jobs;        // job id -> snapshot
   std::map<std::string, CancelFlag> cancel_flags;  // job id -> flag, false when created
 };
+
+// The process's registry, made on first use; the pointer keeps it alive for a running job.
+std::shared_ptr<IngestRegistry> ingest_registry_of(AiState& state);
 
 // The message of a job found running in the stored queue that this process does not hold.
 inline constexpr std::string_view kInterruptedJobMessage = "进程退出导致作业中断，可重新执行摄入";
