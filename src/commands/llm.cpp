@@ -1,8 +1,12 @@
 #include "commands/llm.h"
 
 #include "config/app_config.h"
+#include "knowledge/store/knowledge_layout.h"
 #include "lib/dispatch.h"
+#include "lib/runtime.h"
 #include "llm/client/config.h"
+#include "llm/client/connection_test.h"
+#include "llm/client/llm_client.h"
 #include "llm/client/usage.h"
 
 namespace brenlo {
@@ -28,6 +32,17 @@ Result<Json> get_llm_usage() {
   return usage_totals_to_json(*totals);
 }
 
+// The settings as stored now; the `claude` client runs in the repository root when the active
+// repository has a knowledge layout. The probe blocks, so it runs on the blocking pool.
+Result<Json> test_llm_connection_command() {
+  return run_blocking([]() -> Result<Json> {
+    const AppConfig config = ensure_repository_list();
+    LlmClient client{.config = config.llm};
+    if (auto layout = resolve_knowledge_layout(config)) client.working_dir = layout->root;
+    return test_llm_connection(client);
+  });
+}
+
 }  // namespace
 
 void bind_llm_commands() {
@@ -36,6 +51,7 @@ void bind_llm_commands() {
       "llm_set_config", [](CommandCall& call) { return set_llm_config(call.args.record<LlmConfigInput>("input")); },
       read_llm_config_input);
   bind_command("llm_get_usage", [](CommandCall&) { return get_llm_usage(); });
+  bind_command("llm_test_connection", [](CommandCall&) { return test_llm_connection_command(); });
 }
 
 }  // namespace brenlo

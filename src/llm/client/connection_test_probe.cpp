@@ -1,0 +1,126 @@
+#include "llm/client/connection_test_probe.h"
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <optional>
+#include <thread>
+
+#include "lib/text.h"
+#include "llm/cli/child_process.h"
+#include "llm/client/http_transport_detail.h"
+
+namespace brenlo {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// A version is one short line; output beyond this is read and dropped.
+constexpr std::size_t kMaxVersionBytes = 64 * 1024;
+constexpr std::size_t kReadChunkBytes = 8192;
+
+AppError probe_failure(const std::string& cause) { return internal_error("探测 claude 版本失败：" + cause); }
+
+AppError timed_out(std::uint64_t timeout_ms) {
+  return probe_failure("在 " + std::to_string(timeout_ms) + " 毫秒内没有完成，已终止");
+}
+
+std::optional<Clock::time_point> deadline_after(std::uint64_t timeout_ms) {
+  if (timeout_ms == 0) return std::nullopt;
+  const auto limit = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::time_point::max() - Clock::now());
+  if (timeout_ms >= static_cast<std::uint64_t>(limit.count())) return std::nullopt;
+  return Clock::now() + std::chrono::milliseconds(timeout_ms);
+}
+
+int poll_timeout(const std::optional<Clock::time_point>& deadline) {
+  if (!deadline) return -1;
+  const auto left = std::chrono::ceil<std::chrono::milliseconds>(*deadline - Clock::now());
+  return static_cast<int>(std::clamp<std::int64_t>(left.count(), 0, 1000));
+}
+
+// Reads what one pipe holds now into `kept` (up to the cap); closes the pipe at its end.
+// False with errno set when the read failed.
+bool drain(ChildProcess& child, int fd, std::string* kept) {
+  char chunk[kReadChunkBytes];
+  for (;;) {
+    const ssize_t count = ::read(fd, chunk, sizeof chunk);
+    if (count < 0 && errno == EINTR) continue;
+    if (count < 0) return errno == EAGAIN;
+    if (count == 0) {
+      fd == child.stdout_fd() ? child.close_stdout() : child.close_stderr();
+      return true;
+    }
+    if (kept != nullptr && kept->size() < kMaxVersionBytes) {
+      kept->append(chunk, std::min(static_cast<std::size_t>(count), kMaxVersionBytes - kept->size()));
+    }
+  }
+}
+
+// Reads both output pipes until the child closes them or the deadline passes.
+Result<std::string> read_outputs(ChildProcess& child, const std::optional<Clock::time_point>& deadline,
+                                 std::uint64_t timeout_ms) {
+  std::string output;
+  while (child.stdout_fd() >= 0 || child.stderr_fd() >= 0) {
+    if (deadline && Clock::now() >= *deadline) {
+      return fail(timed_out(timeout_ms));
+    }
+    pollfd fds[2];
+    nfds_t count = 0;
+    for (const int fd : {child.stdout_fd(), child.stderr_fd()}) {
+      if (fd >= 0) fds[count++] = pollfd{.fd = fd, .events = POLLIN, .revents = 0};
+    }
+    if (::poll(fds, count, poll_timeout(deadline)) < 0) {
+      if (errno == EINTR) continue;
+      return fail(probe_failure(std::strerror(errno)));
+    }
+    for (nfds_t i = 0; i < count; ++i) {
+      if (fds[i].revents == 0) continue;
+      std::string* kept = fds[i].fd == child.stdout_fd() ? &output : nullptr;
+      if (!drain(child, fds[i].fd, kept)) return fail(probe_failure(std::strerror(errno)));
+    }
+  }
+  return output;
+}
+
+// A child may close its output and still run on; the deadline bounds that wait too.
+Result<int> wait_for_exit(ChildProcess& child, const std::optional<Clock::time_point>& deadline,
+                          std::uint64_t timeout_ms) {
+  if (!deadline) {
+    auto code = child.wait();
+    if (!code) return fail(probe_failure(code.error()));
+    return *code;
+  }
+  for (;;) {
+    auto code = child.try_wait();
+    if (!code) return fail(probe_failure(code.error()));
+    if (*code) return **code;
+    if (Clock::now() >= *deadline) return fail(timed_out(timeout_ms));
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+}
+
+}  // namespace
+
+Result<std::string> probe_claude_version(const std::filesystem::path& program, std::uint64_t timeout_ms) {
+  std::error_code ignored;
+  std::filesystem::path current = std::filesystem::current_path(ignored);
+  if (current.empty()) current = ".";
+  auto child = ChildProcess::start(ChildCommand{.program = program, .args = {"--version"}, .working_dir = current});
+  if (!child) return fail(probe_failure(child.error()));
+  child->close_stdin();
+
+  // On an early return the child is ended and reaped by its owner.
+  const std::optional<Clock::time_point> deadline = deadline_after(timeout_ms);
+  auto output = read_outputs(*child, deadline, timeout_ms);
+  if (!output) return output;
+  auto exit_code = wait_for_exit(*child, deadline, timeout_ms);
+  if (!exit_code) return fail(exit_code.error());
+  if (*exit_code != 0) return fail(internal_error("claude --version 执行失败"));
+  return std::string(trim_unicode(llm_http::lossy_utf8(*output)));
+}
+
+}  // namespace brenlo
