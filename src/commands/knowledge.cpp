@@ -1,15 +1,79 @@
 #include "commands/knowledge.h"
 
+#include <filesystem>
+#include <string>
+#include <system_error>
+
 #include "ai_state/ai_state.h"
 #include "knowledge/ingest/registry.h"
+#include "knowledge/ingest/source_scan.h"
+#include "knowledge/ingest/state_files.h"
 #include "knowledge/ingest/state_records.h"
+#include "knowledge/store/knowledge_layout.h"
+#include "knowledge/store/knowledge_paths.h"
+#include "knowledge/store/wiki_page.h"
 #include "lib/dispatch.h"
+#include "lib/text.h"
+#include "path_guard/path_guard.h"
+#include "platform/atomic_file.h"
 
 namespace brenlo {
 namespace {
 
+namespace fs = std::filesystem;
+
 IngestRegistry& registry_of(CommandCall& call) {
   return *ingest_registry_of(call.app.ai_state);
+}
+
+Result<Json> wiki_status() {
+  const auto layout = resolve_knowledge_layout();
+  if (!layout) return fail(layout.error());
+  const auto manifest = read_ingest_manifest(layout->manifest_json);
+  std::error_code ignored;
+  Json status = Json::object();
+  status["root"] = layout->root.string();
+  status["pages"] = manifest ? manifest->pages.size() : 0;
+  status["index_exists"] = fs::exists(layout->index_md, ignored);
+  status["sources"] = scan_raw_sources(*layout).size();
+  status["is_local"] = true;
+  return status;
+}
+
+// The file a page path names, after the path guard; links are followed, and the file must still
+// lie inside the wiki folder, so a link placed under wiki/ cannot expose the rest of the disk.
+Result<fs::path> readable_wiki_file(const KnowledgeLayout& layout, std::string_view relative_path) {
+  auto file = wiki_file_from_page_path(layout, relative_path);
+  if (!file) return fail(std::move(file.error()));
+  auto resolved = ensure_path_allowed(file->string(), PathAccess::Read);
+  if (!resolved) return fail(std::move(resolved.error()));
+  std::error_code error;
+  const fs::path wiki = fs::weakly_canonical(layout.wiki, error);
+  if (error || !path_below(*resolved, wiki)) return fail(invalid_argument("引用路径超出 wiki 目录"));
+  return resolved;
+}
+
+Result<std::string> read_page_text(const fs::path& file) {
+  std::string text;
+  std::error_code error = read_file(file, text);
+  if (!error && !is_valid_utf8(text)) error = std::make_error_code(std::errc::illegal_byte_sequence);
+  if (error) return fail(internal_error("页面不存在：" + error.message()));
+  return text;
+}
+
+Result<Json> read_page(const std::string& relative_path) {
+  const auto layout = resolve_knowledge_layout();
+  if (!layout) return fail(layout.error());
+  const auto file = readable_wiki_file(*layout, relative_path);
+  if (!file) return fail(file.error());
+  auto text = read_page_text(*file);
+  if (!text) return fail(std::move(text.error()));
+  const auto page = parse_wiki_page(*text);
+  Json view = Json::object();
+  view["relative_path"] = relative_path;
+  view["title"] = page ? page->title : relative_path;
+  view["body"] = page ? page->body : std::move(*text);
+  return view;
 }
 
 }  // namespace
@@ -27,6 +91,9 @@ void bind_knowledge_commands() {
     for (const JobSnapshot& job : list_ingest_jobs(registry_of(call))) list.push_back(to_json(job));
     return list;
   });
+  bind_command("knowledge_wiki_status", [](CommandCall&) { return wiki_status(); });
+  bind_command("knowledge_read_page",
+               [](CommandCall& call) { return read_page(call.args.text("relative_path")); });
 }
 
 }  // namespace brenlo

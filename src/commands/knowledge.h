@@ -1,8 +1,21 @@
-// The ingest inspection commands, all synchronous and answered from the registry in AiState only
-// (the stored queue is read when a job starts, not here):
+// The knowledge commands, all synchronous.
+//
+// Ingest jobs, answered from the registry in AiState only (the stored queue is read when a job
+// starts, not here):
 //   ingest_cancel {job_id}     -> true when the job's cancel flag was found and set, else false
 //   ingest_status {job_id}     -> the job's snapshot, or null for an id the registry does not hold
 //   ingest_list_jobs           -> every snapshot, newest started_at first
+//
+// The knowledge base of the active local repository, resolved afresh at each call:
+//   knowledge_wiki_status      -> {root, pages, index_exists, sources, is_local: true}; pages counts
+//                                 the manifest's entries (0 when it is missing or unreadable),
+//                                 sources the files under raw/sources an ingest would take
+//   knowledge_read_page {relative_path}
+//                              -> {relative_path, title, body}: the page's title and body, or the
+//                                 path as title and the whole text as body for a file that is not
+//                                 a page. The path is relative to the repository root ("wiki/...")
+//                                 or to the wiki folder; one that is absolute, climbs with "..",
+//                                 or resolves (through links) outside the wiki folder is refused.
 #pragma once
 
 namespace brenlo {
