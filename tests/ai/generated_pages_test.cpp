@@ -11,6 +11,7 @@
 
 #include "knowledge/store/knowledge_layout.h"
 #include "lib/app_error.h"
+#include "support/language_guard.h"
 #include "support/temp_dir.h"
 
 namespace brenlo {
@@ -36,6 +37,7 @@ constexpr const char* kOverviewFooter = "\n索引详见 [[index]]；摄入历史
 
 class GeneratedPages : public ::testing::Test {
  protected:
+  LanguageGuard chinese_{false};  // the error texts below are the Chinese ones
   TempDir repo_;
   KnowledgeLayout layout_ = knowledge_layout_at(repo_.path());
 };
