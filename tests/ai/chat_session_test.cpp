@@ -211,9 +211,7 @@ class ChatSessionCommands : public ::testing::Test {
   }
 
   testing::Answer call(const std::string& name, Json payload = Json::object()) {
-    auto answer = call_command(app_, name, std::move(payload));
-    EXPECT_TRUE(answer.has_value()) << name << " is not bound";
-    return answer.value_or(testing::Answer{});
+    return testing::call_bound_command(app_, name, std::move(payload));
   }
 
   ChatSession stored(const std::string& id, const std::string& updated_at) const {

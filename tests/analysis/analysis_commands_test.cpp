@@ -23,9 +23,7 @@ class AnalysisCommands : public ::testing::Test {
   }
 
   testing::Answer call(const std::string& name, Json payload) {
-    auto answer = testing::call_command(app_, name, std::move(payload));
-    EXPECT_TRUE(answer.has_value()) << name << " is not bound";
-    return answer.value_or(testing::Answer{});
+    return testing::call_bound_command(app_, name, std::move(payload));
   }
   Json ok(const std::string& name, Json payload) {
     const auto answer = call(name, std::move(payload));

@@ -19,9 +19,7 @@ class ConfigCommandTest : public ::testing::Test {
  protected:
   // The answer of a command; a failed expectation when the command has no body.
   Answer call(const std::string& name, Json payload = Json::object()) {
-    auto answer = call_command(app_, name, std::move(payload));
-    EXPECT_TRUE(answer.has_value()) << name << " is not bound";
-    return answer.value_or(Answer{});
+    return testing::call_bound_command(app_, name, std::move(payload));
   }
   // The value of a command expected to succeed.
   Json ok(const std::string& name, Json payload = Json::object()) {

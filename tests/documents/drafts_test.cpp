@@ -28,9 +28,7 @@ class Drafts : public ::testing::Test {
   }
 
   testing::Answer call(const std::string& name, Json payload) {
-    auto answer = testing::call_command(app_, name, std::move(payload));
-    if (!answer) ADD_FAILURE() << name << " is not bound";
-    return answer.value_or(testing::Answer{});
+    return testing::call_bound_command(app_, name, std::move(payload));
   }
 
   std::vector<std::string> listed_paths(const Json& project_id) {

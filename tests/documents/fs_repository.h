@@ -52,9 +52,7 @@ class RepositoryTest : public ::testing::Test {
   }
 
   Answer call(const std::string& name, Json payload) {
-    auto answer = call_command(app_, name, std::move(payload));
-    if (!answer) ADD_FAILURE() << name << " is not bound";
-    return answer.value_or(Answer{});
+    return testing::call_bound_command(app_, name, std::move(payload));
   }
 
   IsolatedHome home_;

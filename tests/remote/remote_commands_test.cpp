@@ -26,9 +26,7 @@ class RemoteCommands : public ::testing::Test {
   }
 
   testing::Answer call(const std::string& name, Json payload = Json::object()) {
-    auto answer = testing::call_command(app_, name, std::move(payload));
-    if (!answer) ADD_FAILURE() << name << " is not bound";
-    return answer.value_or(testing::Answer{});
+    return testing::call_bound_command(app_, name, std::move(payload));
   }
 
   std::vector<std::string> listed_paths(const std::string& command) {

@@ -80,9 +80,7 @@ class SharedAnnotations : public ::testing::Test {
   }
 
   testing::Answer call(const std::string& name, Json payload) {
-    auto answer = testing::call_command(app_, name, std::move(payload));
-    if (!answer) ADD_FAILURE() << name << " is not bound";
-    return answer.value_or(testing::Answer{});
+    return testing::call_bound_command(app_, name, std::move(payload));
   }
 
   testing::Answer load() { return call("shared_annot_load", {{"furl", "/dataapi/document/42"}, {"filename", "报告.pdf"}}); }

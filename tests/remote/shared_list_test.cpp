@@ -36,9 +36,7 @@ class SharedListCommands : public ::testing::Test {
   }
 
   testing::Answer call(const std::string& name, Json payload = Json::object()) {
-    auto answer = testing::call_command(app_, name, std::move(payload));
-    if (!answer) ADD_FAILURE() << name << " is not bound";
-    return answer.value_or(testing::Answer{});
+    return testing::call_bound_command(app_, name, std::move(payload));
   }
 
   testing::Answer list_files(const std::string& query_json) {

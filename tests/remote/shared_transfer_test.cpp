@@ -148,9 +148,7 @@ class SharedTransfer : public ::testing::Test {
   }
 
   testing::Answer call(const std::string& name, Json payload) {
-    auto answer = testing::call_command(app_, name, std::move(payload));
-    if (!answer) ADD_FAILURE() << name << " is not bound";
-    return answer.value_or(testing::Answer{});
+    return testing::call_bound_command(app_, name, std::move(payload));
   }
 
   testing::Answer save(const std::string& path, std::int64_t doc_id = 7) {

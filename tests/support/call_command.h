@@ -1,6 +1,8 @@
 // Runs one command through the dispatcher, as a window would, and waits for its answer.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <condition_variable>
 #include <mutex>
 #include <optional>
@@ -34,6 +36,14 @@ inline std::optional<Answer> call_command(AppContext& app, const std::string& na
   std::unique_lock lock(mutex);
   answered.wait(lock, [&] { return reply.has_value(); });
   return Answer{reply->ok, Json::parse(reply->json)};
+}
+
+// The answer of a command the test expects to be bound: an unknown one fails the test and answers
+// not ok.
+inline Answer call_bound_command(AppContext& app, const std::string& name, Json payload = Json::object()) {
+  auto answer = call_command(app, name, std::move(payload));
+  if (!answer) ADD_FAILURE() << name << " is not bound";
+  return answer.value_or(Answer{});
 }
 
 }  // namespace brenlo::testing
