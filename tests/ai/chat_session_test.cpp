@@ -18,15 +18,10 @@
 namespace brenlo {
 namespace {
 
+using testing::read_text;
+
 namespace fs = std::filesystem;
 using testing::call_command;
-
-std::string read_text(const fs::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  std::ostringstream text;
-  text << file.rdbuf();
-  return text.str();
-}
 
 // A session text with the five required keys, and `extra` members after them.
 std::string session_text(const std::string& extra = "") {

@@ -17,15 +17,10 @@
 namespace brenlo {
 namespace {
 
+using testing::read_text;
+
 namespace fs = std::filesystem;
 using testing::TempDir;
-
-std::string read_text(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 ManifestEntry page(std::string title, std::string page_type, std::string relative_path, std::string summary) {
   return ManifestEntry{.title = std::move(title), .page_type = std::move(page_type),

@@ -15,6 +15,8 @@
 namespace brenlo {
 namespace {
 
+using testing::read_text;
+
 std::string repeat(std::string_view piece, std::size_t times) {
   std::string text;
   for (std::size_t i = 0; i < times; ++i) text.append(piece);
@@ -110,13 +112,6 @@ TEST(IngestPrompt, BothExchangesAreASystemAndAUserMessage) {
 
   const auto long_source = analysis_user_text("a.txt", repeat("x", 12001));
   EXPECT_TRUE(long_source.ends_with(repeat("x", 12000) + "\n\n[资料已截断]"));
-}
-
-std::string read_text(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
 }
 
 TEST(IngestPromptRules, DefaultsFillOnlyMissingFilesAndAreReadBack) {

@@ -21,16 +21,11 @@
 namespace brenlo {
 namespace {
 
+using testing::read_text;
+
 namespace fs = std::filesystem;
 using testing::IsolatedHome;
 using testing::TempDir;
-
-std::string read_text(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 std::vector<std::string> names_in(const fs::path& folder) {
   std::vector<std::string> names;

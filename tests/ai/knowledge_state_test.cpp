@@ -14,15 +14,10 @@
 namespace brenlo {
 namespace {
 
+using testing::read_text;
+
 namespace fs = std::filesystem;
 using testing::TempDir;
-
-std::string read_text(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 class KnowledgeState : public ::testing::Test {
  protected:

@@ -26,17 +26,12 @@
 namespace brenlo {
 namespace {
 
+using testing::read_text;
+
 namespace fs = std::filesystem;
 using testing::TempDir;
 
 const char* const kNotFound = "未在本机 PATH 找到 `claude` 命令。请先安装 Claude Code CLI 并确认已登录。";
-
-std::string read_text(const fs::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  std::ostringstream text;
-  text << file.rdbuf();
-  return text.str();
-}
 
 // A scenario for the fake client: one step a line.
 std::string steps(std::initializer_list<std::string> lines) {

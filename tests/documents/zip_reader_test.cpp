@@ -21,7 +21,7 @@ namespace {
 using testing::build_zip;
 using testing::crc32_of;
 using testing::RawZipEntry;
-using testing::read_bytes;
+using testing::read_text;
 using testing::run_tool;
 using testing::TempDir;
 
@@ -166,7 +166,7 @@ TEST(ZipReader, DecodesZstdEntriesInSeveralFrames) {
   dir.write("a.txt", first);
   dir.write("b.txt", second);
   ASSERT_TRUE(run_tool({"zstd", "-q", "-19", "a.txt", "b.txt"}, dir.path()));
-  const std::string stored = read_bytes(dir / "a.txt.zst") + read_bytes(dir / "b.txt.zst");
+  const std::string stored = read_text(dir / "a.txt.zst") + read_text(dir / "b.txt.zst");
   const std::string content = first + second;
   auto archive = open_memory(build_zip({{"z.txt", 93, stored, crc32_of(content), content.size(), 0}}));
   ASSERT_TRUE(archive);
