@@ -27,6 +27,7 @@ namespace brenlo {
 namespace {
 
 using testing::read_text;
+using testing::ScopedEnv;
 
 namespace fs = std::filesystem;
 using testing::TempDir;
@@ -230,32 +231,7 @@ TEST(LlmCliExecutable, RelativeFolderGivesAnAbsolutePath) {
 
 // ---- whole exchanges against the fake client ----
 
-// Sets an environment variable for one scope and restores it after.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const std::string& value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    ::setenv(name, value.c_str(), 1);
-  }
-  ~ScopedEnv() {
-    if (old_) {
-      ::setenv(name_, old_->c_str(), 1);
-    } else {
-      ::unsetenv(name_);
-    }
-  }
-  ScopedEnv(const ScopedEnv&) = delete;
-  ScopedEnv& operator=(const ScopedEnv&) = delete;
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
-
-fs::path fake_claude_program() {
-  const char* dir = std::getenv("BRENLO_BUILD_DIR");
-  return (dir ? fs::path(dir) : fs::read_symlink("/proc/self/exe").parent_path()) / "fake-claude";
-}
+fs::path fake_claude_program() { return testing::build_dir() / "fake-claude"; }
 
 bool process_exists(pid_t pid) { return ::kill(pid, 0) == 0 || errno != ESRCH; }
 

@@ -23,6 +23,7 @@ namespace brenlo {
 namespace {
 
 using testing::read_text;
+using testing::ScopedEnv;
 
 namespace fs = std::filesystem;
 using testing::LlmDouble;
@@ -173,31 +174,7 @@ TEST_F(LlmCompletionExchange, TransportErrorsComeBackAsTheyAreAndCountNothing) {
 
 // ---- the `claude` client, played by the fake on a test PATH ----
 
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const std::string& value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    ::setenv(name, value.c_str(), 1);
-  }
-  ~ScopedEnv() {
-    if (old_) {
-      ::setenv(name_, old_->c_str(), 1);
-    } else {
-      ::unsetenv(name_);
-    }
-  }
-  ScopedEnv(const ScopedEnv&) = delete;
-  ScopedEnv& operator=(const ScopedEnv&) = delete;
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
-
-fs::path fake_claude_program() {
-  const char* dir = std::getenv("BRENLO_BUILD_DIR");
-  return (dir ? fs::path(dir) : fs::read_symlink("/proc/self/exe").parent_path()) / "fake-claude";
-}
+fs::path fake_claude_program() { return testing::build_dir() / "fake-claude"; }
 
 // A test PATH whose bin/ holds the fake as "claude" once install_fake_claude() was called.
 class LlmCompletionCli : public LlmCompletionExchange {

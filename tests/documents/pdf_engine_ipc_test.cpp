@@ -20,11 +20,6 @@ namespace fs = std::filesystem;
 using testing::ChildProcess;
 using testing::make_text_pdf;
 
-fs::path build_dir() {
-  if (const char* dir = std::getenv("BRENLO_BUILD_DIR")) return dir;
-  return fs::read_symlink("/proc/self/exe").parent_path();
-}
-
 // Where the system's loader finds a library.
 fs::path loaded_library_path(const char* name) {
   void* library = ::dlopen(name, RTLD_NOW | RTLD_LOCAL);
@@ -58,7 +53,7 @@ class PdfThroughIpc : public ::testing::Test {
   // brenlo-ipc copied into a folder of its own, away from the engine beside the build's copy.
   fs::path lonely_ipc() {
     const fs::path copy = tools_.path() / "brenlo-ipc";
-    fs::copy_file(build_dir() / "brenlo-ipc", copy);
+    fs::copy_file(testing::build_dir() / "brenlo-ipc", copy);
     return copy;
   }
 
@@ -72,7 +67,7 @@ TEST_F(PdfThroughIpc, ConvertsPageByPageAndNamesEachFailure) {
   const auto scan = write_pdf("scan.pdf", {{}});
   const auto damaged = root_.write("damaged.pdf", "%PDF-1.7 cut short").string();
   // A missing file named by the variable does not stop the search.
-  ChildProcess ipc({(build_dir() / "brenlo-ipc").string()},
+  ChildProcess ipc({(testing::build_dir() / "brenlo-ipc").string()},
                    {{"PDFIUM_DYNAMIC_LIB_PATH", (tools_.path() / "missing.so").string()}});
 
   EXPECT_EQ(parse_document(ipc, text, "zh-CN")["ok"]["text"],
@@ -99,7 +94,7 @@ TEST_F(PdfThroughIpc, WithoutAnEngineEveryConversionGivesTheSameSearchFailure) {
   EXPECT_EQ(parse_document(ipc, text, "zh-CN"), (Json{{"err", expected}}));
 
   // An engine appearing later is not looked for: the outcome of the first search stands.
-  fs::copy_file(build_dir() / "libpdfium.so", tools_.path() / "libpdfium.so");
+  fs::copy_file(testing::build_dir() / "libpdfium.so", tools_.path() / "libpdfium.so");
   EXPECT_EQ(parse_document(ipc, text, "en-US"), (Json{{"err", expected}}));
   EXPECT_EQ(ipc.wait(), 0);
 
@@ -114,7 +109,7 @@ TEST_F(PdfThroughIpc, ALibraryWithoutTheEngineFunctionsIsAFailedCandidate) {
   // The system's search finds a library by the engine's name that lacks its functions.
   const fs::path impostor_dir = tools_.path() / "lib";
   fs::create_directory(impostor_dir);
-  fs::copy_file(build_dir() / "libpdfium.so", tools_.path() / "real-engine.so");
+  fs::copy_file(testing::build_dir() / "libpdfium.so", tools_.path() / "real-engine.so");
   fs::copy_file(loaded_library_path("libz.so.1"), impostor_dir / "libpdfium.so");
 
   ChildProcess ipc({ipc_path.string()}, {{"PDFIUM_DYNAMIC_LIB_PATH", std::nullopt},

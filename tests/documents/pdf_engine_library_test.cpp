@@ -19,9 +19,7 @@ namespace fs = std::filesystem;
 class EngineLibrary : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    const char* build = std::getenv("BRENLO_BUILD_DIR");
-    const fs::path dir = build ? fs::path(build) : fs::read_symlink("/proc/self/exe").parent_path();
-    library_ = ::dlopen((dir / "libpdfium.so").c_str(), RTLD_NOW | RTLD_LOCAL);
+    library_ = ::dlopen((testing::build_dir() / "libpdfium.so").c_str(), RTLD_NOW | RTLD_LOCAL);
     ASSERT_NE(library_, nullptr) << ::dlerror();
     function<FPDF_InitLibrary_Fn>("FPDF_InitLibrary")();
   }

@@ -20,10 +20,7 @@ namespace {
 namespace fs = std::filesystem;
 using testing::ChildProcess;
 
-std::string program() {
-  const char* dir = std::getenv("BRENLO_BUILD_DIR");
-  return ((dir ? fs::path(dir) : fs::read_symlink("/proc/self/exe").parent_path()) / "brenlo-remote-double").string();
-}
+std::string program() { return (testing::build_dir() / "brenlo-remote-double").string(); }
 
 Json json_of(const httplib::Result& result) {
   EXPECT_TRUE(result) << "no reply";

@@ -44,39 +44,45 @@ class TempDir {
   std::filesystem::path path_;
 };
 
+// Sets an environment variable for one scope and restores it (or its absence) after.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const std::string& value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    ::setenv(name, value.c_str(), 1);
+  }
+  ~ScopedEnv() {
+    if (old_) ::setenv(name_, old_->c_str(), 1);
+    else ::unsetenv(name_);
+  }
+  ScopedEnv(const ScopedEnv&) = delete;
+  ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
 // Points HOME and XDG_CONFIG_HOME at fresh temp folders for one test, and restores them after.
 class IsolatedHome {
  public:
-  IsolatedHome() : old_home_(get("HOME")), old_config_(get("XDG_CONFIG_HOME")) {
-    ::setenv("HOME", home_.path().c_str(), 1);
-    ::setenv("XDG_CONFIG_HOME", config_.path().c_str(), 1);
-  }
-  ~IsolatedHome() {
-    restore("HOME", old_home_);
-    restore("XDG_CONFIG_HOME", old_config_);
-  }
-  IsolatedHome(const IsolatedHome&) = delete;
-  IsolatedHome& operator=(const IsolatedHome&) = delete;
-
   const std::filesystem::path& home() const { return home_.path(); }
   // The application's folder inside the isolated configuration home.
   std::filesystem::path app_dir() const { return config_.path() / "app.brenlo.desktop"; }
 
  private:
-  static std::optional<std::string> get(const char* name) {
-    const char* value = std::getenv(name);
-    return value ? std::optional<std::string>(value) : std::nullopt;
-  }
-  static void restore(const char* name, const std::optional<std::string>& value) {
-    if (value) ::setenv(name, value->c_str(), 1);
-    else ::unsetenv(name);
-  }
-
   TempDir home_;
   TempDir config_;
-  std::optional<std::string> old_home_;
-  std::optional<std::string> old_config_;
+  ScopedEnv home_env_{"HOME", home_.path().string()};
+  ScopedEnv config_env_{"XDG_CONFIG_HOME", config_.path().string()};
 };
+
+// The build folder, where the programs the tests run lie: the one ctest names, else the test
+// binary's own folder.
+inline std::filesystem::path build_dir() {
+  if (const char* dir = std::getenv("BRENLO_BUILD_DIR")) return dir;
+  return std::filesystem::read_symlink("/proc/self/exe").parent_path();
+}
 
 // The whole content of a file; empty when it cannot be opened.
 inline std::string read_text(const std::filesystem::path& path) {
