@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <chrono>
 #include <cerrno>
 #include <cstring>
 #include <utility>
@@ -182,6 +183,14 @@ std::expected<int, std::string> ChildProcess::wait() {
   reaped_ = true;  // after an error other than EINTR there is nothing left to wait for either
   if (result < 0) return std::unexpected(system_text(errno));
   return exit_code_of(status);
+}
+
+std::optional<std::chrono::steady_clock::time_point> child_deadline_after(std::uint64_t timeout_ms) {
+  using Clock = std::chrono::steady_clock;
+  if (timeout_ms == 0) return std::nullopt;
+  const auto limit = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::time_point::max() - Clock::now());
+  if (timeout_ms >= static_cast<std::uint64_t>(limit.count())) return std::nullopt;
+  return Clock::now() + std::chrono::milliseconds(timeout_ms);
 }
 
 }  // namespace brenlo

@@ -7,6 +7,8 @@
 
 #include <sys/types.h>
 
+#include <chrono>
+#include <cstdint>
 #include <expected>
 #include <optional>
 #include <string>
@@ -14,6 +16,10 @@
 #include "llm/cli/claude_command.h"
 
 namespace brenlo {
+
+// When a wait of `timeout_ms` from now on a child ends: none for 0 (no limit) or for a limit too
+// far away to represent.
+std::optional<std::chrono::steady_clock::time_point> child_deadline_after(std::uint64_t timeout_ms);
 
 class ChildProcess {
  public:

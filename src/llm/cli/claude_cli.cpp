@@ -50,13 +50,6 @@ std::string system_text(int error) { return std::strerror(error); }
 
 AppError read_failure(std::string cause) { return internal_error("读取 claude 输出失败：" + std::move(cause)); }
 
-std::optional<Clock::time_point> deadline_after(std::uint64_t timeout_ms) {
-  if (timeout_ms == 0) return std::nullopt;
-  const auto limit = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::time_point::max() - Clock::now());
-  if (timeout_ms >= static_cast<std::uint64_t>(limit.count())) return std::nullopt;
-  return Clock::now() + std::chrono::milliseconds(timeout_ms);
-}
-
 bool past_deadline(const Exchange& exchange) { return exchange.deadline && Clock::now() >= *exchange.deadline; }
 
 int poll_timeout(const Exchange& exchange) {
@@ -264,7 +257,7 @@ Result<CliAnswer> run_claude_cli(const LlmConfig& config, LlmTask task,
                     .input = *input,
                     .sink = sink,
                     .cancelled = cancelled,
-                    .deadline = deadline_after(config.timeout_ms)};
+                    .deadline = child_deadline_after(config.timeout_ms)};
   Result<Flow> flow = pump_output(exchange, config);
   if (!flow) return fail(flow.error());
   if (*flow == Flow::Stop) return stopped(exchange);

@@ -29,13 +29,6 @@ AppError timed_out(std::uint64_t timeout_ms) {
   return probe_failure("在 " + std::to_string(timeout_ms) + " 毫秒内没有完成，已终止");
 }
 
-std::optional<Clock::time_point> deadline_after(std::uint64_t timeout_ms) {
-  if (timeout_ms == 0) return std::nullopt;
-  const auto limit = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::time_point::max() - Clock::now());
-  if (timeout_ms >= static_cast<std::uint64_t>(limit.count())) return std::nullopt;
-  return Clock::now() + std::chrono::milliseconds(timeout_ms);
-}
-
 int poll_timeout(const std::optional<Clock::time_point>& deadline) {
   if (!deadline) return -1;
   const auto left = std::chrono::ceil<std::chrono::milliseconds>(*deadline - Clock::now());
@@ -114,7 +107,7 @@ Result<std::string> probe_claude_version(const std::filesystem::path& program, s
   child->close_stdin();
 
   // On an early return the child is ended and reaped by its owner.
-  const std::optional<Clock::time_point> deadline = deadline_after(timeout_ms);
+  const std::optional<Clock::time_point> deadline = child_deadline_after(timeout_ms);
   auto output = read_outputs(*child, deadline, timeout_ms);
   if (!output) return output;
   auto exit_code = wait_for_exit(*child, deadline, timeout_ms);
