@@ -31,8 +31,8 @@ std::string stored_provider(std::string_view input) {
 
 std::optional<std::string> merged_key(const LlmConfigInput& input, const std::optional<std::string>& stored_key) {
   std::optional<std::string> key = input.clear_api_key ? std::nullopt : stored_key;
-  if (input.api_key) {
-    const std::string_view trimmed = trim_unicode(*input.api_key);
+  if (input.settings.api_key) {
+    const std::string_view trimmed = trim_unicode(*input.settings.api_key);
     if (!trimmed.empty()) key = std::string(trimmed);
   }
   return key;
@@ -68,17 +68,18 @@ Json presets_view() {
 
 JsonRead<LlmConfigInput> llm_config_input_from_json(const Json& value) {
   LlmConfigInput input;
+  LlmConfig& settings = input.settings;
   JsonFields fields(value, "struct LlmConfigInput");
-  fields.optional("provider", read_json_string, input.provider);
-  fields.optional("base_url", read_json_string, input.base_url);
-  fields.optional("api_key", read_json_optional_string, input.api_key);
-  fields.optional("model_chat", read_json_string, input.model_chat);
-  fields.optional("model_ingest", read_json_string, input.model_ingest);
-  fields.optional("api_mode", read_json_string, input.api_mode);
-  fields.optional("context_size", read_json_u32, input.context_size);
-  fields.optional("temperature", read_json_f32, input.temperature);
-  fields.optional("max_tokens", read_json_u32, input.max_tokens);
-  fields.optional("timeout_ms", read_json_u64, input.timeout_ms);
+  fields.optional("provider", read_json_string, settings.provider);
+  fields.optional("base_url", read_json_string, settings.base_url);
+  fields.optional("api_key", read_json_optional_string, settings.api_key);
+  fields.optional("model_chat", read_json_string, settings.model_chat);
+  fields.optional("model_ingest", read_json_string, settings.model_ingest);
+  fields.optional("api_mode", read_json_string, settings.api_mode);
+  fields.optional("context_size", read_json_u32, settings.context_size);
+  fields.optional("temperature", read_json_f32, settings.temperature);
+  fields.optional("max_tokens", read_json_u32, settings.max_tokens);
+  fields.optional("timeout_ms", read_json_u64, settings.timeout_ms);
   fields.optional("clear_api_key", read_json_bool, input.clear_api_key);
   if (fields.error()) return std::unexpected(*fields.error());
   return input;
@@ -92,17 +93,18 @@ std::expected<std::any, std::string> read_llm_config_input(const Json& value) {
 }
 
 LlmConfig merge_llm_config(const LlmConfigInput& input, const std::optional<std::string>& stored_key) {
+  const LlmConfig& in = input.settings;
   return LlmConfig{
-      .provider = stored_provider(input.provider),
-      .base_url = std::string(trim_unicode(input.base_url)),
+      .provider = stored_provider(in.provider),
+      .base_url = std::string(trim_unicode(in.base_url)),
       .api_key = merged_key(input, stored_key),
-      .model_chat = std::string(trim_unicode(input.model_chat)),
-      .model_ingest = std::string(trim_unicode(input.model_ingest)),
-      .api_mode = std::string(normalised_api_mode(input.api_mode)),
-      .context_size = std::clamp(input.context_size, kMinContextSize, kMaxContextSize),
-      .temperature = std::clamp(input.temperature, kMinTemperature, kMaxTemperature),
-      .max_tokens = std::clamp(input.max_tokens, kMinMaxTokens, kMaxMaxTokens),
-      .timeout_ms = std::clamp(input.timeout_ms, kMinTimeoutMs, kMaxTimeoutMs),
+      .model_chat = std::string(trim_unicode(in.model_chat)),
+      .model_ingest = std::string(trim_unicode(in.model_ingest)),
+      .api_mode = std::string(normalised_api_mode(in.api_mode)),
+      .context_size = std::clamp(in.context_size, kMinContextSize, kMaxContextSize),
+      .temperature = std::clamp(in.temperature, kMinTemperature, kMaxTemperature),
+      .max_tokens = std::clamp(in.max_tokens, kMinMaxTokens, kMaxMaxTokens),
+      .timeout_ms = std::clamp(in.timeout_ms, kMinTimeoutMs, kMaxTimeoutMs),
   };
 }
 

@@ -18,18 +18,10 @@
 
 namespace brenlo {
 
-// What the page sends to save. Every key is optional and takes the default below when missing.
+// What the page sends to save: the settings, each taking the stored record's default when missing
+// (`api_key` absent or null: no new key), and whether to drop the stored key.
 struct LlmConfigInput {
-  std::string provider = "custom";
-  std::string base_url;
-  std::optional<std::string> api_key;  // absent or null: no new key
-  std::string model_chat;
-  std::string model_ingest;
-  std::string api_mode = "chat_completions";
-  std::uint32_t context_size = 131072;
-  float temperature = 0.2f;
-  std::uint32_t max_tokens = 2048;
-  std::uint64_t timeout_ms = 120000;
+  LlmConfig settings;
   bool clear_api_key = false;
 };
 
