@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "commands/chat.h"
 #include "commands/chat_session_store.h"
 #include "config/app_config.h"
 #include "support/call_command.h"
@@ -190,7 +189,6 @@ class ChatSessionCommands : public ::testing::Test {
     }));
   }
   void SetUp() override {
-    bind_chat_commands();
     use_repository(kRepository);
   }
 

@@ -4,7 +4,6 @@
 #include <string>
 #include <vector>
 
-#include "commands/knowledge.h"
 #include "knowledge/ingest/registry.h"
 #include "knowledge/ingest/source_scan.h"
 #include "knowledge/store/knowledge_layout.h"
@@ -103,8 +102,6 @@ TEST(IngestRegistry, StoredJobsOfAnEarlierProcessComeInInterrupted) {
 
 class IngestRegistryCommands : public ::testing::Test {
  protected:
-  void SetUp() override { bind_knowledge_commands(); }
-
   Json call(const std::string& name, Json payload = Json::object()) {
     const auto answer = call_command(app_, name, std::move(payload));
     EXPECT_TRUE(answer.has_value() && answer->ok) << name;

@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "commands/knowledge.h"
 #include "config/app_config.h"
 #include "knowledge/ingest/state_files.h"
 #include "knowledge/store/knowledge_layout.h"
@@ -29,7 +28,6 @@ class KnowledgeCommands : public ::testing::Test {
  protected:
   void SetUp() override {
     mark_path_guard_app_ready();
-    bind_knowledge_commands();
     use_repository(RepositoryKind::Local);
   }
 

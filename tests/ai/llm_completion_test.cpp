@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "commands/llm.h"
 #include "config/app_config.h"
 #include "llm/client/completion.h"
 #include "llm/client/llm_client.h"
@@ -218,8 +217,6 @@ TEST_F(LlmCompletionCli, AnswersTheWholeTextInTheWorkingFolderAndIsCounted) {
 
 class LlmCompletionConnectionTest : public LlmCompletionCli {
  protected:
-  void SetUp() override { bind_llm_commands(); }
-
   void store(const LlmConfig& llm) {
     AppConfig config;
     config.llm = llm;

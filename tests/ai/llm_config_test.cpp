@@ -7,7 +7,6 @@
 #include <limits>
 #include <string>
 
-#include "commands/llm.h"
 #include "config/app_config.h"
 #include "core/config_command_test.h"
 #include "llm/client/config.h"
@@ -233,7 +232,6 @@ TEST(LlmConfigView, KeysInOrder) {
 
 class LlmConfigCommands : public testing::ConfigCommandTest {
  protected:
-  void SetUp() override { bind_llm_commands(); }
 };
 
 TEST_F(LlmConfigCommands, KeyIsStoredProtectedAndNeverAnswered) {

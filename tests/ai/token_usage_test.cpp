@@ -9,7 +9,6 @@
 #include <thread>
 #include <vector>
 
-#include "commands/llm.h"
 #include "llm/client/usage.h"
 #include "llm/client/usage_estimate.h"
 #include "support/call_command.h"
@@ -88,8 +87,6 @@ TEST(TokenUsageSlot, TakeEmptiesAndAnEmptySlotReadsZero) {
 
 class TokenUsageFile : public ::testing::Test {
  protected:
-  void SetUp() override { bind_llm_commands(); }
-
   std::filesystem::path usage_file() const { return home_.app_dir() / "token-usage.json"; }
   std::string usage_text() const {
     std::ifstream in(usage_file(), std::ios::binary);

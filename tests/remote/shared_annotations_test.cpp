@@ -7,7 +7,6 @@
 #include <mutex>
 #include <sstream>
 
-#include "commands/annotations.h"
 #include "config/app_config.h"
 #include "support/call_command.h"
 #include "support/remote_double.h"
@@ -64,8 +63,6 @@ struct FakeShell {
 class SharedAnnotations : public ::testing::Test {
  protected:
   void SetUp() override {
-    static const bool bound = (bind_annotation_commands(), true);
-    (void)bound;
     configure(service_.base_url());
     app_.shell = &shell_.services;
   }

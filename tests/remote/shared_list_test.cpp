@@ -4,7 +4,6 @@
 
 #include <limits>
 
-#include "commands/shared_list.h"
 #include "config/app_config.h"
 #include "remote/shared_tags.h"
 #include "support/call_command.h"
@@ -22,7 +21,6 @@ constexpr char kQueryPath[] = "/api/v1/projects/proj/shared-files/query";
 class SharedListCommands : public ::testing::Test {
  protected:
   void SetUp() override {
-    bind_shared_list_commands();
     configure(service_.base_url(), "proj");
   }
 

@@ -10,7 +10,6 @@
 #include <sstream>
 #include <thread>
 
-#include "commands/shared_transfer.h"
 #include "config/app_config.h"
 #include "path_guard/path_guard.h"
 #include "remote/remote_client.h"
@@ -132,7 +131,6 @@ class SharedTransfer : public ::testing::Test {
  protected:
   void SetUp() override {
     mark_path_guard_app_ready();
-    bind_shared_transfer_commands();
     configure(service_.base_url());
     app_.shell = &shell_.services;
   }
