@@ -5,6 +5,11 @@ build_dir=${1:-build}
 jobs=${2:-$(nproc)}
 cd "$(dirname "$0")/.."
 if [ ! -f "$build_dir/CMakeCache.txt" ]; then
-  cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo
+  # A compiler cache, when the machine has one, makes rebuilds in other checkouts cheap; it is optional.
+  launcher=()
+  if command -v ccache >/dev/null 2>&1; then
+    launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+  fi
+  cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "${launcher[@]}"
 fi
 cmake --build "$build_dir" -j "$jobs"
