@@ -106,10 +106,93 @@ TEST_F(OfficeConvert, OpenDocumentListsNumberByTheirStyleInStylesOrContent) {
       list("Outline", item("Top", list("Outline", item("Inner"))) + item("Next")) + "<text:p>Then</text:p>" +
       list("L2", item("dot")) + "</office:text></office:body></office:document-content>";
   const std::string odt = write("lists.odt", office_package({{"styles.xml", styles}, {"content.xml", content}}));
-  EXPECT_EQ(converted(odt, "odt"), "1. one\n2. two\n\nBetween\n\n1. Top\n  - Inner\n2. Next\n\nThen\n\n- dot");
+  EXPECT_EQ(converted(odt, "odt"), "1. one\n2. two\n\nBetween\n\n1. Top\n   - Inner\n2. Next\n\nThen\n\n- dot");
   // A styles.xml that does not parse costs only the numbering of its styles.
   const std::string damaged = write("damaged.odt", office_package({{"styles.xml", "<office:document-styles"}, {"content.xml", content}}));
   EXPECT_EQ(converted(damaged, "odt"), "1. one\n2. two\n\nBetween\n\n- Top\n  - Inner\n- Next\n\nThen\n\n- dot");
+}
+
+// The same document as the office suite saves it in each word processor format: headings through
+// their styles (one through an automatic style derived from a heading style), nested bullet and
+// numbered lists, a list that starts at 3, a table and CJK text.
+TEST_F(OfficeConvert, DocumentsSavedByAnOfficeSuiteKeepTheirStructure) {
+  const std::string expected =
+      "# 年度计划 Annual Plan\n\n这是一段正文。This is body text.\n\n## 目标 Goals\n\n"
+      "- 第一项 First bullet\n  - 嵌套 Nested bullet\n- Second bullet\n\n## 步骤 Steps\n\n"
+      "1. 准备 Prepare\n   1. Sub step one\n   2. Sub step two\n2. 执行 Execute\n\n### 后续 Later\n\n"
+      "3. Third item\n4. Fourth item\n\n| 地区 | Revenue |\n| --- | --- |\n| 华东 | 1200 |\n\n结束 End.";
+  const fs::path suite = fs::path(__FILE__).parent_path().parent_path() / "fixtures/office/suite";
+  for (const std::string extension : {"odt", "docx", "doc", "rtf"}) {
+    EXPECT_EQ(converted((suite / ("structure." + extension)).string(), extension), expected) << extension;
+  }
+}
+
+// Styles inherit: a plain paragraph whose automatic style derives from a heading style is a
+// heading, a list styled only through its paragraphs' style numbers by that list style, a list item
+// may restart the count, and styles that name each other in a cycle still convert.
+TEST_F(OfficeConvert, OpenDocumentFollowsParagraphStylesThroughTheirParents) {
+  const std::string ns = R"(xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0" )"
+                         R"(xmlns:style="urn:oasis:names:tc:opendocument:xmlns:style:1.0" )"
+                         R"(xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0")";
+  const std::string styles =
+      "<office:document-styles " + ns + "><office:styles>"
+      "<style:style style:name=\"Heading_20_2\" style:family=\"paragraph\" style:default-outline-level=\"2\"/>"
+      "<style:style style:name=\"Numbered\" style:family=\"paragraph\" style:list-style-name=\"Steps\"/>"
+      "<text:list-style style:name=\"Steps\"><text:list-level-style-number text:level=\"1\" text:start-value=\"5\"/></text:list-style>"
+      "</office:styles></office:document-styles>";
+  const std::string content =
+      "<office:document-content " + ns + "><office:automatic-styles>"
+      "<style:style style:name=\"P1\" style:family=\"paragraph\" style:parent-style-name=\"Heading_20_2\"/>"
+      "<style:style style:name=\"P2\" style:family=\"paragraph\" style:parent-style-name=\"P1\" style:default-outline-level=\"\"/>"
+      "<style:style style:name=\"P3\" style:family=\"paragraph\" style:parent-style-name=\"Numbered\"/>"
+      "<style:style style:name=\"Loop\" style:family=\"paragraph\" style:parent-style-name=\"Loop\"/>"
+      "</office:automatic-styles><office:body><office:text>"
+      "<text:p text:style-name=\"P1\">Touched heading</text:p><text:p text:style-name=\"P2\">Not a heading</text:p>"
+      "<text:list><text:list-item><text:p text:style-name=\"P3\">five</text:p></text:list-item>"
+      "<text:list-item text:start-value=\"9\"><text:p text:style-name=\"P3\">nine</text:p></text:list-item>"
+      "<text:list-item><text:p text:style-name=\"P3\">ten</text:p></text:list-item></text:list>"
+      "<text:p text:style-name=\"Loop\">Cycle</text:p></office:text></office:body></office:document-content>";
+  const std::string odt = write("styles.odt", office_package({{"styles.xml", styles}, {"content.xml", content}}));
+  EXPECT_EQ(converted(odt, "odt"), "## Touched heading\n\nNot a heading\n\n5. five\n9. nine\n10. ten\n\nCycle");
+}
+
+TEST_F(OfficeConvert, WordFollowsBasedOnStylesAndNumberingStarts) {
+  const std::string w = R"(xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main")";
+  const std::string styles =
+      "<w:styles " + w + ">"
+      "<w:style w:type=\"paragraph\" w:styleId=\"Heading1\"><w:name w:val=\"heading 1\"/></w:style>"
+      "<w:style w:type=\"paragraph\" w:styleId=\"Chapter\"><w:name w:val=\"Chapter\"/><w:basedOn w:val=\"Heading1\"/></w:style>"
+      "<w:style w:type=\"paragraph\" w:styleId=\"Steps\"><w:name w:val=\"Steps\"/><w:pPr><w:numPr><w:numId w:val=\"2\"/></w:numPr></w:pPr></w:style>"
+      "<w:style w:type=\"paragraph\" w:styleId=\"MoreSteps\"><w:name w:val=\"More\"/><w:basedOn w:val=\"Steps\"/></w:style>"
+      "<w:style w:type=\"paragraph\" w:styleId=\"A\"><w:name w:val=\"A\"/><w:basedOn w:val=\"B\"/></w:style>"
+      "<w:style w:type=\"paragraph\" w:styleId=\"B\"><w:name w:val=\"B\"/><w:basedOn w:val=\"A\"/></w:style>"
+      "</w:styles>";
+  const std::string numbering =
+      "<w:numbering " + w + "><w:abstractNum w:abstractNumId=\"7\"><w:lvl w:ilvl=\"0\"><w:start w:val=\"3\"/>"
+      "<w:numFmt w:val=\"decimal\"/></w:lvl></w:abstractNum>"
+      "<w:num w:numId=\"1\"><w:abstractNumId w:val=\"7\"/></w:num>"
+      "<w:num w:numId=\"2\"><w:abstractNumId w:val=\"7\"/><w:lvlOverride w:ilvl=\"0\"><w:startOverride w:val=\"20\"/></w:lvlOverride></w:num>"
+      "</w:numbering>";
+  const auto paragraph = [](const std::string& style, const std::string& text, const std::string& num = "") {
+    const std::string numbered = num.empty() ? "" : "<w:numPr><w:ilvl w:val=\"0\"/><w:numId w:val=\"" + num + "\"/></w:numPr>";
+    return "<w:p><w:pPr><w:pStyle w:val=\"" + style + "\"/>" + numbered + "</w:pPr><w:r><w:t>" + text + "</w:t></w:r></w:p>";
+  };
+  const std::string document = "<w:document " + w + "><w:body>" + paragraph("Chapter", "Part one") +
+                               paragraph("Normal", "three", "1") + paragraph("Normal", "four", "1") + paragraph("Normal", "Between") +
+                               paragraph("MoreSteps", "twenty") + paragraph("A", "Cycle") + "</w:body></w:document>";
+  const std::string docx = write("styles.docx", office_package({{"word/document.xml", document}, {"word/styles.xml", styles},
+                                                                {"word/numbering.xml", numbering}}));
+  EXPECT_EQ(converted(docx, "docx"), "# Part one\n\n3. three\n4. four\n\nBetween\n\n20. twenty\n\nCycle");
+}
+
+TEST_F(OfficeConvert, RtfOldStyleParagraphNumbers) {
+  const std::string rtf =
+      "{\\rtf1\\ansi{\\stylesheet{\\s0 Normal;}{\\s5\\sbasedon6 Derived;}{\\s6 heading 2;}}"
+      "\\pard\\s5 Title\\par"
+      "\\pard{\\pntext 1.\\tab}{\\*\\pn\\pnlvlbody\\pndec\\pnstart4}first\\par"
+      "\\pard{\\pntext 2.\\tab}{\\*\\pn\\pnlvlbody\\pndec\\pnstart4}second\\par"
+      "\\pard{\\pntext \\'b7\\tab}{\\*\\pn\\pnlvlblt}dot\\par\\pard After\\par}";
+  EXPECT_EQ(converted(write("old.rtf", rtf), "rtf"), "## Title\n\n4. first\n5. second\n- dot\n\nAfter");
 }
 
 TEST_F(OfficeConvert, WorkbooksBecomeOneTablePerSheet) {
@@ -163,7 +246,7 @@ TEST_F(OfficeConvert, WordBinaryShowsHeadingAndListStylesLikeWord) {
                                     }));
   EXPECT_EQ(converted(doc.string(), "doc"),
             "# Annual Report\n\n## Overview\n\nIntro with a field 1.\n\n- First\n  - Nested\n- Styled item\n\n"
-            "Not a heading\n\n1. 第一步\n2. 第二步\n  1. 子项\n3. 第三步\n\n## 结论");
+            "Not a heading\n\n1. 第一步\n2. 第二步\n   1. 子项\n3. 第三步\n\n## 结论");
 }
 
 TEST_F(OfficeConvert, PowerPointBinaryReadsTheSlideList) {
@@ -185,6 +268,46 @@ TEST_F(OfficeConvert, PowerPointBinaryAddsTheTextBoxesOfEachSlidesDrawingOnce) {
   EXPECT_EQ(converted(deck.string(), "ppt"),
             "## Slide 1\n\n### 项目计划\n\n- Goals\n- Budget\n\nBudget box\n\n## Slide 2\n\n### Next steps\n\n备注框 Text box\n\n"
             "## Slide 3\n\nOnly drawn\n\nSecond line");
+}
+
+// Whether a paragraph is bulleted, and how deep, is in the style atom after its text: a text box's
+// bulleted paragraphs are list items, and a body paragraph may turn its bullet off.
+TEST_F(OfficeConvert, PowerPointBinaryListsBulletedParagraphs) {
+  using testing::ppt_atom, testing::ppt_shape, testing::ppt_text_header, testing::ppt_wide;
+  const std::string box = ppt_text_header(4) + ppt_atom(4000, ppt_wide(u"收入 up\rEast\rTeam")) +
+                          testing::ppt_paragraph_styles({{6, 0, true}, {5, 1, true}, {5, 0, true}});
+  const std::string body = ppt_text_header(1) + ppt_atom(4008, "Plain\rPoint") + testing::ppt_paragraph_styles({{6, 0, false}, {6, 0, true}});
+  const std::string stream = testing::ppt_container(1000, testing::ppt_drawn_slide({ppt_shape(box), ppt_shape(body)}));
+  const fs::path deck = dir_.path() / "bullets.ppt";
+  testing::write_compound_file(deck, {{"PowerPoint Document", stream}});
+  EXPECT_EQ(converted(deck.string(), "ppt"), "## Slide 1\n\n- 收入 up\n  - East\n- Team\n\nPlain\n\n- Point");
+}
+
+TEST_F(OfficeConvert, PresentationTextBoxesListTheirBulletedParagraphs) {
+  const std::string a = R"(xmlns:a="http://schemas.openxmlformats.org/drawingml/2006/main" )";
+  const std::string p = R"(xmlns:p="http://schemas.openxmlformats.org/presentationml/2006/main" )";
+  const std::string r = R"(xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships")";
+  const auto paragraph = [](const std::string& properties, const std::string& text) {
+    return "<a:p>" + properties + "<a:r><a:t>" + text + "</a:t></a:r></a:p>";
+  };
+  const std::string slide =
+      "<p:sld " + a + p + r + "><p:cSld><p:spTree><p:sp><p:nvSpPr><p:nvPr/></p:nvSpPr><p:txBody>" +
+      paragraph("", "Plain box text") + paragraph("<a:pPr><a:buChar char=\"•\"/></a:pPr>", "收入增长") +
+      paragraph("<a:pPr lvl=\"1\"><a:buChar char=\"◦\"/></a:pPr>", "East") +
+      paragraph("<a:pPr><a:buAutoNum type=\"arabicPeriod\" startAt=\"3\"/></a:pPr>", "Third") +
+      paragraph("<a:pPr><a:buAutoNum type=\"arabicPeriod\" startAt=\"3\"/></a:pPr>", "Fourth") +
+      "</p:txBody></p:sp><p:sp><p:nvSpPr><p:nvPr><p:ph idx=\"1\"/></p:nvPr></p:nvSpPr><p:txBody>" +
+      paragraph("<a:pPr><a:buNone/></a:pPr>", "Unbulleted body") + paragraph("", "Body point") +
+      "</p:txBody></p:sp></p:spTree></p:cSld></p:sld>";
+  const std::string presentation = "<p:presentation " + p + r + "><p:sldIdLst><p:sldId r:id=\"rId1\"/></p:sldIdLst></p:presentation>";
+  const std::string relationships =
+      R"(<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)"
+      R"(<Relationship Id="rId1" Target="slides/slide1.xml" Type="slide"/></Relationships>)";
+  const std::string pptx = write("boxes.pptx", office_package({{"ppt/presentation.xml", presentation},
+                                                               {"ppt/_rels/presentation.xml.rels", relationships},
+                                                               {"ppt/slides/slide1.xml", slide}}));
+  EXPECT_EQ(converted(pptx, "pptx"),
+            "## Slide 1\n\nPlain box text\n\n- 收入增长\n  - East\n3. Third\n4. Fourth\n\nUnbulleted body\n\n- Body point");
 }
 
 TEST_F(OfficeConvert, ParseDocumentCachesOfficeTextUnderOurParserId) {

@@ -130,12 +130,13 @@ inline std::string sample_style_sheet() {
   return sheet;
 }
 
-// List tables: list 1 (lsid 100) bulleted at every level, list 2 (lsid 200) numbered.
+// List tables: list 1 (lsid 100) bulleted at every level, list 2 (lsid 200) numbered; every level
+// starts at 1.
 inline std::string sample_lists() {
   std::string lists = le_bytes(2, 2);
   for (const int id : {100, 200}) lists += le_bytes(id, 4) + std::string(24, '\0');
   for (const int format : {23, 0}) {
-    for (int level = 0; level < 9; ++level) lists += le_bytes(0, 4) + le_bytes(format, 1) + std::string(23, '\0') + le_bytes(1, 2) + le_bytes('*', 2);
+    for (int level = 0; level < 9; ++level) lists += le_bytes(1, 4) + le_bytes(format, 1) + std::string(23, '\0') + le_bytes(1, 2) + le_bytes('*', 2);
   }
   return lists;
 }

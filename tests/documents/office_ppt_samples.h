@@ -52,6 +52,23 @@ inline std::string ppt_own_text(int kind, const std::u16string& text) {
   return ppt_text_header(kind) + ppt_atom(4000, ppt_wide(text));
 }
 
+// A StyleTextPropAtom whose paragraph runs each cover `characters` characters at an indent level,
+// bulleted or not; a run with a tab-stop list before its end shows the fields' walk holds.
+struct PptParagraphRun {
+  int characters;
+  int level;
+  bool bulleted;
+};
+inline std::string ppt_paragraph_styles(const std::vector<PptParagraphRun>& runs) {
+  std::string data;
+  for (const auto& [characters, level, bulleted] : runs) {
+    // masks: has-bullet (bit 0), alignment (bit 11), tab stops (bit 20)
+    data += le_bytes(characters, 4) + le_bytes(level, 2) + le_bytes(0x01 | 0x800 | 0x100000, 4) + le_bytes(bulleted ? 1 : 0, 2) +
+            le_bytes(0, 2) + le_bytes(1, 2) + le_bytes(720, 2) + le_bytes(0, 2);
+  }
+  return ppt_atom(4001, data + le_bytes(100, 4) + le_bytes(0, 4));  // and one character run, not read
+}
+
 // A slide container whose drawing holds these shapes.
 inline std::string ppt_drawn_slide(const std::vector<std::string>& shapes) {
   std::string group;

@@ -65,19 +65,34 @@ void MarkdownBuilder::paragraph(std::string_view text, const ParagraphStyle& sty
     block.assign(std::clamp(style.heading_level, 1, 6), '#');
     block += ' ';
   } else if (style.list_level >= 0) {
-    block.assign(2 * std::min(style.list_level, 8), ' ');
-    block += style.marker.empty() ? "  " : style.marker + " ";
+    block = list_item_prefix(std::min(style.list_level, 8), style.marker);
   }
   block += trimmed;
   const bool list = style.heading_level == 0 && style.list_level >= 0;
+  if (!list) item_columns_.clear();
   append_block(block, list && last_was_list_);
   last_was_list_ = list;
+}
+
+// An item's marker stands where its parent item's text starts ("1. " is three wide, "10. " four),
+// so that Markdown nests it; a further paragraph of an item lines up with the item's text.
+std::string MarkdownBuilder::list_item_prefix(int level, const std::string& marker) {
+  const auto depth = static_cast<std::size_t>(level);
+  const std::size_t parent_column = depth == 0 || item_columns_.empty() ? 0 : item_columns_[std::min(depth, item_columns_.size()) - 1];
+  if (marker.empty()) {
+    const std::size_t column = depth < item_columns_.size() ? item_columns_[depth] : parent_column + 2;
+    return std::string(column, ' ');
+  }
+  item_columns_.resize(depth + 1, parent_column);
+  item_columns_[depth] = parent_column + marker.size() + 1;
+  return std::string(parent_column, ' ') + marker + ' ';
 }
 
 void MarkdownBuilder::raw_block(std::string_view block) {
   if (block.empty()) return;
   append_block(block, false);
   last_was_list_ = false;
+  item_columns_.clear();
 }
 
 void MarkdownBuilder::begin_table() { tables_.emplace_back(); }

@@ -37,9 +37,11 @@ class MarkdownBuilder {
  private:
   using Table = std::vector<std::vector<std::string>>;
   void append_block(std::string_view block, bool tight);
+  std::string list_item_prefix(int level, const std::string& marker);
 
   std::string out_;
   bool last_was_list_ = false;
+  std::vector<std::size_t> item_columns_;  // where the text of the open item of each list level starts
   bool over_limit_ = false;
   std::vector<Table> tables_;
 };

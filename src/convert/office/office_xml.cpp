@@ -25,19 +25,23 @@ void keep_error(void* arg, const char* message, xmlParserSeverities severity, xm
 
 }  // namespace
 
-std::string xml_attribute(const XmlEvent& event, std::string_view local_name) {
+std::optional<std::string> xml_optional_attribute(const XmlEvent& event, std::string_view local_name) {
   auto* reader = static_cast<xmlTextReaderPtr>(event.reader);
-  std::string value;
-  if (reader == nullptr || xmlTextReaderMoveToFirstAttribute(reader) != 1) return value;
+  if (reader == nullptr || xmlTextReaderMoveToFirstAttribute(reader) != 1) return std::nullopt;
+  std::optional<std::string> value;
   do {
     if (local_part(xmlTextReaderConstName(reader)) == local_name) {
       const xmlChar* text = xmlTextReaderConstValue(reader);
-      if (text != nullptr) value = reinterpret_cast<const char*>(text);
+      value = text != nullptr ? reinterpret_cast<const char*>(text) : "";
       break;
     }
   } while (xmlTextReaderMoveToNextAttribute(reader) == 1);
   xmlTextReaderMoveToElement(reader);
   return value;
+}
+
+std::string xml_attribute(const XmlEvent& event, std::string_view local_name) {
+  return xml_optional_attribute(event, local_name).value_or("");
 }
 
 std::string xml_relationship_id(const XmlEvent& event) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -22,6 +23,8 @@ struct XmlEvent {
 
 // The value of the Start element's attribute with this local name; empty when absent.
 std::string xml_attribute(const XmlEvent& event, std::string_view local_name);
+// The same, telling an absent attribute (nothing) from an empty one.
+std::optional<std::string> xml_optional_attribute(const XmlEvent& event, std::string_view local_name);
 
 // The Start element's relationship id: its namespaced "id" attribute (r:id), which a plain
 // "id" beside it must not shadow.

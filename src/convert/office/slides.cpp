@@ -1,14 +1,17 @@
 // PowerPoint presentations: ppt/presentation.xml gives the slides in show order through its
 // relationships; each slide's shapes stream past in drawing order. A title placeholder becomes
 // the section's "###" title, paragraphs of other placeholders become list items at their
-// level, text boxes stay paragraphs, and tables become pipe tables.
+// level, paragraphs of text boxes stay paragraphs unless they carry a bullet or a number of their
+// own, and tables become pipe tables.
 #include <charconv>
 
+#include "convert/office/list_numbering.h"
 #include "convert/office/markdown_builder.h"
 #include "convert/office/office_formats.h"
 #include "convert/office/office_xml.h"
 #include "convert/office/office_zip.h"
 #include "convert/sheet/ooxml_package.h"
+#include "lib/text.h"
 
 namespace brenlo::office {
 namespace {
@@ -16,6 +19,9 @@ namespace {
 constexpr std::string_view kPresentationPart = "ppt/presentation.xml";
 
 enum class ShapeRole : std::uint8_t { TextBox, Title, Body };
+
+// A paragraph's own bullet: none said (the placeholder decides), a character, a number, or none.
+enum class Bullet : std::uint8_t { Inherited, Character, Number, None };
 
 class SlideWalker {
  public:
@@ -30,6 +36,7 @@ class SlideWalker {
     const std::string_view name = event.name;
     if (name == "sp") {
       role_ = ShapeRole::TextBox;
+      numbers_.restart();
     } else if (name == "ph" && start) {
       const std::string type = xml_attribute(event, "type");
       role_ = type == "title" || type == "ctrTitle" ? ShapeRole::Title : ShapeRole::Body;
@@ -38,6 +45,7 @@ class SlideWalker {
       if (start) {
         paragraph_.clear();
         level_ = 0;
+        bullet_ = Bullet::Inherited;
       } else {
         finish_paragraph();
       }
@@ -45,6 +53,15 @@ class SlideWalker {
       int level = 0;
       const std::string text = xml_attribute(event, "lvl");
       if (std::from_chars(text.data(), text.data() + text.size(), level).ec == std::errc()) level_ = level;
+    } else if ((name == "buChar" || name == "buBlip") && start) {
+      bullet_ = Bullet::Character;
+    } else if (name == "buAutoNum" && start) {
+      bullet_ = Bullet::Number;
+      const std::string text = xml_attribute(event, "startAt");
+      start_at_ = 1;
+      std::from_chars(text.data(), text.data() + text.size(), start_at_);
+    } else if (name == "buNone" && start) {
+      bullet_ = Bullet::None;
     } else if (name == "t") {
       in_text_ = start;
     } else if (name == "br" && start) {
@@ -65,11 +82,15 @@ class SlideWalker {
       builder_.paragraph(paragraph_);
       return;
     }
-    if (role_ == ShapeRole::Title) style.heading_level = 3;
-    if (role_ == ShapeRole::Body) {
+    if (role_ == ShapeRole::Title) {
+      style.heading_level = 3;
+    } else if (bullet_ == Bullet::Character || bullet_ == Bullet::Number || (bullet_ == Bullet::Inherited && role_ == ShapeRole::Body)) {
+      // A body placeholder's paragraphs are bulleted unless they say otherwise; a text box's only
+      // when they carry a bullet of their own.
       style.list_level = level_;
-      style.marker = "-";
+      style.marker = numbers_.marker("shape", level_, {.ordered = bullet_ == Bullet::Number, .start = start_at_});
     }
+    if (style.list_level < 0 && !trim_unicode(paragraph_).empty()) numbers_.restart();
     builder_.paragraph(paragraph_, style);
   }
 
@@ -77,6 +98,9 @@ class SlideWalker {
   ShapeRole role_ = ShapeRole::TextBox;
   std::string paragraph_;
   int level_ = 0;
+  Bullet bullet_ = Bullet::Inherited;
+  int start_at_ = 1;
+  ListNumbering numbers_;
   bool in_text_ = false;
 };
 

@@ -5,10 +5,13 @@
 // text in the slide's drawing instead (inside the SlideContainer the persist directory names for
 // the slide), where a placeholder shape holds only an OutlineTextRefAtom to its slide list text;
 // each slide shows both, every text once. Files without a slide list are read slide container
-// by slide container. Notes and masters are left out. A CryptSession10Container means the file
-// is encrypted.
+// by slide container. A StyleTextPropAtom after a text says, paragraph by paragraph, whether it is
+// bulleted and at which indent level. Notes and masters are left out. A CryptSession10Container
+// means the file is encrypted.
 #include <algorithm>
+#include <optional>
 #include <unordered_map>
+#include <utility>
 #include <unordered_set>
 #include <vector>
 
@@ -23,7 +26,8 @@ namespace {
 
 enum RecordType : std::uint16_t {
   kSlideContainer = 1006, kNotesContainer = 1008, kSlidePersistAtom = 1011, kMainMaster = 1016,
-  kOutlineTextRefAtom = 3998, kTextHeaderAtom = 3999, kTextCharsAtom = 4000, kTextBytesAtom = 4008,
+  kOutlineTextRefAtom = 3998, kTextHeaderAtom = 3999, kTextCharsAtom = 4000, kStyleTextPropAtom = 4001,
+  kTextBytesAtom = 4008,
   kSlideListWithText = 4080, kPersistDirectoryAtom = 6002, kCryptSession10Container = 0x2F14,
 };
 
@@ -32,10 +36,18 @@ enum class TextRole : std::uint8_t { Title, Body, Other };
 // One text of a slide. In the slide list `reference` is the text's place among the slide's
 // texts; in a drawing a shape that shows a slide list text holds only that place (text empty),
 // and a shape with text of its own has reference -1.
+// The look of one paragraph of a text: whether it says it is bulleted (nothing when it leaves
+// that to its placeholder), and its indent level.
+struct ParagraphBullet {
+  std::optional<bool> bulleted;
+  int level = 0;
+};
+
 struct TextRun {
   TextRole role = TextRole::Other;
   std::string text;
   int reference = -1;
+  std::vector<ParagraphBullet> paragraphs;  // from the text's style atom, paragraph by paragraph
 };
 
 struct SlideText {
@@ -61,11 +73,62 @@ std::string atom_text(std::uint16_t type, std::string_view data) {
   return out;
 }
 
+// The size of the paragraph properties (TextPFException) that follow `masks`, field by field in
+// their order, or nothing when the record ends first.
+std::optional<std::size_t> paragraph_properties_size(std::uint32_t masks, std::string_view rest) {
+  const auto has = [&](int bit) { return (masks >> bit & 1u) != 0; };
+  std::size_t size = (masks & 0x0F) != 0 ? 2 : 0;  // bullet flags
+  for (const int bit : {7, 4, 6}) size += has(bit) ? 2 : 0;  // bullet character, font, size
+  size += has(5) ? 4 : 0;  // bullet colour
+  for (const int bit : {11, 12, 13, 14, 8, 10, 15}) size += has(bit) ? 2 : 0;  // alignment .. default tab size
+  if (has(20)) {
+    if (size + 2 > rest.size()) return std::nullopt;
+    size += 2 + 4 * std::size_t(le16(rest, size));  // tab stops
+  }
+  size += has(16) ? 2 : 0;  // font alignment
+  size += (masks & 0x000E0000u) != 0 ? 2 : 0;  // wrap flags
+  size += has(21) ? 2 : 0;  // text direction
+  if (size > rest.size()) return std::nullopt;
+  return size;
+}
+
+// The paragraph runs of a StyleTextPropAtom over the text atom before it: each run covers a
+// number of the text's characters (UTF-16 units or bytes, the last paragraph's implied mark
+// included), so as many paragraphs as marks fall in it.
+std::vector<ParagraphBullet> paragraph_bullets(std::string_view atom, std::uint16_t text_type, std::string_view text) {
+  const std::size_t unit = text_type == kTextCharsAtom ? 2 : 1;
+  std::vector<std::size_t> marks;  // the unit index of each paragraph's end
+  for (std::size_t i = 0; i + unit <= text.size(); i += unit) {
+    if ((unit == 2 ? le16(text, i) : static_cast<std::uint8_t>(text[i])) == '\r') marks.push_back(i / unit);
+  }
+  marks.push_back(text.size() / unit);
+  std::vector<ParagraphBullet> paragraphs;
+  std::size_t at = 0;
+  std::size_t run_start = 0;
+  while (paragraphs.size() < marks.size() && at + 10 <= atom.size()) {
+    const std::uint32_t characters = le32(atom, at);
+    ParagraphBullet look{.bulleted = std::nullopt, .level = le16(atom, at + 4)};
+    const std::uint32_t masks = le32(atom, at + 6);
+    const std::string_view rest = atom.substr(at + 10);
+    if ((masks & 0x01) != 0 && rest.size() >= 2) look.bulleted = (le16(rest, 0) & 0x01) != 0;
+    const auto size = paragraph_properties_size(masks, rest);
+    if (!size || characters == 0) break;
+    at += 10 + *size;
+    run_start += characters;
+    while (paragraphs.size() < marks.size() && marks[paragraphs.size()] < run_start) paragraphs.push_back(look);
+  }
+  return paragraphs;
+}
+
 struct Scan {
   std::vector<SlideText> listed;  // from the slide list
   std::vector<SlideText> drawn;   // from the slide containers, in stream order
   std::vector<std::string_view> persist_directories;  // in stream order: a later one overrides
   bool encrypted = false;
+  // The text atom just read and the run it made, for the style atom that may follow it.
+  std::uint16_t last_text_type = 0;
+  std::string_view last_text;
+  TextRun* last_run = nullptr;
 };
 
 // Where the persist directories put each wanted persist object. A directory holds runs of a
@@ -101,6 +164,7 @@ bool inside(const std::vector<Open>& open, std::uint16_t type) {
 void scan_atom(std::uint16_t type, std::string_view data, const std::vector<Open>& open, TextRole& role, Scan& scan) {
   const bool in_slide_list = std::ranges::any_of(open, [](const Open& o) { return o.type == kSlideListWithText && o.instance == 0; });
   const bool in_slide = !in_slide_list && inside(open, kSlideContainer) && !scan.drawn.empty();
+  TextRun* const styled_run = std::exchange(scan.last_run, nullptr);  // only the atom right after a text styles it
   if (type == kPersistDirectoryAtom) {
     scan.persist_directories.push_back(data);
   } else if (type == kSlidePersistAtom && in_slide_list) {
@@ -113,11 +177,15 @@ void scan_atom(std::uint16_t type, std::string_view data, const std::vector<Open
   } else if ((type == kTextCharsAtom || type == kTextBytesAtom) && !inside(open, kNotesContainer) && !inside(open, kMainMaster)) {
     if (in_slide_list && !scan.listed.empty()) {
       SlideText& slide = scan.listed.back();
-      slide.runs.push_back({role, atom_text(type, data), slide.headers - 1});
+      scan.last_run = &slide.runs.emplace_back(TextRun{role, atom_text(type, data), slide.headers - 1, {}});
     } else if (in_slide) {
-      scan.drawn.back().runs.push_back({role, atom_text(type, data), -1});
+      scan.last_run = &scan.drawn.back().runs.emplace_back(TextRun{role, atom_text(type, data), -1, {}});
     }
+    scan.last_text_type = type;
+    scan.last_text = data;
     role = TextRole::Other;
+  } else if (type == kStyleTextPropAtom && styled_run != nullptr) {
+    styled_run->paragraphs = paragraph_bullets(data, scan.last_text_type, scan.last_text);
   }
 }
 
@@ -200,23 +268,33 @@ std::vector<TextRun> slide_runs(const SlideText& listed, const SlideText* drawin
   return runs;
 }
 
+// A title paragraph is the slide's "###" heading; a body placeholder's paragraphs are bulleted
+// unless their style says otherwise, other texts' only where their style says so.
+ParagraphStyle slide_paragraph_style(TextRole role, const ParagraphBullet& look) {
+  ParagraphStyle style;
+  if (role == TextRole::Title) {
+    style.heading_level = 3;
+  } else if (look.bulleted.value_or(role == TextRole::Body)) {
+    style.list_level = std::clamp(look.level, 0, 8);
+    style.marker = "-";
+  }
+  return style;
+}
+
 void add_slide(MarkdownBuilder& builder, int number, const std::vector<TextRun>& runs) {
   builder.raw_block("## Slide " + std::to_string(number));
-  for (const auto& [role, text, reference] : runs) {
+  for (const TextRun& run : runs) {
     std::string paragraph;
-    for (const char c : text + '\r') {
+    std::size_t index = 0;
+    for (const char c : run.text + '\r') {
       if (c != '\r') {
         paragraph += c == '\x0b' ? '\n' : c;
         continue;
       }
-      ParagraphStyle style;
-      if (role == TextRole::Title) style.heading_level = 3;
-      if (role == TextRole::Body) {
-        style.list_level = 0;
-        style.marker = "-";
-      }
-      builder.paragraph(paragraph, style);
+      const ParagraphBullet look = index < run.paragraphs.size() ? run.paragraphs[index] : ParagraphBullet{};
+      builder.paragraph(paragraph, slide_paragraph_style(run.role, look));
       paragraph.clear();
+      ++index;
     }
   }
 }

@@ -108,7 +108,7 @@ class StyledParagraphs {
       style.heading_level = look.heading_level;
       if (look.list > 0) {
         style.list_level = look.list_level;
-        style.marker = numbers_.marker(std::to_string(look.list), look.list_level, look.ordered);
+        style.marker = numbers_.marker(std::to_string(look.list), look.list_level, look.format);
       }
     }
     if (trim_unicode(text).empty()) return;

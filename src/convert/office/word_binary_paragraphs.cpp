@@ -5,6 +5,7 @@
 #include <unordered_map>
 
 #include "convert/office/little_endian.h"
+#include "convert/office/style_chain.h"
 #include "lib/text.h"
 
 namespace brenlo::office {
@@ -16,6 +17,8 @@ constexpr std::uint16_t kSprmOutlineLevel = 0x2640;  // sprmPOutLvl
 constexpr std::uint16_t kSprmTableDefinition = 0xD608;
 constexpr std::uint16_t kSprmChangeTabs = 0xC615;
 constexpr std::size_t kPageSize = 512;
+constexpr std::size_t kLevelSize = 28;     // LVLF
+constexpr std::size_t kOverrideSize = 16;  // LFO
 constexpr int kMaxStyles = 4096;  // an istd has 12 bits
 
 std::uint8_t byte_at(std::string_view data, std::size_t at) {
@@ -82,7 +85,10 @@ ParagraphFormats::Style read_style(std::string_view std_record, std::size_t base
   const int identity = le16(std_record, 0) & 0x0FFF;  // sti
   const bool paragraph_style = (le16(std_record, 2) & 0x000F) == 1;
   if (!paragraph_style) return style;
-  style.heading_level = identity >= 1 && identity <= 9 ? identity : heading_of_name(std_record, base_size);
+  const int base = le16(std_record, 2) >> 4;  // istdBase; 0xFFF for none
+  style.base = base == 0x0FFF ? -1 : base;
+  const int named_level = identity >= 1 && identity <= 9 ? identity : heading_of_name(std_record, base_size);
+  if (named_level > 0) style.heading_level = named_level;
   const std::size_t upx_at = base_size + 2 + 2 * std::size_t(le16(std_record, base_size)) + 2;
   const std::size_t upx_size = le16(std_record, upx_at);
   if (upx_size >= 2) apply_sprms(sub(std_record, upx_at + 4, upx_size - 2), style.own);
@@ -146,42 +152,74 @@ std::vector<ParagraphFormats::Run> read_runs(std::string_view document, std::str
   return runs;
 }
 
-// Whether each level of each list (by lsid) counts with numbers: every level format but bullets
-// (nfc 23) and none (nfc 255).
-std::unordered_map<std::uint32_t, std::vector<bool>> read_list_levels(std::string_view lists) {
-  std::unordered_map<std::uint32_t, std::vector<bool>> levels;
-  constexpr std::size_t kListSize = 28;   // LSTF
-  constexpr std::size_t kLevelSize = 28;  // LVLF
+// One list level (LVL) at `at`: its format, and the offset just past it.
+std::pair<ListLevelFormat, std::size_t> read_level(std::string_view data, std::size_t at) {
+  ListLevelFormat format;
+  const std::uint8_t number_format = byte_at(data, at + 4);  // nfc: 23 bullets, 255 none
+  format.ordered = number_format != 23 && number_format != 255;
+  format.start = static_cast<std::int32_t>(le32(data, at));  // iStartAt
+  std::size_t next = at + kLevelSize + byte_at(data, at + 24) + byte_at(data, at + 25);
+  next += 2 + 2 * std::size_t(le16(data, next));  // the level's number text
+  return {format, next};
+}
+
+// The level formats of each list by its lsid. The levels (LVL) follow the list records (LSTF)
+// beyond the list table's own size, so `lists` runs to the end of the table stream.
+std::unordered_map<std::uint32_t, std::vector<ListLevelFormat>> read_list_levels(std::string_view lists) {
+  std::unordered_map<std::uint32_t, std::vector<ListLevelFormat>> levels;
+  constexpr std::size_t kListSize = 28;  // LSTF
   const std::size_t count = std::min<std::size_t>(le16(lists, 0), lists.size() / kListSize);
   std::size_t at = 2 + count * kListSize;
   for (std::size_t i = 0; i < count && at < lists.size(); ++i) {
     const std::size_t list_at = 2 + i * kListSize;
     const bool simple = (byte_at(lists, list_at + 26) & 0x01) != 0;
-    std::vector<bool>& ordered = levels[le32(lists, list_at)];
+    std::vector<ListLevelFormat>& formats = levels[le32(lists, list_at)];
     for (int level = 0; level < (simple ? 1 : 9) && at < lists.size(); ++level) {
-      const std::uint8_t format = byte_at(lists, at + 4);
-      ordered.push_back(format != 23 && format != 255);
-      at += kLevelSize + byte_at(lists, at + 24) + byte_at(lists, at + 25);
-      at += 2 + 2 * std::size_t(le16(lists, at));  // the level's number text
+      const auto [format, next] = read_level(lists, at);
+      formats.push_back(format);
+      at = next;
     }
   }
   return levels;
 }
 
-std::map<std::pair<int, int>, bool> read_ordered_levels(std::string_view lists, std::string_view overrides) {
+// Applies the level overrides (LFOLVL) of each list override: a new start number, or a whole new
+// level. They lie after the overrides (LFO), each group after its own 4-byte position.
+void apply_level_overrides(std::string_view overrides, std::size_t count, ListFormats& formats) {
+  std::size_t at = 4 + count * kOverrideSize;
+  for (std::size_t i = 0; i < count && at < overrides.size(); ++i) {
+    const std::size_t level_count = byte_at(overrides, 4 + i * kOverrideSize + 12);  // clfolvl
+    at += 4;
+    for (std::size_t n = 0; n < level_count && at + 8 <= overrides.size(); ++n) {
+      const auto start = static_cast<std::int32_t>(le32(overrides, at));
+      const std::uint32_t flags = le32(overrides, at + 4);
+      const int level = static_cast<int>(flags & 0x0F);
+      at += 8;
+      ListLevelFormat& format = formats[{static_cast<int>(i + 1), level}];
+      if ((flags & 0x20) != 0) {  // fFormatting: a whole level follows
+        const auto [replaced, next] = read_level(overrides, at);
+        format = replaced;
+        at = next;
+      }
+      if ((flags & 0x10) != 0) format.start = start;  // fStartAt
+    }
+  }
+}
+
+ListFormats read_list_formats(std::string_view lists, std::string_view overrides) {
   const auto levels = read_list_levels(lists);
-  std::map<std::pair<int, int>, bool> ordered;
-  constexpr std::size_t kOverrideSize = 16;  // LFO
+  ListFormats formats;
   constexpr std::size_t kMaxOverrides = 0x7FE;  // the highest ilfo that names a list
   const std::size_t count = std::min<std::size_t>({le32(overrides, 0), overrides.size() / kOverrideSize, kMaxOverrides});
   for (std::size_t i = 0; i < count; ++i) {
     const auto list = levels.find(le32(overrides, 4 + i * kOverrideSize));
     if (list == levels.end()) continue;
     for (std::size_t level = 0; level < list->second.size(); ++level) {
-      ordered[{static_cast<int>(i + 1), static_cast<int>(level)}] = list->second[level];
+      formats[{static_cast<int>(i + 1), static_cast<int>(level)}] = list->second[level];
     }
   }
-  return ordered;
+  apply_level_overrides(overrides, count, formats);
+  return formats;
 }
 
 }  // namespace
@@ -190,7 +228,7 @@ ParagraphFormats read_paragraph_formats(std::string_view document, std::string_v
   ParagraphFormats formats;
   formats.runs = read_runs(document, table_part(table, tables.paragraph_bins));
   formats.styles = read_styles(table_part(table, tables.style_sheet));
-  formats.ordered = read_ordered_levels(table_part(table, tables.lists), table_part(table, tables.list_overrides));
+  formats.lists = read_list_formats(sub(table, tables.lists.offset, table.size()), table_part(table, tables.list_overrides));
   return formats;
 }
 
@@ -198,19 +236,25 @@ ParagraphLook paragraph_look(const ParagraphFormats& formats, std::uint32_t mark
   BinaryParagraph paragraph;
   const auto after = std::ranges::upper_bound(formats.runs, mark_offset, {}, &ParagraphFormats::Run::begin);
   if (after != formats.runs.begin() && mark_offset < std::prev(after)->end) paragraph = std::prev(after)->paragraph;
-  ParagraphFormats::Style style;
-  if (paragraph.style >= 0 && static_cast<std::size_t>(paragraph.style) < formats.styles.size()) {
-    style = formats.styles[paragraph.style];
-  }
+  const auto style_at = [&](int istd) -> const ParagraphFormats::Style* {
+    return istd >= 0 && static_cast<std::size_t>(istd) < formats.styles.size() ? &formats.styles[istd] : nullptr;
+  };
+  const auto from_styles = [&](auto own) {
+    return inherited(style_at(paragraph.style), [&](const ParagraphFormats::Style& style) { return style_at(style.base); }, own);
+  };
+  const auto set = [](int value) { return value >= 0 ? std::optional<int>(value) : std::nullopt; };
   ParagraphLook look;
-  look.heading_level = paragraph.outline_level >= 0 && paragraph.outline_level < 9 ? paragraph.outline_level + 1
-                                                                                   : style.heading_level;
-  const int list = paragraph.list >= 0 ? paragraph.list : style.own.list;
+  look.heading_level = paragraph.outline_level >= 0 && paragraph.outline_level < 9
+                           ? paragraph.outline_level + 1
+                           : from_styles([](const ParagraphFormats::Style& style) { return style.heading_level; }).value_or(0);
+  const int list = paragraph.list >= 0 ? paragraph.list
+                                       : from_styles([&](const ParagraphFormats::Style& style) { return set(style.own.list); }).value_or(0);
   if (look.heading_level > 0 || list <= 0) return look;
   look.list = list;
-  look.list_level = std::max(0, paragraph.list_level >= 0 ? paragraph.list_level : style.own.list_level);
-  const auto ordered = formats.ordered.find({look.list, look.list_level});
-  look.ordered = ordered != formats.ordered.end() && ordered->second;
+  look.list_level = paragraph.list_level >= 0
+                        ? paragraph.list_level
+                        : from_styles([&](const ParagraphFormats::Style& style) { return set(style.own.list_level); }).value_or(0);
+  if (const auto format = formats.lists.find({look.list, look.list_level}); format != formats.lists.end()) look.format = format->second;
   return look;
 }
 

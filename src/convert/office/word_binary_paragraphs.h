@@ -2,17 +2,21 @@
 // and the list membership of each paragraph. A paragraph's properties (PAPX) lie in 512-byte
 // pages (FKPs) of the WordDocument stream, found through the bin table of the table stream, and
 // name a style of the style sheet (STSH) by its index (istd). Headings come from the built-in
-// heading styles (sti 1-9), styles named "heading N" or "Title", and outline levels; list items
-// from the list format override (ilfo) and level (ilvl) on the paragraph or its style, bulleted
-// or numbered as the list's level format (LST, LFO tables) says. Damaged or missing tables only
+// heading styles (sti 1-9), styles named "heading N" or "Title", and outline levels, on the
+// paragraph, its style or the styles that one is based on; list items from the list format
+// override (ilfo) and level (ilvl) there, bulleted or numbered from their start as the list's
+// level format (LST, LFO tables and the overrides' own levels) says. Damaged or missing tables only
 // lose the formatting: the text reads without it.
 #pragma once
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string_view>
 #include <utility>
 #include <vector>
+
+#include "convert/office/list_numbering.h"
 
 namespace brenlo::office {
 
@@ -37,6 +41,8 @@ struct BinaryParagraph {
   int list_level = -1;     // ilvl
 };
 
+using ListFormats = std::map<std::pair<int, int>, ListLevelFormat>;
+
 struct ParagraphFormats {
   struct Run {
     std::uint32_t begin = 0;  // WordDocument stream offsets of the run's characters
@@ -44,12 +50,13 @@ struct ParagraphFormats {
     BinaryParagraph paragraph;
   };
   struct Style {
-    int heading_level = 0;  // from the style's identity or name
-    BinaryParagraph own;    // the style's paragraph properties
+    int base = -1;                      // the istd of the style it is based on; -1 for none
+    std::optional<int> heading_level;   // what the style itself says (0: not a heading); unset: ask its base
+    BinaryParagraph own;                // the style's own paragraph properties
   };
-  std::vector<Run> runs;                            // sorted by offset
-  std::vector<Style> styles;                        // by istd
-  std::map<std::pair<int, int>, bool> ordered;      // (ilfo, ilvl) counting with numbers
+  std::vector<Run> runs;      // sorted by offset
+  std::vector<Style> styles;  // by istd
+  ListFormats lists;          // by (ilfo, ilvl)
 };
 
 ParagraphFormats read_paragraph_formats(std::string_view document, std::string_view table, const ParagraphTables& tables);
@@ -59,7 +66,7 @@ struct ParagraphLook {
   int heading_level = 0;  // 1-9, 0 for none
   int list = 0;           // ilfo, 0 for none
   int list_level = 0;
-  bool ordered = false;
+  ListLevelFormat format;
 };
 ParagraphLook paragraph_look(const ParagraphFormats& formats, std::uint32_t mark_offset);
 

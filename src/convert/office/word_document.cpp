@@ -1,9 +1,10 @@
 // Word documents: word/document.xml streamed paragraph by paragraph. Heading levels come from
-// the paragraph's style (its outline level, or a "heading N"/"Title" name in word/styles.xml);
-// list items from numbering properties on the paragraph or its style, bullets or numbers as
-// word/numbering.xml says.
+// the paragraph's style or the styles it is based on (an outline level, or a "heading N"/"Title"
+// name in word/styles.xml); list items from numbering properties on the paragraph or its styles,
+// bullets or numbers from their start value as word/numbering.xml says.
 #include <charconv>
 #include <map>
+#include <optional>
 #include <unordered_map>
 
 #include "convert/office/list_numbering.h"
@@ -11,6 +12,7 @@
 #include "convert/office/office_formats.h"
 #include "convert/office/office_xml.h"
 #include "convert/office/office_zip.h"
+#include "convert/office/style_chain.h"
 #include "lib/text.h"
 
 namespace brenlo::office {
@@ -22,15 +24,30 @@ int to_int(const std::string& text, int fallback) {
   return value;
 }
 
+// What a paragraph style sets itself; unset fields come from the style it is based on.
 struct ParagraphProperties {
-  int heading_level = 0;
-  std::string num_id;
-  int list_level = 0;
+  std::string based_on;
+  std::optional<int> heading_level;  // 0 for "not a heading"
+  std::optional<std::string> num_id;  // "0" for "not in a list"
+  std::optional<int> list_level;
 };
 
-// Paragraph styles by id, with the heading level and list numbering they give.
-OfficeResult<std::unordered_map<std::string, ParagraphProperties>> read_styles(const zip::ZipArchive& archive) {
-  std::unordered_map<std::string, ParagraphProperties> styles;
+using StyleTable = std::unordered_map<std::string, ParagraphProperties>;
+
+const ParagraphProperties* find_style(const StyleTable& styles, const std::string& id) {
+  const auto it = styles.find(id);
+  return it == styles.end() ? nullptr : &it->second;
+}
+
+// The style's value of one property, from itself or the styles it is based on.
+template <typename Own>
+auto style_value(const StyleTable& styles, const std::string& id, Own own) {
+  return inherited(find_style(styles, id), [&](const ParagraphProperties& style) { return find_style(styles, style.based_on); }, own);
+}
+
+// Paragraph styles by id, with the heading level and list numbering each sets itself.
+OfficeResult<StyleTable> read_styles(const zip::ZipArchive& archive) {
+  StyleTable styles;
   auto xml = read_named_entry(archive, "word/styles.xml");
   if (!xml) return std::unexpected(xml.error());
   if (!*xml) return styles;
@@ -42,12 +59,15 @@ OfficeResult<std::unordered_map<std::string, ParagraphProperties>> read_styles(c
       current = xml_attribute(event, "type") == "paragraph" ? &styles[xml_attribute(event, "styleId")] : nullptr;
     } else if (current == nullptr) {
       return;
+    } else if (event.name == "basedOn") {
+      current->based_on = xml_attribute(event, "val");
     } else if (event.name == "name") {
       const std::string name = ascii_lower(xml_attribute(event, "val"));
       if (name == "title") current->heading_level = 1;
       else if (name.starts_with("heading ")) current->heading_level = to_int(name.substr(8), 0);
     } else if (event.name == "outlineLvl") {
-      current->heading_level = to_int(xml_attribute(event, "val"), -1) + 1;
+      const int level = to_int(xml_attribute(event, "val"), -1) + 1;
+      current->heading_level = level >= 1 && level <= 9 ? level : 0;  // 9 is the "body text" level
     } else if (event.name == "numId") {
       current->num_id = xml_attribute(event, "val");
     } else if (event.name == "ilvl") {
@@ -55,40 +75,49 @@ OfficeResult<std::unordered_map<std::string, ParagraphProperties>> read_styles(c
     }
   });
   if (!walked) return std::unexpected(walked.error());
-  for (auto& [id, style] : styles) {
-    if (style.heading_level > 9) style.heading_level = 0;  // "body text" outline level
-  }
   return styles;
 }
 
-// Whether each (numbering id, level) counts with numbers rather than bullets.
-OfficeResult<std::map<std::pair<std::string, int>, bool>> read_numbering(const zip::ZipArchive& archive) {
-  std::map<std::pair<std::string, int>, bool> ordered;
+using NumberingFormats = std::map<std::pair<std::string, int>, ListLevelFormat>;
+
+// How each (numbering id, level) shows its items: bullets or numbers, and the first number,
+// which a numbering instance may override for a level of its abstract numbering.
+OfficeResult<NumberingFormats> read_numbering(const zip::ZipArchive& archive) {
+  NumberingFormats formats;
   auto xml = read_named_entry(archive, "word/numbering.xml");
   if (!xml) return std::unexpected(xml.error());
-  if (!*xml) return ordered;
-  std::map<std::pair<std::string, int>, bool> abstract_ordered;
-  std::vector<std::pair<std::string, std::string>> num_to_abstract;
+  if (!*xml) return formats;
+  std::map<std::pair<std::string, int>, ListLevelFormat> abstract_formats;
+  std::map<std::string, std::string> num_to_abstract;
+  std::map<std::pair<std::string, int>, int> start_overrides;
   std::string abstract_id;
   std::string num_id;
   int level = 0;
   auto walked = walk_xml(**xml, [&](const XmlEvent& event) {
     if (event.kind != XmlEventKind::Start) return;
-    if (event.name == "abstractNum") abstract_id = xml_attribute(event, "abstractNumId");
-    else if (event.name == "lvl") level = to_int(xml_attribute(event, "ilvl"), 0);
-    else if (event.name == "numFmt" && num_id.empty()) {
+    const std::string_view name = event.name;
+    if (name == "abstractNum") abstract_id = xml_attribute(event, "abstractNumId");
+    else if (name == "num") num_id = xml_attribute(event, "numId");
+    else if (name == "lvl" || name == "lvlOverride") level = to_int(xml_attribute(event, "ilvl"), 0);
+    else if (name == "abstractNumId" && !num_id.empty()) num_to_abstract[num_id] = xml_attribute(event, "val");
+    else if (name == "startOverride" && !num_id.empty()) start_overrides[{num_id, level}] = to_int(xml_attribute(event, "val"), 1);
+    else if (!num_id.empty()) return;  // a level an override redefines keeps the abstract's format here
+    else if (name == "numFmt") {
       const std::string format = xml_attribute(event, "val");
-      abstract_ordered[{abstract_id, level}] = format != "bullet" && format != "none";
-    } else if (event.name == "num") num_id = xml_attribute(event, "numId");
-    else if (event.name == "abstractNumId" && !num_id.empty()) num_to_abstract.emplace_back(num_id, xml_attribute(event, "val"));
+      abstract_formats[{abstract_id, level}].ordered = format != "bullet" && format != "none";
+    } else if (name == "start") {
+      abstract_formats[{abstract_id, level}].start = to_int(xml_attribute(event, "val"), 1);
+    }
   });
   if (!walked) return std::unexpected(walked.error());
   for (const auto& [num, abstract] : num_to_abstract) {
-    for (auto it = abstract_ordered.lower_bound({abstract, 0}); it != abstract_ordered.end() && it->first.first == abstract; ++it) {
-      ordered[{num, it->first.second}] = it->second;
+    for (auto it = abstract_formats.lower_bound({abstract, 0}); it != abstract_formats.end() && it->first.first == abstract; ++it) {
+      ListLevelFormat format = it->second;
+      if (const auto start = start_overrides.find({num, it->first.second}); start != start_overrides.end()) format.start = start->second;
+      formats[{num, it->first.second}] = format;
     }
   }
-  return ordered;
+  return formats;
 }
 
 struct OpenParagraph {
@@ -102,8 +131,7 @@ struct OpenParagraph {
 // Streams the body into the builder.
 class WordWalker {
  public:
-  WordWalker(const std::unordered_map<std::string, ParagraphProperties>& styles,
-             const std::map<std::pair<std::string, int>, bool>& numbering)
+  WordWalker(const StyleTable& styles, const NumberingFormats& numbering)
       : styles_(styles), numbering_(numbering) {}
 
   void on_event(const XmlEvent& event) {
@@ -159,24 +187,27 @@ class WordWalker {
     if (open_.empty()) return;
     OpenParagraph paragraph = std::move(open_.back());
     open_.pop_back();
-    ParagraphProperties from_style;
-    if (const auto it = styles_.find(paragraph.style_id); it != styles_.end()) from_style = it->second;
+    const auto own = [&](auto field) { return style_value(styles_, paragraph.style_id, field); };
     ParagraphStyle style;
-    style.heading_level = paragraph.outline_level >= 0 && paragraph.outline_level < 9 ? paragraph.outline_level + 1
-                                                                                      : from_style.heading_level;
-    const std::string num_id = paragraph.num_id.empty() ? from_style.num_id : paragraph.num_id;
+    style.heading_level = paragraph.outline_level >= 0 && paragraph.outline_level < 9
+                              ? paragraph.outline_level + 1
+                              : own([](const ParagraphProperties& s) { return s.heading_level; }).value_or(0);
+    const std::string num_id = paragraph.num_id.empty()
+                                   ? own([](const ParagraphProperties& s) { return s.num_id; }).value_or("")
+                                   : paragraph.num_id;
     if (style.heading_level == 0 && !num_id.empty() && num_id != "0") {
-      style.list_level = paragraph.list_level >= 0 ? paragraph.list_level : from_style.list_level;
-      const auto ordered = numbering_.find({num_id, style.list_level});
-      style.marker = numbers_.marker(num_id, style.list_level, ordered != numbering_.end() && ordered->second);
+      style.list_level = paragraph.list_level >= 0 ? paragraph.list_level
+                                                   : own([](const ParagraphProperties& s) { return s.list_level; }).value_or(0);
+      const auto format = numbering_.find({num_id, style.list_level});
+      style.marker = numbers_.marker(num_id, style.list_level, format == numbering_.end() ? ListLevelFormat{} : format->second);
     }
     if (trim_unicode(paragraph.text).empty()) return;
     if (style.list_level < 0) numbers_.restart();
     builder_.paragraph(paragraph.text, style);
   }
 
-  const std::unordered_map<std::string, ParagraphProperties>& styles_;
-  const std::map<std::pair<std::string, int>, bool>& numbering_;
+  const StyleTable& styles_;
+  const NumberingFormats& numbering_;
   ListNumbering numbers_;
   MarkdownBuilder builder_;
   std::vector<OpenParagraph> open_;  // a text box's paragraphs open inside their anchor's
