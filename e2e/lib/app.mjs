@@ -1,6 +1,7 @@
 // One run of the real program under WebDriver, in a home of its own: fresh HOME, XDG_CONFIG_HOME
 // and XDG_DATA_HOME under /tmp, an optional stored configuration, and a stand-in "browser" that
 // the opener starts for http(s) and mailto addresses (it only writes the address to a file).
+// The stored configuration is given as a record, or as the file's exact text.
 import { execFileSync } from "node:child_process";
 import { chmodSync, existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
@@ -16,7 +17,8 @@ function makeHome(config) {
   for (const dir of [home, configHome, join(dataHome, "applications")]) mkdirSync(dir, { recursive: true });
   if (config) {
     mkdirSync(join(configHome, APP_DIR_NAME), { recursive: true });
-    writeFileSync(join(configHome, APP_DIR_NAME, "brenlo-config.json"), JSON.stringify(config, null, 2));
+    const text = typeof config === "string" ? config : JSON.stringify(config, null, 2);
+    writeFileSync(join(configHome, APP_DIR_NAME, "brenlo-config.json"), text);
   }
   const opened = join(root, "opened.txt");
   const browser = join(root, "fake-browser.sh");
