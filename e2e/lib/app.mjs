@@ -61,7 +61,9 @@ export class App {
     } catch {
       // already gone
     }
-    rmSync(this.paths.root, { recursive: true, force: true });
+    // The web engine's own processes may still be writing their cache as they end: a folder that
+    // fills again while it is removed is retried rather than failing the run.
+    rmSync(this.paths.root, { recursive: true, force: true, maxRetries: 10 });
   }
 
   // The process id of the program under test (WebKitWebDriver starts it as its child), or null.
