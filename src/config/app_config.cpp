@@ -56,12 +56,18 @@ StoredConfig read_stored_config(const std::filesystem::path& path) {
 }
 
 // The file that holds the configuration: the path itself or, when the user made it a symbolic
-// link, the file the link leads to, so that a save rewrites that file and keeps the link.
+// link, the file the links lead to (even one that does not exist yet), so that a save rewrites
+// that file and keeps the links.
 std::filesystem::path config_target(const std::filesystem::path& path) {
+  constexpr int kMaxLinks = 40;  // as the system's own limit on a chain of links
+  std::filesystem::path target = path;
   std::error_code error;
-  if (!std::filesystem::is_symlink(path, error)) return path;
-  const std::filesystem::path target = std::filesystem::weakly_canonical(path, error);
-  return error ? path : target;
+  for (int links = 0; links < kMaxLinks && std::filesystem::is_symlink(target, error); ++links) {
+    const std::filesystem::path next = std::filesystem::read_symlink(target, error);
+    if (error) break;
+    target = next.is_absolute() ? next : target.parent_path() / next;
+  }
+  return target;
 }
 
 // A protected secret becomes its plain text. One that cannot be opened (the key file is lost or
@@ -105,8 +111,7 @@ std::string file_name_stamp() {
 }
 
 // Moves the damaged file aside, never over another kept file, so that the save that follows
-// cannot destroy what the user may still want to repair by hand.
-// Answers the name it was kept under.
+// cannot destroy what the user may still want to repair by hand. Answers the kept file's name.
 std::expected<std::string, std::error_code> keep_damaged_file(const std::filesystem::path& path) {
   const std::string base = path.string() + ".damaged-" + file_name_stamp();
   std::string kept = base;

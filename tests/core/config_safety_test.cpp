@@ -215,6 +215,15 @@ TEST_F(ConfigSafety, ALinkedFileIsRewrittenThroughItsLink) {
   EXPECT_TRUE(std::filesystem::is_symlink(config_file()));
   EXPECT_EQ(Json::parse(testing::read_text(target))["locale"], "en-US");
   EXPECT_EQ(ok("get_app_locale")["locale"], "en-US");
+
+  // A link to a file not made yet, through a relative link: the first save makes that file.
+  std::filesystem::remove(config_file());
+  std::filesystem::create_directory_symlink(elsewhere.path() / "dotfiles", home_.app_dir() / "dotfiles");
+  std::filesystem::create_symlink("dotfiles/brenlo.json", config_file());
+  std::filesystem::remove(target);
+  ok("set_app_locale", {{"locale", "zh-CN"}});
+  EXPECT_TRUE(std::filesystem::is_symlink(config_file()));
+  EXPECT_EQ(Json::parse(testing::read_text(target))["locale"], "zh-CN");
 }
 
 TEST_F(ConfigSafety, StoredNumbersAreKeptInTheRangesThePagesOffer) {
