@@ -21,22 +21,22 @@ function renderWithNotice(answers: Array<string | null>) {
 
 afterEach(() => {
   cleanup();
+  useLocaleStore.getState().setLocale("zh-CN");
   shell?.remove();
   shell = null;
 });
 
 describe("ConfigDamagedNotice", () => {
-  it("names the kept file once, in the current language, until closed", async () => {
-    const name = "brenlo-config.json.damaged-20261214T181500Z";
-    renderWithNotice([name]);
-    const alert = await screen.findByRole("alert");
-    expect(alert.textContent).toContain(name);
-    expect(alert.textContent).toContain(
-      useLocaleStore.getState().locale === "en-US" ? "kept aside" : "已另存为",
-    );
+  it.each([
+    ["zh-CN", "设置文件已损坏，原文件已另存为 brenlo-config.json.damaged-20261214T181500Z，现使用默认设置。"],
+    ["en-US", "The settings file was damaged. It was kept aside as brenlo-config.json.damaged-20261214T181500Z; the default settings are in use."],
+  ])("names the kept file once in %s, until closed", async (locale, text) => {
+    renderWithNotice(["brenlo-config.json.damaged-20261214T181500Z"]);
+    useLocaleStore.getState().setLocale(locale);
+    await waitFor(() => expect(screen.getByRole("alert").textContent).toBe(text));
     expect(shell?.calls.filter((call) => call.name === "take_config_notice")).toHaveLength(1);
 
-    fireEvent.click(screen.getByRole("button"));
+    fireEvent.click(screen.getByRole("button", { name: locale === "en-US" ? "Close" : "关闭" }));
     expect(screen.queryByRole("alert")).toBeNull();
   });
 
