@@ -49,10 +49,13 @@ Result<void> check_new_secret(const std::optional<std::string>& secret, std::str
 Result<void> check_project_id(const std::optional<std::string>& project_id) {
   if (!project_id) return {};
   if (auto valid = check_text(*project_id, "远程项目 ID"); !valid) return valid;
-  // The id is placed in the request path as it is: these would move the request elsewhere.
+  // The id is placed in the request path as it is (trimmed): these would move the request
+  // elsewhere on the same service.
   if (project_id->find_first_of("/?#") != std::string::npos) {
     return fail(invalid_argument("远程项目 ID 不能包含 /、? 或 #"));
   }
+  const std::string_view trimmed = trim_unicode(*project_id);
+  if (trimmed == "." || trimmed == "..") return fail(invalid_argument("远程项目 ID 不能是 . 或 .."));
   return {};
 }
 

@@ -17,16 +17,18 @@ inline constexpr std::uint64_t kMaxRemoteTimeoutMs = 9'007'199'254'740'991;
 
 // Refuses (invalid argument) a `base_url` or `project_id` holding a control character (U+0000-
 // U+001F, U+007F), a token holding one inside its surrounding white space (which every reader
-// trims), a token in the stored protected form, a project id holding "/", "?" or "#", and a
-// `timeout_ms` outside kMinRemoteTimeoutMs..kMaxRemoteTimeoutMs. A blank token is not looked at:
-// it means "keep the stored one".
+// trims), a token in the stored protected form, a project id holding "/", "?" or "#" or being
+// "." or ".." (path segments that move the request), and a `timeout_ms` outside
+// kMinRemoteTimeoutMs..kMaxRemoteTimeoutMs. A blank token is not looked at: it means "keep the
+// stored one".
 Result<void> check_remote_settings(const RemoteConfig& remote);
 
 // Refuses a proxy `url` holding a control character.
 Result<void> check_proxy_settings(const ProxyConfig& proxy);
 
 // Refuses an LLM `base_url` holding a control character, an `api_key` holding one inside its
-// surrounding white space, and a key in the stored protected form. The numbers are not looked at: clamp_llm_numbers bounds them.
+// surrounding white space, and a key in the stored protected form. The numbers are not looked
+// at: clamp_llm_numbers bounds them.
 Result<void> check_llm_settings(const LlmConfig& llm);
 
 // Moves each number of the LLM settings into the range its settings page offers (inclusive):

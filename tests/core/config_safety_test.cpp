@@ -63,6 +63,8 @@ TEST_F(ConfigSafety, SettingsThatWouldChangeARequestAreRefusedWhenSaved) {
        "参数不合法：访问令牌不能以 enc:v1: 开头"},
       {"create_repository", {{"input", remote_input("a", remote_block("p1/../../admin?x=", nullptr))}}, path_refusal},
       {"create_repository", {{"input", remote_input("a", remote_block("p1#top", nullptr))}}, path_refusal},
+      {"create_repository", {{"input", remote_input("a", remote_block(" .. ", nullptr))}},
+       "参数不合法：远程项目 ID 不能是 . 或 .."},
       {"create_repository", {{"input", remote_input("a", remote_block("p\n1", nullptr))}},
        std::string("参数不合法：远程项目 ID") + kControlRefusal},
       {"create_repository",
