@@ -1,6 +1,5 @@
 #include "llm/client/config.h"
 
-#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
