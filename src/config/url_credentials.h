@@ -19,8 +19,10 @@ bool url_has_credentials(std::string_view url);
 // unchanged when it has no credentials.
 std::string url_with_masked_credentials(std::string_view url);
 
-// `given` as it is to be stored: when its credentials are exactly kMaskedCredentials and `stored`
-// has credentials, those take the mask's place; otherwise `given` unchanged.
+// `given` as it is to be stored. When its credentials are exactly kMaskedCredentials (a URL shown
+// by a view and sent back), they are replaced by those of `stored` if it has credentials for the
+// same scheme, host and port (never handed to another service), else dropped with their "@".
+// Any other `given` is returned unchanged.
 std::string url_keeping_stored_credentials(std::string_view given, std::string_view stored);
 
 }  // namespace brenlo

@@ -278,10 +278,20 @@ TEST(UrlCredentials, OnlyTheAuthorityBeforeItsLastAtIsMaskedAndRestored) {
     EXPECT_EQ(url_with_masked_credentials(c.url), c.masked) << c.url;
     EXPECT_EQ(url_has_credentials(c.url), c.masked != c.url) << c.url;
   }
-  EXPECT_EQ(url_keeping_stored_credentials("https://***@new/x", "https://u:p@old"), "https://u:p@new/x");
-  EXPECT_EQ(url_keeping_stored_credentials("https://***@new", "https://old"), "https://***@new");
-  EXPECT_EQ(url_keeping_stored_credentials("https://v@new", "https://u:p@old"), "https://v@new");
-  EXPECT_EQ(url_keeping_stored_credentials("https://new", "https://u:p@old"), "https://new");
+  const struct {
+    std::string given;
+    std::string stored;
+    std::string kept;
+  } kept_cases[] = {
+      {"https://***@host:1/new?q", "https://u:p@host:1/old", "https://u:p@host:1/new?q"},
+      {"https://***@elsewhere/x", "https://u:p@host/x", "https://elsewhere/x"},
+      {"http://***@host/x", "https://u:p@host/x", "http://host/x"},
+      {"https://***@host:2", "https://u:p@host:1", "https://host:2"},
+      {"https://***@host", "https://host", "https://host"},
+      {"https://v@host", "https://u:p@host", "https://v@host"},
+      {"https://host", "https://u:p@host", "https://host"},
+  };
+  for (const auto& c : kept_cases) EXPECT_EQ(url_keeping_stored_credentials(c.given, c.stored), c.kept) << c.given;
 }
 
 // Several running programs change the file at once, as the desktop and scripts may.
