@@ -32,6 +32,26 @@ function makeHome(config) {
   return { root, home, configHome, dataHome, opened };
 }
 
+// Every process below `pid`, children first.
+function descendants(pid) {
+  let children = [];
+  try {
+    children = execFileSync("pgrep", ["-P", String(pid)], { encoding: "utf8" }).trim().split("\n").map(Number);
+  } catch {
+    return [];  // pgrep answers 1 when no process matches
+  }
+  return children.flatMap((child) => [child, ...descendants(child)]);
+}
+
+function isRunning(pid) {
+  try {
+    process.kill(pid, 0);
+    return true;
+  } catch {
+    return false;
+  }
+}
+
 export class App {
   static async start(binary, { config } = {}) {
     const paths = makeHome(config);
@@ -55,14 +75,16 @@ export class App {
   }
 
   async stop() {
+    // The program and the web engine's processes write into the home until they end: the home is
+    // removed only once every one of them is gone.
+    const processes = descendants(this.driver.process.pid);
     await this.session.close();
     try {
       process.kill(this.driver.process.pid);
     } catch {
       // already gone
     }
-    // The web engine's own processes may still be writing their cache as they end: a folder that
-    // fills again while it is removed is retried rather than failing the run.
+    await waitFor(() => !processes.some(isRunning), 30000, "the program's processes to end").catch(() => {});
     rmSync(this.paths.root, { recursive: true, force: true, maxRetries: 10 });
   }
 
