@@ -1,6 +1,7 @@
 // One run of the real program under WebDriver, in a home of its own: fresh HOME, XDG_CONFIG_HOME
 // and XDG_DATA_HOME under /tmp, an optional stored configuration, and a stand-in "browser" that
 // the opener starts for http(s) and mailto addresses (it only writes the address to a file).
+// The stored configuration is given as a record, or as the file's exact text.
 import { execFileSync } from "node:child_process";
 import { chmodSync, existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
@@ -16,7 +17,8 @@ function makeHome(config) {
   for (const dir of [home, configHome, join(dataHome, "applications")]) mkdirSync(dir, { recursive: true });
   if (config) {
     mkdirSync(join(configHome, APP_DIR_NAME), { recursive: true });
-    writeFileSync(join(configHome, APP_DIR_NAME, "brenlo-config.json"), JSON.stringify(config, null, 2));
+    const text = typeof config === "string" ? config : JSON.stringify(config, null, 2);
+    writeFileSync(join(configHome, APP_DIR_NAME, "brenlo-config.json"), text);
   }
   const opened = join(root, "opened.txt");
   const browser = join(root, "fake-browser.sh");
@@ -28,6 +30,26 @@ function makeHome(config) {
   writeFileSync(join(configHome, "mimeapps.list"), "[Default Applications]\n" +
     ["http", "https", "mailto"].map((s) => `x-scheme-handler/${s}=brenlo-e2e-browser.desktop\n`).join(""));
   return { root, home, configHome, dataHome, opened };
+}
+
+// Every process below `pid`, children first.
+function descendants(pid) {
+  let children = [];
+  try {
+    children = execFileSync("pgrep", ["-P", String(pid)], { encoding: "utf8" }).trim().split("\n").map(Number);
+  } catch {
+    return [];  // pgrep answers 1 when no process matches
+  }
+  return children.flatMap((child) => [child, ...descendants(child)]);
+}
+
+function isRunning(pid) {
+  try {
+    process.kill(pid, 0);
+    return true;
+  } catch {
+    return false;
+  }
 }
 
 export class App {
@@ -53,13 +75,17 @@ export class App {
   }
 
   async stop() {
+    // The program and the web engine's processes write into the home until they end: the home is
+    // removed only once every one of them is gone.
+    const processes = descendants(this.driver.process.pid);
     await this.session.close();
     try {
       process.kill(this.driver.process.pid);
     } catch {
       // already gone
     }
-    rmSync(this.paths.root, { recursive: true, force: true });
+    await waitFor(() => !processes.some(isRunning), 30000, "the program's processes to end").catch(() => {});
+    rmSync(this.paths.root, { recursive: true, force: true, maxRetries: 10 });
   }
 
   // The process id of the program under test (WebKitWebDriver starts it as its child), or null.

@@ -2,6 +2,7 @@
 
 #include "config/config_json.h"
 #include "config/secret_view.h"
+#include "config/url_credentials.h"
 
 namespace brenlo {
 namespace {
@@ -23,7 +24,7 @@ Json repository_view(const Repository& repository) {
 
 Json remote_view(const RemoteConfig& remote) {
   Json json = Json::object();
-  json["base_url"] = remote.base_url;
+  json["base_url"] = url_with_masked_credentials(remote.base_url);
   json["project_id"] = optional_text_json(remote.project_id);
   json["timeout_ms"] = remote.timeout_ms;
   json["verify_tls"] = remote.verify_tls;

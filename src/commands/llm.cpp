@@ -1,6 +1,8 @@
 #include "commands/llm.h"
 
 #include "config/app_config.h"
+#include "config/setting_rules.h"
+#include "config/url_credentials.h"
 #include "knowledge/store/knowledge_layout.h"
 #include "lib/dispatch.h"
 #include "lib/runtime.h"
@@ -17,9 +19,12 @@ Result<Json> get_llm_config() { return build_llm_config_view(ensure_repository_l
 // The whole change happens under the configuration lock, so a key saved by another call in the
 // meantime is the one kept when the input carries none.
 Result<Json> set_llm_config(const LlmConfigInput& input) {
+  if (auto valid = check_llm_settings(input.settings); !valid) return fail(valid.error());
   auto saved = update_app_config([&](AppConfig& config) -> Result<void> {
     add_repository_from_data_source(config);
+    const std::string stored_url = config.llm.base_url;
     config.llm = merge_llm_config(input, config.llm.api_key);
+    config.llm.base_url = url_keeping_stored_credentials(config.llm.base_url, stored_url);
     return {};
   });
   if (!saved) return fail(saved.error());

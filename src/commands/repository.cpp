@@ -5,6 +5,8 @@
 
 #include "commands/config_views.h"
 #include "config/config_json.h"
+#include "config/setting_rules.h"
+#include "config/url_credentials.h"
 #include "lib/dispatch.h"
 #include "lib/text.h"
 #include "lib/timestamp.h"
@@ -53,10 +55,14 @@ Result<void> validate_repository_input(const RepositoryInput& input) {
   return {};
 }
 
+// Both blocks are stored whatever the kind, and either may become the data source later, so the
+// bounds of the stored settings hold for both.
 Result<std::string> checked_name(const RepositoryInput& input) {
   std::string name(trim_unicode(input.name));
   if (name.empty()) return fail(invalid_argument("仓库名称不能为空"));
   if (auto valid = validate_repository_input(input); !valid) return fail(valid.error());
+  if (auto valid = check_remote_settings(input.remote); !valid) return fail(valid.error());
+  if (auto valid = check_proxy_settings(input.proxy); !valid) return fail(valid.error());
   return name;
 }
 
@@ -131,6 +137,7 @@ Result<Json> update_repository(const std::string& id, const RepositoryInput& inp
     RepositoryRemote remote = input.remote;
     // A blank token in the form means "keep the stored one"; a token cannot be removed here.
     if (blank(remote.token)) remote.token = repository->remote.token;
+    remote.base_url = url_keeping_stored_credentials(remote.base_url, repository->remote.base_url);
     repository->name = *name;
     repository->kind = input.kind;
     repository->local = input.local;

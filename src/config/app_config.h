@@ -3,10 +3,13 @@
 // repositories with the active one, and the LLM settings.
 //
 // There is no cached copy: every caller loads the file afresh. Secrets (the remote `token`s and
-// `llm.api_key`) are plain text in memory and only ever written to the file in protected form.
-// A change that depends on what is stored must go through update_app_config, which holds the one
-// process-wide configuration lock over the load, the change and the save, so that two commands
-// changing the file at once never lose each other's update.
+// `llm.api_key`) are plain text in memory and only ever written to the file in protected form; a
+// stored secret that cannot be decrypted (the key file lost or damaged) stays in memory in its
+// protected form and is written back unchanged.
+// A change that depends on what is stored must go through update_app_config, which holds the
+// configuration lock (the process's mutex and an advisory lock file beside the configuration)
+// over the load, the change and the save, so that two commands, or two running programs, changing
+// the file at once never lose each other's update.
 #pragma once
 
 #include <array>
@@ -96,14 +99,18 @@ Result<std::filesystem::path> app_config_path();
 
 // The stored configuration, or the defaults when the file is missing, unreadable, not UTF-8,
 // empty, not JSON or of the wrong shape. Never fails and reports nothing. A protected secret that
-// cannot be decrypted reads as absent; a plain one is read as it is.
+// cannot be decrypted stays as stored (secret_view.h shows it as one to enter again); a plain one
+// is read as it is. Numbers are bounded by bound_stored_numbers (setting_rules.h). When the file
+// is a symbolic link, the file it leads to is read.
 AppConfig load_app_config();
 
-// Writes the whole record (secrets protected), atomically, under the configuration lock.
+// Writes the whole record (secrets protected), atomically, under the configuration lock; a
+// symbolic link in the file's place is kept and the file it leads to is rewritten.
 // Every local root that the file on disk does not hold yet must pass validate_repository_root,
 // else that refusal is the result and nothing is written. A damaged file on disk is first kept
-// beside it as "brenlo-config.json.damaged-<UTC stamp>". Errors: the root refusal,
-// "序列化配置失败：…", "写入配置失败：…" (internal).
+// beside it as "brenlo-config.json.damaged-<UTC stamp>" (take_kept_damaged_file_name). A file that
+// is there but cannot be read (no permission) is never replaced. Errors: the root refusal,
+// "锁定配置文件失败：…", "序列化配置失败：…", "写入配置失败：…" (internal).
 Result<void> save_app_config(const AppConfig& config);
 
 // Loads, applies `change` and saves, all under the configuration lock; answers the configuration
@@ -111,6 +118,10 @@ Result<void> save_app_config(const AppConfig& config);
 // `change` must not call load/save/update itself.
 using ConfigChange = std::function<Result<void>(AppConfig&)>;
 Result<AppConfig> update_app_config(const ConfigChange& change);
+
+// The file name ("brenlo-config.json.damaged-…") under which this process last kept a damaged
+// configuration aside, once: the call clears it. Thread-safe.
+std::optional<std::string> take_kept_damaged_file_name();
 
 // The local roots named by the configuration: offline.root_path, then the root of each local
 // repository in list order; trimmed, blanks skipped, duplicates (exact text) dropped.

@@ -1,16 +1,28 @@
-// Internal to the configuration store: the one process-wide lock over every load-change-save of
-// the configuration file, and the save to call while holding it.
+// Internal to the configuration store: the configuration lock and the save to call while holding it.
+//
+// The lock is the process's mutex, then an advisory flock on "brenlo-config.json.lock" beside the
+// file, so that the desktop program, brenlo-ipc and a second window never lose each other's
+// changes. Every load-change-save of the file holds it from the load to the end of the save.
 #pragma once
 
+#include <filesystem>
 #include <mutex>
 
 #include "config/app_config.h"
+#include "platform/file_lock.h"
 
 namespace brenlo {
 
-std::mutex& app_config_mutex();
+struct ConfigLock {
+  std::unique_lock<std::mutex> in_process;
+  FileLock across_processes;
+  std::filesystem::path config_path;  // app_config_path()
+};
 
-// save_app_config without taking the lock; the caller holds app_config_mutex().
-Result<void> save_app_config_locked(const AppConfig& config);
+// Blocks until both locks are held. Errors: those of app_config_path, "锁定配置文件失败：…" (internal).
+Result<ConfigLock> lock_app_config();
+
+// save_app_config for a caller that holds `lock`.
+Result<void> save_app_config_locked(const ConfigLock& lock, const AppConfig& config);
 
 }  // namespace brenlo

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "config/url_credentials.h"
+
 namespace brenlo {
 namespace {
 
@@ -73,11 +75,19 @@ std::expected<Json, std::string> sealed_secret(const std::optional<std::string>&
   return Json(std::move(*sealed));
 }
 
+// A URL that carries a user name and password is stored like a secret.
+std::expected<Json, std::string> stored_url(const std::string& url, const SecretSealer& seal) {
+  if (!url_has_credentials(url)) return Json(url);
+  return sealed_secret(url, "base_url", seal);
+}
+
 std::expected<Json, std::string> remote_to_json(const RemoteConfig& remote, const SecretSealer& seal) {
+  auto base_url = stored_url(remote.base_url, seal);
+  if (!base_url) return std::unexpected(std::move(base_url.error()));
   auto token = sealed_secret(remote.token, "token", seal);
   if (!token) return std::unexpected(std::move(token.error()));
   Json json = Json::object();
-  json["base_url"] = remote.base_url;
+  json["base_url"] = std::move(*base_url);
   json["project_id"] = optional_text_json(remote.project_id);
   json["token"] = std::move(*token);
   json["timeout_ms"] = remote.timeout_ms;
@@ -112,11 +122,13 @@ Json temperature_json(float temperature) {
 }
 
 std::expected<Json, std::string> llm_to_json(const LlmConfig& llm, const SecretSealer& seal) {
+  auto base_url = stored_url(llm.base_url, seal);
+  if (!base_url) return std::unexpected(std::move(base_url.error()));
   auto api_key = sealed_secret(llm.api_key, "api_key", seal);
   if (!api_key) return std::unexpected(std::move(api_key.error()));
   Json json = Json::object();
   json["provider"] = llm.provider;
-  json["base_url"] = llm.base_url;
+  json["base_url"] = std::move(*base_url);
   json["api_key"] = std::move(*api_key);
   json["model_chat"] = llm.model_chat;
   json["model_ingest"] = llm.model_ingest;

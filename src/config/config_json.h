@@ -31,8 +31,8 @@ Json optional_text_json(const std::optional<std::string>& text);
 Json to_json(const OfflineConfig& offline);
 Json to_json(const ProxyConfig& proxy);
 
-// The file form. `seal(field, plain)` gives the text stored for each present secret ("token" or
-// "api_key"); its failure is the result.
+// The file form. `seal(field, plain)` gives the text stored for each present secret ("token",
+// "api_key", or "base_url" for a service URL that carries credentials); its failure is the result.
 using SecretSealer = std::function<std::expected<std::string, std::string>(std::string_view field,
                                                                             const std::string& plain)>;
 std::expected<Json, std::string> app_config_to_json(const AppConfig& config, const SecretSealer& seal);

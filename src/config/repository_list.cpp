@@ -44,10 +44,10 @@ bool add_repository_from_data_source(AppConfig& config) {
 }
 
 AppConfig ensure_repository_list() {
-  std::lock_guard lock(app_config_mutex());
+  auto lock = lock_app_config();
   AppConfig config = load_app_config();
   // The repository stays in the answer even when it cannot be saved: the next call makes another.
-  if (add_repository_from_data_source(config)) (void)save_app_config_locked(config);
+  if (add_repository_from_data_source(config) && lock) (void)save_app_config_locked(*lock, config);
   return config;
 }
 

@@ -26,6 +26,7 @@ constexpr std::array<CommandSpec, kCommandCount> kCommands = {
     command("set_app_locale", kSync, 1, {{"locale", Text}}),
     command("get_data_source_config", kSync, 1),
     command("set_data_source_config", kSync, 1, {{"config", Record}}),
+    command("take_config_notice", kSync, 1),
     command("list_repositories", kSync, 1),
     command("create_repository", kSync, 1, {{"input", Record}}),
     command("update_repository", kSync, 1, {{"id", Text}, {"input", Record}}),
@@ -117,9 +118,9 @@ constexpr bool table_is_consistent() {
     if (spec.name.size() < kShortestName || spec.name.size() > kLongestName) return false;
     if (spec.mode == RunMode::Sync) ++sync;
   }
-  return sync == 43;
+  return sync == 44;
 }
-static_assert(table_is_consistent(), "command names must be 4..26 bytes; 43 commands are sync");
+static_assert(table_is_consistent(), "command names must be 4..26 bytes; 44 commands are sync");
 
 }  // namespace
 

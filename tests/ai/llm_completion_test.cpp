@@ -316,10 +316,10 @@ TEST_F(LlmCompletionConnectionTest, ClaudeClientThatNeverEndsIsStopped) {
   install_fake_claude();
   play("sleep 60000\n");
   LlmConfig llm = client_.config;
-  llm.timeout_ms = 300;
+  llm.timeout_ms = 1000;  // the shortest the settings allow
   store(llm);
   EXPECT_EQ(dump_compact(test_connection()),
-            R"({"ok":false,"message":"内部错误：探测 claude 版本失败：在 300 毫秒内没有完成，已终止"})");
+            R"({"ok":false,"message":"内部错误：探测 claude 版本失败：在 1000 毫秒内没有完成，已终止"})");
 }
 
 }  // namespace

@@ -122,7 +122,7 @@ TEST_F(ConfigStore, ReadsByTheShapeRulesOrFallsBackToTheDefaults) {
        }},
       {R"({"mode":"offline","extra":{"deep":[1,2]},"remote":{"base_url":"u","timeout_ms":18446744073709551615,"verify_tls":false,"more":1}})",
        [](const AppConfig& c) {
-         EXPECT_EQ(c.remote.timeout_ms, 18446744073709551615u);
+         EXPECT_EQ(c.remote.timeout_ms, 9007199254740991u) << "read, then bounded to the editor's range";
          EXPECT_FALSE(c.remote.verify_tls);
        }},
       {R"({"mode":"offline","active_repository_id":null,"remote":{"base_url":"u","project_id":null,"token":null,"timeout_ms":1,"verify_tls":true},"proxy":{"enabled":false,"url":null,"bypass_local":true},"llm":{"api_key":null}})",
@@ -130,10 +130,10 @@ TEST_F(ConfigStore, ReadsByTheShapeRulesOrFallsBackToTheDefaults) {
          EXPECT_FALSE(c.active_repository_id || c.remote.project_id || c.remote.token || c.proxy.url || c.llm.api_key);
          EXPECT_TRUE(c.proxy.bypass_local);
        }},
-      {R"({"mode":"offline","llm":{"temperature":1,"max_tokens":7}})",
+      {R"({"mode":"offline","llm":{"temperature":1,"max_tokens":70}})",
        [](const AppConfig& c) {
          EXPECT_EQ(c.llm.temperature, 1.0f);
-         EXPECT_EQ(c.llm.max_tokens, 7u);
+         EXPECT_EQ(c.llm.max_tokens, 70u);
          EXPECT_EQ(c.llm.provider, "custom");
        }},
       {"\r\n {\"mode\":\"online\",\"locale\":\"en\"} \t\r\n",
@@ -261,10 +261,13 @@ TEST_F(ConfigStore, PlainSecretsAreReadAsTheyAreAndProtectedAtTheNextSave) {
                    "llm":{"api_key":"enc:v1:AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA"}})");
   AppConfig config = load_app_config();
   EXPECT_EQ(config.remote.token, "plain-token");
-  EXPECT_EQ(config.llm.api_key, std::nullopt) << "a value that cannot be decrypted reads as absent";
+  EXPECT_EQ(config.llm.api_key, "enc:v1:AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA")
+      << "a value that cannot be decrypted stays as stored";
   config.locale = "en-US";
   ASSERT_TRUE(save_app_config(config));
   EXPECT_EQ(read_text(config_file()).find("plain-token"), std::string::npos);
+  EXPECT_NE(read_text(config_file()).find("\"api_key\": \"enc:v1:AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA\""),
+            std::string::npos);
   EXPECT_EQ(load_app_config().remote.token, "plain-token");
 }
 

@@ -1,27 +1,18 @@
 #include "llm/client/config.h"
 
-#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
 
 #include "config/config_json.h"
 #include "config/secret_view.h"
+#include "config/setting_rules.h"
+#include "config/url_credentials.h"
 #include "lib/text.h"
 #include "llm/client/presets.h"
 
 namespace brenlo {
 namespace {
-
-// Inclusive ranges of the numeric settings; a value outside is moved to the nearest bound.
-constexpr std::uint32_t kMinContextSize = 1024;
-constexpr std::uint32_t kMaxContextSize = 4000000;
-constexpr float kMinTemperature = 0.0f;
-constexpr float kMaxTemperature = 2.0f;
-constexpr std::uint32_t kMinMaxTokens = 64;
-constexpr std::uint32_t kMaxMaxTokens = 32768;
-constexpr std::uint64_t kMinTimeoutMs = 1000;
-constexpr std::uint64_t kMaxTimeoutMs = 600000;
 
 std::string stored_provider(std::string_view input) {
   const std::string_view trimmed = trim_unicode(input);
@@ -94,25 +85,27 @@ std::expected<std::any, std::string> read_llm_config_input(const Json& value) {
 
 LlmConfig merge_llm_config(const LlmConfigInput& input, const std::optional<std::string>& stored_key) {
   const LlmConfig& in = input.settings;
-  return LlmConfig{
+  LlmConfig merged{
       .provider = stored_provider(in.provider),
       .base_url = std::string(trim_unicode(in.base_url)),
       .api_key = merged_key(input, stored_key),
       .model_chat = std::string(trim_unicode(in.model_chat)),
       .model_ingest = std::string(trim_unicode(in.model_ingest)),
       .api_mode = std::string(normalised_api_mode(in.api_mode)),
-      .context_size = std::clamp(in.context_size, kMinContextSize, kMaxContextSize),
-      .temperature = std::clamp(in.temperature, kMinTemperature, kMaxTemperature),
-      .max_tokens = std::clamp(in.max_tokens, kMinMaxTokens, kMaxMaxTokens),
-      .timeout_ms = std::clamp(in.timeout_ms, kMinTimeoutMs, kMaxTimeoutMs),
+      .context_size = in.context_size,
+      .temperature = in.temperature,
+      .max_tokens = in.max_tokens,
+      .timeout_ms = in.timeout_ms,
   };
+  clamp_llm_numbers(merged);
+  return merged;
 }
 
 Json build_llm_config_view(const LlmConfig& config) {
   const bool shown_as_stored = is_known_provider(config.provider) || config.provider == kMockProvider;
   Json view = Json::object();
   view["provider"] = shown_as_stored ? config.provider : std::string(kCustomProvider);
-  view["base_url"] = config.base_url;
+  view["base_url"] = url_with_masked_credentials(config.base_url);
   view["model_chat"] = config.model_chat;
   view["model_ingest"] = config.model_ingest;
   view["api_mode"] = normalised_api_mode(config.api_mode);

@@ -34,13 +34,15 @@ JsonRead<LlmConfigInput> llm_config_input_from_json(const Json& value);
 std::expected<std::any, std::string> read_llm_config_input(const Json& value);
 
 // The record to store: texts trimmed, an unknown provider made "custom" ("mock" kept), the API
-// mode normalised, numbers clamped into their ranges (never refused). The key starts from
-// `stored_key`, is dropped by clear_api_key, and is replaced by a new key that is not blank.
+// mode normalised, numbers clamped into their ranges by clamp_llm_numbers (never refused). The
+// key starts from `stored_key`, is dropped by clear_api_key, and is replaced by a new key that is
+// not blank.
 LlmConfig merge_llm_config(const LlmConfigInput& input, const std::optional<std::string>& stored_key);
 
 // The LlmConfigView of a stored record: provider (a preset id or "mock", else "custom"),
-// base_url, model_chat, model_ingest, api_mode (normalised), context_size, temperature (null when
-// not finite), max_tokens, timeout_ms, has_api_key, api_key_hint, provider_keys, presets.
+// base_url (credentials masked, url_credentials.h), model_chat, model_ingest, api_mode
+// (normalised), context_size, temperature (null when not finite), max_tokens, timeout_ms,
+// has_api_key, api_key_hint, provider_keys, presets.
 Json build_llm_config_view(const LlmConfig& config);
 
 }  // namespace brenlo

@@ -19,6 +19,7 @@ import { SidePanel } from "./SidePanel";
 import { RightPanel, isDocumentsPath, useRightPanelShown } from "./RightPanel";
 import { StatusBar } from "./StatusBar";
 import { RepositorySetupDialog } from "./RepositorySetupDialog";
+import { ConfigDamagedNotice } from "./ConfigDamagedNotice";
 import { RepositoryManager } from "../pages/settings/RepositoryManager";
 import { useAutomaticUpdateCheck } from "../stores/updateAutoCheck";
 
@@ -125,6 +126,7 @@ export function AppLayout() {
         <RightPanel />
       </div>
       {showSetup && <RepositorySetupDialog manager={<RepositoryManager bootstrap />} />}
+      <ConfigDamagedNotice />
     </div>
   );
 }

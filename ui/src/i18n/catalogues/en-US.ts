@@ -374,6 +374,7 @@ export const enUS: MessageTree = {
   },
   settings: {
     title: "Settings",
+    configDamaged: "The settings file was damaged. It was kept aside as {name}; the default settings are in use.",
     todo: "Planned: theme switch (dark/light), editor preferences, shortcuts, storage location and auto-update.",
     categories: {
       general: {

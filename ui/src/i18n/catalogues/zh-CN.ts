@@ -374,6 +374,7 @@ export const zhCN: MessageTree = {
   },
   settings: {
     title: "设置",
+    configDamaged: "设置文件已损坏，原文件已另存为 {name}，现使用默认设置。",
     todo: "后续接入：主题切换（深色/浅色）、编辑器偏好、快捷键、存储位置与自动更新。",
     categories: {
       general: {

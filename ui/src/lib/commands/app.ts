@@ -1,4 +1,4 @@
-// Wrappers of the back end's own status and locale commands.
+// Wrappers of the back end's own status, locale and configuration-notice commands.
 import { invokeCommand } from "../invoke";
 
 export interface PingReply {
@@ -30,4 +30,13 @@ export async function getAppLocale(): Promise<string> {
 
 export async function setAppLocale(locale: string): Promise<void> {
   await invokeCommand("set_app_locale", { locale });
+}
+
+/**
+ * The file name under which the back end kept a damaged settings file aside since it was last
+ * asked, or null. The back end answers a name once.
+ */
+export async function takeConfigNotice(): Promise<string | null> {
+  const reply = await invokeCommand<{ damaged_file: string | null }>("take_config_notice");
+  return typeof reply.damaged_file === "string" ? reply.damaged_file : null;
 }
