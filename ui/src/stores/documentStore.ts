@@ -8,8 +8,11 @@ import { pickDocumentFile, pickSavePath, writeDocument, type SavedDocument } fro
 import { RemoteWriteError } from "../lib/commands/remote";
 import { errorMessage, isDesktopShell } from "../lib/invoke";
 import { SAMPLE_MARKDOWN, SAMPLE_NAME } from "../pages/docs/sampleDocument";
+import { preferEditHandle } from "../documents/documentHandles";
 import { currentAdapter, currentRepositoryKind } from "./dataSourceSelectors";
 import { useDataSourceStore } from "./dataSourceStore";
+import { joinRepositoryScope } from "./repositoryScope";
+import { askAboutUnsavedChanges } from "./unsavedPromptStore";
 
 export type DocumentSource = "local" | "remote";
 
@@ -279,4 +282,34 @@ export const useDocumentStore = create<DocumentStore>()((set, get) => {
       if (path !== null && !inBrowser && owner !== null && owner !== repositoryId) get().closeDocument();
     },
   };
+});
+
+/** The text to save: the edit handle's own text when it has one, else the store's. */
+export function editedText(): string {
+  return preferEditHandle()?.getMarkdown?.() ?? useDocumentStore.getState().content;
+}
+
+/**
+ * Asks about unsaved changes before they would be dropped; answers whether to go on. Saving
+ * that leaves the note dirty (it failed) keeps the note.
+ */
+export async function settleUnsavedChanges(): Promise<boolean> {
+  const answer = await askAboutUnsavedChanges();
+  if (answer === "cancel") return false;
+  if (answer === "discard") return true;
+  await useDocumentStore.getState().saveDocument(editedText());
+  return !useDocumentStore.getState().isDirty;
+}
+
+// A note of one repository never stays open in another: leaving the repository asks about its
+// unsaved changes first, and the switch closes it.
+joinRepositoryScope({
+  confirmLeave: async () => {
+    const { isDirty, path, inBrowser, repositoryId } = useDocumentStore.getState();
+    if (!isDirty || path === null || inBrowser || repositoryId === null) return true;
+    return settleUnsavedChanges();
+  },
+  reset: (activeId) => {
+    if (activeId !== null) useDocumentStore.getState().closeIfNotInRepository(activeId);
+  },
 });
