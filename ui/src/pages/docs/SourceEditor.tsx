@@ -27,6 +27,15 @@ interface SourceEditorProps {
 
 const HEADING_LINE = /^#{1,6}\s+(.*)$/;
 
+/**
+ * The line break a text uses: "\r\n" when all its breaks are, so a note written on Windows keeps
+ * them; otherwise the editor's default, which reads any break and writes "\n".
+ */
+export function lineBreakOf(text: string): string | undefined {
+  const crlf = text.split("\r\n").length - 1;
+  return crlf > 0 && crlf === text.split("\n").length - 1 ? "\r\n" : undefined;
+}
+
 export function scrollRatioOf(element: HTMLElement): number {
   const scrollable = element.scrollHeight - element.clientHeight;
   return scrollable > 0 ? element.scrollTop / scrollable : 0;
@@ -93,12 +102,14 @@ export function SourceEditor({ value, onChange, fontSize = 15, scrollRef, onScro
   callbacks.current = { onChange, onScrollRatio, onReady };
 
   useEffect(() => {
+    const lineBreak = lineBreakOf(value);
     const view = new EditorView({
       parent: hostRef.current!,
       state: EditorState.create({
         doc: value,
         extensions: [
           sourceEditorExtensions(fontSize),
+          lineBreak ? EditorState.lineSeparator.of(lineBreak) : [],
           EditorView.updateListener.of((update) => {
             if (!update.docChanged) return;
             reportedRef.current = update.state.doc.toString();
