@@ -7,7 +7,7 @@ import { TitleBar } from "../components/TitleBar";
 import { setNavigator } from "../app/navigation";
 import { scheduleCloseSplash } from "../app/splashRequest";
 import { installLinkInterceptor } from "../app/linkInterceptor";
-import { handleDocumentLink } from "../app/documentLinks";
+import { activateLink } from "../app/documentLinks";
 import { useBackendStatusStore } from "../stores/backendStatusStore";
 import { useDataSourceStore } from "../stores/dataSourceStore";
 import { currentCapabilities } from "../stores/dataSourceSelectors";
@@ -89,7 +89,7 @@ export function AppLayout() {
         await useDataSourceStore.getState().checkConnection();
       }
     })();
-    return installLinkInterceptor(handleDocumentLink);
+    return installLinkInterceptor((href) => void activateLink(href));
   }, []);
 
   useLeaveShareOnSwitch();
