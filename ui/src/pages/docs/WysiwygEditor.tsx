@@ -4,7 +4,7 @@
 import { Editor } from "@tiptap/core";
 import { TextSelection } from "@tiptap/pm/state";
 import { useEffect, useRef, useState } from "react";
-import { activateLink } from "../../app/documentLinkActions";
+import { activateLink } from "../../app/documentLinks";
 import { registerDocumentHandle, type DocumentHandle } from "../../documents/documentHandles";
 import { splitFrontMatter } from "../../markdown/frontMatter";
 import { headingSlug } from "../../markdown/slug";

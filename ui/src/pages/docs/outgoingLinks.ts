@@ -1,12 +1,11 @@
 // The notes a note links to, as the properties panel lists them: wiki links and Markdown links
 // outside code, in order and without repeats; web addresses, anchors and assets are left out.
+import { isDocumentLink } from "../../app/linkTargets";
 
 const FENCE = /^(```|~~~)/;
 const INLINE_CODE = /`[^`\n]*`/g;
 const WIKI_LINK = /(!?)\[\[([^\]|\n]+)(?:\|[^\]\n]*)?\]\]/g;
 const MARKDOWN_LINK = /\[[^\]\n]*\]\(\s*<?([^)\s>]*)>?(?:\s+"[^"]*")?\s*\)/g;
-const EXTERNAL_SCHEME = /^(https?|mailto|tel|ftp):/i;
-const ASSET_EXTENSION = /\.(png|jpe?g|gif|svg|webp|bmp|ico|avif|mp4|mp3|wav|avi|mov|webm|flac|ogg|pdf|zip|rar|7z|docx?|xlsx?|pptx?|km)$/i;
 const MARKDOWN_EXTENSION = /\.(md|markdown|mdown|mkd)$/i;
 
 /** The text with fenced code blocks and inline code spans blanked out. */
@@ -25,9 +24,7 @@ function maskCode(markdown: string): string {
 }
 
 function isNoteTarget(target: string): boolean {
-  if (target === "" || target.startsWith("#") || target.startsWith("//") || EXTERNAL_SCHEME.test(target)) return false;
-  const path = target.split(/[?#]/)[0];
-  return !ASSET_EXTENSION.test(path);
+  return target !== "" && !target.startsWith("#") && isDocumentLink(target);
 }
 
 /** Link targets in order of appearance, each once. */
