@@ -17,6 +17,7 @@ import { isRepositoryUsable } from "../repository/repositories";
 import { NavRail } from "./NavRail";
 import { SidePanel } from "./SidePanel";
 import { RightPanel, isDocumentsPath, useRightPanelShown } from "./RightPanel";
+import { UnsavedChangesDialog } from "../pages/docs/UnsavedChangesDialog";
 import { StatusBar } from "./StatusBar";
 import { RepositorySetupDialog } from "./RepositorySetupDialog";
 import { RepositoryManager } from "../pages/settings/RepositoryManager";
@@ -125,6 +126,7 @@ export function AppLayout() {
         <RightPanel />
       </div>
       {showSetup && <RepositorySetupDialog manager={<RepositoryManager bootstrap />} />}
+      <UnsavedChangesDialog />
     </div>
   );
 }
