@@ -96,14 +96,15 @@ async function screenshot(app, buildDir, name) {
   writeFileSync(join(artifactFolder(buildDir), `${name}.png`), Buffer.from(await app.session.screenshot(), "base64"));
 }
 
-// The top of the note, then its diagrams.
+// The top of the note, then each drawn diagram at the top of the view.
 async function screenshotNote(app, buildDir, name) {
-  await app.session.execute("document.querySelector('.markdown-preview').scrollTop = 0");
-  await screenshot(app, buildDir, name);
-  await app.session.execute("document.querySelector('.mermaid-rendered').scrollIntoView({ block: 'start' })");
-  await screenshot(app, buildDir, `${name}-diagrams`);
-  await app.session.execute("document.querySelector('.sequence-rendered').scrollIntoView({ block: 'end' })");
-  await screenshot(app, buildDir, `${name}-sequence`);
+  for (const part of [null, "mermaid", "flowchart", "sequence"]) {
+    await app.session.execute(`
+      const view = document.querySelector(".markdown-preview");
+      const target = arguments[0] && document.querySelector("." + arguments[0] + "-rendered");
+      view.scrollTop = target ? view.scrollTop + target.getBoundingClientRect().top - view.getBoundingClientRect().top - 16 : 0;`, part);
+    await screenshot(app, buildDir, part ? `${name}-${part}` : name);
+  }
 }
 
 // Opens a note on the documents page and waits until its rendered view shows `text`.
