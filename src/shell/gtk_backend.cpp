@@ -1,6 +1,6 @@
 // The shell's platform backend on GTK 3 and WebKitGTK 4.1: windows and their webviews, the
-// application scheme, the page bridge, navigation rules, dialogs, the default-handler launcher
-// and the WebDriver automation hook. Everything here runs on the GTK main thread except the task
+// application scheme, the page bridge, navigation rules, dialogs, printing, the default-handler
+// launcher and the WebDriver automation hook. Everything here runs on the GTK main thread except the task
 // queue's post_to_main_thread.
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
@@ -252,6 +252,34 @@ void on_window_destroy(GtkWidget*, gpointer data) {
   if (backend().windows.empty()) gtk_main_quit();
 }
 
+// ---- printing ------------------------------------------------------------------------------
+
+// window.print() gets WebKit's own handling, GTK's print dialog, whose "Print to File" writes a
+// PDF. A program started with --automation prints to the PDF file that this variable names, with
+// no dialog, so that a test can read what was printed.
+constexpr const char* kAutomationPrintVariable = "BRENLO_AUTOMATION_PRINT_PDF";
+
+gboolean on_print(WebKitWebView*, WebKitPrintOperation* operation, gpointer) {
+  const char* target = backend().options.automation ? g_getenv(kAutomationPrintVariable) : nullptr;
+  if (target == nullptr || *target == '\0') return FALSE;
+  gchar* uri = g_filename_to_uri(target, nullptr, nullptr);
+  if (uri == nullptr) return FALSE;
+  GtkPrintSettings* settings = gtk_print_settings_new();
+  // GTK names its file printer in the user's language.
+  gtk_print_settings_set_printer(settings, g_dgettext("gtk30", "Print to File"));
+  gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_FILE_FORMAT, "pdf");
+  gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_URI, uri);
+  g_free(uri);
+  webkit_print_operation_set_print_settings(operation, settings);
+  g_object_unref(settings);
+  // WebKit drops its reference when this handler returns; printing ends later.
+  g_object_ref(operation);
+  g_signal_connect(operation, "finished", G_CALLBACK(+[](WebKitPrintOperation* done, gpointer) { g_object_unref(done); }),
+                   nullptr);
+  webkit_print_operation_print(operation);
+  return TRUE;
+}
+
 // ---- window construction -------------------------------------------------------------------
 
 WebKitSettings* make_settings() {
@@ -282,6 +310,7 @@ WebKitWebView* make_view(WindowEntry& entry) {
   g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), &entry);
   g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), &entry);
   g_signal_connect(view, "button-press-event", G_CALLBACK(on_button_press), &entry);
+  g_signal_connect(view, "print", G_CALLBACK(on_print), nullptr);
   return view;
 }
 

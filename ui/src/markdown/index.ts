@@ -16,3 +16,4 @@ export { setDiagramTheme, renderMermaid } from "./diagrams/mermaid";
 export { renderFlowchart } from "./diagrams/flowchart";
 export { renderSequence } from "./diagrams/sequence";
 export { diagramThemeOfPage, type DiagramTheme } from "./diagrams/diagramTheme";
+export { printMarkdown } from "./print";
