@@ -5,8 +5,8 @@ import { printMarkdown, renderMarkdownHtml, splitFrontMatter } from "../../markd
 
 export const UNTITLED_TITLE = "未命名文档";
 
-export async function exportDocumentPdf(content: string, name: string | null): Promise<void> {
+export function exportDocumentPdf(content: string, name: string | null): void {
   const root = preferViewHandle()?.getPrintRoot?.();
   const html = root ? root.innerHTML : renderMarkdownHtml(splitFrontMatter(content).body);
-  await printMarkdown(html, name || UNTITLED_TITLE);
+  printMarkdown(name || UNTITLED_TITLE, html);
 }
