@@ -31,9 +31,10 @@ function makeHome(config) {
 }
 
 export class App {
-  static async start(binary, { config } = {}) {
+  // `env` adds variables to the program's environment.
+  static async start(binary, { config, env: extraEnv = {} } = {}) {
     const paths = makeHome(config);
-    const env = { ...process.env, HOME: paths.home, XDG_CONFIG_HOME: paths.configHome, XDG_DATA_HOME: paths.dataHome };
+    const env = { ...process.env, ...extraEnv, HOME: paths.home, XDG_CONFIG_HOME: paths.configHome, XDG_DATA_HOME: paths.dataHome };
     delete env.XDG_RUNTIME_DIR;
     const driver = await startDriver(env);
     try {

@@ -1,9 +1,10 @@
 // The documents page in the real window, on notes of a local repository: switching views keeps a
 // note byte for byte, typing marks it unsaved and Ctrl+S writes exactly the change, find counts
 // and steps through matches, the formatting row works in both editors, a dirty note asks before
-// another note opens, and Save As continues on the new file.
+// another note opens, Save As continues on the new file, and the PDF export holds the note's text.
 import assert from "node:assert/strict";
-import { existsSync, mkdtempSync, readFileSync, writeFileSync } from "node:fs";
+import { execFileSync } from "node:child_process";
+import { existsSync, mkdtempSync, readFileSync, statSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { waitFor } from "../lib/app.mjs";
 import { choosePath, focusDialog } from "../lib/gtk_dialog.mjs";
@@ -37,6 +38,8 @@ writeFileSync(notes.other, "# Other\n");
 writeFileSync(notes.third, "# Third\n");
 
 const read = (path) => readFileSync(path, "utf8");
+// Under automation the program prints to this file instead of showing the print dialog.
+const printedPdf = join(root, "printed.pdf");
 
 function docsRoute(path) {
   return `#/docs?${new URLSearchParams({ file: path, src: "local" })}`;
@@ -125,7 +128,10 @@ async function findCounter(app, query) {
 export default {
   name: "documents page",
   windowManager: true,
-  options: { config: { mode: "offline", offline: { root_path: root, ignore: [] } } },
+  options: {
+    config: { mode: "offline", offline: { root_path: root, ignore: [] } },
+    env: { BRENLO_AUTOMATION_PRINT_PDF: printedPdf },
+  },
   tests: [
     ["switching views without typing keeps the note, and Save As writes its original bytes", async (app) => {
       await app.inWindow("main");
@@ -228,6 +234,22 @@ export default {
       await clickTool(app, '[data-answer="save"]');
       await waitForState(app, { name: "third.md", unsaved: false }, "the third note");
       assert.equal(read(notes.other), "# Other\n!");
+    }],
+
+    ["export to PDF prints the note's text", async (app) => {
+      await openNote(app, notes.other, "read");
+      await clickTool(app, '[data-tool="exportPdf"]');
+      let size = -1;
+      // The file is complete once its size stops changing between two looks.
+      await waitFor(() => {
+        const now = existsSync(printedPdf) ? statSync(printedPdf).size : -1;
+        const settled = now > 0 && now === size;
+        size = now;
+        return settled;
+      }, 30000, "the printed PDF");
+      const text = execFileSync("pdftotext", [printedPdf, "-"], { encoding: "utf8" });
+      assert.match(text, /Other/);
+      assert.match(text, /other\.md/);
     }],
   ],
 };
