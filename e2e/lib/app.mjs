@@ -31,7 +31,7 @@ function makeHome(config) {
 }
 
 export class App {
-  // `env` adds variables to the program's environment.
+  // `env` adds variables for the program (they reach it through the driver).
   static async start(binary, { config, env: extraEnv = {} } = {}) {
     const paths = makeHome(config);
     const env = { ...process.env, ...extraEnv, HOME: paths.home, XDG_CONFIG_HOME: paths.configHome, XDG_DATA_HOME: paths.dataHome };

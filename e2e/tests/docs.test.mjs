@@ -33,7 +33,7 @@ const notes = {
 };
 writeFileSync(notes.main, NOTE);
 writeFileSync(notes.find, "aaaa\n\nAA bb aa\n");
-writeFileSync(notes.format, "word\n");
+writeFileSync(notes.format, "word");
 writeFileSync(notes.other, "# Other\n");
 writeFileSync(notes.third, "# Third\n");
 
@@ -127,13 +127,13 @@ async function findCounter(app, query) {
 
 export default {
   name: "documents page",
-  windowManager: true,
   options: {
     config: { mode: "offline", offline: { root_path: root, ignore: [] } },
     env: { BRENLO_AUTOMATION_PRINT_PDF: printedPdf },
   },
   tests: [
     ["switching views without typing keeps the note, and Save As writes its original bytes", async (app) => {
+      await app.waitForShownWindow(1280, 800);
       await app.inWindow("main");
       await openNote(app, notes.main, "wysiwyg");
       for (const view of ["source", "split", "read", "wysiwyg"]) {
@@ -195,9 +195,9 @@ export default {
       await focusEditor(app, "source");
       await keys(app, [CONTROL, "a"]);
       await clickTool(app, '[data-action="bold"]');
-      await waitFor(async () => (await sourceText(app)) === "**word**\n" || (await sourceText(app)).startsWith("**word**"), 15000, "bold in the source");
+      await waitFor(async () => (await sourceText(app)) === "**word**", 15000, "bold in the source");
       await clickTool(app, '[data-action="h2"]');
-      await waitFor(async () => (await sourceText(app)).startsWith("## **word**"), 15000, "a heading in the source");
+      await waitFor(async () => (await sourceText(app)) === "## **word**", 15000, "a heading in the source");
 
       await setView(app, "wysiwyg");
       await focusEditor(app, "wysiwyg");
@@ -223,7 +223,7 @@ export default {
       await waitForState(app, { dialog: true }, "the dialog again");
       await clickTool(app, '[data-answer="discard"]');
       await waitForState(app, { name: "other.md", unsaved: false }, "the other note");
-      assert.equal(read(notes.format), "word\n");
+      assert.equal(read(notes.format), "word");
 
       await setView(app, "source");
       await focusEditor(app, "source");

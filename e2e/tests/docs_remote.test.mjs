@@ -42,13 +42,15 @@ async function save(app) {
 
 export default {
   name: "documents page on a remote repository",
-  windowManager: true,
   options: async ({ buildDir }) => {
     service = await RemoteDouble.start(buildDir, { replies: REPLIES });
-    return { config: { mode: "online", remote: { base_url: service.url, project_id: PROJECT, token: "e2e-token" } } };
+    return {
+      config: { mode: "online", remote: { base_url: service.url, project_id: PROJECT, token: "e2e-token", timeout_ms: 10000, verify_tls: true } },
+    };
   },
   tests: [
     ["a save writes the remote note", async (app) => {
+      await app.waitForShownWindow(1280, 800);
       await app.inWindow("main");
       await app.session.execute("location.hash = arguments[0]", `#/docs?${new URLSearchParams({ file: "notes/r.md", src: "remote" })}`);
       await waitFor(() => app.session.execute("return document.querySelector('[data-testid=doc-name]')?.textContent === 'r.md'"), 20000, "the remote note");
