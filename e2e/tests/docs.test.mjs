@@ -151,20 +151,19 @@ export default {
       await waitForState(app, { name: "copy.md" }, "the page on the copy");
     }],
 
-    ["typing marks the note unsaved, Ctrl+S writes exactly the change, undo back disables save", async (app) => {
+    ["typing marks the note unsaved, undo back disables save, Ctrl+S writes exactly the change", async (app) => {
       await openNote(app, notes.main, "source");
       await focusEditor(app, "source");
-      await keys(app, [CONTROL, END], "Z");
+      await keys(app, [CONTROL, END], "Y");
       await waitForState(app, { unsaved: true, saveDisabled: false }, "the unsaved badge");
+      await keys(app, [CONTROL, "z"]);
+      await waitForState(app, { unsaved: false, saveDisabled: true }, "save disabled after undo");
+
+      await keys(app, "Z");
+      await waitForState(app, { unsaved: true }, "a new change");
       await keys(app, [CONTROL, "s"]);
       await waitFor(() => read(notes.main) === NOTE + "Z", 20000, "the saved change");
       await waitForState(app, { unsaved: false, saveDisabled: true }, "the saved state");
-
-      await keys(app, "Y");
-      await waitForState(app, { unsaved: true }, "a new change");
-      await keys(app, [CONTROL, "z"]);
-      await waitForState(app, { unsaved: false, saveDisabled: true }, "save disabled after undo");
-      writeFileSync(notes.main, NOTE);
     }],
 
     ["find counts and steps through matches in both editors; read mode has neither find nor formatting", async (app) => {
