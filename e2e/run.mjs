@@ -29,7 +29,9 @@ async function runFile(file) {
   let wm;
   try {
     wm = suite.windowManager ? await startWindowManager() : null;
-    app = suite.withoutDriver ? null : await App.start(binary, suite.options || {});
+    // A suite's options may depend on what it starts first (a service double and its address).
+    const options = typeof suite.options === "function" ? await suite.options({ binary, buildDir }) : suite.options;
+    app = suite.withoutDriver ? null : await App.start(binary, options || {});
   } catch (error) {
     if (wm) await stopWindowManager(wm);
     await suite.after?.();

@@ -87,11 +87,11 @@ export default function DocsPage() {
 
   const save = useCallback(() => void useDocumentStore.getState().saveDocument(editedText()), []);
   const saveAs = useCallback(() => void useDocumentStore.getState().saveDocumentAs(editedText()), []);
-  const exportPdf = async () => {
+  const exportPdf = () => {
     setExporting(true);
     try {
       const { content: text, name } = useDocumentStore.getState();
-      await exportDocumentPdf(text, name);
+      exportDocumentPdf(text, name);
     } catch (failure) {
       useDocumentStore.setState({ error: errorMessage(failure) });
     } finally {
@@ -112,7 +112,7 @@ export default function DocsPage() {
             onMode={switchMode}
             onSave={save}
             onSaveAs={saveAs}
-            onExport={() => void exportPdf()}
+            onExport={exportPdf}
             onFind={openFind}
           />
           {!reading && <FormatRow />}

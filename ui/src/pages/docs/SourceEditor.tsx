@@ -54,7 +54,8 @@ function dispatchEdit(view: EditorView, edit: TextEdit): void {
 function createHandle(view: EditorView): SourceEditorHandle {
   let matches: TextRange[] = [];
   const selection = () => view.state.selection.main;
-  const text = () => view.state.doc.toString();
+  // The text with the note's own line breaks (the document itself keeps lines, not breaks).
+  const text = () => view.state.sliceDoc();
   return {
     getMarkdown: text,
     undo: () => void undo(view),
@@ -112,7 +113,7 @@ export function SourceEditor({ value, onChange, fontSize = 15, scrollRef, onScro
           lineBreak ? EditorState.lineSeparator.of(lineBreak) : [],
           EditorView.updateListener.of((update) => {
             if (!update.docChanged) return;
-            reportedRef.current = update.state.doc.toString();
+            reportedRef.current = update.state.sliceDoc();
             callbacks.current.onChange(reportedRef.current);
           }),
         ],
@@ -139,7 +140,7 @@ export function SourceEditor({ value, onChange, fontSize = 15, scrollRef, onScro
     const view = viewRef.current;
     if (!view || value === reportedRef.current) return;
     reportedRef.current = value;
-    if (view.state.doc.toString() === value) return;
+    if (view.state.sliceDoc() === value) return;
     const anchor = Math.min(view.state.selection.main.anchor, value.length);
     view.dispatch({ changes: { from: 0, to: view.state.doc.length, insert: value }, selection: EditorSelection.cursor(anchor) });
   }, [value]);

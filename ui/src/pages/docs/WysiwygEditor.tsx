@@ -1,6 +1,6 @@
 // The WYSIWYG editor: Tiptap over the note's body, with Markdown as the stored form. It reports
 // the whole text (front matter first, kept byte for byte) after every change made in it, and
-// never rewrites a note the user has not changed in it: until then getMarkdown answers nothing.
+// never rewrites a note the user has not changed in it: then getMarkdown answers nothing.
 import { Editor } from "@tiptap/core";
 import { TextSelection } from "@tiptap/pm/state";
 import { useEffect, useRef, useState } from "react";
@@ -48,38 +48,54 @@ function scrollHeadingIntoView(surface: HTMLElement, slug: string): void {
 /**
  * Keeps the editor and the page's text in step. `frontMatterOf` answers the front matter of the
  * page's current text, which the editor never shows.
+ *
+ * The editor's Markdown is compared with the Markdown it gave for the text it loaded: while they
+ * are equal the editor has no change of its own (nothing typed, or everything undone), and its
+ * text is the loaded text byte for byte, not the serializer's rewriting of it.
  */
 class WysiwygSession {
-  userChanged = false;
-  lastReported: string | null = null;
+  private loadedText: string;
+  private loadedMarkdown: string;
+  private lastReported: string;
   private matches: TextRange[] = [];
 
   constructor(
     readonly editor: Editor,
+    content: string,
     private readonly frontMatterOf: () => string,
     private readonly report: (text: string) => void,
-  ) {}
+  ) {
+    this.loadedText = content;
+    this.loadedMarkdown = markdownOf(editor);
+    this.lastReported = content;
+  }
 
-  fullText(): string {
-    return this.frontMatterOf() + markdownOf(this.editor);
+  /** The editor's own text, or nothing while it equals what was loaded. */
+  ownText(): string | undefined {
+    const markdown = markdownOf(this.editor);
+    return markdown === this.loadedMarkdown ? undefined : this.frontMatterOf() + markdown;
   }
 
   onEditorChange(): void {
-    this.userChanged = true;
-    this.lastReported = this.fullText();
-    this.report(this.lastReported);
+    const text = this.ownText() ?? this.loadedText;
+    if (text === this.lastReported) return;
+    this.lastReported = text;
+    this.report(text);
   }
 
   /** A new text from the page: loaded unless it is the one this editor reported. */
   receive(content: string): void {
     if (content === this.lastReported) return;
     this.editor.commands.setContent(splitFrontMatter(content).body, { emitUpdate: false });
+    this.loadedText = content;
+    this.loadedMarkdown = markdownOf(this.editor);
+    this.lastReported = content;
   }
 
   handle(): DocumentHandle {
     const { editor } = this;
     return {
-      getMarkdown: () => (this.userChanged ? this.fullText() : undefined),
+      getMarkdown: () => this.ownText(),
       undo: () => void editor.commands.undo(),
       redo: () => void editor.commands.redo(),
       format: (action) => applyWysiwygFormat(editor, action),
@@ -156,6 +172,7 @@ function EditorSurface({ content, onChange, onReady, editable = true }: WysiwygE
     const editor = createEditor(hostRef.current!, splitFrontMatter(contentRef.current).body, editable);
     const session = new WysiwygSession(
       editor,
+      contentRef.current,
       () => splitFrontMatter(contentRef.current).raw,
       (text) => callbacks.current.onChange(text),
     );

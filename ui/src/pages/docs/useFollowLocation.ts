@@ -1,7 +1,9 @@
 // Opens what the location names, asking first when the open note has unsaved changes; a
-// cancelled switch puts the location back on the open note.
+// cancelled switch puts the location back on the open note. When the open note moves (Save As,
+// a rename) the location follows it.
 import { useEffect, useRef } from "react";
 import { useLocation, useNavigate } from "react-router";
+import { documentRoute } from "../../app/navigation";
 import { settleUnsavedChanges, useDocumentStore } from "../../stores/documentStore";
 import { fileNameOf, locationStep, locationTarget, type LocationTarget } from "./docsLocation";
 
@@ -51,4 +53,14 @@ export function useFollowLocation(): void {
       current = false;
     };
   }, [search, navigate]);
+
+  const path = useDocumentStore((state) => state.path);
+  useEffect(() => {
+    const handledPath = handled.current.key;
+    if (path === null || handledPath === null || handledPath === path) return;
+    const { source, repositoryId } = useDocumentStore.getState();
+    const route = documentRoute({ path, source, repositoryId });
+    handled.current = { key: path, search: route.slice(route.indexOf("?")) };
+    navigate(route, { replace: true });
+  }, [path, navigate]);
 }

@@ -11,6 +11,7 @@ import { common, createLowlight } from "lowlight";
 import { Markdown } from "tiptap-markdown";
 import type { Node as ProseNode } from "@tiptap/pm/model";
 import { codeBlockView } from "./codeBlockView";
+import { RawFormulas } from "./rawFormulas";
 import { InlinePreviews } from "./wysiwygPreviews";
 
 export const WYSIWYG_PLACEHOLDER = "开始书写吧…";
@@ -69,6 +70,7 @@ export function wysiwygExtensions(): AnyExtension[] {
       transformPastedText: true,
       transformCopiedText: true,
     }),
+    RawFormulas,
     InlinePreviews,
   ];
 }

@@ -88,6 +88,12 @@ describe("WYSIWYG Markdown", () => {
     expect(markdownOf(target)).toBe("$a_1 * b$ and [[Some Note]] <x> #tag");
   });
 
+  it("keeps the backslashes inside formulas", () => {
+    const target = editorWith("a $\\{x\\}\\,y$ b\n\n$$\\int_0^1 x\\,dx$$");
+    target.commands.insertContentAt(1, "!");
+    expect(markdownOf(target)).toBe("!a $\\{x\\}\\,y$ b\n\n$$\\int_0^1 x\\,dx$$");
+  });
+
   it("keeps a fence without a language without one, and a diagram fence's language", () => {
     const note = "```\nplain\n```\n\n```mermaid\ngraph TD\n```\n\n```sequence-diagram\nA->B: hi\n```";
     expect(markdownOf(editorWith(note))).toBe(note);
