@@ -26,14 +26,24 @@ try {
     const time = (render) => { const start = performance.now(); render(text); return performance.now() - start; };
     time(bench.ours);
     time(bench.bare);
-    const ours = [], bare = [];
+    const ours = [], bare = [], markup = [], sanitize = [];
     for (let i = 0; i < rounds; i++) { ours.push(time(bench.ours)); bare.push(time(bench.bare)); }
-    done({ ours, bare });`, note, ROUNDS);
+    // The two stages of ours, for the breakdown only.
+    const html = bench.markup(text);
+    for (let i = 0; i < rounds; i++) {
+      markup.push(time(bench.markup));
+      const start = performance.now();
+      bench.sanitize(html);
+      sanitize.push(performance.now() - start);
+    }
+    done({ ours, bare, markup, sanitize, htmlLength: html.length });`, note, ROUNDS);
   const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
   const ours = median(times.ours);
   const bare = median(times.bare);
-  console.log(`note: ${Buffer.byteLength(note)} bytes`);
+  console.log(`note: ${Buffer.byteLength(note)} bytes, rendered HTML: ${times.htmlLength} characters`);
   console.log(`renderMarkdownHtml: ${ours.toFixed(1)} ms (median of ${ROUNDS})`);
+  console.log(`  markdown-it with the program's rules: ${median(times.markup).toFixed(1)} ms`);
+  console.log(`  sanitising: ${median(times.sanitize).toFixed(1)} ms`);
   console.log(`bare markdown-it:   ${bare.toFixed(1)} ms (median of ${ROUNDS})`);
   console.log(`ratio ${(ours / bare).toFixed(2)}`);
 } finally {
