@@ -242,6 +242,7 @@ export default {
 
     ["an anchor scrolls the note, and only web and mail addresses reach the system opener", async (app) => {
       await openNote(app, "showcase.md", "Body text before the code.");
+      await app.session.execute("document.querySelector('.markdown-preview').scrollTop = 0");
       // Where the heading stands below the top of the scrolling view, in pixels.
       const headingOffset = () => app.session.execute(`
         const view = document.querySelector(".markdown-preview");
