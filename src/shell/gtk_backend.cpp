@@ -1,7 +1,7 @@
 // The shell's platform backend on GTK 3 and WebKitGTK 4.1: windows and their webviews, the
 // application scheme, the page bridge, navigation rules, dialogs, printing, the default-handler
-// launcher and the WebDriver automation hook. Everything here runs on the GTK main thread except the task
-// queue's post_to_main_thread.
+// launcher and the WebDriver automation hook. Everything here runs on the GTK main thread except
+// the task queue's post_to_main_thread.
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
