@@ -53,9 +53,10 @@ function isRunning(pid) {
 }
 
 export class App {
-  static async start(binary, { config } = {}) {
+  // `env` adds variables for the program (they reach it through the driver).
+  static async start(binary, { config, env: extraEnv = {} } = {}) {
     const paths = makeHome(config);
-    const env = { ...process.env, HOME: paths.home, XDG_CONFIG_HOME: paths.configHome, XDG_DATA_HOME: paths.dataHome };
+    const env = { ...process.env, ...extraEnv, HOME: paths.home, XDG_CONFIG_HOME: paths.configHome, XDG_DATA_HOME: paths.dataHome };
     delete env.XDG_RUNTIME_DIR;
     const driver = await startDriver(env);
     try {
