@@ -11,4 +11,9 @@ namespace brenlo {
 // Answers the configuration as it stands afterwards. Never fails.
 AppConfig start_backend_state();
 
+// Deletes the temporary files that saves of processes no longer running left in the repository
+// roots of `config` (sweep_stale_temporary_files). Walks every root: run it where a start may
+// wait for it, once the configuration is settled.
+void sweep_repository_temporary_files(const AppConfig& config);
+
 }  // namespace brenlo

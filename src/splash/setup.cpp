@@ -55,7 +55,8 @@ void setup_app(AppContext& app, SplashState& splash, const SetupEnvironment& env
   if (!splash_made) show_main_window(splash, *app.shell);
 
   record_pdf_engine_dir();
-  start_backend_state();
+  // The sweep walks the repositories, which may be large: it runs beside the start.
+  std::thread([config = start_backend_state()] { sweep_repository_temporary_files(config); }).detach();
 
   if (splash_made) {
     start_splash_fallback(splash, *app.shell);
