@@ -105,13 +105,19 @@ struct OpenFolder {
   std::size_t prefix_length = 0;
 };
 
+// The files a listing takes: those with one of `extensions`, or every file (whatever the
+// extension, files without one included).
+struct WantedFiles {
+  ExtensionList extensions;
+  bool every_file = false;
+};
+
 struct Walk {
   fs::path resolved_root;   // canonical
   std::string path_prefix;  // the caller's trimmed root followed by "/", for FileEntry::path
   std::vector<std::string_view> ignore;
   std::uint64_t limit = DEFAULT_LIST_LIMIT;
-  ExtensionList extensions;
-  bool every_file = false;  // whatever the extension, files without one included
+  WantedFiles wanted;
   std::string relative;  // the current entry's path below the root, as the file system spells it
   FileListing listing;
   bool with_metadata = true;
@@ -152,15 +158,16 @@ bool skipped_name(const Walk& walk, std::string_view name) {
 // Decided on the name as the file system spells it: dots are ASCII, so the extension of the text
 // form is the text form of this extension, and an ASCII extension is its own text form.
 bool wanted_extension(const Walk& walk, std::string_view raw_name) {
-  if (walk.every_file) return true;
+  if (walk.wanted.every_file) return true;
   const auto extension = name_extension(raw_name);
   if (!extension) return false;
+  const ExtensionList extensions = walk.wanted.extensions;
   if (is_ascii(*extension)) {
-    return std::any_of(walk.extensions.begin(), walk.extensions.end(),
+    return std::any_of(extensions.begin(), extensions.end(),
                        [&](std::string_view wanted) { return ascii_lower_equals(*extension, wanted); });
   }
   const std::string lowered = unicode_lower(lossy_utf8(*extension));
-  return std::find(walk.extensions.begin(), walk.extensions.end(), lowered) != walk.extensions.end();
+  return std::find(extensions.begin(), extensions.end(), lowered) != extensions.end();
 }
 
 // A file (or a link, `is_link`) of the folder `folder` whose relative path begins with the first
@@ -262,12 +269,6 @@ void apply_order(std::vector<FileEntry>& entries, std::vector<std::size_t>& orde
   }
 }
 
-// The files a listing takes: those with one of `extensions`, or every file.
-struct WantedFiles {
-  ExtensionList extensions;
-  bool every_file = false;
-};
-
 Result<FileListing> list_wanted_files(std::string_view root, const std::optional<std::vector<std::string>>& ignore,
                                       std::optional<std::uint64_t> limit, WantedFiles wanted, ListedDetails details) {
   auto resolved = ensure_path_allowed(root, PathAccess::ListDirectory);
@@ -288,8 +289,7 @@ Result<FileListing> list_wanted_files(std::string_view root, const std::optional
   // Room for the usual most, so that a large listing is not moved as it grows; memory that is
   // reserved but never filled costs no pages.
   walk.listing.entries.reserve(std::min(walk.limit, DEFAULT_LIST_LIMIT));
-  walk.extensions = wanted.extensions;
-  walk.every_file = wanted.every_file;
+  walk.wanted = wanted;
   walk.with_metadata = details == ListedDetails::NamesAndMetadata;
   // A root that cannot be opened lists nothing, like any folder that cannot be read. The order is
   // worked out while the metadata is read: the sort looks only at the paths.

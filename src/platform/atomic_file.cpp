@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
+#include <vector>
 
 #include "platform/folder_stream.h"
 
@@ -56,24 +57,6 @@ std::optional<Number> whole_number(std::string_view digits) {
 // Whether a process of this id is running (a process of another user counts too).
 bool process_is_running(int pid) { return pid == ::getpid() || ::kill(pid, 0) == 0 || errno == EPERM; }
 
-void sweep_folder(int parent, const char* name) {
-  const FolderStream stream = open_folder(parent, name, O_NOFOLLOW);
-  if (!stream) return;
-  const int folder = ::dirfd(stream.get());
-  while (const dirent* item = ::readdir(stream.get())) {
-    const std::string_view entry = item->d_name;
-    if (entry == "." || entry == ".." || entry == ".git") continue;
-    struct stat info {};
-    if (::fstatat(folder, item->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0) continue;
-    if (S_ISDIR(info.st_mode)) {
-      sweep_folder(folder, item->d_name);
-    } else if (S_ISREG(info.st_mode)) {
-      const std::optional<int> pid = temporary_file_pid(entry);
-      if (pid && !process_is_running(*pid)) ::unlinkat(folder, item->d_name, 0);
-    }
-  }
-}
-
 }  // namespace
 
 std::optional<int> temporary_file_pid(std::string_view name) {
@@ -87,7 +70,30 @@ std::optional<int> temporary_file_pid(std::string_view name) {
   return pid;
 }
 
-void sweep_stale_temporary_files(const std::filesystem::path& folder) { sweep_folder(AT_FDCWD, folder.c_str()); }
+void sweep_stale_temporary_files(const std::filesystem::path& folder) {
+  // Depth first from an explicit stack of open folders, as deep as the tree (no recursion): a
+  // subfolder is swept before the rest of its parent.
+  std::vector<FolderStream> open;
+  if (FolderStream root = open_folder(AT_FDCWD, folder.c_str(), O_NOFOLLOW)) open.push_back(std::move(root));
+  while (!open.empty()) {
+    const dirent* item = ::readdir(open.back().get());
+    if (item == nullptr) {
+      open.pop_back();
+      continue;
+    }
+    const std::string_view entry = item->d_name;
+    if (entry == "." || entry == ".." || entry == ".git") continue;
+    const int parent = ::dirfd(open.back().get());
+    struct stat info {};
+    if (::fstatat(parent, item->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    if (S_ISDIR(info.st_mode)) {
+      if (FolderStream inner = open_folder(parent, item->d_name, O_NOFOLLOW)) open.push_back(std::move(inner));
+    } else if (S_ISREG(info.st_mode)) {
+      const std::optional<int> pid = temporary_file_pid(entry);
+      if (pid && !process_is_running(*pid)) ::unlinkat(parent, item->d_name, 0);
+    }
+  }
+}
 
 std::error_code write_file_atomically(const std::filesystem::path& target, std::string_view content) {
   mode_t mode = 0666;
