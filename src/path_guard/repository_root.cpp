@@ -52,8 +52,8 @@ Result<std::filesystem::path> validate_repository_root(std::string_view root) {
   if (error) return fail(invalid_input("无法解析仓库根目录：" + error.message()));
 
   const bool forbidden = canonical == canonical.root_path() || (home && canonical == *home) ||
-                         (app_folder && path_is_inside(*app_folder, canonical)) || is_system_folder(canonical, home) ||
-                         has_sensitive_dir_name(canonical);
+                         (app_folder && path_is_inside(*app_folder, canonical)) ||
+                         is_system_folder(canonical, home) || has_sensitive_dir_name(canonical);
   if (forbidden) return fail(invalid_input(std::string(kForbiddenRoot)));
   return canonical;
 }

@@ -120,6 +120,32 @@ TEST(AnalyzeVaultNotes, SharedWorkGivesTheRecordsOfAOneByOnePass) {
   }
 }
 
+// The walk lists no link; a note swapped for one (or behind a folder swapped for one) between the
+// walk and the read is refused rather than read wherever the link leads.
+TEST(AnalyzeVaultNotes, ANoteSwappedForALinkAfterTheWalkIsNotReadThroughIt) {
+  TempDir vault;
+  TempDir outside;
+  outside.write("a.md", "[[someone else's]]");
+  vault.write("a.md", "# mine");
+  vault.write("sub/a.md", "# mine");
+  std::vector<VaultFile> files;
+  ASSERT_TRUE(walk_vault_dir(vault.path(), vault.path(), default_analysis_options(), files).has_value());
+  std::sort(files.begin(), files.end(), [](const VaultFile& a, const VaultFile& b) { return a.relative < b.relative; });
+  ASSERT_EQ(files.size(), 2u);
+
+  std::filesystem::remove(vault / "a.md");
+  std::filesystem::create_symlink(outside / "a.md", vault / "a.md");
+  std::filesystem::remove_all(vault / "sub");
+  std::filesystem::create_symlink(outside.path(), vault / "sub");
+  for (const VaultFile& file : files) {
+    const Result<NoteAnalysis> note = analyze_vault_file(default_analysis_options(), vault.path(), file.absolute,
+                                                         file.relative);
+    ASSERT_FALSE(note.has_value()) << file.relative;
+    EXPECT_EQ(note.error(),
+              internal_error("读取文件失败（" + file.absolute.string() + "）：Too many levels of symbolic links"));
+  }
+}
+
 TEST(AnalyzeVaultFiles, ReportsAMissingFolder) {
   TempDir vault;
   const std::string missing = (vault / "nope").string();
