@@ -13,8 +13,8 @@ AppConfig start_backend_state() {
   return config;
 }
 
-void sweep_repository_temporary_files(const AppConfig& config) {
-  for (const std::filesystem::path& root : repository_roots(config)) sweep_stale_temporary_files(root);
+void sweep_repository_temporary_files(const std::vector<std::filesystem::path>& roots) {
+  for (const std::filesystem::path& root : roots) sweep_stale_temporary_files(root);
 }
 
 }  // namespace brenlo

@@ -4,6 +4,9 @@
 // Call once, before any thread that reads repositories starts.
 #pragma once
 
+#include <filesystem>
+#include <vector>
+
 #include "config/app_config.h"
 
 namespace brenlo {
@@ -11,9 +14,9 @@ namespace brenlo {
 // Answers the configuration as it stands afterwards. Never fails.
 AppConfig start_backend_state();
 
-// Deletes the temporary files that saves of processes no longer running left in the repository
-// roots of `config` (sweep_stale_temporary_files). Walks every root: run it where a start may
-// wait for it, once the configuration is settled.
-void sweep_repository_temporary_files(const AppConfig& config);
+// Deletes the temporary files that saves of processes no longer running left below the repository
+// roots (as repository_roots gives them; sweep_stale_temporary_files). Walks every root, and
+// reads nothing else: it may run on a thread of its own.
+void sweep_repository_temporary_files(const std::vector<std::filesystem::path>& roots);
 
 }  // namespace brenlo

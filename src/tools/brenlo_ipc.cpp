@@ -13,6 +13,7 @@
 
 #include "commands/bindings.h"
 #include "config/backend_start.h"
+#include "path_guard/path_guard.h"
 #include "lib/dispatch.h"
 #include "lib/json.h"
 
@@ -77,7 +78,7 @@ void handle_line(brenlo::AppContext& app, const std::string& text) {
 int main() {
   std::ios::sync_with_stdio(false);
   brenlo::bind_all_commands();
-  brenlo::sweep_repository_temporary_files(brenlo::start_backend_state());
+  brenlo::sweep_repository_temporary_files(brenlo::repository_roots(brenlo::start_backend_state()));
   static brenlo::AppContext app;
   std::string line;
   while (std::getline(std::cin, line)) {
