@@ -7,6 +7,7 @@
 // is written from two stale copies. A search that finds the lock taken does not wait.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -27,6 +28,7 @@ struct IndexUpdateReport {
   std::uint64_t stale = 0;
   std::uint64_t elapsed_ms = 0;
   bool capacity_reached = false;  // the store reached 1 GiB, or a shard its 24 MiB
+  bool deadline_passed = false;   // the caller's deadline left stale files unread
 };
 
 // How an update sees the files of its listing: the stamp each has now (nothing when it cannot be
@@ -61,9 +63,16 @@ enum class UpdateWait { Wait, SkipWhenBusy };
 // recorded in skipped entries. Nothing when `wait` is SkipWhenBusy and another update of the store
 // is running. `known_stale`, when given, is what stale_entries just answered for the listing
 // (a caller that has it spares the update a second look at every file).
-std::optional<IndexUpdateReport> update_shards(const ShardStore& store, const std::vector<IndexFileRecord>& listing,
-                                               const IndexSource& source, UpdateWait wait = UpdateWait::Wait,
-                                               const std::vector<std::size_t>* known_stale = nullptr);
+//
+// Entries are written as they are produced, a batch of about 16 MiB of text at a time, so memory
+// holds one batch and the texts being read, whatever the listing's size. The update stops taking
+// files once the store's files reach max_store_bytes (capacity_reached; the store may pass it by
+// the last batch) and, when a deadline is given, once it has passed (deadline_passed; a file being
+// read is finished). Files not taken stay stale and count in `failed`.
+std::optional<IndexUpdateReport> update_shards(
+    const ShardStore& store, const std::vector<IndexFileRecord>& listing, const IndexSource& source,
+    UpdateWait wait = UpdateWait::Wait, const std::vector<std::size_t>* known_stale = nullptr,
+    std::optional<std::chrono::steady_clock::time_point> deadline = std::nullopt);
 std::optional<IndexUpdateReport> update_local_shards(const ShardStore& store,
                                                      const std::vector<IndexFileRecord>& listing,
                                                      UpdateWait wait = UpdateWait::Wait,

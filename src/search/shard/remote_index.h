@@ -8,6 +8,7 @@
 // and time are fetched and indexed like local files.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -64,14 +65,16 @@ IndexSource remote_index_source(const ShardStore& store, RemoteSearchTarget& tar
 std::vector<std::size_t> stale_remote_entries(const ShardStore& store, RemoteSearchTarget& target,
                                               const std::vector<IndexFileRecord>& listing);
 
-// Brings the copy up to date with the listing; nothing when `wait` is SkipWhenBusy and another
-// update of the copy is running.
-std::optional<IndexUpdateReport> update_remote_shards(const ShardStore& store, RemoteSearchTarget& target,
-                                                      const std::vector<IndexFileRecord>& listing,
-                                                      UpdateWait wait = UpdateWait::Wait);
+// Brings the copy up to date with the listing, fetching until `deadline` when one is given (see
+// update_shards); nothing when `wait` is SkipWhenBusy and another update of the copy is running.
+std::optional<IndexUpdateReport> update_remote_shards(
+    const ShardStore& store, RemoteSearchTarget& target, const std::vector<IndexFileRecord>& listing,
+    UpdateWait wait = UpdateWait::Wait, std::optional<std::chrono::steady_clock::time_point> deadline = std::nullopt);
 
 // The count the meta records after an update: the listed count when the update stopped at the
-// store's capacity (so that the next reconciliation finds no shortfall), else the entries held.
+// store's capacity or at its deadline (so that the next reconciliation finds no shortfall and
+// does not throw away what was fetched; the files left stale are fetched by later updates), else
+// the entries held.
 std::uint64_t remote_count_after_update(const ShardStore& store, const IndexUpdateReport& report,
                                         std::size_t listed);
 
