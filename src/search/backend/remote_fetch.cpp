@@ -29,7 +29,9 @@ FetchOutcome fetch_remote_text(const std::string& project_id, const std::string&
     return failure(is_permanent_status(reply->status) ? CappedRead::Kind::Permanent : CappedRead::Kind::Transient,
                    "远程请求失败（" + std::to_string(reply->status) + "）：" + remote_error_detail(*reply));
   }
-  std::string text = extract_remote_text(unicode::utf8_lossy(reply->body));
+  std::string decoded = unicode::utf8_lossy(reply->body);
+  std::string().swap(reply->body);  // a large note is held once at a time, not as body and text
+  std::string text = extract_remote_text(std::move(decoded));
   if (text.find('\0') != std::string::npos) {
     return failure(CappedRead::Kind::Permanent, "响应不是可检索的文本（含 NUL 字节）");
   }
