@@ -52,7 +52,8 @@ void add_large_note(const fs::path& vault) {
   std::ofstream out(vault / "large" / "handbook.md", std::ios::binary);
   std::string line;
   for (std::uint64_t written = 0, n = 0; written < kLargeNoteBytes; written += line.size(), ++n) {
-    line = "## Section " + std::to_string(n) + "\nremote index handbook line with words 知识 " + std::to_string(n) + "\n";
+    const std::string number = std::to_string(n);
+    line = "## Section " + number + "\nremote index handbook line with words 知识 " + number + "\n";
     out << line;
   }
 }
@@ -130,7 +131,9 @@ std::string run_child(const std::string& self) {
   ::close(pipe_fds[1]);
   std::string output;
   char buffer[256];
-  for (ssize_t n; (n = ::read(pipe_fds[0], buffer, sizeof buffer)) > 0;) output.append(buffer, static_cast<std::size_t>(n));
+  for (ssize_t n; (n = ::read(pipe_fds[0], buffer, sizeof buffer)) > 0;) {
+    output.append(buffer, static_cast<std::size_t>(n));
+  }
   ::close(pipe_fds[0]);
   int status = 0;
   ::waitpid(child, &status, 0);
@@ -195,7 +198,9 @@ int run_benchmark(const std::string& self, const fs::path& vault) {
               mib(shards.largest));
   std::printf("resident before the search   %.1f MiB\n", mib(baseline));
   std::printf("peak resident                %.1f MiB\n", mib(peak));
-  std::printf("bound                        %.1f MiB (before + 2 x largest note + shards + largest shard + one batch)\n", mib(bound));
+  std::printf("bound                        %.1f MiB (before + 2 x largest note + shards + largest shard\n"
+              "                             + one batch)\n",
+              mib(bound));
   std::printf("ratio %.3f\n", static_cast<double>(peak) / static_cast<double>(bound));
   return 0;
 }

@@ -2,15 +2,10 @@
 
 #include <optional>
 
+#include "lib/text.h"
+
 namespace brenlo {
 namespace {
-
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 // The bytes at `pos` that stand for `wanted`: the byte itself, or a JSON escape of it. Answers how
 // many bytes were taken, or nothing when they stand for something else.
@@ -22,7 +17,7 @@ std::optional<std::size_t> match_char(std::string_view text, std::size_t pos, ch
   if (kind != 'u' || pos + 6 > text.size() || static_cast<unsigned char>(wanted) >= 0x80) return std::nullopt;
   int code = 0;
   for (std::size_t i = pos + 2; i < pos + 6; ++i) {
-    const int digit = hex_value(text[i]);
+    const int digit = hex_digit_value(text[i]);
     if (digit < 0) return std::nullopt;
     code = code * 16 + digit;
   }

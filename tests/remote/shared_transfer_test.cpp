@@ -311,10 +311,11 @@ TEST_F(SharedTransfer, AHugeErrorBodyGivesAShortMessageAndIsNotCopied) {
   constexpr std::size_t kBodyBytes = std::size_t{96} << 20;
   service_.set_control("/api/v1/projects/huge/", [](const httplib::Request&, httplib::Response& response) {
     response.status = 500;
-    response.set_content_provider(kBodyBytes, "text/plain", [](std::size_t, std::size_t length, httplib::DataSink& sink) {
+    const auto write_block = [](std::size_t, std::size_t length, httplib::DataSink& sink) {
       static const std::string block(1 << 16, 'e');
       return sink.write(block.data(), std::min(length, block.size()));
-    });
+    };
+    response.set_content_provider(kBodyBytes, "text/plain", write_block);
   });
   configure(service_.base_url(), "huge");
   ASSERT_TRUE(testing::reset_peak_resident());
