@@ -24,6 +24,7 @@
 #include "config/app_config.h"
 #include "search/backend/remote_target.h"
 #include "search/service/search_service.h"
+#include "search/shard/remote_index.h"
 #include "search/shard/shard_store.h"
 #include "support/peak_memory.h"
 #include "support/remote_double.h"
@@ -36,8 +37,6 @@ using namespace brenlo::search;
 
 constexpr char kProject[] = "bench";
 constexpr std::uint64_t kLargeNoteBytes = std::uint64_t{8} << 20;
-// The texts the index update holds before writing them (see update_shards).
-constexpr std::uint64_t kBatchBytes = std::uint64_t{16} << 20;
 
 std::string read_whole(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -191,7 +190,7 @@ int run_benchmark(const std::string& self, const fs::path& vault) {
     return 1;
   }
   const ShardSizes shards = shard_sizes();
-  const std::uint64_t bound = baseline + 2 * largest + shards.total + shards.largest + kBatchBytes;
+  const std::uint64_t bound = baseline + 2 * largest + shards.total + shards.largest + kRemoteBatchTextBytes;
   std::printf("notes                        %zu (largest %.1f MiB)\n", notes.size(), mib(largest));
   std::printf("first search (with rebuild)  %.1f ms, %llu hits, %llu skipped\n", elapsed, hits, skipped);
   std::printf("index copy written           %.1f MiB of shards (largest %.1f MiB)\n", mib(shards.total),

@@ -107,13 +107,39 @@ ShardWrite apply_shard_changes(const ShardStore& store, unsigned n,
   return write;
 }
 
-// Produced entries are written once they hold this many bytes of text, so that a pass over many
-// large files holds one batch at a time rather than every text it read.
-constexpr std::uint64_t kBatchTextBytes = std::uint64_t{16} << 20;
+using EntriesByShard = std::array<std::unordered_map<std::string, ShardEntry>, kShardCount>;
+
+struct ShardWrites {
+  std::uint64_t saved = 0;
+  std::uint64_t failed = 0;
+  bool capacity_reached = false;
+};
+
+// apply_shard_changes for every shard (the produced entries are moved out). Each shard is changed
+// and written on its own, so the shards are spread over a few threads.
+ShardWrites apply_to_shards(const ShardStore& store, EntriesByShard& produced,
+                            const std::unordered_set<std::string_view>& listed) {
+  ShardWrites writes;
+  std::mutex writes_mutex;
+  const unsigned workers = worker_count(kShardCount);
+  const auto apply = [&](unsigned k) {
+    for (unsigned n = k; n < kShardCount; n += workers) {
+      const ShardWrite write = apply_shard_changes(store, n, produced[n], listed);
+      std::lock_guard guard(writes_mutex);
+      writes.saved += write.saved ? 1 : 0;
+      writes.failed += write.failed ? 1 : 0;
+      writes.capacity_reached = writes.capacity_reached || write.capacity_reached;
+    }
+  };
+  if (!run_workers(workers, apply)) {
+    for (unsigned k = 0; k < workers; ++k) apply(k);
+  }
+  return writes;
+}
 
 // Entries produced and not yet written, by shard.
 struct PendingEntries {
-  std::array<std::unordered_map<std::string, ShardEntry>, kShardCount> by_shard;
+  EntriesByShard by_shard;
   std::uint64_t text_bytes = 0;
   std::uint64_t count = 0;
 
@@ -134,9 +160,9 @@ std::uint64_t shard_file_bytes(const ShardStore& store) {
   return bytes;
 }
 
-// Reads the stale files on a few worker threads and writes their entries batch by batch. Stops
-// taking files once the store's files reach max_store_bytes (checked after each batch) or the
-// deadline has passed; files not taken stay stale.
+// Reads the stale files on a few worker threads and writes their entries batch by batch (see
+// IndexSource::batch_text_bytes). Stops taking files once the store's files reach max_store_bytes
+// (checked after each batch) or the deadline has passed; files not taken stay stale.
 class StreamingIndexer {
  public:
   StreamingIndexer(const ShardStore& store, const std::vector<IndexFileRecord>& listing,
@@ -175,7 +201,9 @@ class StreamingIndexer {
         std::lock_guard lock(pending_mutex_);
         ++report_.indexed;
         pending_.add(std::move(entry));
-        if (pending_.text_bytes >= kBatchTextBytes) full = std::exchange(pending_, {});
+        if (source_.batch_text_bytes > 0 && pending_.text_bytes >= source_.batch_text_bytes) {
+          full = std::exchange(pending_, {});
+        }
       }
       if (full) write(*full);
     }
@@ -190,21 +218,12 @@ class StreamingIndexer {
       report_.indexed -= batch.count;
       return;
     }
-    bool shard_full = false;
-    std::uint64_t saved = 0;
-    std::uint64_t failed = 0;
-    for (unsigned n = 0; n < kShardCount; ++n) {
-      if (batch.by_shard[n].empty()) continue;
-      const ShardWrite written = apply_shard_changes(store_, n, batch.by_shard[n], listed_);
-      saved += written.saved ? 1 : 0;
-      failed += written.failed ? 1 : 0;
-      shard_full = shard_full || written.capacity_reached;
-    }
+    const ShardWrites written = apply_to_shards(store_, batch.by_shard, listed_);
     store_full_ = shard_file_bytes(store_) >= store_.max_store_bytes;
     std::lock_guard lock(pending_mutex_);
-    report_.shards_written += saved;
-    report_.failed += failed;
-    report_.capacity_reached = report_.capacity_reached || shard_full || store_full_;
+    report_.shards_written += written.saved;
+    report_.failed += written.failed;
+    report_.capacity_reached = report_.capacity_reached || written.capacity_reached || store_full_;
     if (store_full_) stop_.store(true, std::memory_order_relaxed);
   }
 
@@ -325,23 +344,12 @@ std::optional<IndexUpdateReport> update_shards(const ShardStore& store, const st
     }
   }
 
-  // The entries of unlisted files leave the shards no batch wrote. Each shard is changed and
-  // written on its own, so the shards are spread over a few threads.
-  std::mutex report_mutex;
-  const unsigned workers = worker_count(kShardCount);
-  const auto apply = [&](unsigned k) {
-    std::unordered_map<std::string, ShardEntry> none;
-    for (unsigned n = k; n < kShardCount; n += workers) {
-      const ShardWrite write = apply_shard_changes(store, n, none, listed);
-      std::lock_guard guard(report_mutex);
-      report.shards_written += write.saved ? 1 : 0;
-      report.failed += write.failed ? 1 : 0;
-      report.capacity_reached = report.capacity_reached || write.capacity_reached;
-    }
-  };
-  if (!run_workers(workers, apply)) {
-    for (unsigned k = 0; k < workers; ++k) apply(k);
-  }
+  // The entries of unlisted files leave the shards no batch wrote.
+  EntriesByShard none;
+  const ShardWrites written = apply_to_shards(store, none, listed);
+  report.shards_written += written.saved;
+  report.failed += written.failed;
+  report.capacity_reached = report.capacity_reached || written.capacity_reached;
   report.elapsed_ms = elapsed_ms_since(start);
   return report;
 }

@@ -37,6 +37,10 @@ struct IndexUpdateReport {
 struct IndexSource {
   std::function<std::optional<EntryStamp>(const IndexFileRecord&)> stamp;
   std::function<ShardEntry(const IndexFileRecord&)> index_file;
+  // The texts read are written to the shards whenever they reach this many bytes; 0 writes them
+  // all at the end, each changed shard once. A source of outside texts sets a bound, so that
+  // memory holds one batch however much is listed (at the price of writing a shard more often).
+  std::uint64_t batch_text_bytes = 0;
 };
 
 // The files of the store's local root. The source refers to `store`, which must outlive it.
@@ -64,11 +68,10 @@ enum class UpdateWait { Wait, SkipWhenBusy };
 // is running. `known_stale`, when given, is what stale_entries just answered for the listing
 // (a caller that has it spares the update a second look at every file).
 //
-// Entries are written as they are produced, a batch of about 16 MiB of text at a time, so memory
-// holds one batch and the texts being read, whatever the listing's size. The update stops taking
-// files once the store's files reach max_store_bytes (capacity_reached; the store may pass it by
-// the last batch) and, when a deadline is given, once it has passed (deadline_passed; a file being
-// read is finished). Files not taken stay stale and count in `failed`.
+// Entries are written in batches of the source's batch_text_bytes. The update stops taking files
+// once the store's files reach max_store_bytes after a batch (capacity_reached; the store may
+// pass it by that batch) and, when a deadline is given, once it has passed (deadline_passed; a
+// file being read is finished). Files not taken stay stale and count in `failed`.
 std::optional<IndexUpdateReport> update_shards(
     const ShardStore& store, const std::vector<IndexFileRecord>& listing, const IndexSource& source,
     UpdateWait wait = UpdateWait::Wait, const std::vector<std::size_t>* known_stale = nullptr,

@@ -157,6 +157,7 @@ IndexSource remote_index_source(const ShardStore& store, RemoteSearchTarget& tar
         const std::uint64_t mtime = stamp && stamp->mtime ? *stamp->mtime : 0;
         return entry_from_read(store, record, size, mtime, fetch_remote_text_blocking(target, record.path, kPerFileCap));
       },
+      kRemoteBatchTextBytes,
   };
 }
 

@@ -21,6 +21,10 @@
 
 namespace brenlo::search {
 
+// A project's texts are written to the copy in batches of this size as they are fetched, so that
+// a listing of many large notes never has them all in memory at once.
+inline constexpr std::uint64_t kRemoteBatchTextBytes = std::uint64_t{16} << 20;
+
 struct RemoteIndexMeta {
   std::uint32_t version = 1;
   std::string project;  // kept as found; written empty in a new meta
@@ -59,7 +63,8 @@ void record_remote_index_count(const std::string& index_root, SearchScope scope,
 ReconcileOutcome reconcile_remote_index(const ShardStore& store, const std::vector<IndexFileRecord>& listing);
 
 // The files of a remote project as the index update sees them: stamped from the target's latest
-// listing and fetched through its text cache. The source refers to `store` and `target`.
+// listing and fetched through its text cache, and written in batches of 16 MiB of text. The
+// source refers to `store` and `target`.
 IndexSource remote_index_source(const ShardStore& store, RemoteSearchTarget& target);
 
 std::vector<std::size_t> stale_remote_entries(const ShardStore& store, RemoteSearchTarget& target,
