@@ -2,9 +2,11 @@
 // its cache, the local index copy (reconciliation, rebuild, incremental updates) and run_search in
 // online mode.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <thread>
@@ -451,6 +453,26 @@ TEST_F(RemoteProject, ARebuildWritesItsTextsAsTheyComeAndStopsAtTheStoresCap) {
   // What was read is written in batches: the texts of the pass are never held at once (they would
   // take twice this bound).
   EXPECT_LT(grown, kNotes * kNoteBytes / 2) << "peak grew by " << grown / (1 << 20) << " MiB";
+}
+
+TEST_F(RemoteProject, AFullCopyCountsTheFilesItCannotTakeAsSkippedWithoutFetchingThem) {
+  for (const char* path : {"a.md", "b.md", "c.md"}) put_file(path, "plain\n");
+  search_ok({{"keyword", "word"}});
+  // A shard file that holds no listed entry fills the store to its cap (a sparse file: no disk).
+  const ShardStore store = open_shard_store(index_root(), SearchScope::Markdown);
+  unsigned filler = 0;
+  while (filler == shard_for_key("a.md") || filler == shard_for_key("b.md") || filler == shard_for_key("c.md")) {
+    ++filler;
+  }
+  { std::ofstream{shard_file_path(store, filler)}; }
+  ASSERT_EQ(::truncate(shard_file_path(store, filler).c_str(), static_cast<off_t>(store.max_store_bytes)), 0);
+  put_file("b.md", "now with the word\n");
+  const int before = fetch_count();
+
+  const Json result = search_ok({{"keyword", "word"}});
+  EXPECT_TRUE(result["hits"].empty());
+  EXPECT_EQ(result["skipped"], 1);
+  EXPECT_EQ(fetch_count(), before);
 }
 
 TEST_F(RemoteProject, ASearchStopsFetchingAtItsTimeOutAndKeepsWhatItHas) {
