@@ -38,7 +38,8 @@ struct RouteOutput {
 // The thresholds of the index route: up to 30 stale files are indexed inline, more are left to the
 // maintenance thread (and searched directly meanwhile). For a remote project, fetching stops at
 // the query's time-out: what is indexed by then answers, the files not reached count in skipped,
-// and the result is marked timed out.
+// and the result is marked timed out; and a copy that reached its size cap takes no more files:
+// the stale ones count in skipped and are not fetched.
 inline constexpr std::size_t kInlineUpdateLimit = 30;
 
 // The file's text, at most `cap` bytes and never more than 32 MiB, or nothing (too large,
