@@ -424,8 +424,8 @@ TEST_F(RemoteProject, BackgroundMaintenanceKeepsOnlyTheConfiguredProjectsCopy) {
 }
 
 TEST_F(RemoteProject, ARebuildWritesItsTextsAsTheyComeAndStopsAtTheStoresCap) {
-  constexpr std::size_t kNotes = 256;
-  constexpr std::uint64_t kNoteBytes = std::uint64_t{4} << 20;
+  constexpr std::size_t kNotes = 1024;
+  constexpr std::uint64_t kNoteBytes = std::uint64_t{1} << 20;
   serve_generated_notes(kNotes, [](std::size_t i) {
     std::string text = "note " + std::to_string(i) + "\n";
     while (text.size() < kNoteBytes) text += "a line of plain words in a large remote note\n";
@@ -448,8 +448,8 @@ TEST_F(RemoteProject, ARebuildWritesItsTextsAsTheyComeAndStopsAtTheStoresCap) {
   EXPECT_TRUE(report->capacity_reached);
   EXPECT_LT(generated_fetches_.load(), static_cast<int>(kNotes) / 4);  // no fetching once the store is full
   EXPECT_EQ(report->indexed + report->failed, kNotes);
-  // Past the cap by at most the last batch of texts.
-  EXPECT_LT(shard_store_stats(store).bytes, store.max_store_bytes + (std::uint64_t{32} << 20));
+  // Past the cap by at most the last batch: its texts and the notes being read when it filled.
+  EXPECT_LT(shard_store_stats(store).bytes, store.max_store_bytes + (std::uint64_t{48} << 20));
   // What was read is written in batches: the texts of the pass are never held at once (they would
   // take twice this bound).
   EXPECT_LT(grown, kNotes * kNoteBytes / 2) << "peak grew by " << grown / (1 << 20) << " MiB";

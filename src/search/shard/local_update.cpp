@@ -3,6 +3,7 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -192,27 +193,44 @@ class StreamingIndexer {
   }
 
   void take_files(const std::vector<std::size_t>& stale) {
-    while (!must_stop()) {
+    for (;;) {
+      {
+        // While a batch is written, a worker that finds the next one full reads nothing more, so
+        // that at most two batches are held whatever the speed of the disk.
+        std::unique_lock lock(pending_mutex_);
+        room_.wait(lock, [&] { return stop_.load(std::memory_order_relaxed) || !writing_ || !batch_due(); });
+      }
+      if (must_stop()) return;
       const std::size_t i = next_.fetch_add(1, std::memory_order_relaxed);
       if (i >= stale.size()) return;
-      ShardEntry entry = source_.index_file(listing_[stale[i]]);
-      std::optional<PendingEntries> full;
-      {
-        std::lock_guard lock(pending_mutex_);
-        ++report_.indexed;
-        pending_.add(std::move(entry));
-        if (source_.batch_text_bytes > 0 && pending_.text_bytes >= source_.batch_text_bytes) {
-          full = std::exchange(pending_, {});
-        }
-      }
-      if (full) write(*full);
+      add(source_.index_file(listing_[stale[i]]));
     }
   }
 
-  // Writes one batch (one batch at a time), then checks the store's size. A batch read while the
-  // store filled is dropped.
+  bool batch_due() const {
+    return source_.batch_text_bytes > 0 && pending_.text_bytes >= source_.batch_text_bytes;
+  }
+
+  // Adds an entry; when that fills a batch and no other is being written, writes it (and any
+  // batch that filled meanwhile) on this thread.
+  void add(ShardEntry entry) {
+    std::unique_lock lock(pending_mutex_);
+    ++report_.indexed;
+    pending_.add(std::move(entry));
+    while (batch_due() && !writing_) {
+      PendingEntries batch = std::exchange(pending_, {});
+      writing_ = true;
+      lock.unlock();
+      write(batch);
+      lock.lock();
+      writing_ = false;
+      room_.notify_all();
+    }
+  }
+
+  // Writes one batch, then checks the store's size. A batch read while the store filled is
+  // dropped. Called by one thread at a time.
   void write(PendingEntries& batch) {
-    std::lock_guard writing(write_mutex_);
     if (store_full_) {
       std::lock_guard lock(pending_mutex_);
       report_.indexed -= batch.count;
@@ -236,8 +254,9 @@ class StreamingIndexer {
   std::atomic<std::size_t> next_{0};
   std::atomic<bool> stop_{false};
   std::mutex pending_mutex_;
-  std::mutex write_mutex_;
-  bool store_full_ = false;  // guarded by write_mutex_
+  std::condition_variable room_;  // a batch was written
+  bool writing_ = false;          // guarded by pending_mutex_
+  bool store_full_ = false;       // touched only by the thread writing a batch
   PendingEntries pending_;
 };
 
