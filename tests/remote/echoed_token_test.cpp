@@ -4,6 +4,7 @@
 
 #include "config/app_config.h"
 #include "lib/secret_mask.h"
+#include "search/backend/remote_target.h"
 #include "support/call_command.h"
 #include "support/remote_double.h"
 #include "support/temp_dir.h"
@@ -101,6 +102,12 @@ TEST_F(EchoedToken, NoCommandShowsTheTokenTheServiceEchoed) {
       EXPECT_NE(text.find("***"), std::string::npos) << command.name << " " << status << ": " << text;
     }
   }
+  // Nor does the reason an index copy keeps on disk for a file it could not fetch.
+  service_.reply("GET", "/api/v1/projects/proj/files/content", {401, R"({"detail":"bad )" + escaped_token() + R"("})"});
+  search::RemoteSearchTarget target;
+  target.project_id = "proj";
+  EXPECT_EQ(search::fetch_remote_text_blocking(target, "a.md", 100).message, "远程请求失败（401）：bad ***");
+
   // The token still goes out, in its header only.
   EXPECT_EQ(service_.last_request().header("Authorization"), "Bearer " + std::string(kToken));
 }
