@@ -4,7 +4,7 @@
 import assert from "node:assert/strict";
 import { readFileSync } from "node:fs";
 import { waitFor } from "../lib/app.mjs";
-import { click, dialogFieldId, typeInto, waitForNoText, waitForText } from "../lib/page.mjs";
+import { click, dialogFieldId, pageText, typeInto, waitForNoText, waitForText } from "../lib/page.mjs";
 import { headerOf, RemoteDouble } from "../lib/remote_double.mjs";
 
 const TOKEN = "e2e-token";
@@ -66,6 +66,17 @@ export default {
       await service.program({ method: "GET", path: HEALTH, status: 401, body: { detail: "令牌已过期" } });
       await testConnection(app);
       await waitForText(app, "内部错误：远程鉴权失败：令牌已过期");
+
+      // A service that echoes the token back, raw or with JSON escapes, never shows it.
+      for (const body of [{ detail: `令牌 ${TOKEN} 无效` }, `{"detail":"令牌 e2e\\u002dtoken 无效"}`]) {
+        await service.program({ method: "GET", path: HEALTH, status: 401, body });
+        await testConnection(app);
+        await waitForText(app, "内部错误：远程鉴权失败：令牌 *** 无效");
+        assert.ok(!(await pageText(app)).includes(TOKEN));
+        await service.program({ method: "GET", path: HEALTH, status: 401, body: { detail: "令牌已过期" } });
+        await testConnection(app);
+        await waitForText(app, "内部错误：远程鉴权失败：令牌已过期");
+      }
 
       assert.deepEqual(await service.stop(), { code: 0, signal: null });
       await clickConnectionTest(app);

@@ -23,9 +23,16 @@ std::string project_segment(std::string_view project_id) {
   return segment.substr(0, 64);
 }
 
-Result<Json> fetch_checked_graph(const AppConfig& config, std::string_view project_id) {
-  auto text = fetch_remote_text(
-      config, {"GET", "/api/v1/projects/" + std::string(project_id) + "/knowledgegraph", {}, {}, {}}, "知识图谱");
+// A graph reply that passed the check, with the text it was read from.
+struct CheckedGraph {
+  Json value;
+  std::string text;
+};
+
+Result<CheckedGraph> fetch_checked_graph(const AppConfig& config, std::string_view project_id) {
+  RemoteRequest request{"GET", "/api/v1/projects/" + std::string(project_id) + "/knowledgegraph"};
+  request.max_reply_bytes = kMaxGraphBytes;
+  auto text = fetch_remote_text(config, request, "知识图谱");
   if (!text) return fail(text.error());
   std::string why;
   auto value = parse_json(*text, &why);
@@ -37,7 +44,7 @@ Result<Json> fetch_checked_graph(const AppConfig& config, std::string_view proje
   if (const auto graph = value->find("graph"); graph == value->end() || !graph->is_object()) {
     return fail(internal_error("知识图谱响应缺少 graph 对象"));
   }
-  return std::move(*value);
+  return CheckedGraph{std::move(*value), std::move(*text)};
 }
 
 }  // namespace
@@ -62,17 +69,17 @@ Result<Json> remote_knowledge_graph(const AppConfig& config, bool refresh) {
   if (fetched) {
     auto cache = graph_cache_path(service, *project);
     if (!cache) return fail(cache.error());
-    if (const auto error = write_file_atomically(*cache, dump_pretty(*fetched))) {
+    if (const auto error = write_file_atomically(*cache, fetched->text)) {
       return fail(internal_error("写入图谱缓存失败：" + error.message()));
     }
-    return fetched;
+    return std::move(fetched->value);
   }
-  if (refresh) return fetched;
+  if (refresh) return fail(fetched.error());
   const auto cache = graph_cache_path(service, *project);
   std::string text;
-  if (!cache || read_file(*cache, text)) return fetched;
+  if (!cache || read_file(*cache, text, kMaxGraphBytes)) return fail(fetched.error());
   auto cached = parse_json(text);
-  if (!cached) return fetched;
+  if (!cached) return fail(fetched.error());
   return std::move(*cached);
 }
 

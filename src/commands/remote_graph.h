@@ -3,6 +3,7 @@
 // the service cannot deliver and no fresh graph was asked for.
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <string_view>
 
@@ -19,7 +20,12 @@ namespace brenlo {
 // "获取数据目录失败：…", "创建图谱缓存目录失败：…".
 Result<std::filesystem::path> graph_cache_path(std::string_view service, std::string_view project_id);
 
-// The fresh graph (then cached), or with `refresh` false and a failed fetch, the cached one.
+// The largest graph reply taken, and so the largest cache file: the cache holds the reply's text
+// exactly as it came, never a re-serialised form that could grow far beyond it.
+inline constexpr std::size_t kMaxGraphBytes = std::size_t{64} << 20;
+
+// The fresh graph (then cached), or with `refresh` false and a failed fetch, the cached one. A
+// reply beyond kMaxGraphBytes is a read failure ("读取响应失败：…") and is not cached.
 Result<Json> remote_knowledge_graph(const AppConfig& config, bool refresh);
 
 }  // namespace brenlo

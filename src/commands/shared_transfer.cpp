@@ -47,10 +47,16 @@ Result<void> open_saved_document(AppContext& app, std::string_view path) {
   return {};
 }
 
+// The target is checked before the download, so that a refused path costs no transfer.
 Result<Json> save_document(AppContext& app, std::int64_t doc_id, const std::string& path) {
-  auto bytes = download_configured(doc_id);
+  const AppConfig config = load_app_config();
+  auto project = require_remote_config(config);
+  if (!project) return fail(project.error());
+  auto target = shared_document_target(path);
+  if (!target) return fail(target.error());
+  auto bytes = download_shared_document(config, *project, doc_id);
   if (!bytes) return fail(bytes.error());
-  if (auto written = write_shared_document(path, *bytes); !written) return fail(written.error());
+  if (auto written = write_shared_document(*target, *bytes); !written) return fail(written.error());
   const std::string trimmed(trim_unicode(path));
   if (auto opened = open_saved_document(app, trimmed); !opened) return fail(opened.error());
   return Json(trimmed);

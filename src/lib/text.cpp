@@ -109,6 +109,13 @@ bool is_valid_utf8(std::string_view text) {
   return true;
 }
 
+int hex_digit_value(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
 std::string tail_chars(std::string_view text, std::size_t count) {
   std::size_t start = text.size();
   std::size_t taken = 0;

@@ -228,7 +228,7 @@ Result<RemoteReply> send_remote_request(const AppConfig& config, const RemoteReq
   if (status == 0) {
     return fail(internal_error(describe_request_error(failure_text(code, transfer, proxy))));
   }
-  RemoteReply reply{status, std::move(transfer.body), {}};
+  RemoteReply reply{status, std::move(transfer.body), {}, trimmed(config.remote.token)};
   if (code != CURLE_OK) reply.read_error = failure_text(code, transfer, proxy);
   return reply;
 }

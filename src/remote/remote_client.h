@@ -2,8 +2,8 @@
 // builds its own handle from the configuration the caller has just loaded and drops it when done.
 // Requests block the calling thread (commands run them on the blocking pool). There is no retry.
 //
-// The bearer token is sent only in the Authorization header and never appears in an error text;
-// proxy credentials are masked wherever a proxy URL is shown.
+// The bearer token is sent only in the Authorization header and never appears in an error text,
+// even when the service echoes it back; proxy credentials are masked wherever a proxy URL is shown.
 #pragma once
 
 #include <cstddef>
@@ -49,7 +49,11 @@ struct RemoteReply {
   long status = 0;
   std::string body;
   std::string read_error;  // not empty: the body is incomplete (size cap, timeout mid-body, ...)
+  std::string token;       // the trimmed bearer token the request carried, masked in error texts
 };
+
+// Characters of an error body that a message shows when the body gives no detail of its own.
+inline constexpr std::size_t kErrorDetailChars = 160;
 
 // The base URL without its trailing "/"s, followed by `path`.
 std::string join_remote_url(std::string_view base_url, std::string_view path);
@@ -76,13 +80,16 @@ Result<void> check_remote_proxy(const AppConfig& config);
 Result<RemoteReply> send_remote_request(const AppConfig& config, const RemoteRequest& request);
 
 // What an error reply says: its JSON "detail" (or, when absent, "message") string, else the first
-// 160 characters of the body.
-std::string remote_error_detail(const std::string& text);
+// 160 characters of the body (invalid UTF-8 replaced). The request's token is masked first.
+std::string remote_error_detail(const RemoteReply& reply);
+
+// The first 160 characters of the reply's body (invalid UTF-8 replaced) with the request's token
+// masked first. Only the head of the body is decoded, so a huge error body costs nothing more.
+std::string remote_error_head(const RemoteReply& reply);
 
 // The body as text (invalid UTF-8 replaced) for a 2xx status. Errors (internal):
 // "读取响应失败：…", "远程鉴权失败：<detail>" (401/403), "远程资源不存在：<label>" (404),
-// "远程请求失败（<status>）：<detail>". The detail is the reply's JSON "detail" (or, when absent,
-// "message") string, else its first 160 characters.
+// "远程请求失败（<status>）：<detail>", the detail as remote_error_detail gives it.
 Result<std::string> read_remote_response(const RemoteReply& reply, std::string_view label);
 
 // send_remote_request followed by read_remote_response.

@@ -131,7 +131,9 @@ void collect_tree_files(const FileNode& node, ExtensionList extensions, std::vec
   out.push_back(std::move(entry));
 }
 
-const Json* first_present(const Json& object, std::initializer_list<const char*> keys) {
+// The first of `keys` that the object has; a Json or a const Json.
+template <typename JsonValue>
+JsonValue* first_present(JsonValue& object, std::initializer_list<const char*> keys) {
   for (const char* key : keys) {
     if (const auto found = object.find(key); found != object.end()) return &*found;
   }
@@ -220,11 +222,12 @@ std::vector<RemoteFileEntry> parse_file_listing(std::string_view text, Extension
   return entries;
 }
 
-std::string extract_remote_text(const std::string& text) {
-  const auto value = parse_json(text);
+std::string extract_remote_text(std::string text) {
+  auto value = parse_json(text);
   if (value && value->is_object()) {
-    const Json* member = first_present(*value, {"content", "text", "markdown"});
-    if (member && member->is_string()) return member->get<std::string>();
+    Json* member = first_present(*value, {"content", "text", "markdown"});
+    // Moved out of the parsed reply: a large note is not copied once more.
+    if (member && member->is_string()) return std::move(member->get_ref<std::string&>());
   }
   return text;
 }

@@ -48,7 +48,7 @@ std::vector<RemoteFileEntry> parse_file_listing(std::string_view text, Extension
 
 // The file text of a content reply: the "content", "text" or "markdown" string (the first present)
 // of a JSON object, else the whole reply.
-std::string extract_remote_text(const std::string& text);
+std::string extract_remote_text(std::string text);
 
 // The request path "/api/v1/projects/<project>/files<rest>".
 std::string project_files_path(std::string_view project_id, std::string_view rest);

@@ -3,6 +3,7 @@
 
 #include "convert/html/unicode_text.h"
 #include "lib/json.h"
+#include "lib/secret_mask.h"
 #include "lib/text.h"
 #include "remote/remote_client.h"
 
@@ -19,16 +20,28 @@ std::string first_chars(std::string_view text, std::size_t count) {
   return std::string(text.substr(0, pos));
 }
 
+// The first `count` characters of the bytes with `token` masked in them. The token may be written
+// with escapes of up to six bytes per character, and a character takes at most four bytes, so the
+// head decoded here holds the answer whole.
+std::string masked_head(std::string_view bytes, std::string_view token, std::size_t count) {
+  const std::size_t needed = 4 * count + 6 * token.size();
+  return first_chars(mask_secret(unicode::utf8_lossy(bytes.substr(0, needed)), token), count);
+}
+
 }  // namespace
 
-std::string remote_error_detail(const std::string& text) {
-  const auto value = parse_json(text);
+std::string remote_error_detail(const RemoteReply& reply) {
+  const auto value = parse_json(unicode::utf8_lossy(reply.body));
   if (value && value->is_object()) {
     auto member = value->find("detail");
     if (member == value->end()) member = value->find("message");
-    if (member != value->end() && member->is_string()) return member->get<std::string>();
+    if (member != value->end() && member->is_string()) return mask_secret(member->get<std::string>(), reply.token);
   }
-  return first_chars(text, 160);
+  return masked_head(reply.body, reply.token, kErrorDetailChars);
+}
+
+std::string remote_error_head(const RemoteReply& reply) {
+  return masked_head(reply.body, reply.token, kErrorDetailChars);
 }
 
 std::string join_remote_url(std::string_view base_url, std::string_view path) {
@@ -87,10 +100,9 @@ std::string describe_request_error(std::string_view text) {
 
 Result<std::string> read_remote_response(const RemoteReply& reply, std::string_view label) {
   if (!reply.read_error.empty()) return fail(internal_error("读取响应失败：" + reply.read_error));
-  std::string text = unicode::utf8_lossy(reply.body);
-  if (reply.status >= 200 && reply.status <= 299) return text;
+  if (reply.status >= 200 && reply.status <= 299) return unicode::utf8_lossy(reply.body);
   if (reply.status == 404) return fail(internal_error("远程资源不存在：" + std::string(label)));
-  const std::string detail = remote_error_detail(text);
+  const std::string detail = remote_error_detail(reply);
   if (reply.status == 401 || reply.status == 403) return fail(internal_error("远程鉴权失败：" + detail));
   return fail(internal_error("远程请求失败（" + std::to_string(reply.status) + "）：" + detail));
 }

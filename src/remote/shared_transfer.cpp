@@ -19,12 +19,12 @@ std::string shared_files_path(std::string_view project_id, std::string_view leaf
   return "/api/v1/projects/" + std::string(project_id) + "/shared-files/" + std::string(leaf);
 }
 
-// The raw body of a 2xx reply; any other status names the whole body (or, for 404, `path`).
+// The raw body of a 2xx reply; any other status names the head of the body (or, for 404, `path`).
 Result<std::string> read_shared_reply(RemoteReply reply, std::string_view path) {
   if (!reply.read_error.empty()) return fail(internal_error("读取响应失败：" + reply.read_error));
   if (reply.status >= 200 && reply.status <= 299) return std::move(reply.body);
   if (reply.status == 404) return fail(internal_error("远程资源不存在：" + std::string(path)));
-  const std::string body = unicode::utf8_lossy(reply.body);
+  const std::string body = remote_error_head(reply);
   if (reply.status == 401 || reply.status == 403) return fail(internal_error("远程鉴权失败：" + body));
   return fail(internal_error("远程请求失败（" + std::to_string(reply.status) + "）：" + body));
 }
@@ -67,14 +67,18 @@ Result<std::string> download_shared_document(const AppConfig& config, std::strin
   return send_shared_request(config, request);
 }
 
-Result<void> write_shared_document(std::string_view path, std::string_view bytes) {
+Result<std::filesystem::path> shared_document_target(std::string_view path) {
   auto target = ensure_path_allowed(path, PathAccess::Write, SHARED_DOCUMENT_EXTENSIONS);
   if (!target) return fail(target.error());
   std::error_code ignored;
   if (!std::filesystem::is_directory(target->parent_path(), ignored)) {
     return fail(invalid_argument("保存目录不存在"));
   }
-  if (const auto error = write_file_atomically(*target, bytes)) {
+  return std::move(*target);
+}
+
+Result<void> write_shared_document(const std::filesystem::path& target, std::string_view bytes) {
+  if (const auto error = write_file_atomically(target, bytes)) {
     return fail(internal_error("写入文件失败：" + error.message()));
   }
   return {};

@@ -2,13 +2,14 @@
 // user chose, and posting a local file as a new shared document. The network calls block on one
 // request each and read the reply whole.
 //
-// A failure status is reported with the whole reply body (decoded, invalid UTF-8 replaced), not a
-// shortened detail as read_remote_response gives; a 404 names the request path (no base URL, no
-// query). Every such error is internal.
+// A failure status is reported with the body's first 160 characters (decoded, invalid UTF-8
+// replaced, the token masked), not its JSON detail as read_remote_response gives; a 404 names the
+// request path (no base URL, no query). Every such error is internal.
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -27,16 +28,19 @@ inline constexpr std::array<std::string_view, 30> SHARED_DOCUMENT_EXTENSIONS = {
 
 // GET /api/v1/projects/<project_id>/shared-files/document?docid=<doc_id in decimal>: the body of a
 // 2xx reply, byte for byte. Errors: the client's, "读取响应失败：…" (a body beyond
-// kMaxSharedDocumentBytes included), "远程鉴权失败：<body>" (401/403), "远程资源不存在：<path>" (404),
-// "远程请求失败（<status>）：<body>".
+// kMaxSharedDocumentBytes included), "远程鉴权失败：<head of body>" (401/403), "远程资源不存在：<path>" (404),
+// "远程请求失败（<status>）：<head of body>".
 Result<std::string> download_shared_document(const AppConfig& config, std::string_view project_id,
                                              std::int64_t doc_id);
 
-// Replaces (or creates) the file at `path` (as the path guard resolves it) with `bytes`,
-// atomically: a failed write leaves any old file whole. Errors: the path guard's refusal (Write,
-// SHARED_DOCUMENT_EXTENSIONS), invalid argument "保存目录不存在" when the parent is no folder,
-// internal "写入文件失败：<system error>".
-Result<void> write_shared_document(std::string_view path, std::string_view bytes);
+// The file a shared document may be saved to, as the path guard resolves `path`; checked before
+// anything is downloaded. Errors: the path guard's refusal (Write, SHARED_DOCUMENT_EXTENSIONS),
+// invalid argument "保存目录不存在" when the parent is no folder.
+Result<std::filesystem::path> shared_document_target(std::string_view path);
+
+// Replaces (or creates) the file at `target` (from shared_document_target) with `bytes`,
+// atomically: a failed write leaves any old file whole. Error: internal "写入文件失败：<system error>".
+Result<void> write_shared_document(const std::filesystem::path& target, std::string_view bytes);
 
 struct SharedUpload {
   std::string file_path;  // the local file, checked by the path guard for Upload

@@ -258,6 +258,11 @@ TEST_F(LlmCompletionConnectionTest, HttpReplies) {
       {"long answer", double_.base_url(), testing::json_reply(testing::openai_json(long_answer)), true,
        "连接成功：" + long_answer.substr(0, 80) + "…", true},
       {"status error", double_.base_url(), testing::json_reply("{}", 401), false, "内部错误：模型返回 401", false},
+      {"answer echoing the key", double_.base_url(), testing::json_reply(testing::openai_json("key sk-test-key ok")),
+       true, "连接成功：key *** ok", true},
+      {"error echoing the key escaped", double_.base_url(),
+       testing::json_reply(R"({"error":"bad sk\u002dtest\u002Dkey"})", 401), false,
+       R"(内部错误：模型返回 401 Unauthorized：{"error":"bad ***"})", false},
       {"no endpoint configured", "", testing::json_reply(testing::openai_json("OK")), false,
        "内部错误：调用模型失败：", false},
   };

@@ -305,6 +305,21 @@ TEST(LlmHttp, ErrorReportedInsideAStreamFailsTheExchange) {
   }
 }
 
+TEST(LlmHttp, AKeyEchoedInAStreamedErrorIsMaskedBeforeTheCut) {
+  LlmDouble provider;
+  // The echo straddles the 400-character cut, once raw and once with its "-" escaped.
+  std::string escaped_key;
+  for (const char c : std::string_view(kKey)) escaped_key += c == '-' ? std::string("\\u002d") : std::string(1, c);
+  const std::string lead(395, 'e');
+  for (const std::string& written_key : {std::string(kKey), escaped_key}) {
+    const std::string stream = "data: {\"error\":{\"message\":\"" + lead + written_key + " tail\"}}\n\n";
+    provider.set_reply(LlmDoubleReply{.chunks = testing::split_at(stream, {stream.size() / 2})});
+    const Streamed streamed = stream_from(config_for(provider.base_url()));
+    ASSERT_FALSE(streamed.result);
+    EXPECT_EQ(error_text(streamed.result.error()), "内部错误：模型流返回错误：" + lead + "***" + " t…") << written_key;
+  }
+}
+
 TEST(LlmHttp, WholeReplies) {
   LlmDouble provider;
   const struct {

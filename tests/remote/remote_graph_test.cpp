@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/atomic_file.h"
+#include "remote/remote_client.h"
 #include "support/call_command.h"
 #include "support/remote_double.h"
 #include "support/temp_dir.h"
@@ -75,6 +77,37 @@ TEST_F(RemoteGraph, CachesAreKeptApartByServiceAndProject) {
   EXPECT_TRUE(a->parent_path().filename().string().starts_with("__-")) << *a;
   EXPECT_EQ(graph_cache_path("s", std::string(100, 'x'))->parent_path().filename().string().substr(0, 65),
             std::string(64, 'x') + "-");
+}
+
+TEST_F(RemoteGraph, TheCacheHoldsTheReplyAsItCameAndNothingBeyondTheBound) {
+  // Deeply nested small arrays: a form that an indented rewrite would blow up a hundredfold.
+  std::string nested;
+  for (int i = 0; i < 20000; ++i) nested += "[[[[[[[[1]]]]]]]],";
+  const std::string graph = R"({"files":[)" + nested + R"(0],"graph":{"k":[[[[2]]]]}})";
+  service_.reply("GET", kGraphPath, {200, graph});
+  const AppConfig config = config_for(service_.base_url());
+  ASSERT_TRUE(remote_knowledge_graph(config, true));
+  const auto cache = graph_cache_path(join_remote_url(config.remote.base_url, ""), "team/alpha");
+  ASSERT_TRUE(cache);
+  std::string cached;
+  ASSERT_FALSE(read_file(*cache, cached));
+  EXPECT_EQ(cached, graph);
+
+  // A reply beyond the bound is refused whole and leaves the cached graph answering.
+  service_.set_control("/api/v1/projects/team/alpha/", [](const httplib::Request&, httplib::Response& response) {
+    response.set_content_provider(kMaxGraphBytes + 1, "application/json",
+                                  [](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+                                    static const std::string block(1 << 16, ' ');
+                                    if (offset == 0) return sink.write("{", 1);
+                                    return sink.write(block.data(), std::min(length, block.size()));
+                                  });
+  });
+  EXPECT_EQ(error_of(remote_knowledge_graph(config, true)),
+            "内部错误：读取响应失败：响应超过 " + std::to_string(kMaxGraphBytes) + " 字节上限");
+  EXPECT_EQ(error_of(remote_knowledge_graph(config, false)), "<ok: " + parse_json(graph)->dump() + ">");
+  cached.clear();
+  ASSERT_FALSE(read_file(*cache, cached));
+  EXPECT_EQ(cached, graph);
 }
 
 TEST_F(RemoteGraph, MissingProjectIsRefusedFirst) {

@@ -2,9 +2,14 @@
 // its cache, the local index copy (reconciliation, rebuild, incremental updates) and run_search in
 // online mode.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <chrono>
+#include <fstream>
+#include <functional>
 #include <map>
+#include <thread>
 
 #include "config/app_config.h"
 #include "lib/timestamp.h"
@@ -12,6 +17,7 @@
 #include "search/backend/remote_target.h"
 #include "search/shard/index_registry.h"
 #include "search/shard/remote_index.h"
+#include "support/peak_memory.h"
 #include "support/search_calls.h"
 #include "support/remote_double.h"
 #include "support/temp_dir.h"
@@ -137,9 +143,29 @@ class RemoteProject : public ::testing::Test {
     return online_index_dir(**target)->root;
   }
 
+  // Serves `count` listed notes n<i>.md, each `text_for(i)`, after `delay`; counts the requests.
+  // The texts are made per request, so that the test holds none of them.
+  void serve_generated_notes(std::size_t count, std::function<std::string(std::size_t)> text_for,
+                             std::uint64_t listed_size, std::chrono::milliseconds delay = {}) {
+    service_.set_control(kContentPath, [this, text_for, delay](const httplib::Request& request,
+                                                               httplib::Response& response) {
+      ++generated_fetches_;
+      if (delay.count() > 0) std::this_thread::sleep_for(delay);
+      const std::string path = request.get_param_value("path");
+      response.set_content(text_for(std::stoull(path.substr(1, path.size() - 4))), "text/plain");
+    });
+    std::string listing = R"({"files":[)";
+    for (std::size_t i = 0; i < count; ++i) {
+      if (i > 0) listing += ',';
+      listing += R"({"path":"n)" + std::to_string(i) + R"(.md","size":)" + std::to_string(listed_size) + "}";
+    }
+    service_.reply("GET", kListingPath, {200, listing + "]}"});
+  }
+
   brenlo::testing::IsolatedHome home_;
   AppContext app_;
   RemoteDouble service_;
+  std::atomic<int> generated_fetches_{0};
   std::mutex files_mutex_;
   std::map<std::string, RemoteFile> files_;
   std::map<std::string, int> fetches_;
@@ -395,6 +421,82 @@ TEST_F(RemoteProject, BackgroundMaintenanceKeepsOnlyTheConfiguredProjectsCopy) {
   EXPECT_TRUE(take_rebuild_events().empty());  // the background says nothing to the windows
   search_ok({{"keyword", "text"}});
   EXPECT_EQ(fetch_count(), 3);
+}
+
+TEST_F(RemoteProject, ARebuildWritesItsTextsAsTheyComeAndStopsAtTheStoresCap) {
+  constexpr std::size_t kNotes = 1024;
+  constexpr std::uint64_t kNoteBytes = std::uint64_t{1} << 20;
+  serve_generated_notes(kNotes, [](std::size_t i) {
+    std::string text = "note " + std::to_string(i) + "\n";
+    while (text.size() < kNoteBytes) text += "a line of plain words in a large remote note\n";
+    text.resize(kNoteBytes);
+    return text;
+  }, kNoteBytes);
+  auto target = resolve_remote_search_target();
+  ASSERT_TRUE(target.has_value());
+  auto listing = list_remote_files_blocking(**target, SearchScope::Markdown);
+  ASSERT_TRUE(listing.has_value());
+  ShardStore store = open_shard_store(index_root(), SearchScope::Markdown);
+  store.max_store_bytes = std::uint64_t{64} << 20;
+
+  ASSERT_TRUE(brenlo::testing::reset_peak_resident());
+  const std::uint64_t before = brenlo::testing::resident_bytes();
+  const std::optional<IndexUpdateReport> report = update_remote_shards(store, **target, *listing);
+  const std::uint64_t grown = brenlo::testing::peak_resident_bytes() - before;
+
+  ASSERT_TRUE(report.has_value());
+  EXPECT_TRUE(report->capacity_reached);
+  EXPECT_LT(generated_fetches_.load(), static_cast<int>(kNotes) / 4);  // no fetching once the store is full
+  EXPECT_EQ(report->indexed + report->failed, kNotes);
+  // Past the cap by at most the last batch: its texts and the notes being read when it filled.
+  EXPECT_LT(shard_store_stats(store).bytes, store.max_store_bytes + (std::uint64_t{48} << 20));
+  // What was read is written in batches: the texts of the pass are never held at once (they would
+  // take twice this bound).
+  EXPECT_LT(grown, kNotes * kNoteBytes / 2) << "peak grew by " << grown / (1 << 20) << " MiB";
+}
+
+TEST_F(RemoteProject, AFullCopyCountsTheFilesItCannotTakeAsSkippedWithoutFetchingThem) {
+  for (const char* path : {"a.md", "b.md", "c.md"}) put_file(path, "plain\n");
+  search_ok({{"keyword", "word"}});
+  // A shard file that holds no listed entry fills the store to its cap (a sparse file: no disk).
+  const ShardStore store = open_shard_store(index_root(), SearchScope::Markdown);
+  unsigned filler = 0;
+  while (filler == shard_for_key("a.md") || filler == shard_for_key("b.md") || filler == shard_for_key("c.md")) {
+    ++filler;
+  }
+  { std::ofstream{shard_file_path(store, filler)}; }
+  ASSERT_EQ(::truncate(shard_file_path(store, filler).c_str(), static_cast<off_t>(store.max_store_bytes)), 0);
+  put_file("b.md", "now with the word\n");
+  const int before = fetch_count();
+
+  const Json result = search_ok({{"keyword", "word"}});
+  EXPECT_TRUE(result["hits"].empty());
+  EXPECT_EQ(result["skipped"], 1);
+  EXPECT_EQ(fetch_count(), before);
+}
+
+TEST_F(RemoteProject, ASearchStopsFetchingAtItsTimeOutAndKeepsWhatItHas) {
+  constexpr std::size_t kNotes = 60;
+  serve_generated_notes(kNotes, [](std::size_t) { return std::string("slow text\n"); }, 10,
+                        std::chrono::milliseconds(1500));
+  const Json result = search_ok({{"keyword", "needle"}, {"timeoutMs", 300}});
+  const int fetched = generated_fetches_.load();
+  EXPECT_TRUE(result["timedOut"].get<bool>());
+  EXPECT_LT(fetched, static_cast<int>(kNotes));
+  // The files indexed in time answer; the others count as skipped and are not fetched again.
+  EXPECT_EQ(result["skipped"].get<std::uint64_t>() + fetched, kNotes);
+  // The partial copy is kept for the maintenance thread to complete, not rebuilt from nothing.
+  EXPECT_EQ(read_remote_meta(index_root(), SearchScope::Markdown)->file_count, kNotes);
+  EXPECT_EQ(shard_store_stats(open_shard_store(index_root(), SearchScope::Markdown)).entries,
+            static_cast<std::uint64_t>(fetched));
+}
+
+TEST_F(RemoteProject, AMillionListedNotesAnswerAtTheTimeOut) {
+  constexpr std::size_t kNotes = 1000000;
+  serve_generated_notes(kNotes, [](std::size_t) { return std::string("text\n"); }, 5);
+  const Json result = search_ok({{"keyword", "needle"}, {"timeoutMs", 1000}});
+  EXPECT_TRUE(result["timedOut"].get<bool>());
+  EXPECT_EQ(result["skipped"].get<std::uint64_t>() + generated_fetches_.load(), kNotes);
 }
 
 }  // namespace

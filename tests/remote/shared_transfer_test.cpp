@@ -15,6 +15,7 @@
 #include "remote/remote_client.h"
 #include "remote/shared_transfer.h"
 #include "support/call_command.h"
+#include "support/peak_memory.h"
 #include "support/remote_double.h"
 #include "support/temp_dir.h"
 
@@ -214,7 +215,7 @@ TEST_F(SharedTransfer, SaveReplacesTheFileWholeAndOpensIt) {
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(repo_.path() / "docs"), {}), 1);
 }
 
-TEST_F(SharedTransfer, SaveRefusalsComeAfterTheDownloadAndWriteNothing) {
+TEST_F(SharedTransfer, SaveRefusalsComeBeforeTheDownloadAndWriteNothing) {
   std::filesystem::create_directories(repo_.path() / "docs");
   service_.reply("GET", kDocumentPath, {200, "content"});
   const std::vector<std::pair<std::string, std::string>> cases = {
@@ -228,7 +229,7 @@ TEST_F(SharedTransfer, SaveRefusalsComeAfterTheDownloadAndWriteNothing) {
     const auto answer = save(at(relative));
     EXPECT_FALSE(answer.ok) << relative;
     EXPECT_EQ(answer.error_text(), message) << relative;
-    EXPECT_EQ(service_.requests().size(), requests_before + 1) << relative;
+    EXPECT_EQ(service_.requests().size(), requests_before) << relative;
     EXPECT_FALSE(std::filesystem::exists(at(relative))) << relative;
   }
   EXPECT_FALSE(std::filesystem::exists(repo_.path() / "missing"));
@@ -254,19 +255,25 @@ TEST_F(SharedTransfer, AFailedOpeningKeepsTheSavedFile) {
   EXPECT_EQ(contents(at("b.txt")), "saved");
 }
 
-TEST_F(SharedTransfer, FailureStatusesNameTheWholeBodyOrThePath) {
+TEST_F(SharedTransfer, FailureStatusesNameTheHeadOfTheBodyOrThePath) {
   const std::string long_detail(300, 'd');
   const std::string json_body = R"({"detail":")" + long_detail + R"("})";
+  const std::string head = json_body.substr(0, 160);
   struct Case {
     int status;
     std::string body;
     std::string message;
   };
   const std::vector<Case> cases = {
-      {401, json_body, "内部错误：远程鉴权失败：" + json_body},
+      {401, json_body, "内部错误：远程鉴权失败：" + head},
       {403, "", "内部错误：远程鉴权失败："},
       {500, std::string("bad \xff\xfe end"), "内部错误：远程请求失败（500）：bad \uFFFD\uFFFD end"},
-      {409, json_body, "内部错误：远程请求失败（409）：" + json_body},
+      {409, json_body, "内部错误：远程请求失败（409）：" + head},
+      {502, std::string(200, '\xff'), "内部错误：远程请求失败（502）：" + [] {
+         std::string replaced;
+         for (int i = 0; i < 160; ++i) replaced += "\uFFFD";
+         return replaced;
+       }()},
   };
   const std::filesystem::path file = repo_.write("up.txt", "data");
   for (const Case& c : cases) {
@@ -298,6 +305,26 @@ TEST_F(SharedTransfer, ADownloadBeyondTheCapIsARefusedRead) {
   EXPECT_EQ(answer.error_text(),
             "内部错误：读取响应失败：响应超过 " + std::to_string(kMaxSharedDocumentBytes) + " 字节上限");
   EXPECT_FALSE(std::filesystem::exists(at("big.pdf")));
+}
+
+TEST_F(SharedTransfer, AHugeErrorBodyGivesAShortMessageAndIsNotCopied) {
+  constexpr std::size_t kBodyBytes = std::size_t{96} << 20;
+  service_.set_control("/api/v1/projects/huge/", [](const httplib::Request&, httplib::Response& response) {
+    response.status = 500;
+    const auto write_block = [](std::size_t, std::size_t length, httplib::DataSink& sink) {
+      static const std::string block(1 << 16, 'e');
+      return sink.write(block.data(), std::min(length, block.size()));
+    };
+    response.set_content_provider(kBodyBytes, "text/plain", write_block);
+  });
+  configure(service_.base_url(), "huge");
+  ASSERT_TRUE(testing::reset_peak_resident());
+  const std::uint64_t before = testing::resident_bytes();
+  const auto answer = call("shared_document_bytes", {{"docId", 1}});
+  const std::uint64_t peak = testing::peak_resident_bytes();
+  EXPECT_EQ(answer.error_text(), "内部错误：远程请求失败（500）：" + std::string(160, 'e'));
+  // The body itself is read whole once; no decoded copy or message of its size is made.
+  EXPECT_LT(peak - before, kBodyBytes * 5 / 2) << "peak grew by " << (peak - before) / (1 << 20) << " MiB";
 }
 
 TEST_F(SharedTransfer, UploadSendsTheFileAndEveryTextInOrder) {

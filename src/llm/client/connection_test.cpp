@@ -7,6 +7,7 @@
 #include "llm/client/completion.h"
 #include "llm/client/connection_test_probe.h"
 #include "llm/client/http_transport.h"
+#include "llm/client/http_transport_detail.h"
 #include "llm/client/presets.h"
 
 namespace brenlo {
@@ -27,7 +28,9 @@ Json test_http(LlmClient& client) {
   const std::vector<LlmMessage> messages = {{"user", "Reply with OK"}};
   auto answer = complete_llm_call(client, LlmTask::Chat, messages);
   if (!answer) return failed(answer.error());
-  return connection_reply(true, "连接成功：" + truncate_chars(*answer, kShownAnswerChars));
+  // A provider may echo the key back in its answer.
+  const std::string shown = truncate_chars(llm_http::mask_key(client.config, *answer), kShownAnswerChars);
+  return connection_reply(true, "连接成功：" + shown);
 }
 
 Json test_cli(const LlmClient& client) {

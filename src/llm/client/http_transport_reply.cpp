@@ -155,7 +155,8 @@ Result<std::optional<ReportedUsage>> stream_llm_reply(LlmHttpResponse& response,
     for (const std::string& payload : splitter.push(**chunk)) {
       const StreamEvent event = read_stream_event(payload, state);
       if (event.error) {
-        return fail(llm_http::failure(config, "模型流返回错误：", truncate_chars(*event.error, kErrorMessageChars)));
+        const std::string shown = truncate_chars(llm_http::mask_key(config, *event.error), kErrorMessageChars);
+        return fail(internal_error("模型流返回错误：" + shown));
       }
       if (!event.fragment) continue;
       if (is_cancelled() || !sink(*event.fragment)) return both_counts(state.prompt, state.completion);

@@ -2,6 +2,7 @@
 #include <cmath>
 #include <utility>
 
+#include "lib/secret_mask.h"
 #include "lib/text.h"
 #include "llm/client/http_transport.h"
 #include "llm/client/http_transport_detail.h"
@@ -106,13 +107,8 @@ std::string lossy_utf8(std::string_view bytes) {
   return parse_json(dump_compact(Json(std::string(bytes))))->get<std::string>();
 }
 
-std::string mask_key(const LlmConfig& config, std::string text) {
-  const std::string key = trimmed_key(config);
-  if (key.empty()) return text;
-  for (std::size_t at = text.find(key); at != std::string::npos; at = text.find(key, at + 3)) {
-    text.replace(at, key.size(), "***");
-  }
-  return text;
+std::string mask_key(const LlmConfig& config, std::string_view text) {
+  return mask_secret(text, trimmed_key(config));
 }
 
 AppError failure(const LlmConfig& config, std::string_view prefix, std::string_view cause) {

@@ -25,12 +25,13 @@ FetchOutcome fetch_remote_text(const std::string& project_id, const std::string&
   auto reply = send_remote_request(config, request);
   if (!reply) return failure(CappedRead::Kind::Transient, reply.error().message);
   if (!reply->read_error.empty()) return failure(CappedRead::Kind::Transient, "读取响应失败：" + reply->read_error);
-  const std::string body = unicode::utf8_lossy(reply->body);
   if (reply->status < 200 || reply->status > 299) {
     return failure(is_permanent_status(reply->status) ? CappedRead::Kind::Permanent : CappedRead::Kind::Transient,
-                   "远程请求失败（" + std::to_string(reply->status) + "）：" + remote_error_detail(body));
+                   "远程请求失败（" + std::to_string(reply->status) + "）：" + remote_error_detail(*reply));
   }
-  std::string text = extract_remote_text(body);
+  std::string decoded = unicode::utf8_lossy(reply->body);
+  std::string().swap(reply->body);  // a large note is held once at a time, not as body and text
+  std::string text = extract_remote_text(std::move(decoded));
   if (text.find('\0') != std::string::npos) {
     return failure(CappedRead::Kind::Permanent, "响应不是可检索的文本（含 NUL 字节）");
   }

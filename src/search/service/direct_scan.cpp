@@ -12,14 +12,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// now + timeout, saturating at the clock's end instead of overflowing.
-Clock::time_point deadline_after(std::uint64_t timeout_ms) {
-  const Clock::time_point now = Clock::now();
-  const auto room = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::time_point::max() - now).count();
-  if (timeout_ms >= static_cast<std::uint64_t>(room)) return Clock::time_point::max();
-  return now + std::chrono::milliseconds(timeout_ms);
-}
-
 // A local root's files are narrowed by its token index first; a remote project has none, so every
 // listed file is fetched.
 std::vector<IndexFileRecord> scan_candidates(const RouteInput& input) {
@@ -29,6 +21,13 @@ std::vector<IndexFileRecord> scan_candidates(const RouteInput& input) {
 }
 
 }  // namespace
+
+std::chrono::steady_clock::time_point deadline_after(std::uint64_t timeout_ms) {
+  const Clock::time_point now = Clock::now();
+  const auto room = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::time_point::max() - now).count();
+  if (timeout_ms >= static_cast<std::uint64_t>(room)) return Clock::time_point::max();
+  return now + std::chrono::milliseconds(timeout_ms);
+}
 
 unsigned scan_worker_count(const RouteInput& input, std::size_t files) {
   return worker_count(files, input.online != nullptr ? 4 : 8);

@@ -1,5 +1,7 @@
 #include "search/service/search_routes.h"
 
+#include <atomic>
+#include <chrono>
 #include <mutex>
 
 #include "search/shard/entry_builder.h"
@@ -25,15 +27,30 @@ std::optional<std::string> read_listed_text(const RouteInput& input, const Index
 
 namespace {
 
-// Reads and matches the stale files on a few worker threads, with no hit limit and no deadline.
-Result<void> scan_stale_files(const RouteInput& input, const std::vector<std::size_t>& stale, RouteOutput& output) {
+using Clock = std::chrono::steady_clock;
+
+void mark_timed_out(RouteOutput& output) {
+  output.timed_out = true;
+  output.early_stopped = true;
+}
+
+// Reads and matches the stale files on a few worker threads, with no hit limit. Past the deadline
+// (when one is given) the files not yet read count in skipped and the output is marked timed out.
+Result<void> scan_stale_files(const RouteInput& input, const std::vector<std::size_t>& stale,
+                              std::optional<Clock::time_point> deadline, RouteOutput& output) {
   if (stale.empty()) return {};
   std::mutex merge_mutex;
+  std::atomic<bool> timed_out{false};
   const unsigned workers = scan_worker_count(input, stale.size());
-  return run_workers(workers, [&](unsigned k) {
+  auto scanned = run_workers(workers, [&](unsigned k) {
     HitRanking ranking(input.query.max_results);
     std::uint64_t skipped = 0;
     for (std::size_t i = k; i < stale.size(); i += workers) {
+      if (deadline && (timed_out.load(std::memory_order_relaxed) || Clock::now() > *deadline)) {
+        timed_out.store(true, std::memory_order_relaxed);
+        ++skipped;
+        continue;
+      }
       const IndexFileRecord& record = input.records[stale[i]];
       const std::optional<std::string> text = read_listed_text(input, record, input.query.max_file_bytes);
       if (!text) {
@@ -49,6 +66,8 @@ Result<void> scan_stale_files(const RouteInput& input, const std::vector<std::si
     output.ranking.merge(std::move(ranking));
     output.skipped += skipped;
   });
+  if (timed_out.load()) mark_timed_out(output);
+  return scanned;
 }
 
 // Brings a local root's index up to date as far as one search affords; answers the files still
@@ -68,39 +87,55 @@ std::vector<std::size_t> refresh_local_index(const RouteInput& input, const Shar
   return stale;
 }
 
+// What the refresh of a remote project's copy leaves for the search.
+struct OnlineRefresh {
+  std::vector<std::size_t> stale;  // the files still stale
+  bool store_full = false;         // the copy reached its size cap: the stale files are not fetched
+  bool deadline_passed = false;
+};
+
 // The same for a remote project's copy, which is first reconciled with the listing. A copy that
 // must be rebuilt whole is rebuilt now, in the foreground, with the windows told before and after.
-std::vector<std::size_t> refresh_online_index(const RouteInput& input, const ShardStore& store) {
+// Fetching stops at the deadline; the rest is left to the maintenance thread.
+OnlineRefresh refresh_online_index(const RouteInput& input, const ShardStore& store, Clock::time_point deadline) {
   RemoteSearchTarget& target = *input.online;
   const ReconcileOutcome outcome = reconcile_remote_index(store, input.records);
   const std::uint64_t entries = shard_store_stats(store).entries;
-  std::vector<std::size_t> stale = stale_remote_entries(store, target, input.records);
+  OnlineRefresh refresh{stale_remote_entries(store, target, input.records)};
   std::optional<IndexUpdateReport> report;
   if (outcome == ReconcileOutcome::FullRebuild) {
     notify_index_rebuild(false);
-    report = update_remote_shards(store, target, input.records, UpdateWait::Wait);
+    report = update_remote_shards(store, target, input.records, UpdateWait::Wait, deadline);
     notify_index_rebuild(true);
-  } else if (stale.size() > kInlineUpdateLimit) {
+  } else if (refresh.stale.size() > kInlineUpdateLimit) {
     mark_index_dirty(store.root, input.scope);
-  } else if (!stale.empty() || outcome == ReconcileOutcome::TrimmedExtra || entries > input.records.size()) {
-    report = update_remote_shards(store, target, input.records, UpdateWait::SkipWhenBusy);
+  } else if (!refresh.stale.empty() || outcome == ReconcileOutcome::TrimmedExtra || entries > input.records.size()) {
+    report = update_remote_shards(store, target, input.records, UpdateWait::SkipWhenBusy, deadline);
   } else if (outcome == ReconcileOutcome::Incremental) {
     record_remote_index_count(store.root, input.scope, entries);
   }
   if (report) {
-    stale = stale_remote_entries(store, target, input.records);
+    refresh.stale = stale_remote_entries(store, target, input.records);
     record_remote_index_count(store.root, input.scope,
                               remote_count_after_update(store, *report, input.records.size()));
+    refresh.deadline_passed = report->deadline_passed;
+    if (report->deadline_passed) mark_index_dirty(store.root, input.scope);
   }
-  return stale;
+  refresh.store_full = !refresh.stale.empty() && shard_store_stats(store).bytes >= store.max_store_bytes;
+  return refresh;
 }
 
 }  // namespace
 
 Result<RouteOutput> run_index_route(const RouteInput& input, const LocalCacheDirs& index) {
   const ShardStore store = open_shard_store(index.root, input.scope);
-  const std::vector<std::size_t> stale =
-      input.online != nullptr ? refresh_online_index(input, store) : refresh_local_index(input, store);
+  // A remote project's files cost a request each: fetching them, for the index or the search,
+  // stops at the query's time-out, which counts from here.
+  const Clock::time_point deadline = deadline_after(input.query.timeout_ms);
+  OnlineRefresh refresh;
+  if (input.online != nullptr) refresh = refresh_online_index(input, store, deadline);
+  else refresh.stale = refresh_local_index(input, store);
+  const std::vector<std::size_t>& stale = refresh.stale;
   touch_index_entry(index.root, input.scope);
 
   // The shards answer for the files whose entries are fresh; the stale ones are read below, so
@@ -115,7 +150,14 @@ Result<RouteOutput> run_index_route(const RouteInput& input, const LocalCacheDir
   auto searched = search_shards(store, request);
   if (!searched) return fail(searched.error());
   RouteOutput output{std::move(searched->ranking), searched->skipped};
-  if (auto scanned = scan_stale_files(input, stale, output); !scanned) return fail(scanned.error());
+  if (refresh.deadline_passed) mark_timed_out(output);
+  if (refresh.store_full) {
+    output.skipped += stale.size();  // files the full copy could not take are not fetched again
+    return output;
+  }
+  const std::optional<Clock::time_point> scan_deadline =
+      input.online != nullptr ? std::optional(deadline) : std::nullopt;
+  if (auto scanned = scan_stale_files(input, stale, scan_deadline, output); !scanned) return fail(scanned.error());
   return output;
 }
 

@@ -4,6 +4,7 @@
 // every hit it finds; the request keeps the best max_results.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <vector>
 
@@ -35,12 +36,18 @@ struct RouteOutput {
 };
 
 // The thresholds of the index route: up to 30 stale files are indexed inline, more are left to the
-// maintenance thread (and searched directly meanwhile).
+// maintenance thread (and searched directly meanwhile). For a remote project, fetching stops at
+// the query's time-out: what is indexed by then answers, the files not reached count in skipped,
+// and the result is marked timed out; and a copy that reached its size cap takes no more files:
+// the stale ones count in skipped and are not fetched.
 inline constexpr std::size_t kInlineUpdateLimit = 30;
 
 // The text of the listed file `path` below `root`, at most `cap` bytes and never more than 32 MiB,
 // or nothing (too large, unreadable, not UTF-8, a link leading out of the root).
 std::optional<std::string> try_read_local_text(const std::string& root, const std::string& path, std::uint64_t cap);
+
+// now + timeout, saturating at the clock's end instead of overflowing.
+std::chrono::steady_clock::time_point deadline_after(std::uint64_t timeout_ms);
 
 // Threads that read or fetch the files of one search: at most 8 for a local root, and at most 4
 // for a remote project (so that one search makes at most 4 requests at a time).

@@ -3,11 +3,13 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 
 #include "search/shard/entry_builder.h"
 #include "search/shard/shard_cache.h"
@@ -35,23 +37,6 @@ ShardEntry index_local_file(const ShardStore& store, const IndexFileRecord& reco
   const std::uint64_t size = stamp ? stamp->size : 0;
   const std::uint64_t mtime = stamp && stamp->mtime_after_epoch ? stamp->mtime : 0;
   return entry_from_read(store, record, size, mtime, read_file_capped(store.root, record.path, kPerFileCap));
-}
-
-std::vector<ShardEntry> index_stale_files(const IndexSource& source, const std::vector<IndexFileRecord>& listing,
-                                          const std::vector<std::size_t>& stale) {
-  std::vector<ShardEntry> produced;
-  std::mutex produced_mutex;
-  const unsigned workers = worker_count(stale.size());
-  const auto work = [&](unsigned k) {
-    std::vector<ShardEntry> mine;
-    for (std::size_t i = k; i < stale.size(); i += workers) mine.push_back(source.index_file(listing[stale[i]]));
-    std::lock_guard lock(produced_mutex);
-    for (ShardEntry& entry : mine) produced.push_back(std::move(entry));
-  };
-  if (!run_workers(workers, work)) {
-    for (unsigned k = 0; k < workers; ++k) work(k);  // no thread could be had: do it here
-  }
-  return produced;
 }
 
 // Saves a changed shard. When it is too large, the largest of the entries this pass produced for
@@ -122,6 +107,158 @@ ShardWrite apply_shard_changes(const ShardStore& store, unsigned n,
   write.capacity_reached = write.capacity_reached || demoted;
   return write;
 }
+
+using EntriesByShard = std::array<std::unordered_map<std::string, ShardEntry>, kShardCount>;
+
+struct ShardWrites {
+  std::uint64_t saved = 0;
+  std::uint64_t failed = 0;
+  bool capacity_reached = false;
+};
+
+// apply_shard_changes for every shard (the produced entries are moved out). Each shard is changed
+// and written on its own, so the shards are spread over a few threads.
+ShardWrites apply_to_shards(const ShardStore& store, EntriesByShard& produced,
+                            const std::unordered_set<std::string_view>& listed) {
+  ShardWrites writes;
+  std::mutex writes_mutex;
+  const unsigned workers = worker_count(kShardCount);
+  const auto apply = [&](unsigned k) {
+    for (unsigned n = k; n < kShardCount; n += workers) {
+      const ShardWrite write = apply_shard_changes(store, n, produced[n], listed);
+      std::lock_guard guard(writes_mutex);
+      writes.saved += write.saved ? 1 : 0;
+      writes.failed += write.failed ? 1 : 0;
+      writes.capacity_reached = writes.capacity_reached || write.capacity_reached;
+    }
+  };
+  if (!run_workers(workers, apply)) {
+    for (unsigned k = 0; k < workers; ++k) apply(k);
+  }
+  return writes;
+}
+
+// Entries produced and not yet written, by shard.
+struct PendingEntries {
+  EntriesByShard by_shard;
+  std::uint64_t text_bytes = 0;
+  std::uint64_t count = 0;
+
+  void add(ShardEntry entry) {
+    text_bytes += entry.text.size();
+    ++count;
+    std::string key = entry.relative_path;
+    by_shard[shard_for_key(key)].insert_or_assign(std::move(key), std::move(entry));
+  }
+};
+
+// Bytes of the store's shard files as they are now.
+std::uint64_t shard_file_bytes(const ShardStore& store) {
+  std::uint64_t bytes = 0;
+  for (unsigned n = 0; n < kShardCount; ++n) {
+    if (const auto stamp = read_file_stamp(shard_file_path(store, n))) bytes += stamp->size;
+  }
+  return bytes;
+}
+
+// Reads the stale files on a few worker threads and writes their entries batch by batch (see
+// IndexSource::batch_text_bytes). Stops taking files once the store's files reach max_store_bytes
+// (checked after each batch) or the deadline has passed; files not taken stay stale.
+class StreamingIndexer {
+ public:
+  StreamingIndexer(const ShardStore& store, const std::vector<IndexFileRecord>& listing,
+                   const std::unordered_set<std::string_view>& listed, const IndexSource& source,
+                   std::optional<Clock::time_point> deadline, IndexUpdateReport& report)
+      : store_(store), listing_(listing), listed_(listed), source_(source), deadline_(deadline), report_(report) {}
+
+  void run(const std::vector<std::size_t>& stale) {
+    const unsigned workers = worker_count(stale.size());
+    const auto work = [&](unsigned) { take_files(stale); };
+    if (!run_workers(workers, work)) work(0);  // no thread could be had: do it here
+    PendingEntries rest = std::exchange(pending_, {});
+    write(rest);
+    report_.failed += stale.size() - report_.indexed;
+  }
+
+ private:
+  bool must_stop() {
+    if (stop_.load(std::memory_order_relaxed)) return true;
+    if (deadline_ && Clock::now() > *deadline_) {
+      std::lock_guard lock(pending_mutex_);
+      report_.deadline_passed = true;
+      stop_.store(true, std::memory_order_relaxed);
+      return true;
+    }
+    return false;
+  }
+
+  void take_files(const std::vector<std::size_t>& stale) {
+    for (;;) {
+      {
+        // While a batch is written, a worker that finds the next one full reads nothing more, so
+        // that at most two batches are held whatever the speed of the disk.
+        std::unique_lock lock(pending_mutex_);
+        room_.wait(lock, [&] { return stop_.load(std::memory_order_relaxed) || !writing_ || !batch_due(); });
+      }
+      if (must_stop()) return;
+      const std::size_t i = next_.fetch_add(1, std::memory_order_relaxed);
+      if (i >= stale.size()) return;
+      add(source_.index_file(listing_[stale[i]]));
+    }
+  }
+
+  bool batch_due() const {
+    return source_.batch_text_bytes > 0 && pending_.text_bytes >= source_.batch_text_bytes;
+  }
+
+  // Adds an entry; when that fills a batch and no other is being written, writes it (and any
+  // batch that filled meanwhile) on this thread.
+  void add(ShardEntry entry) {
+    std::unique_lock lock(pending_mutex_);
+    ++report_.indexed;
+    pending_.add(std::move(entry));
+    while (batch_due() && !writing_) {
+      PendingEntries batch = std::exchange(pending_, {});
+      writing_ = true;
+      lock.unlock();
+      write(batch);
+      lock.lock();
+      writing_ = false;
+      room_.notify_all();
+    }
+  }
+
+  // Writes one batch, then checks the store's size. A batch read while the store filled is
+  // dropped. Called by one thread at a time.
+  void write(PendingEntries& batch) {
+    if (store_full_) {
+      std::lock_guard lock(pending_mutex_);
+      report_.indexed -= batch.count;
+      return;
+    }
+    const ShardWrites written = apply_to_shards(store_, batch.by_shard, listed_);
+    store_full_ = shard_file_bytes(store_) >= store_.max_store_bytes;
+    std::lock_guard lock(pending_mutex_);
+    report_.shards_written += written.saved;
+    report_.failed += written.failed;
+    report_.capacity_reached = report_.capacity_reached || written.capacity_reached || store_full_;
+    if (store_full_) stop_.store(true, std::memory_order_relaxed);
+  }
+
+  const ShardStore& store_;
+  const std::vector<IndexFileRecord>& listing_;
+  const std::unordered_set<std::string_view>& listed_;
+  const IndexSource& source_;
+  const std::optional<Clock::time_point> deadline_;
+  IndexUpdateReport& report_;  // guarded by pending_mutex_ while workers run
+  std::atomic<std::size_t> next_{0};
+  std::atomic<bool> stop_{false};
+  std::mutex pending_mutex_;
+  std::condition_variable room_;  // a batch was written
+  bool writing_ = false;          // guarded by pending_mutex_
+  bool store_full_ = false;       // touched only by the thread writing a batch
+  PendingEntries pending_;
+};
 
 }  // namespace
 
@@ -203,7 +340,8 @@ std::vector<std::size_t> stale_local_entries(const ShardStore& store, const std:
 
 std::optional<IndexUpdateReport> update_shards(const ShardStore& store, const std::vector<IndexFileRecord>& listing,
                                                const IndexSource& source, UpdateWait wait,
-                                               const std::vector<std::size_t>* known_stale) {
+                                               const std::vector<std::size_t>* known_stale,
+                                               std::optional<std::chrono::steady_clock::time_point> deadline) {
   std::unique_lock lock(index_write_lock(IndexFiles::Shards, store.root, store.scope), std::defer_lock);
   if (wait == UpdateWait::Wait) lock.lock();
   else if (!lock.try_lock()) return std::nullopt;
@@ -216,37 +354,21 @@ std::optional<IndexUpdateReport> update_shards(const ShardStore& store, const st
 
   const std::vector<std::size_t> stale = known_stale ? *known_stale : stale_entries(store, listing, source);
   report.stale = stale.size();
-  std::array<std::unordered_map<std::string, ShardEntry>, kShardCount> produced_by_shard;
   if (!stale.empty()) {
-    if (shard_store_stats(store).bytes >= store.max_store_bytes) {
+    if (shard_file_bytes(store) >= store.max_store_bytes) {
       report.capacity_reached = true;
       report.failed = stale.size();
     } else {
-      std::vector<ShardEntry> produced = index_stale_files(source, listing, stale);
-      report.indexed = produced.size();
-      report.failed = stale.size() - produced.size();
-      for (ShardEntry& entry : produced) {
-        const std::string key = entry.relative_path;
-        produced_by_shard[shard_for_key(key)].insert_or_assign(key, std::move(entry));
-      }
+      StreamingIndexer(store, listing, listed, source, deadline, report).run(stale);
     }
   }
 
-  // Each shard is changed and written on its own, so the shards are spread over a few threads.
-  std::mutex report_mutex;
-  const unsigned workers = worker_count(kShardCount);
-  const auto apply = [&](unsigned k) {
-    for (unsigned n = k; n < kShardCount; n += workers) {
-      const ShardWrite write = apply_shard_changes(store, n, produced_by_shard[n], listed);
-      std::lock_guard guard(report_mutex);
-      report.shards_written += write.saved ? 1 : 0;
-      report.failed += write.failed ? 1 : 0;
-      report.capacity_reached = report.capacity_reached || write.capacity_reached;
-    }
-  };
-  if (!run_workers(workers, apply)) {
-    for (unsigned k = 0; k < workers; ++k) apply(k);
-  }
+  // The entries of unlisted files leave the shards no batch wrote.
+  EntriesByShard none;
+  const ShardWrites written = apply_to_shards(store, none, listed);
+  report.shards_written += written.saved;
+  report.failed += written.failed;
+  report.capacity_reached = report.capacity_reached || written.capacity_reached;
   report.elapsed_ms = elapsed_ms_since(start);
   return report;
 }

@@ -7,6 +7,7 @@
 // is written from two stale copies. A search that finds the lock taken does not wait.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -27,6 +28,7 @@ struct IndexUpdateReport {
   std::uint64_t stale = 0;
   std::uint64_t elapsed_ms = 0;
   bool capacity_reached = false;  // the store reached 1 GiB, or a shard its 24 MiB
+  bool deadline_passed = false;   // the caller's deadline left stale files unread
 };
 
 // How an update sees the files of its listing: the stamp each has now (nothing when it cannot be
@@ -35,6 +37,10 @@ struct IndexUpdateReport {
 struct IndexSource {
   std::function<std::optional<EntryStamp>(const IndexFileRecord&)> stamp;
   std::function<ShardEntry(const IndexFileRecord&)> index_file;
+  // The texts read are written to the shards whenever they reach this many bytes; 0 writes them
+  // all at the end, each changed shard once. A source of outside texts sets a bound, so that
+  // memory holds one batch however much is listed (at the price of writing a shard more often).
+  std::uint64_t batch_text_bytes = 0;
 };
 
 // The files of the store's local root. The source refers to `store`, which must outlive it.
@@ -61,9 +67,15 @@ enum class UpdateWait { Wait, SkipWhenBusy };
 // recorded in skipped entries. Nothing when `wait` is SkipWhenBusy and another update of the store
 // is running. `known_stale`, when given, is what stale_entries just answered for the listing
 // (a caller that has it spares the update a second look at every file).
-std::optional<IndexUpdateReport> update_shards(const ShardStore& store, const std::vector<IndexFileRecord>& listing,
-                                               const IndexSource& source, UpdateWait wait = UpdateWait::Wait,
-                                               const std::vector<std::size_t>* known_stale = nullptr);
+//
+// Entries are written in batches of the source's batch_text_bytes. The update stops taking files
+// once the store's files reach max_store_bytes after a batch (capacity_reached; the store may
+// pass it by that batch) and, when a deadline is given, once it has passed (deadline_passed; a
+// file being read is finished). Files not taken stay stale and count in `failed`.
+std::optional<IndexUpdateReport> update_shards(
+    const ShardStore& store, const std::vector<IndexFileRecord>& listing, const IndexSource& source,
+    UpdateWait wait = UpdateWait::Wait, const std::vector<std::size_t>* known_stale = nullptr,
+    std::optional<std::chrono::steady_clock::time_point> deadline = std::nullopt);
 std::optional<IndexUpdateReport> update_local_shards(const ShardStore& store,
                                                      const std::vector<IndexFileRecord>& listing,
                                                      UpdateWait wait = UpdateWait::Wait,

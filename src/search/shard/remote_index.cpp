@@ -157,6 +157,7 @@ IndexSource remote_index_source(const ShardStore& store, RemoteSearchTarget& tar
         const std::uint64_t mtime = stamp && stamp->mtime ? *stamp->mtime : 0;
         return entry_from_read(store, record, size, mtime, fetch_remote_text_blocking(target, record.path, kPerFileCap));
       },
+      kRemoteBatchTextBytes,
   };
 }
 
@@ -166,13 +167,14 @@ std::vector<std::size_t> stale_remote_entries(const ShardStore& store, RemoteSea
 }
 
 std::optional<IndexUpdateReport> update_remote_shards(const ShardStore& store, RemoteSearchTarget& target,
-                                                      const std::vector<IndexFileRecord>& listing, UpdateWait wait) {
-  return update_shards(store, listing, remote_index_source(store, target), wait);
+                                                      const std::vector<IndexFileRecord>& listing, UpdateWait wait,
+                                                      std::optional<std::chrono::steady_clock::time_point> deadline) {
+  return update_shards(store, listing, remote_index_source(store, target), wait, nullptr, deadline);
 }
 
 std::uint64_t remote_count_after_update(const ShardStore& store, const IndexUpdateReport& report,
                                         std::size_t listed) {
-  return report.capacity_reached ? listed : shard_store_stats(store).entries;
+  return report.capacity_reached || report.deadline_passed ? listed : shard_store_stats(store).entries;
 }
 
 void maintain_online_index(const std::string& index_root, SearchScope scope) {

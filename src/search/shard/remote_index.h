@@ -8,6 +8,7 @@
 // and time are fetched and indexed like local files.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -19,6 +20,10 @@
 #include "search/shard/local_update.h"
 
 namespace brenlo::search {
+
+// A project's texts are written to the copy in batches of this size as they are fetched, so that
+// a listing of many large notes never has them all in memory at once.
+inline constexpr std::uint64_t kRemoteBatchTextBytes = std::uint64_t{16} << 20;
 
 struct RemoteIndexMeta {
   std::uint32_t version = 1;
@@ -58,20 +63,23 @@ void record_remote_index_count(const std::string& index_root, SearchScope scope,
 ReconcileOutcome reconcile_remote_index(const ShardStore& store, const std::vector<IndexFileRecord>& listing);
 
 // The files of a remote project as the index update sees them: stamped from the target's latest
-// listing and fetched through its text cache. The source refers to `store` and `target`.
+// listing and fetched through its text cache, and written in batches of 16 MiB of text. The
+// source refers to `store` and `target`.
 IndexSource remote_index_source(const ShardStore& store, RemoteSearchTarget& target);
 
 std::vector<std::size_t> stale_remote_entries(const ShardStore& store, RemoteSearchTarget& target,
                                               const std::vector<IndexFileRecord>& listing);
 
-// Brings the copy up to date with the listing; nothing when `wait` is SkipWhenBusy and another
-// update of the copy is running.
-std::optional<IndexUpdateReport> update_remote_shards(const ShardStore& store, RemoteSearchTarget& target,
-                                                      const std::vector<IndexFileRecord>& listing,
-                                                      UpdateWait wait = UpdateWait::Wait);
+// Brings the copy up to date with the listing, fetching until `deadline` when one is given (see
+// update_shards); nothing when `wait` is SkipWhenBusy and another update of the copy is running.
+std::optional<IndexUpdateReport> update_remote_shards(
+    const ShardStore& store, RemoteSearchTarget& target, const std::vector<IndexFileRecord>& listing,
+    UpdateWait wait = UpdateWait::Wait, std::optional<std::chrono::steady_clock::time_point> deadline = std::nullopt);
 
 // The count the meta records after an update: the listed count when the update stopped at the
-// store's capacity (so that the next reconciliation finds no shortfall), else the entries held.
+// store's capacity or at its deadline (so that the next reconciliation finds no shortfall and
+// does not throw away what was fetched; the files left stale are fetched by later updates), else
+// the entries held.
 std::uint64_t remote_count_after_update(const ShardStore& store, const IndexUpdateReport& report,
                                         std::size_t listed);
 

@@ -56,7 +56,40 @@ std::filesystem::path shard_dir_for(const std::filesystem::path& root, SearchSco
 
 namespace {
 
-void put_key(std::string& out, std::string_view key) {
+// Counts the bytes of a JSON text without keeping it: each value is written into one small
+// buffer that is measured and reused, so that a large entry is measured without a copy of it.
+struct ByteCounter {
+  std::size_t bytes = 0;
+  std::string scratch;
+
+  ByteCounter& operator+=(char) {
+    ++bytes;
+    return *this;
+  }
+  ByteCounter& operator+=(std::string_view text) {
+    bytes += text.size();
+    return *this;
+  }
+};
+
+// The writers below write into a std::string or a ByteCounter alike.
+using brenlo::append_json_string;
+using brenlo::append_json_u64;
+
+void append_json_string(ByteCounter& out, std::string_view text) {
+  out.scratch.clear();
+  append_json_string(out.scratch, text);
+  out.bytes += out.scratch.size();
+}
+
+void append_json_u64(ByteCounter& out, std::uint64_t value) {
+  out.scratch.clear();
+  append_json_u64(out.scratch, value);
+  out.bytes += out.scratch.size();
+}
+
+template <typename Out>
+void put_key(Out& out, std::string_view key) {
   out += '"';
   out += key;
   out += "\":";
@@ -66,7 +99,8 @@ std::uint32_t capped_line(std::uint64_t number) {
   return static_cast<std::uint32_t>(std::min<std::uint64_t>(number, 4294967294ULL));
 }
 
-void put_lines(std::string& out, const ShardEntry& entry) {
+template <typename Out>
+void put_lines(Out& out, const ShardEntry& entry) {
   out += '[';
   std::size_t start = 0;
   for (std::uint64_t i = 0; i < entry.line_count; ++i) {
@@ -83,7 +117,8 @@ void put_lines(std::string& out, const ShardEntry& entry) {
   out += ']';
 }
 
-void put_headings(std::string& out, const ShardEntry& entry) {
+template <typename Out>
+void put_headings(Out& out, const ShardEntry& entry) {
   out += '[';
   for (std::size_t i = 0; i < entry.headings.size(); ++i) {
     const HeadingRecord& heading = entry.headings[i];
@@ -100,7 +135,8 @@ void put_headings(std::string& out, const ShardEntry& entry) {
   out += ']';
 }
 
-void put_entry(std::string& out, const ShardEntry& entry) {
+template <typename Out>
+void put_entry(Out& out, const ShardEntry& entry) {
   // The members in the order of the record; each writer appends one value.
   const auto text = [&](const std::string& value) { return [&out, &value] { append_json_string(out, value); }; };
   const auto number = [&](std::uint64_t value) { return [&out, value] { append_json_u64(out, value); }; };
@@ -132,8 +168,12 @@ void put_entry(std::string& out, const ShardEntry& entry) {
 
 std::string encode_shard(const ShardFile& shard) {
   std::string out;
-  std::size_t estimate = 128;
-  for (const auto& [key, entry] : shard.files) estimate += entry.text.size() + 32 * entry.line_count + 256;
+  // Generous on purpose: room reserved and never written costs no memory, while a text that
+  // outgrows its room is copied into one twice its size.
+  std::size_t estimate = 128 + 2 * shard.root.size();
+  for (const auto& [key, entry] : shard.files) {
+    estimate += 2 * entry.text.size() + 48 * entry.line_count + 64 * entry.headings.size() + 512;
+  }
   out.reserve(estimate);
   out += '{';
   put_key(out, "version");
@@ -163,11 +203,11 @@ std::string encode_shard(const ShardFile& shard) {
 }
 
 std::size_t encoded_entry_size(const ShardEntry& entry) {
-  std::string out;
+  ByteCounter out;
   append_json_string(out, entry.relative_path);
   out += ':';
   put_entry(out, entry);
-  return out.size();
+  return out.bytes;
 }
 
 // ---------------------------------------------------------------------------------------------
