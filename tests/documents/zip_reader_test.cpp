@@ -360,6 +360,21 @@ TEST(ZipReader, RefusesWhatIsNotAnArchiveOrDisagreesWithItself) {
   EXPECT_EQ(check_zip_entry(*archive, 0).error().message, "条目 'a.txt' 的本地文件头与中央目录不一致");
 }
 
+// Nothing to read is a read like any other: an empty name in the local header, an empty body.
+TEST(ZipReader, EntriesWithoutANameOrWithoutDataAreRead) {
+  auto archive = open_memory(build_zip({testing::stored_entry("", "abc"), testing::stored_entry("empty.txt", "")}));
+  ASSERT_TRUE(archive) << archive.error().message;
+  ASSERT_EQ(archive->entries.size(), 2u);
+  const std::vector<std::string> contents = {"abc", ""};
+  for (std::size_t i = 0; i < contents.size(); ++i) {
+    SCOPED_TRACE(archive->entries[i].name);
+    EXPECT_TRUE(check_zip_entry(*archive, i));
+    auto data = read_zip_entry(*archive, i, kNoCap);
+    ASSERT_TRUE(data) << data.error().message;
+    EXPECT_EQ(*data, contents[i]);
+  }
+}
+
 TEST(ZipReader, NamesThatAreNotUtf8AreReadAsCodePage437) {
   auto archive = open_memory(build_zip({testing::stored_entry("caf\x82.txt", "x")}));
   ASSERT_TRUE(archive);
