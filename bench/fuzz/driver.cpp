@@ -23,6 +23,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -221,7 +222,6 @@ int main(int argc, char** argv) {
   }
   const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(std::max(seconds, 0L));
   Mutator mutator(static_cast<std::uint64_t>(::getpid()) * 0x9E3779B97F4A7C15ull);
-  std::size_t queued = 0;
   while (std::chrono::steady_clock::now() < end) {
     for (int batch = 0; batch < 64; ++batch) {
       const std::string& base = corpus[mutator.below(corpus.size())];
@@ -229,7 +229,10 @@ int main(int argc, char** argv) {
       std::string input = mutator.mutate(base, other);
       ++execs;
       if (!run_one(input, seen)) continue;
-      std::ofstream(work / "queue" / ("input-" + std::to_string(queued++)), std::ios::binary) << input;
+      // Named by content, so that a later run adds to the queue instead of overwriting it.
+      char name[32];
+      std::snprintf(name, sizeof name, "input-%016zx", std::hash<std::string>{}(input));
+      std::ofstream(work / "queue" / name, std::ios::binary) << input;
       corpus.push_back(std::move(input));
     }
   }
