@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build and the tests need, only those that are missing.
+# Installs the Debian packages the build and the tests need, only those that are missing; given
+# package names, those instead (for the set-ups of bench/ that need more).
 # Runs without standard input (CI gives none) and uses sudo when not root.
 set -euo pipefail
 
@@ -17,8 +18,12 @@ test_packages=(
 # Peers the benchmarks in bench/ measure against.
 bench_packages=(pandoc)
 
+wanted=("${build_packages[@]}" "${test_packages[@]}" "${bench_packages[@]}")
+if [ $# -gt 0 ]; then
+  wanted=("$@")
+fi
 missing=()
-for pkg in "${build_packages[@]}" "${test_packages[@]}" "${bench_packages[@]}"; do
+for pkg in "${wanted[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed"; then
     missing+=("$pkg")
   fi

@@ -13,4 +13,8 @@ std::optional<std::filesystem::path> app_data_dir();
 // The user's home folder (HOME); nullopt when unset or empty.
 std::optional<std::filesystem::path> home_dir();
 
+// The folder of the running executable, where its helper programs and libraries lie beside it;
+// nullopt when the system cannot say.
+std::optional<std::filesystem::path> executable_dir();
+
 }  // namespace brenlo

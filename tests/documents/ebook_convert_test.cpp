@@ -1,11 +1,14 @@
 // E-book conversion: a real-looking EPUB and MOBI to the book header and chapter layout, and
 // every limit and refusal with its exact text, in the order the checks run.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -330,6 +333,40 @@ TEST_F(EbookConvert, EveryLimitAndRefusalHasItsText) {
     const std::string extension = c.path.ends_with(".mobi") ? "mobi" : "epub";
     EXPECT_EQ(rendered_error(convert_document(c.path, extension, false)), c.text) << c.label;
   }
+}
+
+// The record list says where each record starts; a record's size is where the next one starts.
+// Out of order, a record "ends" before it starts. Converted in a child process whose address
+// space is capped at 1 GiB above what it starts with, so that a reader taking that size for
+// gigabytes to allocate shows it by failing for want of memory.
+TEST_F(EbookConvert, AMobiWhoseRecordsAreOutOfOrderIsDamagedNotHuge) {
+  testing::MobiBook book;
+  book.full_name = "Shuffled";
+  book.text = "<p>" + std::string(9000, 'x') + "</p>";  // three text records
+  std::string bytes = testing::build_mobi(book);
+  const auto offset_at = [&](std::size_t record) { return std::size_t{78} + 8 * record; };
+  std::string second_offset = bytes.substr(offset_at(2), 4);
+  second_offset[3] = static_cast<char>(second_offset[3] + 1);  // record 1 now starts after record 2
+  bytes.replace(offset_at(1), 4, second_offset);
+  const std::string path = write("shuffled.mobi", bytes);
+  const std::string expected = "内部错误：解析 MOBI '" + path + "' 失败：数据损坏";
+
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    std::ifstream status("/proc/self/status");
+    std::uint64_t virtual_kib = 0;
+    for (std::string line; std::getline(status, line);) {
+      if (line.starts_with("VmSize:")) virtual_kib = std::stoull(line.substr(7));
+    }
+    const rlimit cap{(virtual_kib << 10) + (std::uint64_t{1} << 30), RLIM_INFINITY};
+    if (virtual_kib == 0 || ::setrlimit(RLIMIT_AS, &cap) != 0) _exit(2);
+    _exit(rendered_error(convert_document(path, "mobi", false)) == expected ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "expected " << expected;
 }
 
 // Encrypted entries made by 7-Zip stop the checks at their index.

@@ -26,23 +26,8 @@ inline std::string pdf_page_content(const PdfPageLines& lines) {
   return content + "ET\n";
 }
 
-// The bytes of a PDF with one page per entry of `pages`.
-inline std::string make_text_pdf(const std::vector<PdfPageLines>& pages) {
-  std::vector<std::string> objects;  // object n is objects[n - 1]
-  objects.push_back("<< /Type /Catalog /Pages 2 0 R >>");
-  objects.push_back("");  // the page tree, filled in once the pages are numbered
-  objects.push_back("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>");
-  std::string kids;
-  for (const PdfPageLines& lines : pages) {
-    const std::size_t page_number = objects.size() + 1;
-    const std::string content = pdf_page_content(lines);
-    objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 3 0 R >> >> /Contents " +
-                      std::to_string(page_number + 1) + " 0 R >>");
-    objects.push_back("<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "endstream");
-    kids += std::to_string(page_number) + " 0 R ";
-  }
-  objects[1] = "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages.size()) + " >>";
-
+// The bytes of a PDF made of the given objects (object n is objects[n - 1]; object 1 the catalog).
+inline std::string assemble_pdf(const std::vector<std::string>& objects) {
   std::string pdf = "%PDF-1.4\n";
   std::vector<std::size_t> offsets;
   for (std::size_t i = 0; i < objects.size(); ++i) {
@@ -59,6 +44,37 @@ inline std::string make_text_pdf(const std::vector<PdfPageLines>& pages) {
   pdf += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
          std::to_string(xref) + "\n%%EOF\n";
   return pdf;
+}
+
+// The bytes of a PDF with one page per entry of `pages`.
+inline std::string make_text_pdf(const std::vector<PdfPageLines>& pages) {
+  std::vector<std::string> objects;
+  objects.push_back("<< /Type /Catalog /Pages 2 0 R >>");
+  objects.push_back("");  // the page tree, filled in once the pages are numbered
+  objects.push_back("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>");
+  std::string kids;
+  for (const PdfPageLines& lines : pages) {
+    const std::size_t page_number = objects.size() + 1;
+    const std::string content = pdf_page_content(lines);
+    objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 3 0 R >> >> /Contents " +
+                      std::to_string(page_number + 1) + " 0 R >>");
+    objects.push_back("<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "endstream");
+    kids += std::to_string(page_number) + " 0 R ";
+  }
+  objects[1] = "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages.size()) + " >>";
+  return assemble_pdf(objects);
+}
+
+// A one-page PDF whose content stream is `deflated`, a zlib stream (FlateDecode).
+inline std::string make_deflated_content_pdf(const std::string& deflated) {
+  return assemble_pdf({
+      "<< /Type /Catalog /Pages 2 0 R >>",
+      "<< /Type /Pages /Kids [4 0 R] /Count 1 >>",
+      "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 3 0 R >> >> /Contents 5 0 R >>",
+      "<< /Length " + std::to_string(deflated.size()) + " /Filter /FlateDecode >>\nstream\n" + deflated +
+          "\nendstream",
+  });
 }
 
 }  // namespace brenlo::testing

@@ -11,6 +11,7 @@
 
 #include "convert/zip/zip_archive.h"
 #include "convert/zip/zip_entry_name.h"
+#include "documents/fs_repository.h"
 #include "support/temp_dir.h"
 #include "support/zip_tools.h"
 #include "support/zip_writer.h"
@@ -300,30 +301,11 @@ TEST(ZipReader, DataThatDisagreesWithItsHeaderFails) {
   }
 }
 
-// Raw deflate of `total` zero bytes, built from one compressed mebibyte repeated: about 1 KB of
-// stream per MiB of output.
+// Raw deflate of `total` zero bytes (rounded up to whole MiB): about 1 KB of stream per MiB.
 std::string deflate_bomb(std::uint64_t total) {
-  const std::string zeros(1 << 20, '\0');
-  z_stream z{};
-  deflateInit2(&z, 9, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
-  std::string block(deflateBound(&z, zeros.size()) + 64, '\0');
-  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(zeros.data()));
-  z.avail_in = static_cast<uInt>(zeros.size());
-  z.next_out = reinterpret_cast<Bytef*>(block.data());
-  z.avail_out = static_cast<uInt>(block.size());
-  deflate(&z, Z_FULL_FLUSH);
-  block.resize(block.size() - z.avail_out);
-  std::string stream;
-  for (std::uint64_t done = 0; done < total; done += zeros.size()) stream += block;
-  char end[16];
-  z.next_in = nullptr;
-  z.avail_in = 0;
-  z.next_out = reinterpret_cast<Bytef*>(end);
-  z.avail_out = sizeof end;
-  deflate(&z, Z_FINISH);
-  stream.append(end, sizeof end - z.avail_out);
-  deflateEnd(&z);
-  return stream;
+  constexpr std::uint64_t kMiB = 1 << 20;
+  return testing::repeated_deflate("", std::string(kMiB, '\0'), (total + kMiB - 1) / kMiB, "",
+                                   testing::DeflateWrapper::Raw);
 }
 
 TEST(ZipReader, ABombThatDeclaresSmallSizesStopsAtTheDeclaredSizeWithFlatMemory) {
@@ -378,11 +360,65 @@ TEST(ZipReader, RefusesWhatIsNotAnArchiveOrDisagreesWithItself) {
   EXPECT_EQ(check_zip_entry(*archive, 0).error().message, "条目 'a.txt' 的本地文件头与中央目录不一致");
 }
 
+// Nothing to read is a read like any other: an empty name in the local header, an empty body.
+TEST(ZipReader, EntriesWithoutANameOrWithoutDataAreRead) {
+  auto archive = open_memory(build_zip({testing::stored_entry("", "abc"), testing::stored_entry("empty.txt", "")}));
+  ASSERT_TRUE(archive) << archive.error().message;
+  ASSERT_EQ(archive->entries.size(), 2u);
+  const std::vector<std::string> contents = {"abc", ""};
+  for (std::size_t i = 0; i < contents.size(); ++i) {
+    SCOPED_TRACE(archive->entries[i].name);
+    EXPECT_TRUE(check_zip_entry(*archive, i));
+    auto data = read_zip_entry(*archive, i, kNoCap);
+    ASSERT_TRUE(data) << data.error().message;
+    EXPECT_EQ(*data, contents[i]);
+  }
+}
+
 TEST(ZipReader, NamesThatAreNotUtf8AreReadAsCodePage437) {
   auto archive = open_memory(build_zip({testing::stored_entry("caf\x82.txt", "x")}));
   ASSERT_TRUE(archive);
   EXPECT_EQ(archive->entries[0].name, "café.txt");
   EXPECT_TRUE(find_zip_entry(*archive, "café.txt"));
+}
+
+// A Word document whose body part 7-Zip stored with LZMA and a 4 KiB dictionary, the dictionary
+// size in the entry's LZMA properties then rewritten. Decoding never needs more than 4 KiB.
+class LzmaDictionaryHeader : public testing::RepositoryTest {
+ protected:
+  static constexpr const char* kParagraph = "<w:p><w:r><w:t>压缩的段落 compressed paragraph</w:t></w:r></w:p>";
+
+  std::string document_with_dictionary(std::uint32_t dictionary) {
+    std::string body = "<w:document xmlns:w=\"w\"><w:body>";
+    for (int i = 0; i < 400; ++i) body += kParagraph;  // far longer than the dictionary
+    body += "</w:body></w:document>";
+    const TempDir tools;
+    tools.write("word/document.xml", body);
+    EXPECT_TRUE(run_tool({"7z", "a", "-tzip", "-mm=LZMA:d=12", "out.docx", "word/document.xml"}, tools.path()));
+    std::string archive = read_text(tools / "out.docx");
+    const auto field = [&](std::size_t at) {
+      return std::size_t(std::uint8_t(archive[at])) | std::size_t(std::uint8_t(archive[at + 1])) << 8;
+    };
+    EXPECT_EQ(field(8), 14u) << "the body part is not LZMA";
+    // Local header, name and extra field, then the LZMA header: version (2), properties size (2),
+    // properties (lc/lp/pb, then the dictionary size, little-endian).
+    const std::size_t dictionary_at = 30 + field(26) + field(28) + 4 + 1;
+    for (int i = 0; i < 4; ++i) archive[dictionary_at + i] = static_cast<char>(dictionary >> (8 * i));
+    return archive;
+  }
+};
+
+TEST_F(LzmaDictionaryHeader, AnyDeclaredDictionaryDecodesWithAtLeastTheSmallestOne) {
+  std::string expected;
+  for (int i = 0; i < 400; ++i) expected += (expected.empty() ? "" : "\n\n") + std::string("压缩的段落 compressed paragraph");
+  for (const std::uint32_t dictionary : {0u, 1u, 4095u, 4096u, 1u << 20, 0xFFFFFFFFu}) {
+    SCOPED_TRACE(dictionary);
+    const std::string name = "docs/d" + std::to_string(dictionary) + ".docx";
+    write(name, document_with_dictionary(dictionary));
+    const auto answer = call("parse_document", {{"path", at(name)}});
+    ASSERT_TRUE(answer.ok) << answer.error_text();
+    EXPECT_EQ(answer.value["text"], expected);
+  }
 }
 
 TEST(ZipEntryName, SafeNamesStayInsideTheArchive) {

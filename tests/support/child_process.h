@@ -74,6 +74,8 @@ class ChildProcess {
   ChildProcess(const ChildProcess&) = delete;
   ChildProcess& operator=(const ChildProcess&) = delete;
 
+  pid_t pid() const { return pid_; }
+
   void write(const std::string& text) {
     for (std::size_t done = 0; done < text.size();) {
       const ssize_t wrote = ::write(input_, text.data() + done, text.size() - done);

@@ -40,6 +40,35 @@ inline std::string raw_deflate(std::string_view data, int level = Z_DEFAULT_COMP
   return out;
 }
 
+enum class DeflateWrapper { Raw, Zlib };  // Raw: as ZIP stores it; Zlib: as PDF's FlateDecode
+
+// A deflate stream of `prefix`, then `unit` repeated `count` times, then `suffix`, made in a
+// moment however large it inflates: `unit` is compressed once into a self-contained block (a full
+// flush drops the history) whose bytes are then repeated, about 1 KB per MiB of zeros. In the zlib
+// wrapper only the closing checksum does not match the data, which the readers under test ignore.
+inline std::string repeated_deflate(const std::string& prefix, const std::string& unit, std::size_t count,
+                                    const std::string& suffix, DeflateWrapper wrapper) {
+  z_stream z{};
+  deflateInit2(&z, 9, Z_DEFLATED, wrapper == DeflateWrapper::Raw ? -MAX_WBITS : MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
+  const auto compress = [&](const std::string& input, int flush) {
+    std::string out(deflateBound(&z, input.size()) + 64, '\0');
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(input.data()));
+    z.avail_in = static_cast<uInt>(input.size());
+    z.next_out = reinterpret_cast<Bytef*>(out.data());
+    z.avail_out = static_cast<uInt>(out.size());
+    deflate(&z, flush);
+    out.resize(out.size() - z.avail_out);
+    return out;
+  };
+  std::string stream = compress(prefix, Z_FULL_FLUSH);
+  const std::string block = compress(unit, Z_FULL_FLUSH);
+  stream.reserve(stream.size() + block.size() * count + suffix.size() + 64);
+  for (std::size_t i = 0; i < count; ++i) stream += block;
+  stream += compress(suffix, Z_FINISH);
+  deflateEnd(&z);
+  return stream;
+}
+
 inline RawZipEntry stored_entry(std::string name, std::string_view content) {
   return {std::move(name), 0, std::string(content), crc32_of(content), content.size(), 0};
 }

@@ -1,7 +1,12 @@
 #include <mobi.h>
 
+#include <array>
+#include <cstdint>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <memory>
+#include <vector>
 
 #include "convert/ebook/ebook.h"
 #include "convert/ebook/ebook_text.h"
@@ -72,12 +77,41 @@ Result<std::string> book_text(const std::string& path, const MOBIData* book) {
   return is_cp1252(book) ? from_cp1252(raw) : unicode::utf8_lossy(raw);
 }
 
+// libmobi sizes each record as the next record's offset less its own, in unsigned arithmetic, and
+// allocates that much before reading: offsets out of order ask for gigabytes. The PalmDB record
+// list (a big-endian count at byte 76, then 8 bytes per record starting with its offset) must
+// therefore be in order and inside the file, so that no record is larger than the file.
+// Files too short for the list are left to libmobi, which refuses them.
+bool record_offsets_in_order(const std::string& path) {
+  constexpr std::size_t kListStart = 78;
+  constexpr std::size_t kEntryBytes = 8;
+  std::error_code error;
+  const std::uintmax_t file_size = std::filesystem::file_size(path, error);
+  std::ifstream file(path, std::ios::binary);
+  std::array<unsigned char, kListStart> header{};
+  if (error || !file.read(reinterpret_cast<char*>(header.data()), header.size())) return true;
+  const std::size_t count = std::size_t{header[76]} << 8 | header[77];
+  std::vector<unsigned char> list(count * kEntryBytes);
+  if (!file.read(reinterpret_cast<char*>(list.data()), static_cast<std::streamsize>(list.size()))) return true;
+  std::uint64_t previous = 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    const unsigned char* entry = list.data() + i * kEntryBytes;
+    const std::uint64_t offset = std::uint64_t{entry[0]} << 24 | entry[1] << 16 | entry[2] << 8 | entry[3];
+    if (offset < previous || offset > file_size) return false;
+    previous = offset;
+  }
+  return true;
+}
+
 }  // namespace
 
 Result<ConvertedDocument> mobi_to_text(const std::string& path) {
   if (auto checked = check_ebook_file(path); !checked) return std::unexpected(checked.error());
   MobiBook book(mobi_init(), mobi_free);
   if (!book) return fail(internal_error("解析 MOBI '" + path + "' 失败：" + mobi_error_text(MOBI_MALLOC_FAILED)));
+  if (!record_offsets_in_order(path)) {
+    return fail(internal_error("解析 MOBI '" + path + "' 失败：" + mobi_error_text(MOBI_DATA_CORRUPT)));
+  }
   if (const MOBI_RET rc = mobi_load_filename(book.get(), path.c_str()); rc != MOBI_SUCCESS) {
     return fail(internal_error("解析 MOBI '" + path + "' 失败：" + mobi_error_text(rc)));
   }

@@ -1,12 +1,14 @@
 #include "convert/pdf/pdf_engine_loader.h"
 
 #include <dlfcn.h>
+#include <link.h>
 
 #include <cstdlib>
 #include <mutex>
 #include <optional>
 
 #include "lib/text.h"
+#include "platform/folders.h"
 
 namespace brenlo {
 namespace {
@@ -19,13 +21,6 @@ std::optional<std::filesystem::path> engine_dir;  // set at most once
 std::optional<std::filesystem::path> recorded_engine_dir() {
   std::lock_guard lock(engine_dir_mutex);
   return engine_dir;
-}
-
-std::optional<std::filesystem::path> executable_dir() {
-  std::error_code error;
-  const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", error);
-  if (error || !exe.has_parent_path()) return std::nullopt;
-  return exe.parent_path();
 }
 
 // Looks up one function by name; the first name not found is kept in `missing`.
@@ -53,6 +48,16 @@ PdfEngine bind_engine(void* library, std::string& missing) {
   return engine;
 }
 
+// The file the system's loader opened for a library handle; `fallback` when it cannot say.
+std::string loaded_file(void* library, const std::string& fallback) {
+  link_map* map = nullptr;
+  if (::dlinfo(library, RTLD_DI_LINKMAP, &map) != 0 || map == nullptr || map->l_name == nullptr ||
+      *map->l_name == '\0') {
+    return fallback;
+  }
+  return map->l_name;
+}
+
 // Loads and binds one candidate; the loader's or the binding's error text on failure, after
 // which nothing of the attempt stays loaded.
 std::expected<PdfEngine, std::string> try_candidate(const std::string& candidate) {
@@ -67,6 +72,7 @@ std::expected<PdfEngine, std::string> try_candidate(const std::string& candidate
     ::dlclose(library);
     return std::unexpected(candidate + " 缺少函数 " + missing);
   }
+  engine.library = loaded_file(library, candidate);
   return engine;
 }
 
@@ -113,6 +119,10 @@ std::vector<std::string> pdf_engine_candidates() {
     candidates.push_back((*exe_dir / "resources" / "pdfium" / kLibraryName).string());
   }
   return candidates;
+}
+
+std::expected<PdfEngine, std::string> load_pdf_engine_from(const std::string& library) {
+  return try_candidate(library);
 }
 
 std::expected<const PdfEngine*, std::string> pdf_engine() {

@@ -19,6 +19,7 @@
 namespace brenlo {
 
 struct PdfEngine {
+  std::string library;  // the file the engine was loaded from, as the system's loader found it
   FPDF_InitLibrary_Fn init_library = nullptr;
   FPDF_LoadDocument_Fn load_document = nullptr;
   FPDF_GetLastError_Fn last_error = nullptr;
@@ -39,6 +40,10 @@ void set_pdf_engine_dir(std::filesystem::path dir);
 
 // The candidates 1 to 3 as they stand now, in order.
 std::vector<std::string> pdf_engine_candidates();
+
+// Loads and binds the engine from one library file, outside the process's search: for a process
+// that is handed the library another process found. The error is the loader's or the binding's.
+std::expected<PdfEngine, std::string> load_pdf_engine_from(const std::string& library);
 
 // The process's engine, loaded by the first call. On failure, the text
 // "未能定位 pdfium 动态库（已尝试：<candidates>，以及系统搜索路径）：<last error>".

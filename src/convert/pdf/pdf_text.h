@@ -1,6 +1,6 @@
-// The text layer of a PDF, page by page, through the PDF engine. Each page gets the heading
-// "## 第 n 页" ("## Page n" in English) followed by its trimmed text; a page the engine cannot
-// load is marked at its place and the pages after it are still read. Parser "pdfium".
+// The text layer of a PDF, page by page, through the PDF engine (see pdf_pages.h for the text's
+// shape). Parser "pdfium". The engine is found in this process, once; the document itself is
+// read in a worker process held to memory and time limits (see pdf_worker.h).
 //
 // Only one PDF conversion runs at a time in the process; others wait for it.
 #pragma once
@@ -13,7 +13,8 @@ namespace brenlo {
 
 // Internal errors: the engine's load failure text; "打开 PDF '<path>' 失败：<reason>" for a file
 // that cannot be opened or loaded (missing, damaged, password-protected, not a PDF);
-// "PDF 中没有可提取的文本（可能是扫描件）" when no page yields any text.
+// "PDF 中没有可提取的文本（可能是扫描件）" when no page yields any text; the worker's failures.
+// LimitExceeded when the document breaks the worker's memory or time limit.
 Result<ConvertedDocument> pdf_to_text(const std::string& path, bool english);
 
 }  // namespace brenlo

@@ -246,6 +246,7 @@ ZipSource zip_source_from_memory(std::string bytes) {
 
 Result<void> read_zip_bytes(const ZipSource& source, std::uint64_t offset, std::span<std::uint8_t> out) {
   if (offset > source.size || out.size() > source.size - offset) return fail(internal_error("ZIP 数据意外结束"));
+  if (out.empty()) return {};  // an empty span may have no storage at all, not even for memcpy
   if (source.memory) {
     std::memcpy(out.data(), source.memory->data() + offset, out.size());
     return {};

@@ -163,13 +163,14 @@ Result<void> decode_lzma(CompressedInput& input, DecodedOutput& output) {
   auto* options = static_cast<lzma_options_lzma*>(filters[0].options);
   // Expect exactly the declared size (the output's capacity less the spare byte); the end
   // marker may follow it. A dictionary larger than the whole output is never needed, so a header
-  // asking for gigabytes costs no more than the output.
+  // asking for gigabytes costs no more than the output; one declaring less than the decoder's
+  // smallest dictionary (0 included) gets the smallest.
   const std::uint64_t expected = output.bytes.size() - 1;
   options->ext_flags = LZMA_LZMA1EXT_ALLOW_EOPM;
   options->ext_size_low = static_cast<std::uint32_t>(expected);
   options->ext_size_high = static_cast<std::uint32_t>(expected >> 32);
   options->dict_size = static_cast<std::uint32_t>(
-      std::clamp<std::uint64_t>(expected, LZMA_DICT_SIZE_MIN, options->dict_size));
+      std::max<std::uint64_t>(std::min<std::uint64_t>(expected, options->dict_size), LZMA_DICT_SIZE_MIN));
 
   lzma_stream stream = LZMA_STREAM_INIT;
   if (lzma_raw_decoder(&stream, filters) != LZMA_OK) return fail(internal_error("无法初始化 LZMA 解码器"));

@@ -11,7 +11,7 @@
 #include <cstring>
 
 #include "lib/text.h"
-#include "llm/cli/child_process.h"
+#include "platform/child_process.h"
 #include "llm/cli/claude_command.h"
 #include "llm/cli/cli_input.h"
 #include "llm/cli/cli_lines.h"

@@ -9,14 +9,9 @@
 #include "config/app_config.h"
 #include "lib/app_error.h"
 #include "llm/client/usage.h"
+#include "platform/child_process.h"
 
 namespace brenlo {
-
-struct ChildCommand {
-  std::filesystem::path program;  // absolute
-  std::vector<std::string> args;  // without the program itself
-  std::filesystem::path working_dir;
-};
 
 // The found executable with "-p --output-format stream-json --input-format stream-json --verbose
 // --model <model>", the task's model passed as stored (also when empty). The working folder is

@@ -11,7 +11,7 @@
 #include <thread>
 
 #include "lib/text.h"
-#include "llm/cli/child_process.h"
+#include "platform/child_process.h"
 #include "llm/client/http_transport_detail.h"
 
 namespace brenlo {
@@ -21,7 +21,6 @@ using Clock = std::chrono::steady_clock;
 
 // A version is one short line; output beyond this is read and dropped.
 constexpr std::size_t kMaxVersionBytes = 64 * 1024;
-constexpr std::size_t kReadChunkBytes = 8192;
 
 AppError probe_failure(const std::string& cause) { return internal_error("探测 claude 版本失败：" + cause); }
 
@@ -33,24 +32,6 @@ int poll_timeout(const std::optional<Clock::time_point>& deadline) {
   if (!deadline) return -1;
   const auto left = std::chrono::ceil<std::chrono::milliseconds>(*deadline - Clock::now());
   return static_cast<int>(std::clamp<std::int64_t>(left.count(), 0, 1000));
-}
-
-// Reads what one pipe holds now into `kept` (up to the cap); closes the pipe at its end.
-// False with errno set when the read failed.
-bool drain(ChildProcess& child, int fd, std::string* kept) {
-  char chunk[kReadChunkBytes];
-  for (;;) {
-    const ssize_t count = ::read(fd, chunk, sizeof chunk);
-    if (count < 0 && errno == EINTR) continue;
-    if (count < 0) return errno == EAGAIN;
-    if (count == 0) {
-      fd == child.stdout_fd() ? child.close_stdout() : child.close_stderr();
-      return true;
-    }
-    if (kept != nullptr && kept->size() < kMaxVersionBytes) {
-      kept->append(chunk, std::min(static_cast<std::size_t>(count), kMaxVersionBytes - kept->size()));
-    }
-  }
 }
 
 // Reads both output pipes until the child closes them or the deadline passes.
@@ -73,7 +54,7 @@ Result<std::string> read_outputs(ChildProcess& child, const std::optional<Clock:
     for (nfds_t i = 0; i < count; ++i) {
       if (fds[i].revents == 0) continue;
       std::string* kept = fds[i].fd == child.stdout_fd() ? &output : nullptr;
-      if (!drain(child, fds[i].fd, kept)) return fail(probe_failure(std::strerror(errno)));
+      if (!drain_child_pipe(child, fds[i].fd, kept, kMaxVersionBytes)) return fail(probe_failure(std::strerror(errno)));
     }
   }
   return output;

@@ -10,12 +10,19 @@
 #include <chrono>
 #include <cstdint>
 #include <expected>
+#include <filesystem>
+#include <limits>
 #include <optional>
 #include <string>
-
-#include "llm/cli/claude_command.h"
+#include <vector>
 
 namespace brenlo {
+
+struct ChildCommand {
+  std::filesystem::path program;  // absolute
+  std::vector<std::string> args;  // without the program itself
+  std::filesystem::path working_dir;
+};
 
 // When a wait of `timeout_ms` from now on a child ends: none for 0 (no limit) or for a limit too
 // far away to represent.
@@ -58,5 +65,23 @@ class ChildProcess {
   int stdout_fd_ = -1;
   int stderr_fd_ = -1;
 };
+
+// Reads what one of the child's output pipes (`fd`) holds now without blocking, appending it to
+// `kept`, when given, up to `max_kept` bytes in all (the rest is read and dropped); closes the
+// pipe at its end. False when the read failed (errno says why).
+bool drain_child_pipe(ChildProcess& child, int fd, std::string* kept,
+                      std::size_t max_kept = std::numeric_limits<std::size_t>::max());
+
+// What a child wrote on its standard output and how it ended.
+struct ChildRun {
+  int exit_code = -1;  // as ChildProcess::wait gives it
+  std::string output;
+};
+
+// Closes the child's standard input, reads its standard output to the end while its standard
+// error is read and dropped (so a chatty child never blocks on a full pipe), then waits for it.
+// Blocks as long as the child keeps its output open: bound the child itself. The error is the
+// system's text.
+std::expected<ChildRun, std::string> run_to_end(ChildProcess& child);
 
 }  // namespace brenlo

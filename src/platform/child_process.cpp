@@ -1,11 +1,13 @@
-#include "llm/cli/child_process.h"
+#include "platform/child_process.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cerrno>
@@ -183,6 +185,47 @@ std::expected<int, std::string> ChildProcess::wait() {
   reaped_ = true;  // after an error other than EINTR there is nothing left to wait for either
   if (result < 0) return std::unexpected(system_text(errno));
   return exit_code_of(status);
+}
+
+bool drain_child_pipe(ChildProcess& child, int fd, std::string* kept, std::size_t max_kept) {
+  char chunk[64 * 1024];
+  for (;;) {
+    const ssize_t count = ::read(fd, chunk, sizeof chunk);
+    if (count < 0 && errno == EINTR) continue;
+    if (count < 0) return errno == EAGAIN;
+    if (count == 0) {
+      fd == child.stdout_fd() ? child.close_stdout() : child.close_stderr();
+      return true;
+    }
+    if (kept != nullptr && kept->size() < max_kept) {
+      kept->append(chunk, std::min(static_cast<std::size_t>(count), max_kept - kept->size()));
+    }
+  }
+}
+
+std::expected<ChildRun, std::string> run_to_end(ChildProcess& child) {
+  child.close_stdin();
+  ChildRun run;
+  while (child.stdout_fd() >= 0 || child.stderr_fd() >= 0) {
+    std::array<pollfd, 2> fds{};
+    nfds_t count = 0;
+    for (const int fd : {child.stdout_fd(), child.stderr_fd()}) {
+      if (fd >= 0) fds[count++] = pollfd{.fd = fd, .events = POLLIN, .revents = 0};
+    }
+    if (::poll(fds.data(), count, -1) < 0) {
+      if (errno == EINTR) continue;
+      return std::unexpected(system_text(errno));
+    }
+    for (nfds_t i = 0; i < count; ++i) {
+      if (fds[i].revents == 0) continue;
+      std::string* kept = fds[i].fd == child.stdout_fd() ? &run.output : nullptr;
+      if (!drain_child_pipe(child, fds[i].fd, kept)) return std::unexpected(system_text(errno));
+    }
+  }
+  auto exit_code = child.wait();
+  if (!exit_code) return std::unexpected(exit_code.error());
+  run.exit_code = *exit_code;
+  return run;
 }
 
 std::optional<std::chrono::steady_clock::time_point> child_deadline_after(std::uint64_t timeout_ms) {

@@ -1,0 +1,128 @@
+#include "convert/pdf/pdf_worker.h"
+
+#include <signal.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <new>
+#include <string_view>
+
+#include "convert/pdf/pdf_engine_loader.h"
+#include "convert/pdf/pdf_pages.h"
+#include "platform/child_process.h"
+#include "platform/folders.h"
+
+namespace brenlo {
+namespace {
+
+constexpr char kTextReply = 'T';
+constexpr char kErrorReply = 'E';
+// Exit codes of the worker besides 0 (a reply was written): no reply (bad arguments, limits that
+// cannot be set, output that cannot be written), and an allocation refused by the memory limit.
+constexpr int kNoReplyExit = 2;
+constexpr int kMemoryExit = 3;
+
+// ---- the worker's side
+
+// Core dumps are off: a document that breaks a limit is expected here, not a fault to keep.
+bool apply_limits() {
+  const rlimit memory{kPdfWorkerMemoryBytes, kPdfWorkerMemoryBytes};
+  // SIGXCPU at the soft limit; the hard limit's SIGKILL catches a worker that survives it.
+  const rlimit cpu{kPdfWorkerCpuSeconds, kPdfWorkerCpuSeconds + 5};
+  const rlimit no_core{0, 0};
+  return ::setrlimit(RLIMIT_CORE, &no_core) == 0 && ::setrlimit(RLIMIT_AS, &memory) == 0 &&
+         ::setrlimit(RLIMIT_CPU, &cpu) == 0;
+}
+
+// An allocation refused by the address-space limit: nothing can be trusted to run on, so the
+// worker leaves at once with the code the parent reads as the memory limit.
+[[noreturn]] void out_of_memory() { ::_exit(kMemoryExit); }
+
+bool write_all(std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t wrote = ::write(STDOUT_FILENO, bytes.data(), bytes.size());
+    if (wrote < 0 && errno == EINTR) continue;
+    if (wrote <= 0) return false;
+    bytes.remove_prefix(static_cast<std::size_t>(wrote));
+  }
+  return true;
+}
+
+bool write_reply(char kind, std::string_view body) {
+  return write_all(std::string_view(&kind, 1)) && write_all(body);
+}
+
+// ---- the parent's side
+
+AppError memory_limit_error(const std::string& path) {
+  return classified_error(ErrorKind::LimitExceeded, "PDF '" + path + "' 解析所需内存超过 " +
+                                                        std::to_string(kPdfWorkerMemoryBytes >> 20) + " MB 上限");
+}
+
+AppError time_limit_error(const std::string& path) {
+  return classified_error(ErrorKind::LimitExceeded,
+                          "PDF '" + path + "' 解析时间超过 " + std::to_string(kPdfWorkerCpuSeconds) + " 秒上限");
+}
+
+AppError worker_failure(const std::string& path, const std::string& reason) {
+  return internal_error("解析 PDF '" + path + "' 的进程异常结束：" + reason);
+}
+
+std::string exit_description(int exit_code) {
+  if (exit_code > 128) {
+    const char* name = ::strsignal(exit_code - 128);
+    return "信号 " + std::to_string(exit_code - 128) + (name ? std::string("（") + name + "）" : "");
+  }
+  return "退出码 " + std::to_string(exit_code);
+}
+
+Result<std::string> reply_of(const ChildRun& run, const std::string& path) {
+  if (run.exit_code == kMemoryExit) return fail(memory_limit_error(path));
+  if (run.exit_code == 128 + SIGXCPU || run.exit_code == 128 + SIGKILL) return fail(time_limit_error(path));
+  if (run.exit_code != 0 || run.output.empty()) return fail(worker_failure(path, exit_description(run.exit_code)));
+  std::string body = run.output.substr(1);
+  if (run.output.front() == kTextReply) return body;
+  if (run.output.front() == kErrorReply) return fail(internal_error(std::move(body)));
+  return fail(worker_failure(path, "回复无法识别"));
+}
+
+}  // namespace
+
+Result<std::string> read_pdf_pages_in_worker(const std::string& library, const std::string& path, bool english) {
+  const auto folder = executable_dir();
+  const std::filesystem::path program = folder ? *folder / kPdfWorkerProgram : std::filesystem::path(kPdfWorkerProgram);
+  auto child = ChildProcess::start(
+      ChildCommand{.program = program, .args = {library, path, english ? "en" : "zh"}, .working_dir = "/"});
+  if (!child) return fail(internal_error("无法启动 PDF 解析进程 " + program.string() + "：" + child.error()));
+  auto run = run_to_end(*child);
+  if (!run) return fail(worker_failure(path, run.error()));
+  return reply_of(*run, path);
+}
+
+int pdf_worker_main(int argc, char** argv) {
+  if (argc != 4) {
+    std::fputs("usage: brenlo-pdf-worker <engine library> <pdf> <en|zh>\n", stderr);
+    return kNoReplyExit;
+  }
+  if (!apply_limits()) {
+    std::perror("brenlo-pdf-worker: setrlimit");
+    return kNoReplyExit;
+  }
+  std::set_new_handler(out_of_memory);
+  const std::string library = argv[1];
+  const std::string path = argv[2];
+  const bool english = std::string_view(argv[3]) == "en";
+
+  auto engine = load_pdf_engine_from(library);
+  if (!engine) return write_reply(kErrorReply, engine.error()) ? 0 : kNoReplyExit;
+  engine->init_library();
+  auto text = read_pdf_pages(*engine, path, english);
+  const bool written = text ? write_reply(kTextReply, *text) : write_reply(kErrorReply, text.error().message);
+  return written ? 0 : kNoReplyExit;
+}
+
+}  // namespace brenlo
