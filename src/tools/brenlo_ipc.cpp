@@ -22,9 +22,11 @@ using brenlo::Json;
 
 std::mutex output_mutex;
 
-void print_line(const std::string& line) {
+// False once standard output can no longer be written.
+bool print_line(const std::string& line) {
   std::lock_guard lock(output_mutex);
   std::cout << line << '\n' << std::flush;
+  return static_cast<bool>(std::cout);
 }
 
 std::string error_line(const std::string& text) {
@@ -40,7 +42,7 @@ std::optional<brenlo::Channel> open_channel(const Json& reference) {
                            Json line = Json::object();
                            line["channel"] = id;
                            line["message"] = message;
-                           print_line(brenlo::dump_compact(line));
+                           return print_line(brenlo::dump_compact(line));
                          }};
 }
 

@@ -19,9 +19,10 @@ namespace {
 std::mutex scripts_mutex;
 std::vector<std::pair<std::string, std::string>> page_scripts;  // (window, script)
 
-void record_script(std::string_view label, std::string_view script) {
+bool record_script(std::string_view label, std::string_view script) {
   std::lock_guard lock(scripts_mutex);
   page_scripts.emplace_back(label, script);
+  return true;
 }
 
 class Router : public ::testing::Test {
