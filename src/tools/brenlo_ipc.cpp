@@ -3,6 +3,7 @@
 // and prints one JSON line per reply, {"ok": <value>} or {"err": "<text>"}. Messages posted on a
 // channel print as {"channel": <id>, "message": <value>}; a channel argument is given as its id.
 // Requests run one after another: an asynchronous command's reply is awaited before the next line.
+// At the end of input it waits for the jobs that requests started (their channels keep printing).
 // At start it prepares the back end as the desktop program does (first repository, stored UI
 // language, path guard ready).
 #include <condition_variable>
@@ -15,6 +16,7 @@
 #include "config/backend_start.h"
 #include "lib/dispatch.h"
 #include "lib/json.h"
+#include "lib/runtime.h"
 
 namespace {
 
@@ -86,5 +88,7 @@ int main() {
     if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
     handle_line(app, line);
   }
+  // A job that a request started (an ingest) reports over its channel after the reply: let it end.
+  brenlo::wait_for_async_tasks();
   return 0;
 }
