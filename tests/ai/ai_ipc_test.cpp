@@ -9,6 +9,7 @@
 
 #include "config/app_config.h"
 #include "lib/json.h"
+#include "support/active_repository.h"
 #include "support/child_process.h"
 #include "support/temp_dir.h"
 
@@ -34,11 +35,8 @@ TEST(AiThroughIpc, IngestEventsFollowTheReplyAndChatEventsPrecedeIt) {
   testing::IsolatedHome home;
   testing::TempDir repo;
   repo.write("raw/sources/tide.md", "# 潮汐\n\n潮汐由月球引力引起。\n");
-  ASSERT_TRUE(update_app_config([&](AppConfig& config) -> Result<void> {
-    Repository repository{.id = "repo-1", .name = "r", .kind = RepositoryKind::Local};
-    repository.local.root_path = repo.path().string();
-    config.repositories = {repository};
-    config.active_repository_id = "repo-1";
+  testing::use_single_repository(repo.path(), RepositoryKind::Local);
+  ASSERT_TRUE(update_app_config([](AppConfig& config) -> Result<void> {
     config.llm.provider = "mock";
     return {};
   }));

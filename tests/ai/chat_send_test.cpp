@@ -16,6 +16,7 @@
 #include "lib/app_context.h"
 #include "llm/client/usage.h"
 #include "path_guard/path_guard.h"
+#include "support/active_repository.h"
 #include "support/call_command.h"
 #include "support/channel_recorder.h"
 #include "support/language_guard.h"
@@ -43,15 +44,7 @@ class ChatSend : public ::testing::Test {
     session_id_ = call("chat_new_session").value["id"].get<std::string>();
   }
 
-  void use_repository(RepositoryKind kind) {
-    ASSERT_TRUE(update_app_config([&](AppConfig& config) -> Result<void> {
-      Repository repository{.id = "repo-1", .name = "r", .kind = kind};
-      repository.local.root_path = repo_.path().string();
-      config.repositories = {repository};
-      config.active_repository_id = "repo-1";
-      return {};
-    }));
-  }
+  void use_repository(RepositoryKind kind) { testing::use_single_repository(repo_.path(), kind); }
 
   void use_llm(const std::function<void(LlmConfig&)>& change) {
     ASSERT_TRUE(update_app_config([&](AppConfig& config) -> Result<void> {

@@ -19,6 +19,7 @@
 #include "knowledge/store/wiki_page.h"
 #include "lib/app_context.h"
 #include "path_guard/path_guard.h"
+#include "support/active_repository.h"
 #include "support/call_command.h"
 #include "support/channel_recorder.h"
 #include "support/language_guard.h"
@@ -88,15 +89,7 @@ class IngestJobTest : public ::testing::Test {
     double_.set_responder([this](const RecordedRequest& request) { return answer(request); });
   }
 
-  void use_repository(RepositoryKind kind) {
-    ASSERT_TRUE(update_app_config([&](AppConfig& config) -> Result<void> {
-      Repository repository{.id = "repo-1", .name = "r", .kind = kind};
-      repository.local.root_path = repo_.path().string();
-      config.repositories = {repository};
-      config.active_repository_id = "repo-1";
-      return {};
-    }));
-  }
+  void use_repository(RepositoryKind kind) { testing::use_single_repository(repo_.path(), kind); }
 
   // Step 1 answers what `analysis_replies` holds for the source (a plain object by default);
   // step 2 a page body naming the source.
