@@ -228,13 +228,15 @@ TEST_F(IngestJobTest, BadSourcesFailAloneAndLoseNothingAlreadyWritten) {
   const fs::path huge = source("4-huge.txt", "");
   fs::resize_file(huge, kMaxIngestTextBytes + 1);
   source("5-prose.md", "模型不给 JSON");
+  testing::TempDir elsewhere;
+  fs::create_symlink(elsewhere.write("secret.md", "仓库外的文件"), layout_.raw_sources / "6-link.md");
   analysis_replies["5-prose.md"] = "抱歉，我无法以 JSON 回答。";
 
   const std::string id = run_job();
   const JobSnapshot job = snapshot(id);
   EXPECT_EQ(job.status, JobStatus::Done);
   EXPECT_EQ(job.skipped, 1u);
-  EXPECT_EQ(job.failed, 3u);
+  EXPECT_EQ(job.failed, 4u);
   EXPECT_EQ(job.done, 1u);  // a reply that is no JSON still gives a page, titled by the file
   EXPECT_FALSE(read("wiki/concepts/5-prose.md").empty());
   EXPECT_EQ(read("wiki/concepts/1-good-md.md"), good_page);
@@ -244,6 +246,8 @@ TEST_F(IngestJobTest, BadSourcesFailAloneAndLoseNothingAlreadyWritten) {
   EXPECT_NE(log.find("EPUB 容器无效："), std::string::npos) << log;
   EXPECT_NE(log.find("- 失败 `raw/sources/3-blank.md`：空文件，无内容可摄入"), std::string::npos) << log;
   EXPECT_NE(log.find("- 失败 `raw/sources/4-huge.txt`：解析失败：文档超出解析限制：资料 '"), std::string::npos) << log;
+  EXPECT_NE(log.find("- 失败 `raw/sources/6-link.md`：解析失败：参数不合法：资料不在仓库目录内："), std::string::npos) << log;
+  for (const RecordedRequest& request : double_.requests()) EXPECT_EQ(request.body.find("仓库外的文件"), std::string::npos);
   EXPECT_EQ(manifest_paths(), (std::vector<std::string>{"wiki/concepts/1-good-md.md", "wiki/concepts/5-prose.md"}));
   EXPECT_FALSE(read_ingest_cache(layout_.cache_json)->entries.contains("raw/sources/3-blank.md"));
 }

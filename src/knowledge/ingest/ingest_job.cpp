@@ -149,7 +149,7 @@ Result<void> ingest_source(const IngestJob& job, JobState& state, LlmClient& cli
   send_ingest_event(job.channel, ingest_progress_event(job.id, job_counters(*job.registry, job.id),
                                                        state.sources.size(), source_path));
 
-  const auto text = read_source_text(source);
+  const auto text = read_source_text(job.layout.root, source);
   if (!text) return source_failed("解析失败：" + render_app_error(text.error()));
   if (trim_unicode(*text).empty()) return source_failed("空文件，无内容可摄入");
   const std::string text_hash = sha256_hex(*text);

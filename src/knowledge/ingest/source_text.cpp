@@ -7,6 +7,7 @@
 #include "convert/convert.h"
 #include "convert/html/unicode_text.h"
 #include "knowledge/ingest/source_scan.h"
+#include "knowledge/store/knowledge_paths.h"
 #include "lib/runtime.h"
 #include "lib/timestamp.h"
 #include "platform/atomic_file.h"
@@ -40,9 +41,18 @@ Result<std::string> convert_source(const std::filesystem::path& source) {
   });
 }
 
+bool resolves_inside(const std::filesystem::path& root, const std::filesystem::path& source) {
+  std::error_code error;
+  const std::filesystem::path real_root = std::filesystem::canonical(root, error);
+  if (error) return false;
+  const std::filesystem::path real_source = std::filesystem::canonical(source, error);
+  return !error && path_below(real_source, real_root).has_value();
+}
+
 }  // namespace
 
-Result<std::string> read_source_text(const std::filesystem::path& source) {
+Result<std::string> read_source_text(const std::filesystem::path& root, const std::filesystem::path& source) {
+  if (!resolves_inside(root, source)) return fail(invalid_argument("资料不在仓库目录内：" + source.string()));
   const std::string extension = lowercase_extension(source.string());
   const bool is_text = std::ranges::find(TEXT_SOURCE_EXTENSIONS, extension) != TEXT_SOURCE_EXTENSIONS.end();
   return is_text ? read_text_source(source) : convert_source(source);

@@ -15,9 +15,12 @@ namespace brenlo {
 // own limits.
 inline constexpr std::uintmax_t kMaxIngestTextBytes = std::uintmax_t(64) << 20;
 
-// Errors: the converter's own; for a text source the limit error "文档超出解析限制：…" or the
-// internal "读取资料失败 <path>: <system error>"; the internal "文档解析任务异常：<what>" when the
-// conversion itself broke down.
-Result<std::string> read_source_text(const std::filesystem::path& source);
+// The text of `source`, a file under the repository `root`. A source that resolves (through a
+// link) outside the root is refused before it is read, so no file from elsewhere on the disk is
+// sent to a model: the invalid-argument error "资料不在仓库目录内：<path>".
+// Other errors: the converter's own; for a text source the limit error "文档超出解析限制：…" or
+// the internal "读取资料失败 <path>: <system error>"; the internal "文档解析任务异常：<what>" when
+// the conversion itself broke down.
+Result<std::string> read_source_text(const std::filesystem::path& root, const std::filesystem::path& source);
 
 }  // namespace brenlo
