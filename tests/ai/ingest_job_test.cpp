@@ -287,6 +287,23 @@ TEST_F(IngestJobTest, CancelDuringTheSecondStepFinishesThatPageThenStops) {
   EXPECT_NE(read("wiki/log.md").find("作业 " + id + " 已取消，生成 1 页"), std::string::npos);
 }
 
+TEST_F(IngestJobTest, AStartWhileAJobRunsIsRefusedAndLeavesThatJobAlone) {
+  source("a.md", "甲");
+  source("b.md", "乙");
+  std::optional<testing::Answer> second;
+  // By the second source the queue file lists the running job too.
+  on_writing = [&](const std::string& name) {
+    if (name == "b.md") second = testing::call_command(app_, "ingest_start", {{"channel", 8}}, channel_.opener());
+  };
+
+  const std::string id = run_job();
+  ASSERT_TRUE(second);
+  EXPECT_EQ(second->error_text(), "参数不合法：已有摄入作业正在运行，请先取消或等待完成");
+  EXPECT_EQ(snapshot(id).status, JobStatus::Done);
+  EXPECT_EQ(snapshot(id).done, 2u);
+  EXPECT_EQ(list_ingest_jobs(*ingest_registry_of(app_.ai_state)).size(), 1u);
+}
+
 TEST_F(IngestJobTest, CancelBeforeTheFirstSourceStillWritesTheStateFiles) {
   source("a.md", "甲");
   const auto registry = ingest_registry_of(app_.ai_state);
