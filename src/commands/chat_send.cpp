@@ -68,6 +68,27 @@ void add_turn_usage(ChatSession& session, const CallUsage& usage) {
   session.updated_at = now_utc_timestamp();
 }
 
+// Stores what the turn's outcome keeps and answers the closing events to post; an error only when
+// an answered turn cannot be saved.
+Result<std::vector<Json>> finish_turn(PreparedTurn& turn, LlmClient& client, const CancelFlag& cancel,
+                                      StreamedAnswer& answer, const std::string& session_id) {
+  if (!answer.text) return std::vector<Json>{chat_error_event(render_app_error(answer.text.error()))};
+  ChatSession& session = turn.session;
+  const CallUsage usage = take_call_usage(client);
+  if (cancel->load()) {
+    session.messages.pop_back();
+    add_turn_usage(session, usage);
+    (void)save_chat_session(session);  // the earlier messages are on disk already
+    return std::vector<Json>{chat_cancelled_event(session_id)};
+  }
+  std::string text = std::move(*answer.text);
+  if (answer.receiver_gone) text += kCutShortAnswerNote;
+  session.messages.push_back({"assistant", std::move(text)});
+  add_turn_usage(session, usage);
+  if (auto saved = save_chat_session(session); !saved) return fail(std::move(saved.error()));
+  return std::vector<Json>{chat_citations_event(turn.context.citations), chat_done_event(session_id, usage)};
+}
+
 }  // namespace
 
 Result<Json> chat_send(CommandCall& call) {
@@ -82,33 +103,10 @@ Result<Json> chat_send(CommandCall& call) {
   const CancelFlag cancel = register_chat_run(state, session_id);
   LlmClient client{.config = turn->llm, .working_dir = turn->root};
   StreamedAnswer answer = run_blocking([&] { return stream_answer(client, *turn, cancel, channel); });
-
-  ChatSession& session = turn->session;
-  if (!answer.text) {
-    remove_chat_run(state, session_id);
-    send_chat_event(channel, chat_error_event(render_app_error(answer.text.error())));
-    return Json(nullptr);
-  }
-  const CallUsage usage = take_call_usage(client);
-  if (cancel->load()) {
-    session.messages.pop_back();
-    add_turn_usage(session, usage);
-    (void)save_chat_session(session);  // the earlier messages are on disk already
-    remove_chat_run(state, session_id);
-    send_chat_event(channel, chat_cancelled_event(session_id));
-    return Json(nullptr);
-  }
-  std::string text = std::move(*answer.text);
-  if (answer.receiver_gone) text += kCutShortAnswerNote;
-  session.messages.push_back({"assistant", std::move(text)});
-  add_turn_usage(session, usage);
-  if (auto saved = save_chat_session(session); !saved) {
-    remove_chat_run(state, session_id);
-    return fail(std::move(saved.error()));
-  }
-  send_chat_event(channel, chat_citations_event(turn->context.citations));
-  send_chat_event(channel, chat_done_event(session_id, usage));
+  const auto closing = finish_turn(*turn, client, cancel, answer, session_id);
   remove_chat_run(state, session_id);
+  if (!closing) return fail(closing.error());
+  for (const Json& event : *closing) send_chat_event(channel, event);
   return Json(nullptr);
 }
 

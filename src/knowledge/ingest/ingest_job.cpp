@@ -1,6 +1,7 @@
 #include "knowledge/ingest/ingest_job.h"
 
 #include <algorithm>
+#include <expected>
 #include <filesystem>
 #include <system_error>
 #include <vector>
@@ -136,18 +137,40 @@ std::string source_name_of(const fs::path& source, const std::string& source_pat
   return name.empty() ? source_path : name;
 }
 
+// A compiled page: the normalised metadata of step 1 and the body of step 2.
+struct CompiledPage {
+  PageAnalysis analysis;
+  std::string body;
+};
+
+// The two model steps for one source's text; a failure is the reason the source failed.
+std::expected<CompiledPage, std::string> compile_page(const IngestJob& job, const JobState& state, LlmClient& client,
+                                                      const std::string& source_name, const std::string& text) {
+  const auto reply = ask_model(job, client, analysis_messages(state.rules, source_name, text));
+  if (!reply) return std::unexpected("第 1 步分析失败：" + render_app_error(reply.error()));
+  CompiledPage page{.analysis = normalize_page_analysis(extract_json_object(*reply), source_name)};
+  auto body =
+      ask_model(job, client, writing_messages(state.rules, source_name, page_metadata_json(page.analysis), text));
+  if (!body) return std::unexpected("第 2 步生成失败：" + render_app_error(body.error()));
+  page.body = std::move(*body);
+  return page;
+}
+
+void send_progress(const IngestJob& job, const JobState& state, const std::string& source_path) {
+  send_ingest_event(job.channel, ingest_progress_event(job.id, job_counters(*job.registry, job.id),
+                                                       state.sources.size(), source_path));
+}
+
 // Handles one source. A source failure is recorded and answers success; only a failure that ends
 // the job is an error.
 Result<void> ingest_source(const IngestJob& job, JobState& state, LlmClient& client, const fs::path& source) {
   const std::string source_path = wiki_relative_path(job.layout.root, source);
-  const std::string source_name = source_name_of(source, source_path);
   const auto source_failed = [&](const std::string& reason) -> Result<void> {
     record_source_failure(job.layout, *job.registry, job.id, source_path, reason);
     return {};
   };
   set_job_current(*job.registry, job.id, source_path);
-  send_ingest_event(job.channel, ingest_progress_event(job.id, job_counters(*job.registry, job.id),
-                                                       state.sources.size(), source_path));
+  send_progress(job, state, source_path);
 
   const auto text = read_source_text(job.layout.root, source);
   if (!text) return source_failed("解析失败：" + render_app_error(text.error()));
@@ -158,20 +181,16 @@ Result<void> ingest_source(const IngestJob& job, JobState& state, LlmClient& cli
     count_skipped_source(*job.registry, job.id);
     return {};
   }
+  const auto page = compile_page(job, state, client, source_name_of(source, source_path), *text);
+  if (!page) return source_failed(page.error());
 
-  const auto reply = ask_model(job, client, analysis_messages(state.rules, source_name, *text));
-  if (!reply) return source_failed("第 1 步分析失败：" + render_app_error(reply.error()));
-  const PageAnalysis analysis = normalize_page_analysis(extract_json_object(*reply), source_name);
-  const auto body =
-      ask_model(job, client, writing_messages(state.rules, source_name, page_metadata_json(analysis), *text));
-  if (!body) return source_failed("第 2 步生成失败：" + render_app_error(body.error()));
-
-  if (auto written = write_page(job, state, source_path, text_hash, analysis, *body); !written) return written;
+  if (auto written = write_page(job, state, source_path, text_hash, page->analysis, page->body); !written) {
+    return written;
+  }
   if (auto written = write_knowledge_state(job, state); !written) return written;
   write_queue(job);
   count_written_page(*job.registry, job.id);
-  send_ingest_event(job.channel, ingest_progress_event(job.id, job_counters(*job.registry, job.id),
-                                                       state.sources.size(), source_path));
+  send_progress(job, state, source_path);
   return {};
 }
 
