@@ -22,9 +22,10 @@ Result<ChildCommand> spawn_claude_cli(const LlmConfig& config, LlmTask task,
   ChildCommand command{
       .program = std::move(*program),
       // The prompt carries text from outside (source documents, questions): the client gets no
-      // tools, so nothing in that text can make it read, run or fetch anything.
+      // tools, built in or from configured MCP servers, so nothing in that text can make it read,
+      // run or fetch anything.
       .args = {"-p", "--output-format", "stream-json", "--input-format", "stream-json", "--verbose", "--tools", "",
-               "--model", model},
+               "--strict-mcp-config", "--model", model},
       .working_dir = chosen_working_dir(working_dir),
   };
   std::error_code error;
