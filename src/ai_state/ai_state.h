@@ -26,6 +26,13 @@ struct AiState {
   std::unordered_map<std::string, CancelFlag> chat_cancels;  // session id -> flag
 };
 
+// Gives the answer now starting in a session a fresh cancel flag (false). An entry already under
+// that id is replaced: its answer keeps its flag, which cancel_chat can no longer reach.
+CancelFlag register_chat_run(AiState& state, const std::string& session_id);
+
+// Removes the session's entry, whichever answer registered it.
+void remove_chat_run(AiState& state, const std::string& session_id);
+
 // Sets the cancel flag of a session's running answer; false when the session has none.
 bool cancel_chat(AiState& state, const std::string& session_id);
 

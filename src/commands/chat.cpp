@@ -1,6 +1,7 @@
 #include "commands/chat.h"
 
 #include "ai_state/ai_state.h"
+#include "commands/chat_send.h"
 #include "commands/chat_session_store.h"
 #include "lib/dispatch.h"
 #include "lib/timestamp.h"
@@ -48,6 +49,7 @@ void bind_chat_commands() {
     return Json(nullptr);
   });
 
+  bind_command("chat_send", chat_send);
   // Asks the running answer of a session to stop; false when the session streams nothing. The
   // flag stays registered until the stream that owns it ends.
   bind_command("chat_cancel", [](CommandCall& call) -> Result<Json> {

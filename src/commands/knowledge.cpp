@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "ai_state/ai_state.h"
+#include "knowledge/ingest/ingest_job.h"
 #include "knowledge/ingest/registry.h"
 #include "knowledge/ingest/source_scan.h"
 #include "knowledge/ingest/state_files.h"
@@ -13,6 +14,7 @@
 #include "knowledge/store/knowledge_paths.h"
 #include "knowledge/store/wiki_page.h"
 #include "lib/dispatch.h"
+#include "lib/runtime.h"
 #include "lib/text.h"
 #include "path_guard/path_guard.h"
 #include "platform/atomic_file.h"
@@ -24,6 +26,34 @@ namespace fs = std::filesystem;
 
 IngestRegistry& registry_of(CommandCall& call) {
   return *ingest_registry_of(call.app.ai_state);
+}
+
+// Takes in the jobs of the stored queue, so a job an earlier process left running shows as
+// interrupted. A missing or damaged queue holds nothing; one that exists but cannot be read stops
+// the start, since the new job would rewrite the queue without the jobs it holds.
+Result<void> adopt_stored_queue(IngestRegistry& registry, const KnowledgeLayout& layout) {
+  auto stored = read_ingest_queue(layout.queue_json);
+  if (!stored) return fail(std::move(stored.error()));
+  adopt_queued_jobs(registry, *stored);
+  return {};
+}
+
+Result<Json> start_ingest(CommandCall& call) {
+  const AppConfig config = ensure_repository_list();
+  auto layout = resolve_knowledge_layout(config);
+  if (!layout) return fail(std::move(layout.error()));
+  if (auto made = ensure_knowledge_dirs(*layout); !made) return fail(std::move(made.error()));
+  if (auto checked = check_knowledge_layout(*layout); !checked) return fail(std::move(checked.error()));
+  std::shared_ptr<IngestRegistry> registry = ingest_registry_of(call.app.ai_state);
+  if (auto adopted = adopt_stored_queue(*registry, *layout); !adopted) return fail(std::move(adopted.error()));
+  auto registered = register_ingest_job(*registry, scan_raw_sources(*layout).size());
+  if (!registered) return fail(std::move(registered.error()));
+  spawn([job = IngestJob{.id = registered->id,
+                         .layout = std::move(*layout),
+                         .llm = config.llm,
+                         .registry = std::move(registry),
+                         .channel = call.args.channel("channel")}] { run_ingest_job(job); });
+  return Json(registered->id);
 }
 
 Result<Json> wiki_status() {
@@ -79,6 +109,7 @@ Result<Json> read_page(const std::string& relative_path) {
 }  // namespace
 
 void bind_knowledge_commands() {
+  bind_command("ingest_start", start_ingest);
   bind_command("ingest_cancel", [](CommandCall& call) -> Result<Json> {
     return Json(cancel_ingest_job(registry_of(call), call.args.text("job_id")));
   });

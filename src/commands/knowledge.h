@@ -1,7 +1,13 @@
-// The knowledge commands, all synchronous.
+// The knowledge commands.
 //
-// Ingest jobs, answered from the registry in AiState only (the stored queue is read when a job
-// starts, not here):
+// ingest_start {channel} (asynchronous) -> the new job's id. Creates the knowledge folders of the
+//   active local repository, takes in the jobs of the stored queue (a job still "running" there
+//   comes in as interrupted), registers a job over the sources found (refused while another job
+//   runs) and starts it as a detached task (ingest_job.h) that reports over the channel. A queue
+//   file that exists but cannot be read refuses the start, so the stored history is never lost.
+//
+// The other commands are synchronous. Ingest jobs, answered from the registry in AiState only
+// (the stored queue is read when a job starts, not here):
 //   ingest_cancel {job_id}     -> true when the job's cancel flag was found and set, else false
 //   ingest_status {job_id}     -> the job's snapshot, or null for an id the registry does not hold
 //   ingest_list_jobs           -> every snapshot, newest started_at first

@@ -11,8 +11,9 @@ namespace brenlo {
 
 struct Channel {
   std::uint64_t id = 0;
-  // Delivers one message; safe to call from any thread.
-  std::function<void(const Json& message)> send;
+  // Delivers one message; safe to call from any thread. False once the receiver is known to be
+  // gone (its window closed, its output shut): the message is dropped and so will later ones be.
+  std::function<bool(const Json& message)> send;
 };
 
 }  // namespace brenlo

@@ -23,8 +23,14 @@ class ThreadPool {
     {
       std::lock_guard lock(mutex_);
       queue_.push_back(std::move(task));
+      ++unfinished_;
     }
     ready_.notify_one();
+  }
+
+  void wait_idle() {
+    std::unique_lock lock(mutex_);
+    idle_.wait(lock, [this] { return unfinished_ == 0; });
   }
 
  private:
@@ -38,12 +44,16 @@ class ThreadPool {
         queue_.pop_front();
       }
       task();
+      std::lock_guard lock(mutex_);
+      if (--unfinished_ == 0) idle_.notify_all();
     }
   }
 
   std::mutex mutex_;
   std::condition_variable ready_;
+  std::condition_variable idle_;
   std::deque<std::function<void()>> queue_;
+  std::size_t unfinished_ = 0;  // queued or running
 };
 
 ThreadPool& async_pool() {
@@ -61,5 +71,7 @@ ThreadPool& blocking_pool() {
 void spawn(std::function<void()> task) { async_pool().post(std::move(task)); }
 
 void spawn_blocking(std::function<void()> task) { blocking_pool().post(std::move(task)); }
+
+void wait_for_async_tasks() { async_pool().wait_idle(); }
 
 }  // namespace brenlo

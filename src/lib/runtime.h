@@ -15,6 +15,11 @@ void spawn(std::function<void()> task);
 // Runs `task` on a thread of the blocking pool. Never blocks the caller.
 void spawn_blocking(std::function<void()> task);
 
+// Waits until the async runtime has no task queued or running, tasks they start included. For a
+// process about to exit that must not cut short the detached jobs it started; never call it from
+// a task of the runtime (it would wait for itself).
+void wait_for_async_tasks();
+
 // Runs `work` on the blocking pool and waits for its result. Call it from a worker of the async
 // runtime (or any thread but the GTK main thread); the work must not throw.
 template <typename Work>

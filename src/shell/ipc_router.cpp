@@ -18,11 +18,15 @@ ChannelOpener page_channel_opener(std::string label) {
     const auto id = channel_reference_id(reference);
     if (!id) return std::nullopt;
     auto next_index = std::make_shared<std::atomic<std::uint64_t>>(0);
-    return Channel{*id, [label, id = *id, next_index](const Json& message) {
+    // Set on the main thread once a message found no window: the sender learns it at its next post.
+    auto window_gone = std::make_shared<std::atomic<bool>>(false);
+    return Channel{*id, [label, id = *id, next_index, window_gone](const Json& message) {
+                     if (window_gone->load()) return false;
                      const std::uint64_t index = next_index->fetch_add(1);
-                     post_to_main_thread([label, script = channel_delivery_script(id, index, message)] {
-                       deliver_to_page(label, script);
+                     post_to_main_thread([label, window_gone, script = channel_delivery_script(id, index, message)] {
+                       if (!deliver_to_page(label, script)) window_gone->store(true);
                      });
+                     return true;
                    }};
   };
 }

@@ -18,7 +18,7 @@ void handle_page_message(std::string_view label, std::string_view text, PageRepl
 
 // Turns a channel argument of a call from window `label` into a channel: its messages are numbered
 // in posting order (from any thread) and handed to the page on the main thread; the page passes
-// them on in that order.
+// them on in that order. Once a message finds the window closed, later posts answer false.
 ChannelOpener page_channel_opener(std::string label);
 
 }  // namespace brenlo::shell

@@ -5,8 +5,8 @@
 namespace brenlo::shell {
 namespace {
 
-void evaluate_in_window(std::string_view label, std::string_view script) {
-  (void)evaluate_script(label, script);  // a window that has gone takes nothing
+bool evaluate_in_window(std::string_view label, std::string_view script) {
+  return evaluate_script(label, script).has_value();  // a window that has gone takes nothing
 }
 
 PageScriptSink& sink() {
@@ -16,7 +16,7 @@ PageScriptSink& sink() {
 
 }  // namespace
 
-void deliver_to_page(std::string_view label, std::string_view script) { sink()(label, script); }
+bool deliver_to_page(std::string_view label, std::string_view script) { return sink()(label, script); }
 
 void set_page_script_sink(PageScriptSink replacement) {
   sink() = replacement != nullptr ? replacement : evaluate_in_window;

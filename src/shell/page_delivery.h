@@ -6,9 +6,10 @@
 
 namespace brenlo::shell {
 
-using PageScriptSink = void (*)(std::string_view label, std::string_view script);
+// Answers false when no window has that label any more.
+using PageScriptSink = bool (*)(std::string_view label, std::string_view script);
 
-void deliver_to_page(std::string_view label, std::string_view script);
+bool deliver_to_page(std::string_view label, std::string_view script);
 
 // Replaces where scripts go (nullptr restores the webview); for tests.
 void set_page_script_sink(PageScriptSink sink);

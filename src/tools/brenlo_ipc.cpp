@@ -3,6 +3,7 @@
 // and prints one JSON line per reply, {"ok": <value>} or {"err": "<text>"}. Messages posted on a
 // channel print as {"channel": <id>, "message": <value>}; a channel argument is given as its id.
 // Requests run one after another: an asynchronous command's reply is awaited before the next line.
+// At the end of input it waits for the jobs that requests started (their channels keep printing).
 // At start it prepares the back end as the desktop program does (first repository, stored UI
 // language, path guard ready, temporary files of cut-short saves swept), before the first request.
 #include <condition_variable>
@@ -16,6 +17,7 @@
 #include "path_guard/path_guard.h"
 #include "lib/dispatch.h"
 #include "lib/json.h"
+#include "lib/runtime.h"
 
 namespace {
 
@@ -23,9 +25,11 @@ using brenlo::Json;
 
 std::mutex output_mutex;
 
-void print_line(const std::string& line) {
+// False once standard output can no longer be written.
+bool print_line(const std::string& line) {
   std::lock_guard lock(output_mutex);
   std::cout << line << '\n' << std::flush;
+  return static_cast<bool>(std::cout);
 }
 
 std::string error_line(const std::string& text) {
@@ -41,7 +45,7 @@ std::optional<brenlo::Channel> open_channel(const Json& reference) {
                            Json line = Json::object();
                            line["channel"] = id;
                            line["message"] = message;
-                           print_line(brenlo::dump_compact(line));
+                           return print_line(brenlo::dump_compact(line));
                          }};
 }
 
@@ -85,5 +89,7 @@ int main() {
     if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
     handle_line(app, line);
   }
+  // A job that a request started (an ingest) reports over its channel after the reply: let it end.
+  brenlo::wait_for_async_tasks();
   return 0;
 }

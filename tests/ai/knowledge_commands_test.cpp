@@ -10,6 +10,7 @@
 #include "knowledge/store/knowledge_layout.h"
 #include "lib/app_context.h"
 #include "path_guard/path_guard.h"
+#include "support/active_repository.h"
 #include "support/call_command.h"
 #include "support/language_guard.h"
 #include "support/temp_dir.h"
@@ -31,15 +32,7 @@ class KnowledgeCommands : public ::testing::Test {
     use_repository(RepositoryKind::Local);
   }
 
-  void use_repository(RepositoryKind kind) {
-    ASSERT_TRUE(update_app_config([&](AppConfig& config) -> Result<void> {
-      Repository repository{.id = "repo-1", .name = "r", .kind = kind};
-      repository.local.root_path = repo_.path().string();
-      config.repositories = {repository};
-      config.active_repository_id = "repo-1";
-      return {};
-    }));
-  }
+  void use_repository(RepositoryKind kind) { testing::use_single_repository(repo_.path(), kind); }
 
   testing::Answer call(const std::string& name, Json payload = Json::object()) {
     auto answer = call_command(app_, name, std::move(payload));

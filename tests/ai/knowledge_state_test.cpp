@@ -71,7 +71,7 @@ constexpr const char* kJobHead =
     R"("id": "ingest-1", "status": "done", "total": 1, "done": 1, "skipped": 0, "current": "",)"
     R"( "message": "已完成", "started_at": "s", "updated_at": "u")";
 
-TEST_F(KnowledgeState, ManifestReadingTakesAllOrNothing) {
+TEST_F(KnowledgeState, ManifestReadingSkipsABadEntryAndKeepsTheRest) {
   const struct {
     const char* name;
     std::string text;
@@ -84,7 +84,8 @@ TEST_F(KnowledgeState, ManifestReadingTakesAllOrNothing) {
       {"entry without summary",
        R"({"pages": [{"title": "T", "page_type": "c", "relative_path": "p", "content_hash": "h", "updated_at": "u"}]})",
        0},
-      {"one bad entry empties the list", std::string(R"({"pages": [)") + kEntryObject + R"(, {"title": 1}]})", 0},
+      {"a bad entry is skipped, the good ones kept",
+       std::string(R"({"pages": [)") + kEntryObject + R"(, {"title": 1}, 7, )" + kEntryObject + "]}", 2},
       {"array forms", R"([[["T", "c", "wiki/c/T.md", "S", [], ["l"], "h", "u"]]])", 1},
       {"array form too short", R"([[["T", "c", "wiki/c/T.md", "S", [], []]]])", 0},
       {"array form too long", R"([[["T", "c", "p", "S", [], [], "h", "u", "extra"]]])", 0},

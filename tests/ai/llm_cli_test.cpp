@@ -301,7 +301,8 @@ TEST_F(LlmCliExchange, CommandLineInputFragmentsResultAndUsage) {
   EXPECT_EQ(answer->usage->completion_tokens, 5u);
 
   EXPECT_EQ(recorded_args(), (std::vector<std::string>{"-p", "--output-format", "stream-json", "--input-format",
-                                                       "stream-json", "--verbose", "--model", "chat-model"}));
+                                                       "stream-json", "--verbose", "--tools", "",
+                                                       "--strict-mcp-config", "--model", "chat-model"}));
   EXPECT_EQ(recorded("cwd"), (dir_ / "repo").string());
   EXPECT_EQ(recorded("stdin"), *build_cli_stdin(messages_));
 }
@@ -313,9 +314,9 @@ TEST_F(LlmCliExchange, IngestModelAndAnEmptyModelArePassedAsStored) {
     ASSERT_TRUE(run_claude_cli(
         config_, LlmTask::Ingest, std::nullopt, messages_, [](auto) { return true; }, [] { return false; }));
     const std::vector<std::string> args = recorded_args();
-    ASSERT_EQ(args.size(), 8u) << model;
-    EXPECT_EQ(args[6], "--model");
-    EXPECT_EQ(args[7], model);
+    ASSERT_EQ(args.size(), 11u) << model;
+    EXPECT_EQ(args[9], "--model");
+    EXPECT_EQ(args[10], model);
     EXPECT_EQ(recorded("cwd"), fs::current_path().string());
   }
 }

@@ -19,9 +19,14 @@ namespace {
 std::mutex scripts_mutex;
 std::vector<std::pair<std::string, std::string>> page_scripts;  // (window, script)
 
-void record_script(std::string_view label, std::string_view script) {
+// A window of this label has been closed: it takes no script.
+constexpr std::string_view kClosedWindow = "closed";
+
+bool record_script(std::string_view label, std::string_view script) {
+  if (label == kClosedWindow) return false;
   std::lock_guard lock(scripts_mutex);
   page_scripts.emplace_back(label, script);
+  return true;
 }
 
 class Router : public ::testing::Test {
@@ -140,6 +145,20 @@ TEST_F(Router, ChannelMessagesFromManyThreadsReachThePageNumberedInPostingOrder)
     last_of_thread[message["thread"].get<int>()] = message["i"].get<int>();
   }
   EXPECT_EQ(std::count(index_seen.begin(), index_seen.end(), true), kThreads * kPerThread);
+}
+
+TEST_F(Router, PostingToAChannelOfAClosedWindowFailsOnceThatIsKnown) {
+  const std::optional<Channel> open = page_channel_opener("main")(Json("__CHANNEL__:1"));
+  const std::optional<Channel> closed = page_channel_opener(std::string(kClosedWindow))(Json("__CHANNEL__:2"));
+  ASSERT_TRUE(open && closed);
+  // A post is queued for the main thread, which learns there that the window is gone.
+  EXPECT_TRUE(closed->send(Json(1)));
+  EXPECT_TRUE(open->send(Json(1)));
+  run_pending_tasks();
+  EXPECT_FALSE(closed->send(Json(2)));
+  EXPECT_TRUE(open->send(Json(2)));
+  run_pending_tasks();
+  EXPECT_EQ(page_scripts.size(), 2u);
 }
 
 }  // namespace

@@ -20,8 +20,10 @@ struct Answer {
   std::string error_text() const { return value.is_string() ? value.get<std::string>() : value.dump(); }
 };
 
-// Nullopt when the dispatcher did not know the command. Binds every command on first use.
-inline std::optional<Answer> call_command(AppContext& app, const std::string& name, Json payload = Json::object()) {
+// Nullopt when the dispatcher did not know the command. Binds every command on first use. A
+// channel argument is read by `open_channel` (none given: every channel argument is refused).
+inline std::optional<Answer> call_command(AppContext& app, const std::string& name, Json payload = Json::object(),
+                                          ChannelOpener open_channel = {}) {
   static const bool bound = (bind_all_commands(), true);
   (void)bound;
   std::mutex mutex;
@@ -32,7 +34,7 @@ inline std::optional<Answer> call_command(AppContext& app, const std::string& na
     reply = std::move(r);
     answered.notify_one();
   };
-  if (!dispatch_command(app, {name, std::move(payload), respond, {}, ""})) return std::nullopt;
+  if (!dispatch_command(app, {name, std::move(payload), respond, std::move(open_channel), ""})) return std::nullopt;
   std::unique_lock lock(mutex);
   answered.wait(lock, [&] { return reply.has_value(); });
   return Answer{reply->ok, Json::parse(reply->json)};

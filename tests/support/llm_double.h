@@ -11,6 +11,7 @@
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <stdexcept>
@@ -150,6 +151,13 @@ class LlmDouble {
     reply_ = std::move(reply);
   }
 
+  // Chooses each reply by the request it answers (the body tells the steps of an exchange
+  // apart); set_reply's reply is then unused.
+  void set_responder(std::function<LlmDoubleReply(const RecordedRequest&)> choose) {
+    std::lock_guard lock(mutex_);
+    responder_ = std::move(choose);
+  }
+
   // Lets every stalled reply go on.
   void release_stalls() {
     std::lock_guard lock(mutex_);
@@ -176,8 +184,8 @@ class LlmDouble {
     LlmDoubleReply reply;
     {
       std::lock_guard lock(mutex_);
+      reply = responder_ ? responder_(record) : reply_;
       requests_.push_back(std::move(record));
-      reply = reply_;
     }
     response.status = reply.status;
     if (!reply.chunked) {
@@ -211,6 +219,7 @@ class LlmDouble {
   std::condition_variable release_;
   bool released_ = false;
   LlmDoubleReply reply_;
+  std::function<LlmDoubleReply(const RecordedRequest&)> responder_;
   std::vector<RecordedRequest> requests_;
 };
 

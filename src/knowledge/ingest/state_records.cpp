@@ -48,6 +48,17 @@ JsonRead<std::vector<T>> read_record_list(const Json& value, std::optional<T> (*
   return records;
 }
 
+// The manifest's pages, where one damaged entry is left out rather than costing every other page
+// its place in the manifest and the index.
+JsonRead<std::vector<ManifestEntry>> read_manifest_pages(const Json& value) {
+  if (!value.is_array()) return std::unexpected(invalid_json_type(value, "a sequence"));
+  std::vector<ManifestEntry> pages;
+  for (const Json& item : value) {
+    if (std::optional<ManifestEntry> entry = manifest_entry_from_json(item)) pages.push_back(std::move(*entry));
+  }
+  return pages;
+}
+
 JsonRead<std::map<std::string, std::string>> read_string_map(const Json& value) {
   if (!value.is_object()) return std::unexpected(invalid_json_type(value, "a map"));
   std::map<std::string, std::string> map;
@@ -137,8 +148,7 @@ std::optional<Manifest> manifest_from_json(const Json& value) {
   Json storage;
   JsonFields fields(as_record_object(value, kManifestKeys, storage), "struct Manifest");
   Manifest manifest;
-  fields.optional(
-      "pages", [](const Json& pages) { return read_record_list(pages, manifest_entry_from_json); }, manifest.pages);
+  fields.optional("pages", read_manifest_pages, manifest.pages);
   if (fields.error()) return std::nullopt;
   return manifest;
 }

@@ -73,7 +73,8 @@ Json to_json(const ManifestEntry& entry);
 std::optional<JobSnapshot> job_snapshot_from_json(const Json& value);
 std::optional<ManifestEntry> manifest_entry_from_json(const Json& value);
 // The whole files' records: {"pages": [...]}, {"entries": {...}}, {"jobs": [...]}, each key
-// defaulting to empty. One refused entry refuses the whole record.
+// defaulting to empty. A refused page entry is left out and the others kept; a refused cache
+// entry or job refuses the whole record.
 std::optional<Manifest> manifest_from_json(const Json& value);
 std::optional<CacheState> cache_state_from_json(const Json& value);
 std::optional<std::vector<JobSnapshot>> job_queue_from_json(const Json& value);

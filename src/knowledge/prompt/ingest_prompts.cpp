@@ -38,13 +38,6 @@ const std::string_view SCHEMA_RULES_HEADING = "【知识库组织规范（wiki/_
 
 namespace {
 
-// The first `count` characters of the text (all of it when it has fewer).
-std::string_view head_chars(std::string_view text, std::size_t count) {
-  std::size_t end = 0;
-  for (; end < text.size() && count > 0; --count) end += utf8_char_length(text, end);
-  return text.substr(0, std::min(end, text.size()));
-}
-
 void append_rule(std::string& prompt, std::string_view heading, std::string_view rule) {
   if (rule.empty()) return;
   prompt.append("\n\n").append(heading).append("\n").append(head_chars(rule, kMaxRuleChars));

@@ -1,5 +1,7 @@
 #include "knowledge/retriever/char_count.h"
 
+#include <algorithm>
+
 namespace brenlo {
 namespace {
 
@@ -19,6 +21,12 @@ std::size_t count_chars(std::string_view text) {
   std::size_t count = 0;
   for (std::size_t at = 0; at < text.size(); at += utf8_char_length(text, at)) ++count;
   return count;
+}
+
+std::string_view head_chars(std::string_view text, std::size_t count) {
+  std::size_t end = 0;
+  for (; end < text.size() && count > 0; --count) end += utf8_char_length(text, end);
+  return text.substr(0, std::min(end, text.size()));
 }
 
 }  // namespace brenlo

@@ -13,4 +13,7 @@ std::size_t utf8_char_length(std::string_view text, std::size_t at);
 
 std::size_t count_chars(std::string_view text);
 
+// The first `count` characters of the text (all of it when it has fewer).
+std::string_view head_chars(std::string_view text, std::size_t count);
+
 }  // namespace brenlo

@@ -21,7 +21,11 @@ Result<ChildCommand> spawn_claude_cli(const LlmConfig& config, LlmTask task,
   const std::string& model = task == LlmTask::Ingest ? config.model_ingest : config.model_chat;
   ChildCommand command{
       .program = std::move(*program),
-      .args = {"-p", "--output-format", "stream-json", "--input-format", "stream-json", "--verbose", "--model", model},
+      // The prompt carries text from outside (source documents, questions): the client gets no
+      // tools, built in or from configured MCP servers, so nothing in that text can make it read,
+      // run or fetch anything.
+      .args = {"-p", "--output-format", "stream-json", "--input-format", "stream-json", "--verbose", "--tools", "",
+               "--strict-mcp-config", "--model", model},
       .working_dir = chosen_working_dir(working_dir),
   };
   std::error_code error;

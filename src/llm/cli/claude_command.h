@@ -14,7 +14,8 @@
 namespace brenlo {
 
 // The found executable with "-p --output-format stream-json --input-format stream-json --verbose
-// --model <model>", the task's model passed as stored (also when empty). The working folder is
+// --tools '' --strict-mcp-config --model <model>" (no built-in tool and no MCP server), the task's
+// model passed as stored (also when empty). The working folder is
 // `working_dir`, else the process's current folder (else "."). The prompt is never on the
 // command line: it goes to standard input. Errors: those of find_claude_executable; (invalid
 // argument) "Claude Code CLI 的工作目录不存在：<path>" when the folder is not an existing folder.

@@ -1,0 +1,67 @@
+// The AI back end driven from a shell through brenlo-ipc with the mock provider: channel messages
+// print as lines, a chat answer's before its reply, and an ingest job's after the reply, even
+// when the input ends right after the start.
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "config/app_config.h"
+#include "lib/json.h"
+#include "support/active_repository.h"
+#include "support/child_process.h"
+#include "support/temp_dir.h"
+
+namespace brenlo {
+namespace {
+
+std::vector<Json> output_lines(const std::string& output) {
+  std::vector<Json> lines;
+  std::istringstream text(output);
+  for (std::string line; std::getline(text, line);) lines.push_back(Json::parse(line));
+  return lines;
+}
+
+std::vector<std::string> channel_kinds(const std::vector<Json>& lines) {
+  std::vector<std::string> kinds;
+  for (const Json& line : lines) {
+    kinds.push_back(line.contains("channel") ? line["message"]["kind"].get<std::string>() : "reply");
+  }
+  return kinds;
+}
+
+TEST(AiThroughIpc, IngestEventsFollowTheReplyAndChatEventsPrecedeIt) {
+  testing::IsolatedHome home;
+  testing::TempDir repo;
+  repo.write("raw/sources/tide.md", "# 潮汐\n\n潮汐由月球引力引起。\n");
+  testing::use_single_repository(repo.path(), RepositoryKind::Local);
+  ASSERT_TRUE(update_app_config([](AppConfig& config) -> Result<void> {
+    config.llm.provider = "mock";
+    return {};
+  }));
+  const std::string ipc = (testing::build_dir() / "brenlo-ipc").string();
+
+  const std::string ingest_output =
+      testing::run_program({ipc}, R"({"cmd":"ingest_start","args":{"channel":3}})" "\n").output;
+  const auto ingest = output_lines(ingest_output);
+  ASSERT_EQ(channel_kinds(ingest), (std::vector<std::string>{"reply", "progress", "progress", "done"})) << ingest_output;
+  EXPECT_EQ(ingest[3]["channel"], 3);
+  EXPECT_EQ(ingest[3]["message"]["done"], 1);
+
+  const auto session = output_lines(testing::run_program({ipc}, R"({"cmd":"chat_new_session"})" "\n").output);
+  const std::string id = session.at(0)["ok"]["id"].get<std::string>();
+  const std::string chat_output = testing::run_program({ipc}, R"({"cmd":"chat_send","args":{"session_id":")" + id +
+                                                                    R"(","text":"tide 是什么？","channel":4}})" "\n")
+                                      .output;
+  const auto chat = output_lines(chat_output);
+  std::vector<std::string> expected(9, "delta");
+  expected.insert(expected.end(), {"citations", "done", "reply"});
+  ASSERT_EQ(channel_kinds(chat), expected) << chat_output;
+  // The mock names the page after its source file, which the question asks about.
+  ASSERT_EQ(chat[9]["message"]["items"].size(), 1u);
+  EXPECT_EQ(chat[9]["message"]["items"][0]["relative_path"], "wiki/concepts/tide-md.md");
+}
+
+}  // namespace
+}  // namespace brenlo
