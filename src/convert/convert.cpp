@@ -5,7 +5,6 @@
 #include <filesystem>
 
 #include "convert/ebook/ebook.h"
-#include "convert/ebook/ebook.h"
 #include "convert/office.h"
 #include "convert/org.h"
 #include "convert/pdf/pdf_text.h"
@@ -46,8 +45,6 @@ Result<ConvertedDocument> convert_document(const std::string& path, std::string_
   if (extension == "pdf") return pdf_to_text(path, english);
   if (extension == "org") return org_to_markdown(path);
   if (is_office_extension(extension)) return office_to_markdown(path, extension, english);
-  if (extension == "epub") return epub_to_text(path);
-  if (extension == "mobi") return mobi_to_text(path);
   if (extension == "epub") return epub_to_text(path);
   if (extension == "mobi") return mobi_to_text(path);
   if (listed(kImageExtensions, extension)) {

@@ -49,13 +49,19 @@ TEST(Dispatch, AppInfoNamesTheBuild) {
   AppContext app;
   const auto answer = call_command(app, "app_info");
   ASSERT_TRUE(answer && answer->ok);
+  // The processor this test binary was built for, named as the build names it.
+#if defined(__x86_64__)
+  const std::string arch = "x86_64";
+#elif defined(__aarch64__)
+  const std::string arch = "aarch64";
+#else
+  GTEST_SKIP() << "no expected name for this processor";
+#endif
   EXPECT_EQ(answer->value.dump(),
-            R"({"name":"brenlo-desktop","version":"0.1.0","platform":"linux","arch":")" +
-                std::string(answer->value["arch"].get<std::string>()) + "\"}");
-  EXPECT_FALSE(answer->value["arch"].get<std::string>().empty());
+            R"({"name":"brenlo-desktop","version":"0.1.0","platform":"linux","arch":")" + arch + "\"}");
 }
 
-// Argument errors are checked against a test-only binding of a table command that takes each kind.
+// Argument errors are checked through the table entry of a command that takes each kind of argument.
 TEST(ReadCommandArgs, ReportsMissingKeysAndTypeErrorsInTableOrder) {
   const CommandSpec& spec = command_table()[*find_command("list_markdown_files")];
   const struct {
