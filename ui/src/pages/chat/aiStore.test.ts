@@ -91,6 +91,20 @@ describe("a chat turn", () => {
     expect(useAiStore.getState().sessions[0].messages).toEqual([]);
   });
 
+  it("a stopped turn keeps the question and what came of the answer on screen", async () => {
+    stored = [session("s1")];
+    await useAiStore.getState().loadSessions();
+    answerWith([{ kind: "delta", text: "第一段。" }, { kind: "delta", text: "第二段。" }, { kind: "cancelled", session_id: "s1" }]);
+    await useAiStore.getState().send("长问题");
+    await settle();
+    expect(useAiStore.getState().streaming).toBe(false);
+    expect(useAiStore.getState().sessions[0].messages).toEqual([
+      { role: "user", content: "长问题" },
+      { role: "assistant", content: "第一段。第二段。" },
+    ]);
+    expect(useAiStore.getState().usage).toEqual(USAGE);
+  });
+
   it("refuses blank questions and a second question while one streams", async () => {
     stored = [session("s1")];
     await useAiStore.getState().loadSessions();
@@ -156,6 +170,8 @@ describe("an ingest job", () => {
     expect(useAiStore.getState().ingest).toMatchObject({ status: "cancelled", current: "" });
     expect(shell.calls.find((call) => call.name === "ingest_cancel")?.args).toEqual({ job_id: "ingest-1" });
 
+    channel!.post(progress(1, 3));
+    expect(useAiStore.getState().ingest.status).toBe("cancelled");
     channel!.post(done(1));
     await settle();
     expect(useAiStore.getState().ingest).toMatchObject({ status: "done", done: 1, total: 3, promptTokens: 8 });

@@ -120,6 +120,13 @@ const FRESH_CONVERSATION: Pick<AiData, "streamingText" | "citations" | "preview"
   error: null,
 };
 
+function withStoppedAnswer(sessions: ChatSession[], sessionId: string, partial: string): ChatSession[] {
+  if (partial === "") return sessions;
+  return sessions.map((session) =>
+    session.id === sessionId ? { ...session, messages: [...session.messages, { role: "assistant", content: partial }] } : session,
+  );
+}
+
 export const useAiStore = create<AiState>()((set, get) => {
   const afterTurn = () => {
     void get().loadSessions();
@@ -146,8 +153,10 @@ export const useAiStore = create<AiState>()((set, get) => {
         afterTurn();
         break;
       case "cancelled":
-        set({ streaming: false });
-        afterTurn();
+        // The back end keeps nothing of a stopped turn; the page keeps showing the question and
+        // what came of the answer until the sessions are read again.
+        set((state) => ({ streaming: false, sessions: withStoppedAnswer(state.sessions, event.session_id, state.streamingText) }));
+        void get().loadUsage();
         break;
       case "error":
         set({ streaming: false, error: event.message });
@@ -167,7 +176,8 @@ export const useAiStore = create<AiState>()((set, get) => {
         set((state) => ({
           ingest: {
             ...state.ingest,
-            status: "running",
+            // A job the user cancelled stays shown as cancelled until its closing event.
+            status: state.ingest.status === "cancelled" && state.ingest.jobId === event.job_id ? "cancelled" : "running",
             jobId: event.job_id,
             done: event.done,
             total: event.total,
