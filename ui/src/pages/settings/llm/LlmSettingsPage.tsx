@@ -33,6 +33,32 @@ function NoteBox({ children }: { children: ReactNode }) {
   return <div className="rounded-md border border-hairline bg-canvas px-3 py-2 text-sm text-ink-muted">{children}</div>;
 }
 
+interface NumberFieldProps {
+  id: string;
+  label: string;
+  min: number;
+  max: number;
+  step?: number;
+  value: number;
+  onChange(value: number): void;
+}
+
+// Numbers go to the back end as typed; it clamps them into range.
+function NumberField({ id, label, value, onChange, ...range }: NumberFieldProps) {
+  return (
+    <Field label={label} htmlFor={id}>
+      <input
+        id={id}
+        type="number"
+        {...range}
+        className={INPUT_CLASS}
+        value={value}
+        onChange={(event) => onChange(event.target.value === "" ? 0 : Number(event.target.value))}
+      />
+    </Field>
+  );
+}
+
 export function LlmSettingsPage() {
   const t = useTranslate();
   const [view, setView] = useState<LlmConfigView | null>(null);
@@ -73,7 +99,6 @@ export function LlmSettingsPage() {
   const preset = currentPreset(view.presets, form.provider);
   const viaCli = preset.transport === "cli";
   const update = (changes: Partial<LlmConfigInput>) => setForm({ ...form, ...changes });
-  const number = (value: string) => (value === "" ? 0 : Number(value));
 
   const save = async () => {
     const saved = await setLlmConfig(form);
@@ -193,43 +218,14 @@ export function LlmSettingsPage() {
           </div>
           <ContextWindowControl size={form.context_size} onChange={(context_size) => update({ context_size })} />
           <div className="grid grid-cols-3 gap-4">
-            <Field label={t("ai.settings.timeout")} htmlFor="llm-timeout">
-              <input
-                id="llm-timeout"
-                type="number"
-                min={1000}
-                max={600000}
-                step={1000}
-                className={INPUT_CLASS}
-                value={form.timeout_ms}
-                onChange={(event) => update({ timeout_ms: number(event.target.value) })}
-              />
-            </Field>
+            <NumberField id="llm-timeout" label={t("ai.settings.timeout")} min={1000} max={600000} step={1000} value={form.timeout_ms}
+              onChange={(timeout_ms) => update({ timeout_ms })} />
             {!viaCli && (
               <>
-                <Field label={t("ai.settings.temperature")} htmlFor="llm-temperature">
-                  <input
-                    id="llm-temperature"
-                    type="number"
-                    min={0}
-                    max={2}
-                    step={0.1}
-                    className={INPUT_CLASS}
-                    value={form.temperature}
-                    onChange={(event) => update({ temperature: number(event.target.value) })}
-                  />
-                </Field>
-                <Field label={t("ai.settings.maxTokens")} htmlFor="llm-max-tokens">
-                  <input
-                    id="llm-max-tokens"
-                    type="number"
-                    min={64}
-                    max={32768}
-                    className={INPUT_CLASS}
-                    value={form.max_tokens}
-                    onChange={(event) => update({ max_tokens: number(event.target.value) })}
-                  />
-                </Field>
+                <NumberField id="llm-temperature" label={t("ai.settings.temperature")} min={0} max={2} step={0.1} value={form.temperature}
+                  onChange={(temperature) => update({ temperature })} />
+                <NumberField id="llm-max-tokens" label={t("ai.settings.maxTokens")} min={64} max={32768} value={form.max_tokens}
+                  onChange={(max_tokens) => update({ max_tokens })} />
               </>
             )}
           </div>
