@@ -150,5 +150,16 @@ export default {
       assert.equal(llm.context_size, 32768);
       assert.equal(llm.api_key ?? null, null);
     }],
+
+    ["a preview settings page says its values are not kept and offers no save", async (app, { buildDir }) => {
+      await click(app, "文件夹监控", { selector: "a" });
+      await waitForText(app, "预览页面：这里的选项可以试着改动，但不会保存，也不会生效");
+      await waitForText(app, "允许的文件类型");
+      const buttons = await app.session.execute(
+        "return [...document.querySelectorAll('main button:not([role=switch])')].map((b) => [b.textContent.trim(), b.disabled])");
+      assert.equal(buttons.some(([text]) => text === "保存"), false);
+      assert.equal(buttons.some(([, disabled]) => disabled === false), false, JSON.stringify(buttons));
+      await screenshot(app, buildDir, "ai-preview-watch");
+    }],
   ],
 };
