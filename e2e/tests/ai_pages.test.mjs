@@ -111,8 +111,9 @@ export default {
       await screenshot(app, buildDir, "ai-chat-stopped");
 
       const titles = () => app.session.execute("return [...document.querySelectorAll('[data-testid=chat-sessions] li')].map((li) => li.innerText.trim())");
-      const before = await titles();
-      assert.equal(before.length, 2);
+      // The back end titled the stopped session after its question.
+      await waitFor(async () => (await titles()).includes("请写一篇长篇说明"), 15000, "the stopped session's title");
+      assert.equal((await titles()).length, 2);
       await app.session.execute("document.querySelector('[data-testid=chat-sessions] li[data-active=true] button[aria-label]').click()");
       await waitFor(async () => (await titles()).length === 1, 15000, "one session left");
       assert.deepEqual(await titles(), ["潮汐是怎么形成的？"]);

@@ -94,10 +94,13 @@ describe("a chat turn", () => {
   it("a stopped turn keeps the question and what came of the answer on screen", async () => {
     stored = [session("s1")];
     await useAiStore.getState().loadSessions();
+    // What the back end stores of a stopped turn: its title and counts, not its messages.
     answerWith([{ kind: "delta", text: "第一段。" }, { kind: "delta", text: "第二段。" }, { kind: "cancelled", session_id: "s1" }]);
+    shell.handle("chat_list_sessions", () => [{ ...session("s1", [], "长问题"), prompt_tokens: 9 }]);
     await useAiStore.getState().send("长问题");
     await settle();
     expect(useAiStore.getState().streaming).toBe(false);
+    expect(useAiStore.getState().sessions[0]).toMatchObject({ title: "长问题", prompt_tokens: 9 });
     expect(useAiStore.getState().sessions[0].messages).toEqual([
       { role: "user", content: "长问题" },
       { role: "assistant", content: "第一段。第二段。" },

@@ -16,6 +16,7 @@ import {
   sendChat,
   startIngest as startIngestJob,
   type ChatEvent,
+  type ChatMessage,
   type ChatSession,
   type Citation,
   type IngestEvent,
@@ -120,11 +121,15 @@ const FRESH_CONVERSATION: Pick<AiData, "streamingText" | "citations" | "preview"
   error: null,
 };
 
-function withStoppedAnswer(sessions: ChatSession[], sessionId: string, partial: string): ChatSession[] {
-  if (partial === "") return sessions;
-  return sessions.map((session) =>
-    session.id === sessionId ? { ...session, messages: [...session.messages, { role: "assistant", content: partial }] } : session,
-  );
+/** The running turn's question (the session's last message) and the answer received so far. */
+function stoppedTurn(state: AiData, sessionId: string): ChatMessage[] {
+  const question = state.sessions.find((session) => session.id === sessionId)?.messages.at(-1);
+  const turn = question?.role === "user" ? [question] : [];
+  return state.streamingText === "" ? turn : [...turn, { role: "assistant", content: state.streamingText }];
+}
+
+function withMessages(sessions: ChatSession[], sessionId: string, messages: ChatMessage[]): ChatSession[] {
+  return sessions.map((session) => (session.id === sessionId ? { ...session, messages: [...session.messages, ...messages] } : session));
 }
 
 export const useAiStore = create<AiState>()((set, get) => {
@@ -152,12 +157,17 @@ export const useAiStore = create<AiState>()((set, get) => {
         });
         afterTurn();
         break;
-      case "cancelled":
-        // The back end keeps nothing of a stopped turn; the page keeps showing the question and
-        // what came of the answer until the sessions are read again.
-        set((state) => ({ streaming: false, sessions: withStoppedAnswer(state.sessions, event.session_id, state.streamingText) }));
+      case "cancelled": {
+        // The back end keeps nothing of a stopped turn but its title and counts; the page keeps
+        // showing the question and what came of the answer until the sessions are read again.
+        const stopped = stoppedTurn(get(), event.session_id);
+        set({ streaming: false });
+        void get()
+          .loadSessions()
+          .then(() => set((state) => ({ sessions: withMessages(state.sessions, event.session_id, stopped) })));
         void get().loadUsage();
         break;
+      }
       case "error":
         set({ streaming: false, error: event.message });
         afterTurn();
@@ -279,9 +289,7 @@ export const useAiStore = create<AiState>()((set, get) => {
         streamingText: "",
         citations: [],
         error: null,
-        sessions: state.sessions.map((session) =>
-          session.id === sessionId ? { ...session, messages: [...session.messages, { role: "user", content: question }] } : session,
-        ),
+        sessions: withMessages(state.sessions, sessionId, [{ role: "user", content: question }]),
       }));
       try {
         await sendChat(sessionId, question, onChatEvent);
