@@ -153,9 +153,12 @@ export default {
     }],
 
     ["a preview settings page says its values are not kept and offers no save", async (app, { buildDir }) => {
+      await app.inWindow("main");
+      await goTo(app, "#/settings");
       await click(app, "文件夹监控", { selector: "a" });
       await waitForText(app, "预览页面：这里的选项可以试着改动，但不会保存，也不会生效");
       await waitForText(app, "允许的文件类型");
+      assert.equal(await app.session.execute("return document.querySelector('ul[aria-label=设置] a[aria-current=page]')?.textContent"), "文件夹监控");
       const buttons = await app.session.execute(
         "return [...document.querySelectorAll('main button:not([role=switch])')].map((b) => [b.textContent.trim(), b.disabled])");
       assert.equal(buttons.some(([text]) => text === "保存"), false);
