@@ -1,12 +1,12 @@
 # What the shell compiles into the program.
 #
-# brenlo_embed_front_end(<target>)
-#   At every build, scripts/embed-files.mjs turns the front end's output folder into a table of
-#   brotli-compressed files with the script hashes of the content-security policy, and the
-#   generated sources join <target>. It embeds BRENLO_UI_DIST_DIR (set by FrontEndBuild.cmake)
-#   when that folder exists, else the shell's placeholder page with ui/public. Unchanged files are
-#   not compressed again and unchanged output is not rewritten, so a build without front-end
-#   changes recompiles nothing.
+# brenlo_embed_front_end(<target> <edition>)
+#   At every build, scripts/embed-files.mjs turns the front end of that edition (built by
+#   FrontEndBuild.cmake into ui-dist-<edition>) into a table of brotli-compressed files with the
+#   script hashes of the content-security policy, and the generated sources join <target>, a
+#   library that holds only `embedded_table()`. Without a built front end it embeds the shell's
+#   placeholder page with ui/public. Unchanged files are not compressed again and unchanged
+#   output is not rewritten, so a build without front-end changes recompiles nothing.
 #
 # brenlo_compile_in_texts(<target>)
 #   Generates, when CMake configures, the source that holds the shell's page scripts, the
@@ -14,24 +14,23 @@
 enable_language(ASM)
 find_program(BRENLO_NODE node REQUIRED)
 
-function(brenlo_embed_front_end target)
-  set(out "${PROJECT_BINARY_DIR}/embedded")
+function(brenlo_embed_front_end target edition)
+  set(out "${PROJECT_BINARY_DIR}/embedded-${edition}")
   set(arguments --out "${out}"
+    --dist "${PROJECT_BINARY_DIR}/ui-dist-${edition}"
     --fallback "${PROJECT_SOURCE_DIR}/src/shell/placeholder"
     --fallback "${PROJECT_SOURCE_DIR}/ui/public")
-  if(DEFINED BRENLO_UI_DIST_DIR)
-    list(PREPEND arguments --dist "${BRENLO_UI_DIST_DIR}")
-  endif()
   add_custom_target(${target}_files
     COMMAND "${BRENLO_NODE}" "${PROJECT_SOURCE_DIR}/scripts/embed-files.mjs" ${arguments}
     BYPRODUCTS "${out}/embedded_files.S" "${out}/embedded_table.cpp"
-    COMMENT "Embedding the front-end files"
+    COMMENT "Embedding the front-end files (${edition} edition)"
     VERBATIM)
-  if(DEFINED BRENLO_UI_TARGET AND TARGET ${BRENLO_UI_TARGET})
-    add_dependencies(${target}_files ${BRENLO_UI_TARGET})
+  if(TARGET brenlo_ui_${edition})
+    add_dependencies(${target}_files brenlo_ui_${edition})
   endif()
+  add_library(${target} STATIC "${out}/embedded_files.S" "${out}/embedded_table.cpp")
+  target_link_libraries(${target} PUBLIC brenlo_shell)
   add_dependencies(${target} ${target}_files)
-  target_sources(${target} PRIVATE "${out}/embedded_files.S" "${out}/embedded_table.cpp")
 endfunction()
 
 # Appends a C++ function returning the file's text as a raw string literal.

@@ -1,18 +1,16 @@
-# Builds the web front end (ui/) with Vite into a folder of the build tree. Sets, for the step
-# that embeds the files into the executable:
-#   BRENLO_UI_DIST_DIR    the built front end (index.html, assets/, and ui/public copied as is)
-#   BRENLO_UI_DIST_STAMP  a file touched after every successful front-end build
-#   BRENLO_UI_TARGET      the target that runs the build
-# The build reruns when any source, public file or package file of ui/ changes.
+# Builds the web front end (ui/) with Vite, once per edition, into folders of the build tree.
+#
+# brenlo_build_front_end(<edition>)
+#   Builds the "full" (shipped) or "llm" (with the AI pages) front end into
+#   ${PROJECT_BINARY_DIR}/ui-dist-<edition> through the target brenlo_ui_<edition>, which touches
+#   ui-dist-<edition>.stamp after every successful build. The build reruns when any source,
+#   public file or package file of ui/ changes. Both editions share one C++ program: only the
+#   embedded files differ (see EmbeddedFiles.cmake).
 
 find_program(BRENLO_NPM npm REQUIRED)
-set(BRENLO_UI_EDITION "full" CACHE STRING "front-end edition: full (shipped) or llm")
-set_property(CACHE BRENLO_UI_EDITION PROPERTY STRINGS full llm)
+option(BRENLO_BUILD_LLM_EDITION "also build brenlo-desktop-llm, the edition with the AI pages" ON)
 
 set(BRENLO_UI_DIR "${PROJECT_SOURCE_DIR}/ui")
-set(BRENLO_UI_DIST_DIR "${PROJECT_BINARY_DIR}/ui-dist")
-set(BRENLO_UI_DIST_STAMP "${PROJECT_BINARY_DIR}/ui-dist.stamp")
-set(BRENLO_UI_TARGET brenlo_ui)
 
 file(GLOB_RECURSE _brenlo_ui_sources CONFIGURE_DEPENDS
   "${BRENLO_UI_DIR}/src/*" "${BRENLO_UI_DIR}/public/*")
@@ -23,16 +21,27 @@ file(GLOB _brenlo_ui_config CONFIGURE_DEPENDS
 # would split the command's argument).
 list(JOIN BRENLO_UPDATE_PAGE_HOSTS "," _brenlo_ui_update_page_hosts)
 
-add_custom_command(
-  OUTPUT "${BRENLO_UI_DIST_STAMP}"
-  COMMAND bash "${PROJECT_SOURCE_DIR}/scripts/install-ui-deps.sh"
-  COMMAND ${CMAKE_COMMAND} -E env
-    "BRENLO_UI_OUT_DIR=${BRENLO_UI_DIST_DIR}" "BRENLO_EDITION=${BRENLO_UI_EDITION}"
-    "BRENLO_UPDATE_PAGE_HOSTS=${_brenlo_ui_update_page_hosts}"
-    "${BRENLO_NPM}" run --silent build
-  COMMAND ${CMAKE_COMMAND} -E touch "${BRENLO_UI_DIST_STAMP}"
-  WORKING_DIRECTORY "${BRENLO_UI_DIR}"
-  DEPENDS ${_brenlo_ui_sources} ${_brenlo_ui_config}
-  COMMENT "Building the front end (${BRENLO_UI_EDITION} edition)"
-  VERBATIM)
-add_custom_target(${BRENLO_UI_TARGET} ALL DEPENDS "${BRENLO_UI_DIST_STAMP}")
+function(brenlo_build_front_end edition)
+  set(dist "${PROJECT_BINARY_DIR}/ui-dist-${edition}")
+  set(stamp "${PROJECT_BINARY_DIR}/ui-dist-${edition}.stamp")
+  add_custom_command(
+    OUTPUT "${stamp}"
+    COMMAND bash "${PROJECT_SOURCE_DIR}/scripts/install-ui-deps.sh"
+    COMMAND ${CMAKE_COMMAND} -E env
+      "BRENLO_UI_OUT_DIR=${dist}" "BRENLO_EDITION=${edition}"
+      "BRENLO_UPDATE_PAGE_HOSTS=${_brenlo_ui_update_page_hosts}"
+      "${BRENLO_NPM}" run --silent build
+    COMMAND ${CMAKE_COMMAND} -E touch "${stamp}"
+    WORKING_DIRECTORY "${BRENLO_UI_DIR}"
+    DEPENDS ${_brenlo_ui_sources} ${_brenlo_ui_config}
+    COMMENT "Building the front end (${edition} edition)"
+    VERBATIM)
+  add_custom_target(brenlo_ui_${edition} ALL DEPENDS "${stamp}")
+endfunction()
+
+brenlo_build_front_end(full)
+if(BRENLO_BUILD_LLM_EDITION)
+  brenlo_build_front_end(llm)
+  # One build at a time: both install the packages and share the type checker's build state.
+  add_dependencies(brenlo_ui_llm brenlo_ui_full)
+endif()

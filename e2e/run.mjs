@@ -4,6 +4,8 @@
 // once, in a fresh home, and runs its tests against it in order. A file that sets
 // `windowManager` runs with a window manager on the display (started before the program, ended
 // after it); the others see the bare display. A file's `after` runs once its tests are done.
+// A file that sets `edition: "llm"` runs against brenlo-desktop-llm, the others against the
+// shipped brenlo-desktop.
 //
 //   node e2e/run.mjs <build dir> [name filter]
 // Ends with the line "<n> passed, <m> failed".
@@ -16,7 +18,7 @@ import { startWindowManager, stopWindowManager } from "./lib/window_manager.mjs"
 const here = fileURLToPath(new URL(".", import.meta.url));
 const buildDir = resolve(process.argv[2] || "build");
 const filter = process.argv[3] || "";
-const binary = join(buildDir, "brenlo-desktop");
+const BINARIES = { full: "brenlo-desktop", llm: "brenlo-desktop-llm" };
 
 let passed = 0;
 let failed = 0;
@@ -25,6 +27,7 @@ async function runFile(file) {
   const { default: suite } = await import(join(here, "tests", file));
   const tests = suite.tests.filter(([name]) => `${suite.name} ${name}`.includes(filter));
   if (tests.length === 0) return;
+  const binary = join(buildDir, BINARIES[suite.edition ?? "full"]);
   let app;
   let wm;
   try {

@@ -79,7 +79,9 @@ export default defineConfig({
   },
   test: {
     environment: "jsdom",
-    include: ["src/**/*.test.{ts,tsx}"],
+    // Tests of one edition's pages end in ".llm.test"; each run takes its own edition's files.
+    include: edition === "llm" ? ["src/**/*.llm.test.{ts,tsx}"] : ["src/**/*.test.{ts,tsx}"],
+    exclude: edition === "llm" ? [] : ["src/**/*.llm.test.{ts,tsx}"],
     restoreMocks: true,
     reporters: ["default", "./vitest.closing-line.ts"],
   },

@@ -1,9 +1,12 @@
 // The AI back end through the real window's bridge, with the mock provider: an ingest job reports
 // over a page channel after its reply, and a chat answer streams into a page channel before its
-// reply. (The AI pages themselves are not part of this edition.)
+// reply. The AI pages themselves are not part of this edition: neither its route, its navigation
+// entry nor the AI settings categories show.
 import assert from "node:assert/strict";
 import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
+import { waitFor } from "../lib/app.mjs";
+import { click, pageText } from "../lib/page.mjs";
 
 const root = mkdtempSync("/tmp/brenlo-e2e-kb-");
 process.once("exit", () => rmSync(root, { recursive: true, force: true }));
@@ -59,6 +62,17 @@ export default {
       const stored = await app.invoke("chat_get_session", { session_id: session.value.id });
       assert.equal(stored.value.messages.length, 2);
       assert.equal(stored.value.messages[1].content, chat.seen.slice(0, 9).map((m) => m.text).join(""));
+    }],
+
+    ["the full edition shows no AI page, entry or settings category", async (app) => {
+      await app.session.execute("location.hash = '#/chat'");
+      await waitFor(async () => (await app.session.execute("return location.hash")).startsWith("#/docs"), 15000, "the redirect to /docs");
+      const navigation = await app.session.execute("return [...document.querySelectorAll('nav a')].map((a) => a.getAttribute('href'))");
+      assert.equal(navigation.some((href) => href.includes("chat")), false);
+      await click(app, "设置", { selector: "nav a" });
+      await waitFor(async () => (await pageText(app)).includes("文档仓库配置"), 15000, "the settings page");
+      const text = await pageText(app);
+      for (const label of ["大语言模型", "嵌入模型", "文件夹监控", "数据与维护"]) assert.equal(text.includes(label), false, label);
     }],
   ],
 };

@@ -13,8 +13,9 @@ type EditionRoute = RouteObject & { editions?: readonly Edition[] };
 
 const home = isEdition("llm") ? "/" : "/docs";
 
-// The editors are large: the documents page loads when it is first shown.
+// The editors are large: the documents page loads when it is first shown; so does the AI page.
 const DocsPage = lazy(() => import("../pages/docs/DocsPage"));
+const ChatPage = lazy(() => import("../pages/chat/ChatPage"));
 
 const frameRoutes: EditionRoute[] = [
   isEdition("llm")
@@ -32,7 +33,15 @@ const frameRoutes: EditionRoute[] = [
   { path: "mindmap", element: <PendingPage titleKey="nav.mindmap" /> },
   { path: "graph", element: <PendingPage titleKey="nav.graph" descriptionKey="graph.description" /> },
   { path: "search", element: <SearchRoutePage /> },
-  { path: "chat", editions: ["llm"], element: <PendingPage titleKey="nav.chat" descriptionKey="ai.chat.description" /> },
+  {
+    path: "chat",
+    editions: ["llm"],
+    element: (
+      <Suspense fallback={null}>
+        <ChatPage />
+      </Suspense>
+    ),
+  },
   { path: "settings", element: <SettingsPage /> },
   { path: "*", element: <Navigate to={home} replace /> },
 ];

@@ -1,11 +1,13 @@
 // The 256 px column beside the rail; its content follows the page.
-import type { ReactNode } from "react";
+import { lazy, Suspense, type ReactNode } from "react";
 import { useLocation } from "react-router";
 import { useTranslate } from "../i18n/I18nProvider";
 import { isEdition } from "../app/edition";
 import { useLayoutStore } from "../stores/layoutStore";
 import { SettingsNav } from "../pages/settings/SettingsNav";
 import { PanelPlaceholder } from "./PanelPlaceholder";
+
+const ChatSessionPanel = lazy(() => import("../pages/chat/ChatSessionPanel"));
 
 interface PanelChoice {
   content: ReactNode;
@@ -31,7 +33,16 @@ function panelFor(pathname: string): PanelChoice | null {
   if (under("/share")) return { content: <PanelPlaceholder titleKey="nav.share" />, scrolls: false };
   if (under("/search")) return { content: <PanelPlaceholder titleKey="nav.search" />, scrolls: false };
   if (under("/settings")) return { content: <SettingsHeading />, scrolls: true };
-  if (under("/chat")) return { content: <PanelPlaceholder titleKey="nav.chat" />, scrolls: true };
+  if (under("/chat") && isEdition("llm")) {
+    return {
+      content: (
+        <Suspense fallback={null}>
+          <ChatSessionPanel />
+        </Suspense>
+      ),
+      scrolls: true,
+    };
+  }
   return { content: null, scrolls: true };
 }
 

@@ -7,6 +7,8 @@
 // The bridge object, as the shell injects it:
 //   invoke(command, args)        -> Promise of the reply; rejects with the error text (a string)
 //   listen(event, handler)       -> Promise of an unlisten function; handler gets the payload
+//   Channel                      -> new Channel(onmessage): passed as a command argument, it
+//                                   receives the command's messages in posting order, parsed
 //   emitTo(label, event, payload)-> Promise; delivers to the webview of one window label
 //   window.label                 -> the current window's label
 //   window.minimize() / toggleMaximize() / close() / isMaximized() -> Promises
@@ -16,8 +18,14 @@
 //   windows.onceDestroyed(label, handler) -> Promise of an unlisten function
 type Unlisten = () => void;
 
+/** A page end of a back-end channel; the shell sends it to a command as a reference. */
+export interface ShellChannel {
+  readonly id: number;
+}
+
 export interface ShellBridge {
   invoke(command: string, args: Record<string, unknown>): Promise<unknown>;
+  Channel: new (onmessage: (message: unknown) => void) => ShellChannel;
   listen(event: string, handler: (payload: unknown) => void): Promise<Unlisten>;
   emitTo(label: string, event: string, payload: unknown): Promise<void>;
   window: {
@@ -62,6 +70,14 @@ function bridge(): ShellBridge {
 /** Sends one command to the back end. A refusal rejects with the back end's error text. */
 export async function shellInvoke(command: string, args: Record<string, unknown>): Promise<unknown> {
   return bridge().invoke(command, args);
+}
+
+/**
+ * Opens a channel whose messages the back end posts to `onMessage`, in posting order, each as
+ * parsed JSON. Pass the result as a command's `channel` argument.
+ */
+export function openShellChannel(onMessage: (message: unknown) => void): ShellChannel {
+  return new (bridge().Channel)(onMessage);
 }
 
 /** Subscribes to a shell event; resolves to the function that ends the subscription. */

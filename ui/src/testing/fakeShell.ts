@@ -4,6 +4,17 @@ import { BRIDGE_GLOBAL, type ShellBridge } from "../shell/bridge";
 
 type Handler = (args: Record<string, unknown>) => unknown;
 
+let nextFakeChannelId = 1;
+
+/** The fake bridge's channel: a handler posts the command's messages with `post`. */
+export class FakeChannel {
+  readonly id = nextFakeChannelId++;
+  constructor(private readonly onmessage: (message: unknown) => void) {}
+  post(message: unknown): void {
+    this.onmessage(message);
+  }
+}
+
 export interface FakeShell {
   /** Every call in order: commands by name, window operations as "window:<op>:<label>", events as "emit:<label>:<event>". */
   calls: Array<{ name: string; args: Record<string, unknown> }>;
@@ -34,6 +45,7 @@ export function installFakeShell(handlers: Record<string, Handler> = {}): FakeSh
       if (!handler) throw `Command ${command} not found`;
       return handler(args);
     },
+    Channel: FakeChannel,
     listen: async () => () => {},
     emitTo: async (label, event, payload) => record(`emit:${label}:${event}`, { payload }),
     window: {

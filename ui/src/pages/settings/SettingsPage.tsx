@@ -1,5 +1,5 @@
-// The route "/settings": the page of the chosen category, titled and described by it. The AI
-// subsystem's categories of the "llm" edition show their title until their pages exist.
+// The route "/settings": the page of the chosen category, titled and described by it. The "llm"
+// edition adds the LLM settings and the preview pages of the AI features still to come.
 import type { ComponentType } from "react";
 import { useTranslate } from "../../i18n/I18nProvider";
 import { PageShell } from "../../components/PageShell";
@@ -10,9 +10,31 @@ import { ChangelogPage } from "./ChangelogPage";
 import { DataSettingsPage } from "./DataSettingsPage";
 import { GeneralSettingsPage } from "./GeneralSettingsPage";
 import { InterfaceSettingsPage } from "./InterfaceSettingsPage";
+import { LlmSettingsPage } from "./llm/LlmSettingsPage";
+import {
+  EmbeddingPreviewPage,
+  ImagePreviewPage,
+  MaintenancePreviewPage,
+  MineruPreviewPage,
+  NetworkPreviewPage,
+  OutputPreviewPage,
+} from "./preview/SimplePreviewPages";
+import { SchedulePreviewPage } from "./preview/SchedulePreviewPage";
+import { SourcePreviewPage } from "./preview/SourcePreviewPage";
+import { WatchPreviewPage } from "./preview/WatchPreviewPage";
 
 const PAGES: Partial<Record<string, ComponentType>> = {
   general: GeneralSettingsPage,
+  llm: LlmSettingsPage,
+  embedding: EmbeddingPreviewPage,
+  image: ImagePreviewPage,
+  source: SourcePreviewPage,
+  network: NetworkPreviewPage,
+  watch: WatchPreviewPage,
+  schedule: SchedulePreviewPage,
+  mineru: MineruPreviewPage,
+  output: OutputPreviewPage,
+  maintenance: MaintenancePreviewPage,
   data: DataSettingsPage,
   ui: InterfaceSettingsPage,
   changelog: ChangelogPage,

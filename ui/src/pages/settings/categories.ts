@@ -1,5 +1,5 @@
 // The settings categories, their icons and the editions that show them. The page of each is
-// chosen by SettingsPage; the AI subsystem's pages of the "llm" edition are not part of this file.
+// chosen by SettingsPage.
 import { isInEdition, type Edition } from "../../app/edition";
 import type { IconRole } from "../../components/icons";
 

@@ -26,7 +26,7 @@ interface SwitchProps {
   label: string;
 }
 
-function Switch({ checked, onChange, label }: SwitchProps) {
+export function Switch({ checked, onChange, label }: SwitchProps) {
   return (
     <button
       type="button"

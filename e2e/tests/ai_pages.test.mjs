@@ -1,0 +1,169 @@
+// The AI pages of the llm edition in the real window, against a model service double: ingest
+// from the page with progress and cancel, a streamed answer with citations that open the cited
+// page, stopping a long answer, sessions, token usage, and the LLM settings page.
+import assert from "node:assert/strict";
+import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { join } from "node:path";
+import { waitFor } from "../lib/app.mjs";
+import { click, pageText, waitForNoText, waitForText } from "../lib/page.mjs";
+import { LlmDouble, LONG_QUESTION_MARK } from "../lib/llm_double.mjs";
+
+const root = mkdtempSync("/tmp/brenlo-e2e-ai-");
+process.once("exit", () => rmSync(root, { recursive: true, force: true }));
+mkdirSync(join(root, "raw/sources"), { recursive: true });
+for (const name of ["a", "b", "c"]) writeFileSync(join(root, `raw/sources/${name}.md`), `# 潮汐 ${name}\n\n潮汐由月球引力引起。\n`);
+
+let double;
+
+const ENTER = "\uE007";
+
+async function screenshot(app, buildDir, name) {
+  const folder = join(buildDir, "e2e-screenshots");
+  mkdirSync(folder, { recursive: true });
+  writeFileSync(join(folder, `${name}.png`), Buffer.from(await app.session.screenshot(), "base64"));
+}
+
+async function ask(app, question) {
+  const field = await app.session.find("textarea");
+  await app.session.call("POST", `/element/${field}/value`, { text: question });
+  await app.session.call("POST", `/element/${field}/value`, { text: ENTER });
+}
+
+const attribute = (app, selector, name) =>
+  app.session.execute("const el = document.querySelector(arguments[0]); return el && el.getAttribute(arguments[1]);", selector, name);
+
+const goTo = (app, hash) => app.session.execute("location.hash = arguments[0]", hash);
+
+const storedConfig = (app) => JSON.parse(readFileSync(app.configFile(), "utf8"));
+
+export default {
+  name: "AI pages",
+  edition: "llm",
+  options: async () => {
+    double = await LlmDouble.start();
+    return {
+      config: {
+        mode: "offline",
+        repositories: [{ id: "kb", name: "知识库", kind: "local", local: { root_path: root } }],
+        active_repository_id: "kb",
+        llm: { provider: "custom", base_url: double.url, model_chat: "double-chat", model_ingest: "double-ingest" },
+      },
+    };
+  },
+  after: () => double?.close(),
+  tests: [
+    ["ingest from the page: progress, cancel shown until the job closes, then the wiki status", async (app, { buildDir }) => {
+      await app.waitForShownWindow(1280, 800);
+      await app.inWindow("main");
+      await goTo(app, "#/chat");
+      await waitForText(app, "wiki 页面 0 个 · raw/sources 资料 3 个");
+      await waitForText(app, "wiki/index.md 尚未生成");
+
+      double.hold("b.md");
+      await click(app, "开始摄入");
+      await waitFor(() => double.isHolding(), 20000, "the double to hold the second source");
+      await waitForText(app, "已生成 1/3 页 · 跳过 0 个未变化文件 · 失败 0 个 · 未处理 2 个 · 状态 running");
+      assert.equal(await attribute(app, "[role=progressbar]", "aria-valuenow"), "33");
+      assert.match(await pageText(app), /本次作业 300 tokens（输入 240 \/ 输出 60）/);
+      await screenshot(app, buildDir, "ai-ingest-running");
+
+      await click(app, "取消");
+      await waitForText(app, "状态 cancelled");
+      double.release();
+      await waitForText(app, "状态 done");
+      assert.equal(await attribute(app, "[role=progressbar]", "aria-valuenow"), "67");
+      await waitForText(app, "wiki 页面 2 个 · raw/sources 资料 3 个");
+      await waitForText(app, "wiki/index.md 已生成");
+      await waitForText(app, "累计 600 tokens（输入 480 / 输出 120，4 次调用）");
+      await waitForText(app, "摄入 600 · 对话 0");
+    }],
+
+    ["a question streams in with citations that open the cited page; the session takes its title", async (app, { buildDir }) => {
+      await ask(app, "潮汐是怎么形成的？");
+      await waitForText(app, "潮汐由月球引力引起");
+      await waitFor(() => app.session.execute("return document.querySelector('article[data-role=assistant] button[data-citation=\"1\"]') !== null"),
+        15000, "the citation marker");
+      await waitFor(async () => (await app.session.execute("return document.querySelector('[data-testid=chat-sessions]')?.innerText ?? ''")).includes("潮汐是怎么形成的？"),
+        15000, "the session listed with its title");
+      await waitForText(app, "本会话 150 · 本轮 150");
+      await waitForText(app, "摄入 600 · 对话 150");
+
+      await app.session.execute("document.querySelector('article[data-role=assistant] button[data-citation=\"1\"]').click()");
+      const preview = await waitFor(() => app.session.execute("return document.querySelector('[data-testid=wiki-preview]')?.innerText ?? null"),
+        15000, "the cited page's preview");
+      assert.match(preview, /wiki\/concepts\/.+\.md/);
+      assert.match(preview, /讲的是潮汐与月球引力/);
+      await screenshot(app, buildDir, "ai-chat-citation");
+      await click(app, "关闭", { within: "[data-testid=wiki-preview]" });
+    }],
+
+    ["stopping a long answer keeps what came; a new session starts empty and a delete removes it", async (app, { buildDir }) => {
+      await click(app, "+ 新建对话");
+      await waitForText(app, "还没有对话。先在上方执行知识摄入，然后输入问题。");
+      await ask(app, `请写一篇${LONG_QUESTION_MARK}说明`);
+      await waitForText(app, "第3段。");
+      await waitForText(app, "正在生成…");
+      await click(app, "停止");
+      await waitForNoText(app, "正在生成…");
+      const kept = await app.session.execute("return document.querySelector('article[data-role=assistant]').innerText");
+      assert.match(kept, /第1段。第2段。第3段。/);
+      assert.match(await pageText(app), /请写一篇长篇说明/);
+      await screenshot(app, buildDir, "ai-chat-stopped");
+
+      const titles = () => app.session.execute("return [...document.querySelectorAll('[data-testid=chat-sessions] li')].map((li) => li.innerText.trim())");
+      // The back end titled the stopped session after its question.
+      await waitFor(async () => (await titles()).includes("请写一篇长篇说明"), 15000, "the stopped session's title");
+      assert.equal((await titles()).length, 2);
+      await app.session.execute("document.querySelector('[data-testid=chat-sessions] li[data-active=true] button[aria-label]').click()");
+      await waitFor(async () => (await titles()).length === 1, 15000, "one session left");
+      assert.deepEqual(await titles(), ["潮汐是怎么形成的？"]);
+      assert.equal(await attribute(app, "[data-testid=chat-sessions] li", "data-active"), "true");
+    }],
+
+    ["the LLM settings: presets set their fields and clear the key, a saved key shows only its hint, the test answers", async (app, { buildDir }) => {
+      await goTo(app, "#/settings");
+      await click(app, "大语言模型", { selector: "a" });
+      await waitForText(app, "连接配置");
+      const value = (id) => app.session.execute("return document.getElementById(arguments[0]).value", id);
+      assert.equal(await value("llm-base-url"), double.url);
+
+      const key = await app.session.find("#llm-api-key");
+      await app.session.call("POST", `/element/${key}/value`, { text: "sk-e2e-secret-4321" });
+      await click(app, "测试连接");
+      await waitForText(app, "连接成功：OK from the double");
+      assert.equal(await value("llm-api-key"), "");
+      assert.equal(await attribute(app, "#llm-api-key", "placeholder"), "当前密钥尾号 …4321");
+      assert.equal((await pageText(app)).includes("sk-e2e-secret"), false);
+      assert.equal(JSON.stringify(storedConfig(app)).includes("sk-e2e-secret-4321"), false);
+
+      await app.session.execute(
+        `const select = document.getElementById("llm-provider");
+         select.value = "ollama-local";
+         select.dispatchEvent(new Event("change", { bubbles: true }));`);
+      await waitForText(app, "此 Provider 使用本机已有登录凭据，无需 API Key。");
+      assert.equal(await value("llm-base-url"), "http://localhost:11434");
+      assert.match(await pageText(app), /33K 字符/);
+      await screenshot(app, buildDir, "ai-llm-settings");
+      await click(app, "保存");
+      await waitForText(app, "配置已保存");
+      const llm = storedConfig(app).llm;
+      assert.equal(llm.provider, "ollama-local");
+      assert.equal(llm.context_size, 32768);
+      assert.equal(llm.api_key ?? null, null);
+    }],
+
+    ["a preview settings page says its values are not kept and offers no save", async (app, { buildDir }) => {
+      await app.inWindow("main");
+      await goTo(app, "#/settings");
+      await click(app, "文件夹监控", { selector: "a" });
+      await waitForText(app, "预览页面：这里的选项可以试着改动，但不会保存，也不会生效");
+      await waitForText(app, "允许的文件类型");
+      assert.equal(await app.session.execute("return document.querySelector('ul[aria-label=设置] a[aria-current=page]')?.textContent"), "文件夹监控");
+      const buttons = await app.session.execute(
+        "return [...document.querySelectorAll('main button:not([role=switch])')].map((b) => [b.textContent.trim(), b.disabled])");
+      assert.equal(buttons.some(([text]) => text === "保存"), false);
+      assert.equal(buttons.some(([, disabled]) => disabled === false), false, JSON.stringify(buttons));
+      await screenshot(app, buildDir, "ai-preview-watch");
+    }],
+  ],
+};

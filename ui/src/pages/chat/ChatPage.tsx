@@ -1,0 +1,216 @@
+// The route "/chat": the knowledge base's status and token usage, the ingest job, and the chat
+// with the wiki (conversation, streamed answer, citations and the cited page's preview).
+import { useEffect, useRef, useState, type KeyboardEvent } from "react";
+import { useTranslate } from "../../i18n/I18nProvider";
+import { PageShell } from "../../components/PageShell";
+import { BUTTON_CLASS, ErrorBanner, ICON_BUTTON_CLASS, INPUT_CLASS, PRIMARY_BUTTON_CLASS } from "../../components/controls";
+import { Icon } from "../../components/Icon";
+import type { ChatMessage } from "../../lib/commands/ai";
+import { useAiStore } from "./aiStore";
+import { tokenTotal } from "./chatText";
+import { CitedText } from "./CitedText";
+import { IngestPanel } from "./IngestPanel";
+
+const NO_MESSAGES: ChatMessage[] = [];
+
+function KnowledgeStatus() {
+  const t = useTranslate();
+  const wiki = useAiStore((state) => state.wiki);
+  const wikiError = useAiStore((state) => state.wikiError);
+  const usage = useAiStore((state) => state.usage);
+  const lastChatUsage = useAiStore((state) => state.lastChatUsage);
+  const session = useAiStore((state) => state.sessions.find((entry) => entry.id === state.activeSessionId));
+
+  return (
+    <section aria-label={t("ai.ingest.wikiTitle")} className="rounded-xl border border-hairline bg-surface p-5 text-sm">
+      <h2 className="text-base font-semibold text-ink">{t("ai.ingest.wikiTitle")}</h2>
+      {wiki ? (
+        <div className="mt-1 text-ink-muted" data-testid="wiki-status">
+          <p>{t("ai.ingest.summary", { pages: wiki.pages, sources: wiki.sources })}</p>
+          <p className="break-all">
+            {`${t(wiki.index_exists ? "ai.ingest.indexReady" : "ai.ingest.indexMissing")} · ${wiki.root}`}
+          </p>
+        </div>
+      ) : (
+        <p className="mt-1 text-ink-muted">{t("ai.ingest.noRepo")}</p>
+      )}
+      {wikiError && <p className="mt-1 text-red-600 dark:text-red-400">{wikiError}</p>}
+      <hr className="my-3 border-hairline" />
+      <h3 className="font-semibold text-ink">{t("ai.usage.title")}</h3>
+      <div className="mt-1 text-ink-muted" data-testid="usage">
+        {usage ? (
+          <>
+            <p>
+              {t("ai.usage.global", {
+                total: tokenTotal(usage),
+                prompt: usage.prompt_tokens,
+                completion: usage.completion_tokens,
+                calls: usage.calls,
+              })}
+            </p>
+            <p>{t("ai.usage.byTask", { ingest: tokenTotal(usage.by_task.ingest), chat: tokenTotal(usage.by_task.chat) })}</p>
+            {usage.estimated_calls > 0 && <p>{t("ai.usage.estimated", { count: usage.estimated_calls })}</p>}
+          </>
+        ) : (
+          <p>{t("ai.usage.na")}</p>
+        )}
+        <p>
+          {t("ai.usage.session", { session: tokenTotal(session), last: tokenTotal(lastChatUsage) })}
+          {lastChatUsage?.estimated && ` · ${t("ai.usage.estimatedLast")}`}
+        </p>
+      </div>
+    </section>
+  );
+}
+
+function Conversation() {
+  const t = useTranslate();
+  const messages = useAiStore((state) => state.sessions.find((entry) => entry.id === state.activeSessionId)?.messages ?? NO_MESSAGES);
+  const streaming = useAiStore((state) => state.streaming);
+  const streamingText = useAiStore((state) => state.streamingText);
+  const citations = useAiStore((state) => state.citations);
+  const openCitation = useAiStore((state) => state.openCitation);
+  const endRef = useRef<HTMLDivElement | null>(null);
+  const shown = streaming && streamingText !== "" ? [...messages, { role: "assistant", content: streamingText }] : messages;
+
+  useEffect(() => {
+    endRef.current?.scrollIntoView?.({ block: "end" });
+  }, [shown.length, streamingText]);
+
+  return (
+    <section aria-label={t("nav.chat")} className="flex max-h-[60vh] min-h-40 flex-col gap-3 overflow-y-auto rounded-xl border border-hairline bg-surface p-5">
+      {shown.length === 0 && <p className="text-sm text-ink-muted">{t("ai.chat.empty")}</p>}
+      {shown.map((message, index) => (
+        <article key={index} data-role={message.role} className="flex flex-col gap-1">
+          <span className="text-xs font-semibold text-ink-muted">
+            {t(message.role === "user" ? "ai.chat.you" : "ai.chat.assistant")}
+          </span>
+          {message.role === "user" ? (
+            <p className="whitespace-pre-wrap break-words text-sm text-ink">{message.content}</p>
+          ) : (
+            <CitedText text={message.content} citations={citations} onOpen={(path) => void openCitation(path)} />
+          )}
+        </article>
+      ))}
+      <div ref={endRef} />
+    </section>
+  );
+}
+
+function Composer() {
+  const t = useTranslate();
+  const [draft, setDraft] = useState("");
+  const streaming = useAiStore((state) => state.streaming);
+  const send = useAiStore((state) => state.send);
+  const cancel = useAiStore((state) => state.cancel);
+  const blank = draft.trim() === "";
+
+  const submit = () => {
+    if (blank || streaming) return;
+    setDraft("");
+    void send(draft);
+  };
+  const onKeyDown = (event: KeyboardEvent<HTMLTextAreaElement>) => {
+    if (event.key === "Enter" && !event.shiftKey && !event.nativeEvent.isComposing) {
+      event.preventDefault();
+      submit();
+    }
+  };
+
+  return (
+    <div className="flex flex-col gap-2">
+      <textarea
+        rows={3}
+        value={draft}
+        aria-label={t("ai.chat.placeholder")}
+        placeholder={t("ai.chat.placeholder")}
+        onChange={(event) => setDraft(event.target.value)}
+        onKeyDown={onKeyDown}
+        className={`${INPUT_CLASS} resize-y`}
+      />
+      <div className="flex items-center gap-2">
+        <p className="min-w-0 flex-1 text-xs text-ink-muted">{t(streaming ? "ai.chat.streaming" : "ai.chat.hint")}</p>
+        {streaming && (
+          <button type="button" className={BUTTON_CLASS} onClick={cancel}>
+            {t("ai.chat.stop")}
+          </button>
+        )}
+        <button type="button" className={PRIMARY_BUTTON_CLASS} disabled={streaming || blank} onClick={submit}>
+          {t("ai.chat.send")}
+        </button>
+      </div>
+    </div>
+  );
+}
+
+function CitationList() {
+  const t = useTranslate();
+  const citations = useAiStore((state) => state.citations);
+  const openCitation = useAiStore((state) => state.openCitation);
+  if (citations.length === 0) return null;
+  return (
+    <section aria-label={t("ai.chat.citations")} className="text-sm">
+      <h2 className="font-semibold text-ink">{t("ai.chat.citations")}</h2>
+      <ul className="mt-1 flex flex-col gap-1">
+        {citations.map((citation) => (
+          <li key={citation.n} className="flex items-baseline gap-2">
+            <button type="button" className="text-accent-strong hover:underline" onClick={() => void openCitation(citation.relative_path)}>
+              {`[${citation.n}] ${citation.title}`}
+            </button>
+            <span className="truncate text-xs text-ink-muted">{citation.relative_path}</span>
+          </li>
+        ))}
+      </ul>
+    </section>
+  );
+}
+
+function PagePreview() {
+  const t = useTranslate();
+  const preview = useAiStore((state) => state.preview);
+  const closePreview = useAiStore((state) => state.closePreview);
+  if (!preview) return null;
+  return (
+    <aside
+      aria-label={preview.title}
+      data-testid="wiki-preview"
+      className="selectable fixed top-0 right-0 bottom-0 z-40 flex w-[420px] max-w-[90vw] flex-col border-l border-hairline bg-surface shadow-2xl"
+    >
+      <header className="flex items-start gap-2 border-b border-hairline p-4">
+        <div className="min-w-0 flex-1">
+          <h2 className="font-semibold text-ink">{preview.title}</h2>
+          <p className="truncate text-xs text-ink-muted">{preview.relative_path}</p>
+        </div>
+        <button type="button" className={ICON_BUTTON_CLASS} onClick={closePreview} aria-label={t("common.close")} title={t("common.close")}>
+          <Icon name="close" className="h-4 w-4" />
+        </button>
+      </header>
+      <p className="flex-1 overflow-y-auto whitespace-pre-wrap break-words p-4 text-sm text-ink">{preview.body}</p>
+    </aside>
+  );
+}
+
+export default function ChatPage() {
+  const t = useTranslate();
+  const init = useAiStore((state) => state.init);
+  const error = useAiStore((state) => state.error);
+  const dismissError = useAiStore((state) => state.dismissError);
+
+  useEffect(() => {
+    void init();
+  }, [init]);
+
+  return (
+    <PageShell title={t("nav.chat")} description={t("ai.chat.description")}>
+      <div className="flex flex-col gap-4">
+        <KnowledgeStatus />
+        <IngestPanel />
+        {error && <ErrorBanner message={error} onClose={dismissError} />}
+        <Conversation />
+        <Composer />
+        <CitationList />
+      </div>
+      <PagePreview />
+    </PageShell>
+  );
+}

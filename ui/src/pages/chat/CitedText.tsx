@@ -1,0 +1,67 @@
+// An assistant message: its Markdown rendered (and sanitised), with every "[n]" that numbers a
+// citation of the latest turn turned into a button that opens the cited page.
+import { useLayoutEffect, useMemo, useRef } from "react";
+import type { Citation } from "../../lib/commands/ai";
+import { renderMarkdownHtml } from "../../markdown";
+import { splitCitationMarkers } from "./chatText";
+import "../../markdown/markdown.css";
+
+interface CitedTextProps {
+  text: string;
+  citations: readonly Citation[];
+  onOpen(relativePath: string): void;
+}
+
+const MARKER_CLASS =
+  "mx-0.5 rounded bg-accent/15 px-1 text-xs font-semibold text-accent-strong align-super hover:bg-accent/30";
+
+// Text inside code stays as written.
+const SKIPPED_PARENTS = new Set(["CODE", "PRE", "BUTTON"]);
+
+function textNodesOf(root: HTMLElement): Text[] {
+  const walker = document.createTreeWalker(root, NodeFilter.SHOW_TEXT);
+  const nodes: Text[] = [];
+  for (let node = walker.nextNode(); node; node = walker.nextNode()) {
+    if (!SKIPPED_PARENTS.has(node.parentElement?.tagName ?? "")) nodes.push(node as Text);
+  }
+  return nodes;
+}
+
+function markCitations(root: HTMLElement, citations: readonly Citation[], onOpen: (relativePath: string) => void) {
+  for (const node of textNodesOf(root)) {
+    const parts = splitCitationMarkers(node.data, citations);
+    if (!parts.some((part) => part.kind === "citation")) continue;
+    const fragment = document.createDocumentFragment();
+    for (const part of parts) {
+      if (part.kind === "text") {
+        fragment.append(part.text);
+        continue;
+      }
+      const button = document.createElement("button");
+      button.type = "button";
+      button.className = MARKER_CLASS;
+      button.textContent = part.text;
+      button.title = part.citation.title;
+      button.dataset.citation = String(part.citation.n);
+      button.addEventListener("click", () => onOpen(part.citation.relative_path));
+      fragment.append(button);
+    }
+    node.replaceWith(fragment);
+  }
+}
+
+export function CitedText({ text, citations, onOpen }: CitedTextProps) {
+  const html = useMemo(() => renderMarkdownHtml(text), [text]);
+  const bodyRef = useRef<HTMLDivElement | null>(null);
+  const onOpenRef = useRef(onOpen);
+  onOpenRef.current = onOpen;
+
+  useLayoutEffect(() => {
+    const body = bodyRef.current;
+    if (!body) return;
+    body.innerHTML = html;
+    markCitations(body, citations, (path) => onOpenRef.current(path));
+  }, [html, citations]);
+
+  return <div ref={bodyRef} className="markdown-body text-sm" />;
+}

@@ -1,0 +1,43 @@
+// Pure pieces of the AI page: citation markers in an answer, the ingest job's figures, and the
+// token counts it shows.
+import type { Citation } from "../../lib/commands/ai";
+import type { IngestState } from "./aiStore";
+
+export type CitedPart = { kind: "text"; text: string } | { kind: "citation"; text: string; citation: Citation };
+
+const MARKER = /\[(\d+)\]/g;
+
+/**
+ * Splits `text` at every "[n]" whose n numbers one of `citations`; other markers stay text.
+ * Adjacent text is kept in one part.
+ */
+export function splitCitationMarkers(text: string, citations: readonly Citation[]): CitedPart[] {
+  const byNumber = new Map(citations.map((citation) => [String(citation.n), citation]));
+  const parts: CitedPart[] = [];
+  let textStart = 0;
+  for (const match of text.matchAll(MARKER)) {
+    const citation = byNumber.get(match[1]);
+    if (!citation) continue;
+    if (match.index > textStart) parts.push({ kind: "text", text: text.slice(textStart, match.index) });
+    parts.push({ kind: "citation", text: match[0], citation });
+    textStart = match.index + match[0].length;
+  }
+  if (textStart < text.length) parts.push({ kind: "text", text: text.slice(textStart) });
+  return parts;
+}
+
+export interface IngestFigures {
+  handled: number;
+  pending: number;
+  /** Width of the progress bar in whole per cent, 0 to 100. */
+  percent: number;
+}
+
+export function ingestFigures({ done, skipped, failed, total }: Pick<IngestState, "done" | "skipped" | "failed" | "total">): IngestFigures {
+  const handled = done + skipped + failed;
+  const percent = total === 0 ? 0 : Math.min(100, Math.floor((handled / total) * 100 + 0.5));
+  return { handled, pending: Math.max(0, total - handled), percent };
+}
+
+export const tokenTotal = (usage: { prompt_tokens: number; completion_tokens: number } | null | undefined) =>
+  usage ? usage.prompt_tokens + usage.completion_tokens : 0;
