@@ -11,6 +11,17 @@ bool is_fence(std::string_view trimmed) {
   return trimmed.starts_with("```") || trimmed.starts_with("~~~");
 }
 
+// True when the line's first byte shows that its trimmed form cannot begin with "-", ".", "`" or
+// "~", so that it is neither a front-matter delimiter nor a fence, without trimming it: a visible
+// ASCII character other than those, or the lead byte of a code point from U+4000 to U+9FFF (none
+// of them is a space). Most lines of a note begin so.
+bool plainly_no_marker(std::string_view line) {
+  if (line.empty()) return false;
+  const auto first = static_cast<unsigned char>(line.front());
+  if (first >= 0xE4 && first <= 0xE9) return true;
+  return first > ' ' && first < 0x7F && first != '-' && first != '.' && first != '`' && first != '~';
+}
+
 }  // namespace
 
 bool LineClassifier::classify_next() {
@@ -26,7 +37,7 @@ bool LineClassifier::classify_next() {
   }
   ClassifiedLine line{text_.substr(start, end - start), start, false, false};
   const std::size_t index = lines_.size();
-  const std::string_view trimmed = trim_unicode(line.text);
+  const std::string_view trimmed = plainly_no_marker(line.text) ? line.text : trim_unicode(line.text);
   if (index == 0 && trimmed == "---") {
     in_front_matter_ = true;
     line.front_matter = true;

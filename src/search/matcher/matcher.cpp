@@ -148,7 +148,10 @@ std::optional<FileMatches> match_lines(const MatchText& text, const KeywordMatch
   std::size_t candidate = probe.next_candidate(0);
   for (std::size_t i = 0; const ClassifiedLine* line = lines.at(i); ++i) {
     if (line->front_matter) continue;
-    if (auto heading = parse_heading(line->text)) push_heading(stack, *heading);
+    // The heading chain goes into the details only; ranking does without it.
+    if (options.with_details) {
+      if (auto heading = parse_heading(line->text)) push_heading(stack, *heading);
+    }
     if (line->code && options.skip_code) continue;
     if (candidate == kNotFound) break;  // no later line holds the first term
     const std::size_t line_end = line->offset + line->text.size();
@@ -180,8 +183,10 @@ std::optional<FileMatches> match_sections(const MatchText& text, const KeywordMa
     const std::size_t line_end = line->offset + line->text.size();
     bool matched = false;
     if (auto heading = parse_heading(line->text)) {
-      push_heading(stack, *heading);
-      if (options.with_details) chain = heading_chain(stack);
+      if (options.with_details) {
+        push_heading(stack, *heading);
+        chain = heading_chain(stack);
+      }
       section_done = false;
       matched = probe.piece_matches(heading->text);
     } else if (!section_done && candidate != kNotFound && candidate < line_end) {
