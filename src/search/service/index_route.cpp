@@ -70,6 +70,18 @@ Result<void> scan_stale_files(const RouteInput& input, const std::vector<std::si
   return scanned;
 }
 
+// The files of `stale` (positions in `records`) that are still stale after an update. The update
+// wrote no entry of any other file, so only these are stamped again.
+std::vector<std::size_t> still_stale(const ShardStore& store, const std::vector<IndexFileRecord>& records,
+                                     const std::vector<std::size_t>& stale) {
+  std::vector<IndexFileRecord> subset;
+  subset.reserve(stale.size());
+  for (const std::size_t position : stale) subset.push_back(records[position]);
+  std::vector<std::size_t> remaining;
+  for (const std::size_t k : stale_local_entries(store, subset)) remaining.push_back(stale[k]);
+  return remaining;
+}
+
 // Brings a local root's index up to date as far as one search affords; answers the files still
 // stale.
 std::vector<std::size_t> refresh_local_index(const RouteInput& input, const ShardStore& store) {
@@ -88,7 +100,7 @@ std::vector<std::size_t> refresh_local_index(const RouteInput& input, const Shar
     mark_index_dirty(store.root, input.scope);
     return stale;
   }
-  return stale_local_entries(store, input.records);
+  return still_stale(store, input.records, stale);
 }
 
 // What the refresh of a remote project's copy leaves for the search.
