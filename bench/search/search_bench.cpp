@@ -4,6 +4,24 @@
 // goal of each figure and the resident memory against the indexed text. The last line is
 // `ratio <n>` for the warm line search of a rare word.
 //
+// Where the time goes (20,000 notes, 203 MB indexed, 8 cores; perf on a busy machine, so shares
+// rather than times):
+// - A warm search is four passes: the guarded listing (one thread, 13-30 ms), the freshness check
+//   (one fstatat per note, spread over the cores; its path lookups are most of the kernel time),
+//   the key set of fresh entries, and the shard scan. In the scan, the vectorised case-insensitive
+//   substring search is the largest single item (13-21% of the samples); line classification
+//   (finding each line's end, front matter and fences) comes next for common words, since every
+//   line holding the first term is a candidate. Rare words are settled by one substring pass per
+//   note that rejects it whole.
+// - The cold build is two halves of about equal weight: reading and building the entries (the
+//   FNV-1a hash of each text, UTF-8 validation, line splitting) and writing the 64 shards (JSON
+//   encoding, and the kernel copying 270 MB into the page cache, then fsync).
+// - A search after one changed file adds the rewrite of that note's shard: its encoding, the
+//   atomic write and its two fsyncs, which depend on the disk rather than on the processor.
+// - Memory: the note texts, plus per-entry strings and the hash maps of the shards. Heading
+//   chains are not held (they follow from the text), and an update gives back what its threads
+//   freed.
+//
 //   search_bench VAULT                    every figure
 //   search_bench --names VAULT            only the names search (edits nothing)
 //   search_bench --first-search VAULT     (internal) one search in a fresh process
