@@ -263,7 +263,12 @@ bool read_lines(JsonCursor& in, ShardEntry& entry) {
   if (!ok) return false;
   entry.line_count = spans.size();
   const auto by_line = [](const LineSpan& a, const LineSpan& b) { return a.line < b.line; };
-  if (std::is_sorted(spans.begin(), spans.end(), by_line)) return true;
+  if (std::is_sorted(spans.begin(), spans.end(), by_line)) {
+    // Grown line by line, the text may hold up to twice its size; it stays in memory as long as
+    // the shard is cached.
+    text.shrink_to_fit();
+    return true;
+  }
   std::stable_sort(spans.begin(), spans.end(), by_line);
   std::string joined;
   joined.reserve(text.size());
