@@ -106,9 +106,8 @@ std::size_t find_ascii_nocase(std::string_view haystack, std::string_view needle
   const std::size_t n = needle.size();
   if (n == 0) return from;
   if (haystack.size() - from < n) return kNotFound;
-  // Compare two bytes of the needle (the last one, and the first, or the second when the first is a
-  // UTF-8 lead byte, which Chinese text is full of) at many start positions at once, and check
-  // the whole needle only where both agree.
+  // The probe's two bytes are compared at 32 (with AVX2) or 16 start positions at once; the whole
+  // needle is checked only where both agree.
   const NeedleProbe probe(needle);
   const char* base = haystack.data();
   const std::size_t last_start = haystack.size() - n;  // the last position a match may start at
