@@ -36,7 +36,7 @@ bool LineClassifier::classify_next() {
     if (end > start && text_[end - 1] == '\r') --end;
   }
   ClassifiedLine line{text_.substr(start, end - start), start, false, false};
-  const std::size_t index = lines_.size();
+  const std::size_t index = classified_;
   const std::string_view trimmed = plainly_no_marker(line.text) ? line.text : trim_unicode(line.text);
   if (index == 0 && trimmed == "---") {
     in_front_matter_ = true;
@@ -52,15 +52,18 @@ bool LineClassifier::classify_next() {
   } else {
     line.code = fence_open_;
   }
-  lines_.push_back(line);
+  if (keep_lines_ || lines_.empty()) lines_.push_back(line);
+  else lines_.back() = line;
+  ++classified_;
   return true;
 }
 
 const ClassifiedLine* LineClassifier::at(std::size_t index) {
-  while (lines_.size() <= index) {
+  while (classified_ <= index) {
     if (!classify_next()) return nullptr;
   }
-  return &lines_[index];
+  if (keep_lines_) return &lines_[index];
+  return index + 1 == classified_ ? &lines_.back() : nullptr;
 }
 
 std::vector<ClassifiedLine> classify_lines(std::string_view text) {

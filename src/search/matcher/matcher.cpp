@@ -121,7 +121,7 @@ std::optional<FileMatches> match_tags(const MatchText& text, const KeywordMatche
   TextProbe probe(matcher, text);
   if (!probe.may_match()) return std::nullopt;
   FileMatches result;
-  LineClassifier lines(text.text);
+  LineClassifier lines(text.text, false);  // a tag's snippet is its own line
   FrontMatterTagReader front_matter;
   std::vector<TagOccurrence> tags;
   for (std::size_t i = 0; const ClassifiedLine* line = lines.at(i); ++i) {
@@ -143,7 +143,7 @@ std::optional<FileMatches> match_lines(const MatchText& text, const KeywordMatch
   TextProbe probe(matcher, text);
   if (!probe.may_match()) return std::nullopt;
   FileMatches result;
-  LineClassifier lines(text.text);
+  LineClassifier lines(text.text, options.with_details);
   HeadingStack stack;
   std::size_t candidate = probe.next_candidate(0);
   for (std::size_t i = 0; const ClassifiedLine* line = lines.at(i); ++i) {
@@ -173,7 +173,7 @@ std::optional<FileMatches> match_sections(const MatchText& text, const KeywordMa
   TextProbe probe(matcher, text);
   if (!probe.may_match()) return std::nullopt;
   FileMatches result;
-  LineClassifier lines(text.text);
+  LineClassifier lines(text.text, options.with_details);
   HeadingStack stack;
   std::vector<std::string> chain;  // the current section's chain; empty in the preamble
   bool section_done = false;       // the current section already gave its match
