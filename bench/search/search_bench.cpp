@@ -1,6 +1,26 @@
 // The search benchmark: times the index and the searches of the back end on a vault, each beside
-// ripgrep over the same folder in the same run, and prints the ratio (ours / ripgrep; below 1.0
-// is faster) and the resident memory.
+// ripgrep over exactly the files the index holds (notes over the size cap, or not UTF-8, are left
+// out of both) in the same run, and prints the ratio (ours / ripgrep; below 1.0 is faster), the
+// goal of each figure and the resident memory against the indexed text. The last line is
+// `ratio <n>` for the warm line search of a rare word.
+//
+// Where the time goes (20,000 notes, 203 MB indexed, 8 cores; perf on a busy machine, so shares
+// rather than times):
+// - A warm search is four passes: the guarded listing (one thread, 13-30 ms), the freshness check
+//   (one fstatat per note, spread over the cores; its path lookups are most of the kernel time),
+//   the key set of fresh entries, and the shard scan. In the scan, the vectorised case-insensitive
+//   substring search is the largest single item (13-21% of the samples); line classification
+//   (finding each line's end, front matter and fences) comes next for common words, since every
+//   line holding the first term is a candidate. Rare words are settled by one substring pass per
+//   note that rejects it whole.
+// - The cold build is two halves of about equal weight: reading and building the entries (the
+//   FNV-1a hash of each text, UTF-8 validation, line splitting) and writing the 64 shards (JSON
+//   encoding, and the kernel copying 270 MB into the page cache, then fsync).
+// - A search after one changed file adds the rewrite of that note's shard: its encoding, the
+//   atomic write and its two fsyncs, which depend on the disk rather than on the processor.
+// - Memory: the note texts, plus per-entry strings and the hash maps of the shards. Heading
+//   chains are not held (they follow from the text), and an update gives back what its threads
+//   freed.
 //
 //   search_bench VAULT                    every figure
 //   search_bench --names VAULT            only the names search (edits nothing)
@@ -38,8 +58,9 @@ double median(std::vector<double> values) {
   return values[values.size() / 2];
 }
 
-// Runs a command (no shell: an argument vector), output discarded; answers the wall time in ms.
-double time_command(const std::vector<std::string>& argv) {
+// Runs a command (no shell: an argument vector) in `folder` (the current one when empty), output
+// discarded; answers the wall time in ms.
+double time_command(const std::vector<std::string>& argv, const std::string& folder = "") {
   std::vector<char*> args;
   for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
   args.push_back(nullptr);
@@ -48,6 +69,7 @@ double time_command(const std::vector<std::string>& argv) {
   const pid_t child = ::fork();
   if (child == 0) {
     std::freopen("/dev/null", "w", stdout);
+    if (!folder.empty() && ::chdir(folder.c_str()) != 0) ::_exit(127);
     ::execvp(args[0], args.data());
     ::_exit(127);
   }
@@ -56,12 +78,37 @@ double time_command(const std::vector<std::string>& argv) {
   return ms_since(start);
 }
 
-double rg_ms(const std::string& vault, const std::vector<std::string>& terms) {
+// The files ripgrep is given: those the index holds as text, relative to the vault (so that twenty
+// thousand of them fit in one argument list).
+struct PeerFiles {
+  std::string vault;
+  std::vector<std::string> relative_paths;
+  std::uint64_t text_bytes = 0;  // the indexed text, for the memory figure
+};
+
+PeerFiles indexed_files(const std::string& vault) {
+  PeerFiles peer{vault, {}, 0};
+  const ShardStore store = open_shard_store(vault, SearchScope::Markdown);
+  for (unsigned n = 0; n < kShardCount; ++n) {
+    const SharedShard shard = get_shard(store, n);
+    if (!shard) continue;
+    for (const auto& [key, entry] : shard->files) {
+      if (entry.skipped) continue;
+      peer.relative_paths.push_back(entry.relative_path);
+      peer.text_bytes += entry.text.size();
+    }
+  }
+  std::sort(peer.relative_paths.begin(), peer.relative_paths.end());
+  return peer;
+}
+
+double rg_ms(const PeerFiles& peer, const std::vector<std::string>& terms) {
   std::vector<std::string> argv = {"rg", "-F", "-i", "-c"};
   for (const std::string& term : terms) argv.insert(argv.end(), {"-e", term});
-  argv.push_back(vault);
-  time_command(argv);  // warm the page cache
-  return median({time_command(argv), time_command(argv), time_command(argv)});
+  argv.insert(argv.end(), {"--"});
+  argv.insert(argv.end(), peer.relative_paths.begin(), peer.relative_paths.end());
+  time_command(argv, peer.vault);  // warm the page cache
+  return median({time_command(argv, peer.vault), time_command(argv, peer.vault), time_command(argv, peer.vault)});
 }
 
 double rg_names_ms(const std::string& vault, const std::string& term) {
@@ -70,17 +117,14 @@ double rg_names_ms(const std::string& vault, const std::string& term) {
   return median({time_command(argv), time_command(argv), time_command(argv)});
 }
 
-std::string resident_memory() {
+// VmRSS in bytes, from /proc/self/status.
+std::uint64_t resident_bytes() {
   std::ifstream status("/proc/self/status");
   std::string line;
-  std::string result;
   while (std::getline(status, line)) {
-    if (line.starts_with("VmRSS:") || line.starts_with("VmHWM:")) {
-      line.erase(std::remove(line.begin(), line.end(), '\t'), line.end());
-      result += (result.empty() ? "" : ", ") + line;
-    }
+    if (line.starts_with("VmRSS:")) return std::strtoull(line.c_str() + 6, nullptr, 10) * 1024;
   }
-  return result;
+  return 0;
 }
 
 SearchQuery line_query(const std::string& keyword, SearchField field = SearchField::Line) {
@@ -100,9 +144,11 @@ double time_search(const SearchQuery& query, std::size_t* hits = nullptr) {
   return elapsed;
 }
 
-void print_row(const std::string& name, double ours, double peer, const std::string& note = "") {
-  std::printf("%-44s %10.1f ms  rg %8.1f ms  ratio %6.2f  %s\n", name.c_str(), ours, peer, ours / peer,
-              note.c_str());
+// One figure beside its peer: `goal` is the ratio it should stay under (0: none).
+void print_row(const std::string& name, double ours, double peer, double goal = 0, const std::string& note = "") {
+  const std::string goal_text = goal > 0 ? "goal " + std::to_string(goal).substr(0, 4) : "";
+  std::printf("%-44s %10.1f ms  peer %8.1f ms  ratio %6.2f  %-9s %s\n", name.c_str(), ours, peer, ours / peer,
+              goal_text.c_str(), note.c_str());
   std::fflush(stdout);
 }
 
@@ -132,7 +178,8 @@ double listing_ms(const std::string& vault) {
 }
 
 // The names search: the guarded listing of every note, then a match on the names; no file is read.
-// The listing alone is timed beside it, against ripgrep listing the same folder.
+// The listing alone is timed beside it, against ripgrep listing the same folder. Its goal is
+// absolute: 20 ms.
 void print_names_search(const std::string& vault) {
   listing_ms(vault);
   const std::vector<std::string> rg_files = {"rg", "--files", vault};
@@ -144,7 +191,8 @@ void print_names_search(const std::string& vault) {
   const double ours = median({time_search(line_query("note", SearchField::File), &hits),
                               time_search(line_query("note", SearchField::File)),
                               time_search(line_query("note", SearchField::File))});
-  print_row("names search \"note\"", ours, rg_names_ms(vault, "note"), std::to_string(hits) + " hits");
+  print_row("names search \"note\"", ours, rg_names_ms(vault, "note"), 0,
+            std::to_string(hits) + " hits, goal 20 ms");
 }
 
 // Only the names search, on a vault that it leaves as it found it.
@@ -152,6 +200,45 @@ int run_names(const std::string& vault) {
   configure(vault);
   print_names_search(vault);
   return 0;
+}
+
+constexpr double kWarmSearchGoal = 0.5;   // of ripgrep over the same files
+constexpr double kColdBuildGoal = 3.0;    // of one ripgrep pass
+constexpr double kAfterEditGoal = 1.2;    // of the warm search
+constexpr double kMemoryGoal = 1.2;       // of the indexed text
+
+// Median time of three warm searches (after one more that is not counted).
+double warm_search_ms(const SearchQuery& query, std::size_t& hits) {
+  time_search(query);
+  return median({time_search(query, &hits), time_search(query), time_search(query)});
+}
+
+// The warm searches: line, section and tag, for rare and common words, Latin and Chinese, one and
+// two terms. Answers the ratio of the rare word's line search.
+double print_warm_searches(const PeerFiles& peer, double& rare_line_ms) {
+  struct Term {
+    const char* label;
+    std::vector<std::string> words;
+  };
+  const Term terms[] = {{"rare", {"zephyrine"}}, {"common", {"note"}}, {"cjk", {"量子纠缠"}},
+                        {"two terms", {"release", "plan"}}};
+  double rare_line_ratio = 0;
+  for (const Term& term : terms) {
+    std::string keyword;
+    for (const std::string& word : term.words) keyword += (keyword.empty() ? "" : " ") + word;
+    const double peer_ms = rg_ms(peer, term.words);
+    for (SearchField field : {SearchField::Line, SearchField::Section, SearchField::Tag}) {
+      std::size_t hits = 0;
+      const double ours = warm_search_ms(line_query(keyword, field), hits);
+      print_row("warm " + std::string(field_name(field)) + " " + term.label + " \"" + keyword + "\"", ours, peer_ms,
+                kWarmSearchGoal, std::to_string(hits) + " hits");
+      if (field == SearchField::Line && &term == &terms[0]) {
+        rare_line_ms = ours;
+        rare_line_ratio = ours / peer_ms;
+      }
+    }
+  }
+  return rare_line_ratio;
 }
 
 int run_all(const std::string& self, const std::string& vault) {
@@ -162,36 +249,22 @@ int run_all(const std::string& self, const std::string& vault) {
     std::fprintf(stderr, "listing failed\n");
     return 1;
   }
-  std::printf("vault %s: %zu notes\n", vault.c_str(), listed->size());
-  const double rg_rare = rg_ms(vault, {"zephyrine"});
-
   std::filesystem::remove_all(std::filesystem::path(vault) / ".cache");
   auto start = Clock::now();
   const auto built = warm_up_local_index(open_shard_store(vault, SearchScope::Markdown), root);
-  print_row("cold index build (" + std::to_string(built ? built->indexed : 0) + " files)", ms_since(start), rg_rare);
+  const double build_ms = ms_since(start);
+  const PeerFiles peer = indexed_files(vault);
+  std::printf("vault %s: %zu notes, %zu indexed (%.1f MB of text); the peer is given the indexed ones\n",
+              vault.c_str(), listed->size(), peer.relative_paths.size(), peer.text_bytes / 1048576.0);
+  const double rg_rare = rg_ms(peer, {"zephyrine"});
+  print_row("cold index build (" + std::to_string(built ? built->indexed : 0) + " files)", build_ms, rg_rare,
+            kColdBuildGoal);
 
   const double first = time_command({self, "--first-search", vault});
   print_row("first search after start (process incl.)", first, rg_rare);
 
-  struct Term {
-    const char* label;
-    std::vector<std::string> words;
-  };
-  const Term terms[] = {{"rare", {"zephyrine"}}, {"common", {"note"}}, {"cjk", {"量子纠缠"}},
-                        {"two terms", {"release", "plan"}}};
-  for (const Term& term : terms) {
-    std::string keyword;
-    for (const std::string& word : term.words) keyword += (keyword.empty() ? "" : " ") + word;
-    const double peer = rg_ms(vault, term.words);
-    for (SearchField field : {SearchField::Line, SearchField::Section, SearchField::Tag}) {
-      std::size_t hits = 0;
-      time_search(line_query(keyword, field));
-      const double ours = median({time_search(line_query(keyword, field), &hits),
-                                  time_search(line_query(keyword, field)), time_search(line_query(keyword, field))});
-      print_row("warm " + std::string(field_name(field)) + " " + term.label + " \"" + keyword + "\"", ours, peer,
-                std::to_string(hits) + " hits");
-    }
-  }
+  double warm_ms = 0;
+  const double rare_line_ratio = print_warm_searches(peer, warm_ms);
   print_names_search(vault);
   // Each figure is the median of three rounds; every round edits other files (31 stale files are
   // not indexed by the search, so its three rounds see the same 31).
@@ -208,15 +281,22 @@ int run_all(const std::string& self, const std::string& vault) {
       }
       times.push_back(time_search(line_query("zephyrine"), &hits));
     }
-    print_row("search after " + std::to_string(changed) + " changed files", median(times), rg_rare,
-              std::to_string(hits) + " hits" + (changed > 30 ? ", left to maintenance" : ", updated inline"));
+    char against_warm[64];
+    std::snprintf(against_warm, sizeof against_warm, ", %.2f of the warm search", median(times) / warm_ms);
+    print_row("search after " + std::to_string(changed) + " changed files", median(times), rg_rare, 0,
+              std::to_string(hits) + " hits" + (changed > 30 ? ", left to maintenance" : ", updated inline") +
+                  against_warm + (changed == 1 ? " (goal " + std::to_string(kAfterEditGoal).substr(0, 3) + ")" : ""));
     if (changed > 30) {
       start = Clock::now();
       warm_up_local_index(open_shard_store(vault, SearchScope::Markdown), root);
       print_row("  maintenance update of the 31 files", ms_since(start), rg_rare);
     }
   }
-  std::printf("resident memory: %s\n", resident_memory().c_str());
+  const std::uint64_t resident = resident_bytes();
+  std::printf("resident memory: %.1f MB, %.2f of the indexed text (goal %.1f)\n", resident / 1048576.0,
+              static_cast<double>(resident) / static_cast<double>(std::max<std::uint64_t>(peer.text_bytes, 1)),
+              kMemoryGoal);
+  std::printf("ratio %.2f\n", rare_line_ratio);
   return 0;
 }
 

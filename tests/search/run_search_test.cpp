@@ -1,8 +1,12 @@
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <thread>
 
+#include "search/shard/index_registry.h"
 #include "search/shard/shard_store.h"
+#include "search/store_locks.h"
 #include "search_fixture.h"
 
 namespace brenlo::search::testing {
@@ -163,6 +167,22 @@ TEST_F(RunSearch, ADeletedNoteLeavesTheIndexAtTheNextSearch) {
   std::filesystem::remove(repo.path() / "n7.md");
   EXPECT_EQ(search_ok(query("word"))["hits"].size(), 29u);
   EXPECT_EQ(shard_store_stats(store).entries, 29u);
+}
+
+TEST_F(RunSearch, ADeletedNoteWhileAnotherUpdateRunsIsLeftToTheMaintenance) {
+  for (int i = 0; i < 30; ++i) repo.write("n" + std::to_string(i) + ".md", "word\n");
+  EXPECT_EQ(search_ok(query("word"))["hits"].size(), 30u);
+  const std::string root = repo.path().string();
+  const ShardStore store = open_shard_store(root, SearchScope::Markdown);
+  std::filesystem::remove(repo.path() / "n7.md");
+  {
+    // Another update of the store (the warm-up, say) holds it while the search runs.
+    std::lock_guard busy(index_write_lock(IndexFiles::Shards, root, SearchScope::Markdown));
+    EXPECT_EQ(search_ok(query("word"))["hits"].size(), 29u);
+  }
+  EXPECT_EQ(shard_store_stats(store).entries, 30u);
+  const auto due = take_due_index_items(std::chrono::steady_clock::now() + kMaintenanceIdle + std::chrono::seconds(1));
+  EXPECT_NE(std::find(due.begin(), due.end(), IndexMaintenanceItem{root, SearchScope::Markdown}), due.end());
 }
 
 TEST_F(RunSearch, LinksLeavingTheRootAreNeitherSearchedNorIndexed) {

@@ -54,11 +54,11 @@ TEST(ShardFormat, EntriesSplitLinesAndRecordHeadingChains) {
   EXPECT_EQ(indexed("n.md", "\n\n\n").line_count, 3u);
   EXPECT_EQ(indexed("g.md", "a\n\nb").line_count, 3u);
 
-  const ShardEntry headings = indexed("h.md", "# A\n### B\n## C\n####### no\n");
-  ASSERT_EQ(headings.headings.size(), 3u);
-  EXPECT_EQ(headings.headings[1].chain, (std::vector<std::string>{"A", "B"}));
-  EXPECT_EQ(headings.headings[2].chain, (std::vector<std::string>{"A", "C"}));
-  EXPECT_EQ(headings.headings[2].line, 3u);
+  const std::vector<HeadingRecord> headings = entry_headings(indexed("h.md", "# A\n### B\n## C\n####### no\n# \n"));
+  ASSERT_EQ(headings.size(), 3u);
+  EXPECT_EQ(headings[1].chain, (std::vector<std::string>{"A", "B"}));
+  EXPECT_EQ(headings[2].chain, (std::vector<std::string>{"A", "C"}));
+  EXPECT_EQ(headings[2].line, 3u);
 }
 
 TEST(ShardFormat, WritesCompactJsonInKeyOrder) {
@@ -75,6 +75,10 @@ TEST(ShardFormat, WritesCompactJsonInKeyOrder) {
                 R"(,"skipped":false,"limit_bytes":0,"placeholder":"size_limit","attempted_at":0,"reason":"",)"
                 R"("lines":[{"line":1,"text":"# T"},{"line":2,"text":"x \"q\""}],)"
                 R"("headings":[{"line":1,"chain":["T"]}]}}})");
+  // The headings are not held in memory; a shard read back is written as it was.
+  const auto read_back = decode_shard(text);
+  ASSERT_TRUE(read_back);
+  EXPECT_EQ(encode_shard(*read_back), text);
 
   shard.files.clear();
   shard.files.emplace("big.md", build_skipped_entry({"big.md", "/r/big.md", "big.md"}, 40000000, 9,

@@ -11,6 +11,17 @@ bool is_fence(std::string_view trimmed) {
   return trimmed.starts_with("```") || trimmed.starts_with("~~~");
 }
 
+// True when the line's first byte shows that its trimmed form cannot begin with "-", ".", "`" or
+// "~", so that it is neither a front-matter delimiter nor a fence, without trimming it: a visible
+// ASCII character other than those, or the lead byte of a code point from U+4000 to U+9FFF (none
+// of them is a space). Most lines of a note begin so.
+bool plainly_no_marker(std::string_view line) {
+  if (line.empty()) return false;
+  const auto first = static_cast<unsigned char>(line.front());
+  if (first >= 0xE4 && first <= 0xE9) return true;
+  return first > ' ' && first < 0x7F && first != '-' && first != '.' && first != '`' && first != '~';
+}
+
 }  // namespace
 
 bool LineClassifier::classify_next() {
@@ -25,8 +36,8 @@ bool LineClassifier::classify_next() {
     if (end > start && text_[end - 1] == '\r') --end;
   }
   ClassifiedLine line{text_.substr(start, end - start), start, false, false};
-  const std::size_t index = lines_.size();
-  const std::string_view trimmed = trim_unicode(line.text);
+  const std::size_t index = classified_;
+  const std::string_view trimmed = plainly_no_marker(line.text) ? line.text : trim_unicode(line.text);
   if (index == 0 && trimmed == "---") {
     in_front_matter_ = true;
     line.front_matter = true;
@@ -41,15 +52,18 @@ bool LineClassifier::classify_next() {
   } else {
     line.code = fence_open_;
   }
-  lines_.push_back(line);
+  if (keep_lines_ || lines_.empty()) lines_.push_back(line);
+  else lines_.back() = line;
+  ++classified_;
   return true;
 }
 
 const ClassifiedLine* LineClassifier::at(std::size_t index) {
-  while (lines_.size() <= index) {
+  while (classified_ <= index) {
     if (!classify_next()) return nullptr;
   }
-  return &lines_[index];
+  if (keep_lines_) return &lines_[index];
+  return index + 1 == classified_ ? &lines_.back() : nullptr;
 }
 
 std::vector<ClassifiedLine> classify_lines(std::string_view text) {

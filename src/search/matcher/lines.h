@@ -30,17 +30,23 @@ std::vector<std::string_view> split_lines(std::string_view text);
 // Classifies lines on demand, so that a scan that stops early never classifies the rest.
 class LineClassifier {
  public:
-  explicit LineClassifier(std::string_view text) : text_(text) {}
+  // `keep_lines` false: only the latest line is held, for a caller that asks for the lines in
+  // order and never for an earlier one (a scan that needs no context around its matches).
+  explicit LineClassifier(std::string_view text, bool keep_lines = true) : text_(text), keep_lines_(keep_lines) {}
 
-  // The line at `index`, or nullptr past the last line. Pointers to earlier lines stay valid.
+  // The line at `index`, or nullptr past the last line. Pointers to earlier lines stay valid
+  // while lines are kept; otherwise the answer is valid until the next call.
   const ClassifiedLine* at(std::size_t index);
 
  private:
   bool classify_next();
 
   std::string_view text_;
+  bool keep_lines_ = true;
   std::size_t next_offset_ = 0;
-  std::deque<ClassifiedLine> lines_;  // a deque keeps earlier lines in place as it grows
+  std::size_t classified_ = 0;        // lines classified so far
+  std::deque<ClassifiedLine> lines_;  // every line when kept, else the latest; a deque keeps
+                                      // earlier lines in place as it grows
   bool in_front_matter_ = false;
   bool fence_open_ = false;
 };

@@ -121,7 +121,7 @@ std::optional<FileMatches> match_tags(const MatchText& text, const KeywordMatche
   TextProbe probe(matcher, text);
   if (!probe.may_match()) return std::nullopt;
   FileMatches result;
-  LineClassifier lines(text.text);
+  LineClassifier lines(text.text, false);  // a tag's snippet is its own line
   FrontMatterTagReader front_matter;
   std::vector<TagOccurrence> tags;
   for (std::size_t i = 0; const ClassifiedLine* line = lines.at(i); ++i) {
@@ -143,12 +143,15 @@ std::optional<FileMatches> match_lines(const MatchText& text, const KeywordMatch
   TextProbe probe(matcher, text);
   if (!probe.may_match()) return std::nullopt;
   FileMatches result;
-  LineClassifier lines(text.text);
+  LineClassifier lines(text.text, options.with_details);
   HeadingStack stack;
   std::size_t candidate = probe.next_candidate(0);
   for (std::size_t i = 0; const ClassifiedLine* line = lines.at(i); ++i) {
     if (line->front_matter) continue;
-    if (auto heading = parse_heading(line->text)) push_heading(stack, *heading);
+    // The heading chain goes into the details only; ranking does without it.
+    if (options.with_details) {
+      if (auto heading = parse_heading(line->text)) push_heading(stack, *heading);
+    }
     if (line->code && options.skip_code) continue;
     if (candidate == kNotFound) break;  // no later line holds the first term
     const std::size_t line_end = line->offset + line->text.size();
@@ -170,7 +173,7 @@ std::optional<FileMatches> match_sections(const MatchText& text, const KeywordMa
   TextProbe probe(matcher, text);
   if (!probe.may_match()) return std::nullopt;
   FileMatches result;
-  LineClassifier lines(text.text);
+  LineClassifier lines(text.text, options.with_details);
   HeadingStack stack;
   std::vector<std::string> chain;  // the current section's chain; empty in the preamble
   bool section_done = false;       // the current section already gave its match
@@ -180,8 +183,10 @@ std::optional<FileMatches> match_sections(const MatchText& text, const KeywordMa
     const std::size_t line_end = line->offset + line->text.size();
     bool matched = false;
     if (auto heading = parse_heading(line->text)) {
-      push_heading(stack, *heading);
-      if (options.with_details) chain = heading_chain(stack);
+      if (options.with_details) {
+        push_heading(stack, *heading);
+        chain = heading_chain(stack);
+      }
       section_done = false;
       matched = probe.piece_matches(heading->text);
     } else if (!section_done && candidate != kNotFound && candidate < line_end) {

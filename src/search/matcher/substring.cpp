@@ -1,7 +1,9 @@
 #include "search/matcher/substring.h"
 
-#include <emmintrin.h>
+#include <immintrin.h>
 #include <string.h>
+
+#include <cstdint>
 
 namespace brenlo::search {
 namespace {
@@ -34,6 +36,59 @@ struct ByteProbe {
   }
 };
 
+// The two needle bytes compared at every start position: the last byte, and the first, or the
+// second when the first is a UTF-8 lead byte (Chinese text is full of those).
+struct NeedleProbe {
+  std::size_t offset;
+  unsigned char first;
+  unsigned char last;
+
+  explicit NeedleProbe(std::string_view needle)
+      : offset((needle.size() > 2 && static_cast<unsigned char>(needle[0]) >= 0xC0) ? 1 : 0),
+        first(static_cast<unsigned char>(needle[offset])),
+        last(static_cast<unsigned char>(needle.back())) {}
+};
+
+unsigned movemask(__m128i mask) { return static_cast<unsigned>(_mm_movemask_epi8(mask)); }
+
+// The first start position `pos + bit` of the set bits of `mask` where the whole needle matches.
+std::size_t check_candidates(const char* base, std::size_t pos, std::uint32_t mask, std::string_view needle) {
+  while (mask != 0) {
+    const unsigned bit = static_cast<unsigned>(__builtin_ctz(mask));
+    if (equal_nocase(base + pos + bit, needle)) return pos + bit;
+    mask &= mask - 1;
+  }
+  return kNotFound;
+}
+
+bool has_avx2() {
+  static const bool supported = __builtin_cpu_supports("avx2");
+  return supported;
+}
+
+// Thirty-two start positions at a time while a whole block fits; advances `pos` past the blocks
+// searched. Answers the match, or kNotFound when the blocks held none.
+__attribute__((target("avx2"))) std::size_t find_wide(const char* base, std::size_t last_start,
+                                                      std::string_view needle, const NeedleProbe& probe,
+                                                      std::size_t& pos) {
+  // As ByteProbe: a letter is compared with the 0x20 bit of the haystack's byte set.
+  const __m256i first = _mm256_set1_epi8(static_cast<char>(probe.first));
+  const __m256i first_fold = _mm256_set1_epi8(is_lower_letter(probe.first) ? 0x20 : 0);
+  const __m256i last = _mm256_set1_epi8(static_cast<char>(probe.last));
+  const __m256i last_fold = _mm256_set1_epi8(is_lower_letter(probe.last) ? 0x20 : 0);
+  const std::size_t n = needle.size();
+  for (; pos + 32 <= last_start + 1; pos += 32) {
+    const char* start = base + pos;
+    const __m256i first_block = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(start + probe.offset));
+    const __m256i last_block = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(start + n - 1));
+    const __m256i both = _mm256_and_si256(_mm256_cmpeq_epi8(_mm256_or_si256(first_block, first_fold), first),
+                                          _mm256_cmpeq_epi8(_mm256_or_si256(last_block, last_fold), last));
+    const auto mask = static_cast<std::uint32_t>(_mm256_movemask_epi8(both));
+    if (const std::size_t found = check_candidates(base, pos, mask, needle); found != kNotFound) return found;
+  }
+  return kNotFound;
+}
+
 }  // namespace
 
 std::size_t find_exact(std::string_view haystack, std::string_view needle, std::size_t from) {
@@ -51,22 +106,22 @@ std::size_t find_ascii_nocase(std::string_view haystack, std::string_view needle
   const std::size_t n = needle.size();
   if (n == 0) return from;
   if (haystack.size() - from < n) return kNotFound;
-  // Compare two bytes of the needle (the last one, and the first, or the second when the first is a
-  // UTF-8 lead byte, which Chinese text is full of) at sixteen start positions at once, and check
-  // the whole needle only where both agree.
-  const std::size_t probe = (n > 2 && static_cast<unsigned char>(needle[0]) >= 0xC0) ? 1 : 0;
-  const ByteProbe first(static_cast<unsigned char>(needle[probe]));
-  const ByteProbe last(static_cast<unsigned char>(needle.back()));
+  // The probe's two bytes are compared at 32 (with AVX2) or 16 start positions at once; the whole
+  // needle is checked only where both agree.
+  const NeedleProbe probe(needle);
   const char* base = haystack.data();
   const std::size_t last_start = haystack.size() - n;  // the last position a match may start at
   std::size_t pos = from;
+  if (has_avx2()) {
+    const std::size_t found = find_wide(base, last_start, needle, probe, pos);
+    if (found != kNotFound) return found;
+  }
+  const ByteProbe first(probe.first);
+  const ByteProbe last(probe.last);
   while (pos + 16 <= last_start + 1) {
-    const __m128i both = _mm_and_si128(first.match(base + pos + probe), last.match(base + pos + n - 1));
-    unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(both));
-    while (mask != 0) {
-      const unsigned bit = static_cast<unsigned>(__builtin_ctz(mask));
-      if (equal_nocase(base + pos + bit, needle)) return pos + bit;
-      mask &= mask - 1;
+    const __m128i both = _mm_and_si128(first.match(base + pos + probe.offset), last.match(base + pos + n - 1));
+    if (const std::size_t found = check_candidates(base, pos, movemask(both), needle); found != kNotFound) {
+      return found;
     }
     pos += 16;
   }

@@ -70,6 +70,18 @@ Result<void> scan_stale_files(const RouteInput& input, const std::vector<std::si
   return scanned;
 }
 
+// The files of `stale` (positions in `records`) that are still stale after an update. The update
+// wrote no entry of any other file, so only these are stamped again.
+std::vector<std::size_t> still_stale(const ShardStore& store, const std::vector<IndexFileRecord>& records,
+                                     const std::vector<std::size_t>& stale) {
+  std::vector<IndexFileRecord> subset;
+  subset.reserve(stale.size());
+  for (const std::size_t position : stale) subset.push_back(records[position]);
+  std::vector<std::size_t> remaining;
+  for (const std::size_t k : stale_local_entries(store, subset)) remaining.push_back(stale[k]);
+  return remaining;
+}
+
 // Brings a local root's index up to date as far as one search affords; answers the files still
 // stale.
 std::vector<std::size_t> refresh_local_index(const RouteInput& input, const ShardStore& store) {
@@ -79,12 +91,16 @@ std::vector<std::size_t> refresh_local_index(const RouteInput& input, const Shar
     return stale;
   }
   // Nothing stale but more entries than files: entries of removed files are dropped.
-  const bool needs_update = !stale.empty() || shard_store_stats(store).entries > input.records.size();
-  // Another update of this store running now is left to finish; this search does not wait.
-  if (needs_update && update_local_shards(store, input.records, UpdateWait::SkipWhenBusy, &stale)) {
-    stale = stale_local_entries(store, input.records);
+  const bool needs_update = !stale.empty() || shard_entry_count(store) > input.records.size();
+  if (!needs_update) return stale;
+  // Another update of this store running now is left to finish; this search does not wait. That
+  // update may work from a listing taken before this one, so the maintenance thread comes back to
+  // the store: otherwise the entry of a file removed meanwhile would stay until another search.
+  if (!update_local_shards(store, input.records, UpdateWait::SkipWhenBusy, &stale)) {
+    mark_index_dirty(store.root, input.scope);
+    return stale;
   }
-  return stale;
+  return still_stale(store, input.records, stale);
 }
 
 // What the refresh of a remote project's copy leaves for the search.
@@ -100,7 +116,7 @@ struct OnlineRefresh {
 OnlineRefresh refresh_online_index(const RouteInput& input, const ShardStore& store, Clock::time_point deadline) {
   RemoteSearchTarget& target = *input.online;
   const ReconcileOutcome outcome = reconcile_remote_index(store, input.records);
-  const std::uint64_t entries = shard_store_stats(store).entries;
+  const std::uint64_t entries = shard_entry_count(store);
   OnlineRefresh refresh{stale_remote_entries(store, target, input.records)};
   std::optional<IndexUpdateReport> report;
   if (outcome == ReconcileOutcome::FullRebuild) {

@@ -5,7 +5,6 @@
 #include "lib/text.h"
 #include "path_guard/contained_read.h"
 #include "search/matcher/case_fold.h"
-#include "search/matcher/headings.h"
 #include "search/matcher/lines.h"
 #include "search/matcher/utf8.h"
 #include "search/shard/shard_store.h"
@@ -31,16 +30,10 @@ ShardEntry build_indexed_entry(const IndexFileRecord& record, std::string_view t
   ShardEntry entry = entry_for(record, size, mtime);
   entry.hash = fnv1a64(text);
   entry.text.reserve(text.size());
-  HeadingStack stack;
   const std::vector<std::string_view> lines = split_lines(text);
   for (std::size_t i = 0; i < lines.size(); ++i) {
     if (i > 0) entry.text += '\n';
     entry.text.append(lines[i]);
-    if (const auto heading = parse_heading(lines[i])) {
-      push_heading(stack, *heading);
-      const auto number = static_cast<std::uint32_t>(std::min<std::size_t>(i + 1, 4294967294ULL));
-      entry.headings.push_back({number, heading_chain(stack)});
-    }
   }
   entry.line_count = lines.size();
   entry.folds_as_ascii = folds_as_ascii(entry.text);

@@ -1,5 +1,7 @@
 #include "search/shard/local_update.h"
 
+#include <malloc.h>
+
 #include <array>
 #include <atomic>
 #include <chrono>
@@ -369,6 +371,10 @@ std::optional<IndexUpdateReport> update_shards(const ShardStore& store, const st
   report.shards_written += written.saved;
   report.failed += written.failed;
   report.capacity_reached = report.capacity_reached || written.capacity_reached;
+  // Reading files and encoding shards on several threads leaves freed buffers in every thread's
+  // heap; the allocator keeps them unless asked, and after a build that is as much again as the
+  // index itself.
+  if (report.shards_written > 0) ::malloc_trim(0);
   report.elapsed_ms = elapsed_ms_since(start);
   return report;
 }

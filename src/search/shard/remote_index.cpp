@@ -174,7 +174,7 @@ std::optional<IndexUpdateReport> update_remote_shards(const ShardStore& store, R
 
 std::uint64_t remote_count_after_update(const ShardStore& store, const IndexUpdateReport& report,
                                         std::size_t listed) {
-  return report.capacity_reached || report.deadline_passed ? listed : shard_store_stats(store).entries;
+  return report.capacity_reached || report.deadline_passed ? listed : shard_entry_count(store);
 }
 
 void maintain_online_index(const std::string& index_root, SearchScope scope) {

@@ -8,6 +8,7 @@
 #include "lib/json_writer.h"
 #include "lib/text.h"
 #include "search/matcher/case_fold.h"
+#include "search/matcher/headings.h"
 #include "search/matcher/utf8.h"
 #include "search/shard/json_cursor.h"
 
@@ -119,9 +120,10 @@ void put_lines(Out& out, const ShardEntry& entry) {
 
 template <typename Out>
 void put_headings(Out& out, const ShardEntry& entry) {
+  const std::vector<HeadingRecord> headings = entry_headings(entry);
   out += '[';
-  for (std::size_t i = 0; i < entry.headings.size(); ++i) {
-    const HeadingRecord& heading = entry.headings[i];
+  for (std::size_t i = 0; i < headings.size(); ++i) {
+    const HeadingRecord& heading = headings[i];
     if (i > 0) out += ',';
     out += "{\"line\":";
     append_json_u64(out, heading.line);
@@ -172,7 +174,7 @@ std::string encode_shard(const ShardFile& shard) {
   // outgrows its room is copied into one twice its size.
   std::size_t estimate = 128 + 2 * shard.root.size();
   for (const auto& [key, entry] : shard.files) {
-    estimate += 2 * entry.text.size() + 48 * entry.line_count + 64 * entry.headings.size() + 512;
+    estimate += 2 * entry.text.size() + 48 * entry.line_count + 512;
   }
   out.reserve(estimate);
   out += '{';
@@ -200,6 +202,23 @@ std::string encode_shard(const ShardFile& shard) {
   }
   out += "}}";
   return out;
+}
+
+std::vector<HeadingRecord> entry_headings(const ShardEntry& entry) {
+  std::vector<HeadingRecord> headings;
+  HeadingStack stack;
+  const std::string_view text = entry.text;
+  std::size_t start = 0;
+  for (std::uint64_t i = 0; i < entry.line_count; ++i) {
+    const std::size_t end = std::min(text.find('\n', start), text.size());
+    if (const auto heading = parse_heading(text.substr(start, end - start))) {
+      push_heading(stack, *heading);
+      const auto number = static_cast<std::uint32_t>(std::min<std::uint64_t>(i + 1, 4294967294ULL));
+      headings.push_back({number, heading_chain(stack)});
+    }
+    start = std::min(end + 1, text.size());
+  }
+  return headings;
 }
 
 std::size_t encoded_entry_size(const ShardEntry& entry) {
@@ -244,7 +263,12 @@ bool read_lines(JsonCursor& in, ShardEntry& entry) {
   if (!ok) return false;
   entry.line_count = spans.size();
   const auto by_line = [](const LineSpan& a, const LineSpan& b) { return a.line < b.line; };
-  if (std::is_sorted(spans.begin(), spans.end(), by_line)) return true;
+  if (std::is_sorted(spans.begin(), spans.end(), by_line)) {
+    // Grown line by line, the text may hold up to twice its size; it stays in memory as long as
+    // the shard is cached.
+    text.shrink_to_fit();
+    return true;
+  }
   std::stable_sort(spans.begin(), spans.end(), by_line);
   std::string joined;
   joined.reserve(text.size());
@@ -267,7 +291,8 @@ bool read_strings(JsonCursor& in, std::vector<std::string>& out) {
   return ok;
 }
 
-bool read_headings(JsonCursor& in, std::vector<HeadingRecord>& out) {
+// Checks the headings by the strict rules; they are not kept (see ShardEntry).
+bool read_headings(JsonCursor& in) {
   bool ok = true;
   if (!in.begin_array()) return false;
   while (in.next_element(ok)) {
@@ -276,7 +301,6 @@ bool read_headings(JsonCursor& in, std::vector<HeadingRecord>& out) {
       return field == 0 ? in.read_u32(heading.line) : read_strings(in, heading.chain);
     });
     if (!read) return false;
-    out.push_back(std::move(heading));
   }
   return ok;
 }
@@ -323,7 +347,7 @@ bool read_entry(JsonCursor& in, ShardEntry& entry) {
           case 9: return in.read_u64(entry.attempted_at);
           case 10: return in.read_string(entry.reason);
           case 11: return read_lines(in, entry);
-          case 12: return read_headings(in, entry.headings);
+          case 12: return read_headings(in);
         }
         return false;
       });

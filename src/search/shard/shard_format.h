@@ -31,6 +31,8 @@ enum class SkipKind : std::uint8_t {
 
 std::string_view skip_kind_name(SkipKind kind);
 
+// A heading of an entry's text as the shard file records it. The records are not kept in memory:
+// they follow from the text (entry_headings) and are worked out when a shard is written.
 struct HeadingRecord {
   std::uint32_t line = 0;           // 1-based
   std::vector<std::string> chain;   // enclosing headings, outermost first, ending with this one
@@ -38,7 +40,8 @@ struct HeadingRecord {
 
 // One indexed (or skipped) file. The file's lines are kept joined: `text` holds the texts of the
 // `line_count` lines in line order with "\n" between them (so "" with line_count 1 is one empty
-// line), which is exactly the text the matcher searches.
+// line), which is exactly the text the matcher searches. The file's "headings" are derived from
+// it (entry_headings), so they are read and checked but not kept.
 struct ShardEntry {
   std::string path;
   std::string name;
@@ -53,7 +56,6 @@ struct ShardEntry {
   std::string reason;
   std::string text;
   std::uint64_t line_count = 0;
-  std::vector<HeadingRecord> headings;
   bool folds_as_ascii = true;  // derived from `text` when built or read; not stored
 };
 
@@ -64,6 +66,10 @@ struct ShardFile {
   std::uint64_t id = 0;
   std::unordered_map<std::string, ShardEntry> files;
 };
+
+// The headings of an entry's text: every line that is a heading, with its chain of enclosing
+// headings (the line number capped at 4294967294).
+std::vector<HeadingRecord> entry_headings(const ShardEntry& entry);
 
 // FNV-1a 64 (offset basis 0xcbf29ce484222325, prime 0x100000001b3) of the bytes.
 std::uint64_t fnv1a64(std::string_view bytes);

@@ -3,8 +3,9 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
-#include <unordered_map>
 #include <mutex>
+#include <unordered_map>
+#include <vector>
 
 #include "search/worker_threads.h"
 
@@ -19,21 +20,18 @@ IndexFileRecord names_for(SearchField field, const ShardEntry& entry) {
   return {entry.name, entry.path, entry.relative_path};
 }
 
-// Matches the kept hits again, with snippets and heading chains. The first pass gave the same
-// matches without them, so the ranking stays as it was.
-void add_details(const std::array<SharedShard, kShardCount>& shards, const ShardSearchRequest& request,
+// Matches the kept hits again, with snippets and heading chains, looking only at the entries that
+// matched. The first pass gave the same matches without details, so the ranking stays as it was.
+void add_details(const std::vector<const ShardEntry*>& matched, const ShardSearchRequest& request,
                  std::vector<SearchHit>& hits) {
   std::unordered_map<std::string_view, SearchHit*> by_path;
   for (SearchHit& hit : hits) by_path.emplace(hit.path, &hit);
-  for (const SharedShard& shard : shards) {
-    if (!shard) continue;
-    for (const auto& [key, entry] : shard->files) {
-      const auto found = by_path.find(entry.path);
-      if (found == by_path.end() || found->second->relative_path != entry.relative_path) continue;
-      auto matches = match_file(request.field, names_for(request.field, entry),
-                                MatchText{entry.text, entry.folds_as_ascii}, *request.matcher, request.options);
-      if (matches) found->second->matches = std::move(matches->matches);
-    }
+  for (const ShardEntry* entry : matched) {
+    const auto found = by_path.find(entry->path);
+    if (found == by_path.end() || found->second->relative_path != entry->relative_path) continue;
+    auto matches = match_file(request.field, names_for(request.field, *entry),
+                              MatchText{entry->text, entry->folds_as_ascii}, *request.matcher, request.options);
+    if (matches) found->second->matches = std::move(matches->matches);
   }
 }
 
@@ -47,11 +45,13 @@ Result<ShardSearchResult> search_shards(const ShardStore& store, const ShardSear
   ranking_options.with_details = false;
   const std::size_t most_matches = std::max<std::uint64_t>(request.options.max_per_file, 1);
   std::array<SharedShard, kShardCount> shards;  // held until the details are added
+  std::vector<const ShardEntry*> matched;        // every entry that matched, for the details
   std::atomic<unsigned> next_shard{0};
   std::mutex merge_mutex;
   auto worker = [&](unsigned) {
     HitRanking ranking(request.max_results);
     std::uint64_t skipped = 0;
+    std::vector<const ShardEntry*> matched_here;
     for (unsigned n = next_shard++; n < kShardCount; n = next_shard++) {
       shards[n] = get_shard(store, n);
       const SharedShard& shard = shards[n];
@@ -68,6 +68,7 @@ Result<ShardSearchResult> search_shards(const ShardStore& store, const ShardSear
         auto matches = match_file(request.field, names_for(request.field, entry),
                                   MatchText{entry.text, entry.folds_as_ascii}, *request.matcher, ranking_options);
         if (!matches) continue;
+        matched_here.push_back(&entry);
         ranking.offer(SearchHit{entry.path, entry.relative_path, entry.name, std::move(matches->matches),
                                 matches->truncated});
       }
@@ -75,13 +76,14 @@ Result<ShardSearchResult> search_shards(const ShardStore& store, const ShardSear
     std::lock_guard lock(merge_mutex);
     result.ranking.merge(std::move(ranking));
     result.skipped += skipped;
+    matched.insert(matched.end(), matched_here.begin(), matched_here.end());
   };
   if (auto started = run_workers(worker_count(kShardCount), worker); !started) {
     return fail(started.error());
   }
   const bool truncated = result.ranking.truncated();
   std::vector<SearchHit> kept = result.ranking.take_sorted();
-  add_details(shards, request, kept);
+  add_details(matched, request, kept);
   result.ranking = HitRanking(request.max_results);
   if (truncated) result.ranking.mark_truncated();
   for (SearchHit& hit : kept) result.ranking.offer(std::move(hit));

@@ -128,6 +128,14 @@ ShardStoreStats shard_store_stats(const ShardStore& store) {
   return stats;
 }
 
+std::uint64_t shard_entry_count(const ShardStore& store) {
+  std::uint64_t entries = 0;
+  for (unsigned n = 0; n < kShardCount; ++n) {
+    if (const SharedShard shard = get_shard(store, n)) entries += shard->files.size();
+  }
+  return entries;
+}
+
 std::uint64_t unix_now_seconds() {
   const auto since = std::chrono::system_clock::now().time_since_epoch();
   const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(since).count();

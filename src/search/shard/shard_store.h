@@ -85,6 +85,10 @@ struct ShardStoreStats {
 
 ShardStoreStats shard_store_stats(const ShardStore& store);
 
+// The entries of the shards that can be read: shard_store_stats(store).entries, without looking
+// at each entry.
+std::uint64_t shard_entry_count(const ShardStore& store);
+
 // What is known of a file now: its size and, when known and not 0, its modification time.
 struct EntryStamp {
   std::uint64_t size = 0;

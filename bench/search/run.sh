@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The search benchmark in one command:
-#   bench/search/run_bench.sh [small|large|both] [names]     (default: small, every figure)
+#   bench/search/run.sh [small|large|both] [names]     (default: small, every figure)
 # small: 5,000 notes of about 20 MB; large: 20,000 notes of about 200 MB. Each vault also holds two
 # notes over 32 MiB and three that are not UTF-8. Vaults are generated (fixed seed) under $BENCH_DIR
 # (default /tmp/brenlo-search-bench) for each run, since a run edits some notes; the configuration
