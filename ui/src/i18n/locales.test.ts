@@ -19,8 +19,8 @@ describe("catalogue", () => {
   // rule of the time-out field.
   const settingsPageKeys = ["settings.data.timeoutRule", "settings.repo.edit"];
 
-  it("holds the same 536 keys in both locales, in the same order, under the 17 top-level entries", () => {
-    expect(zh.filter((key) => !settingsPageKeys.includes(key))).toHaveLength(536);
+  it("holds the same 538 keys in both locales, in the same order, under the 17 top-level entries", () => {
+    expect(zh.filter((key) => !settingsPageKeys.includes(key))).toHaveLength(538);
     expect(zh).toEqual(expect.arrayContaining(settingsPageKeys));
     expect(zh).toHaveLength(522 + settingsPageKeys.length);
     expect(en).toEqual(zh);
