@@ -5,7 +5,7 @@ import { useLocation, useNavigate } from "react-router";
 import { navigateToDocument, navigateToMindMap } from "../app/navigation";
 import { showNotice } from "../components/notice";
 import { useTranslate } from "../i18n/I18nProvider";
-import { PanelPlaceholder } from "../layout/PanelPlaceholder";
+import { SearchPanel } from "../pages/search/SearchPanel";
 import { currentRepository, currentRepositoryKind } from "../stores/dataSourceSelectors";
 import { useDataSourceStore } from "../stores/dataSourceStore";
 import { useDocumentStore } from "../stores/documentStore";
@@ -163,7 +163,7 @@ export function FileTreePanel({ tree }: { tree: TreeKind }) {
           {t("fileTree.tabs.search")}
         </button>
       </div>
-      {tab === "files" ? <FilesTab tree={tree} /> : <PanelPlaceholder titleKey="nav.search" />}
+      {tab === "files" ? <FilesTab tree={tree} /> : <SearchPanel scope={tree === "docs" ? "markdown" : "mindmap"} />}
     </div>
   );
 }

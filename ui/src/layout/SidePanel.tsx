@@ -6,6 +6,7 @@ import { isEdition } from "../app/edition";
 import { useLayoutStore } from "../stores/layoutStore";
 import { SettingsNav } from "../pages/settings/SettingsNav";
 import { FileTreePanel } from "../fileTree/FileTreePanel";
+import { SearchSidePanel } from "../pages/search/SearchSidePanel";
 import { PanelPlaceholder } from "./PanelPlaceholder";
 
 interface PanelChoice {
@@ -30,7 +31,7 @@ function panelFor(pathname: string): PanelChoice | null {
   if (under("/docs")) return { content: <FileTreePanel tree="docs" />, scrolls: false };
   if (under("/mindmap")) return { content: <FileTreePanel tree="km" />, scrolls: false };
   if (under("/share")) return { content: <PanelPlaceholder titleKey="nav.share" />, scrolls: false };
-  if (under("/search")) return { content: <PanelPlaceholder titleKey="nav.search" />, scrolls: false };
+  if (under("/search")) return { content: <SearchSidePanel />, scrolls: false };
   if (under("/settings")) return { content: <SettingsHeading />, scrolls: true };
   if (under("/chat")) return { content: <PanelPlaceholder titleKey="nav.chat" />, scrolls: true };
   return { content: null, scrolls: true };
