@@ -11,17 +11,23 @@ export interface FakeShell {
   windowLabels: string[];
   /** Windows that destroy themselves when asked to close. */
   closesOnRequest: Set<string>;
+  /** Delivers a back-end event to the page's current listeners. */
+  emit(event: string, payload: unknown): void;
   remove(): void;
 }
 
 export function installFakeShell(handlers: Record<string, Handler> = {}): FakeShell {
   const table = new Map(Object.entries(handlers));
   const destroyedListeners = new Map<string, () => void>();
+  const eventListeners = new Set<{ event: string; handler: (payload: unknown) => void }>();
   const fake: FakeShell = {
     calls: [],
     handle: (command, handler) => table.set(command, handler),
     windowLabels: ["main"],
     closesOnRequest: new Set(),
+    emit: (event, payload) => {
+      for (const listener of [...eventListeners]) if (listener.event === event) listener.handler(payload);
+    },
     remove: () => delete (window as unknown as Record<string, unknown>)[BRIDGE_GLOBAL],
   };
   const record = (name: string, args: Record<string, unknown> = {}) => {
@@ -34,7 +40,11 @@ export function installFakeShell(handlers: Record<string, Handler> = {}): FakeSh
       if (!handler) throw `Command ${command} not found`;
       return handler(args);
     },
-    listen: async () => () => {},
+    listen: async (event, handler) => {
+      const listener = { event, handler };
+      eventListeners.add(listener);
+      return () => eventListeners.delete(listener);
+    },
     emitTo: async (label, event, payload) => record(`emit:${label}:${event}`, { payload }),
     window: {
       label: "main",
