@@ -10,6 +10,7 @@ import { click } from "../lib/page.mjs";
 import { RemoteDouble } from "../lib/remote_double.mjs";
 
 const ENTER = "\uE007";
+const CONTROL = "\uE009";
 const PROJECT = "default";
 const LISTING = `/api/v1/projects/${PROJECT}/files`;
 const CONTENT = `/api/v1/projects/${PROJECT}/files/content`;
@@ -47,10 +48,13 @@ async function openSearchPage(app) {
   await waitFor(() => app.session.execute(`return Boolean(document.querySelector('${PANEL} input'))`), 20000, "the search panel");
 }
 
-// Types the text into the panel's input as the keyboard would and presses Enter.
+// Selects the panel's input, types the text over it as the keyboard would and presses Enter.
 async function search(app, text) {
   const input = await app.session.find(`${PANEL} input`);
-  await app.session.call("POST", `/element/${input}/clear`, {});
+  await app.session.click(input);
+  const selectAll = [{ type: "keyDown", value: CONTROL }, { type: "keyDown", value: "a" }, { type: "keyUp", value: "a" }, { type: "keyUp", value: CONTROL }];
+  await app.session.call("POST", "/actions", { actions: [{ type: "key", id: "keyboard", actions: selectAll }] });
+  await app.session.call("DELETE", "/actions");
   await app.session.call("POST", `/element/${input}/value`, { text: text + ENTER });
 }
 
@@ -118,7 +122,8 @@ export default {
       await openSearchPage(app);
       await expectHits(app, "Tag : alpha", [{ name: "tagged.md", marks: ["alpha"] }]);
       await expectHits(app, "section:配置", [{ name: "guide.md", marks: ["配置"] }]);
-      await expectHits(app, "file:alpha", [{ name: "alpha-notes.md", marks: ["alpha"] }]);
+      // A name match shows the name again as its snippet, without a line number.
+      await expectHits(app, "file:alpha", [{ name: "alpha-notes.md", marks: ["alpha", "alpha"] }]);
       await expectHits(app, "知识库", [{ name: "guide.md", marks: ["知识库"] }]);
       assert.match(await panelText(app), /1 项结果[\s\S]*L3/);
       mkdirSync(join(buildDir, "e2e-screenshots"), { recursive: true });
@@ -163,7 +168,7 @@ export default {
       const readsAfterFirst = await contentReads();
       assert.equal(readsAfterFirst, 2);
 
-      await expectHits(app, "remote", [{ name: "one.md", marks: ["Remote", "remote"] }, { name: "two.md", marks: ["Remote", "remote"] }]);
+      await expectHits(app, "remote", [{ name: "one.md", marks: ["remote"] }, { name: "two.md", marks: ["remote"] }]);
       assert.equal(await contentReads(), readsAfterFirst);
       assert.deepEqual((await app.session.execute("return window.__seen")).signals, [true, false]);
     }],

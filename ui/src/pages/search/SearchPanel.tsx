@@ -106,8 +106,9 @@ export function SearchPanel({ scope }: { scope: SearchScope }) {
           <Icon name="info" className="h-3.5 w-3.5" />
         </div>
         <div className="relative">
+          {/* Above the layer that closes the open dropdown, so the input stays within reach. */}
           <div
-            className={`flex items-center gap-1.5 rounded-md border px-2 py-1 transition-colors ${
+            className={`relative z-40 flex items-center gap-1.5 rounded-md border px-2 py-1 transition-colors ${
               state.running ? "border-accent bg-accent/5" : "border-hairline bg-canvas focus-within:border-accent"
             }`}
           >
