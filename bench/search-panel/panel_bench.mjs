@@ -21,27 +21,37 @@ const NO_HITS = "zqxjv-no-such-word";
 const PANEL = "[data-testid=search-panel-markdown]";
 
 // In the page: types the query into the panel as React sees typing, presses Enter, and waits for
-// the first frame that shows hits; meanwhile a frame loop keeps the longest gap between frames.
+// the first frame that shows hits; then, until the whole list is drawn, a frame loop keeps the
+// longest gap between frames after the reply came in (the panel's own drawing: typing waits at
+// most that long).
 const SEARCH_SCRIPT = `
   const [text, wantHits, done] = arguments;
-  const input = document.querySelector('${PANEL} input');
+  const bridge = window.__BRENLO__;
+  bridge.plainInvoke = bridge.plainInvoke || bridge.invoke.bind(bridge);
+  let replied = null;
+  bridge.invoke = (command, args) => bridge.plainInvoke(command, args).finally(() => (replied = performance.now()));
+  const panel = document.querySelector('${PANEL}');
+  const input = panel.querySelector('input');
   const setValue = Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value").set;
   setValue.call(input, text);
   input.dispatchEvent(new Event("input", { bubbles: true }));
   requestAnimationFrame(() => {
-    const hitCount = () => document.querySelectorAll('${PANEL} [data-testid=search-hit]').length;
-    const emptyShown = () => !document.querySelector('${PANEL} [role=status]') && document.querySelector('${PANEL}').innerText.includes('没有找到匹配的内容');
+    const hitCount = () => panel.querySelectorAll('[data-testid=search-hit]').length;
+    const listSize = () => Number((panel.querySelector('section[aria-label]')?.getAttribute('aria-label') ?? '').match(/\\d+/)?.[0] ?? -1);
+    const emptyShown = () => !panel.querySelector('[role=status]') && panel.innerText.includes('没有找到匹配的内容');
     let last = performance.now();
     let longest = 0;
+    let firstHits = null;
     const started = performance.now();
     input.dispatchEvent(new KeyboardEvent("keydown", { key: "Enter", bubbles: true, cancelable: true }));
     const frame = () => {
       const now = performance.now();
-      longest = Math.max(longest, now - last);
+      if (replied !== null) longest = Math.max(longest, now - Math.max(last, replied));
       last = now;
-      const shown = wantHits ? hitCount() > 0 : emptyShown();
-      if (shown) done({ ms: now - started, longestFrame: longest, hits: hitCount() });
-      else requestAnimationFrame(frame);
+      if (!wantHits && replied !== null && emptyShown()) return done({ ms: now - started });
+      if (wantHits && firstHits === null && replied !== null && hitCount() > 0) firstHits = now - started;
+      if (firstHits !== null && hitCount() === listSize()) return done({ ms: firstHits, longestFrame: longest, hits: hitCount() });
+      requestAnimationFrame(frame);
     };
     requestAnimationFrame(frame);
   });`;

@@ -138,6 +138,12 @@ export default {
       assert.ok((await app.session.execute("return decodeURIComponent(location.hash)")).includes(join(vault, "guide.md")));
     }],
 
+    ["the documents side panel's search tab shows the same result", async (app) => {
+      await click(app, "搜索", { selector: "[role=tab]" });
+      // The words a panel marks are those searched in that panel: this one has searched nothing yet.
+      await waitFor(async () => JSON.stringify(await shownHits(app)) === JSON.stringify([{ name: "guide.md", marks: [] }]), 20000, "the shared result");
+    }],
+
     ["the ten newest searches are kept across a restart", async (app) => {
       await openSearchPage(app);
       for (let index = 1; index <= 7; index += 1) {

@@ -1,5 +1,6 @@
 // The search command's wrapper and the reader of its reply.
 import { AppError, invokeCommand } from "../invoke";
+import { isJsonObject } from "../jsonObject";
 
 export type SearchScope = "markdown" | "mindmap";
 export type SearchField = "path" | "file" | "tag" | "line" | "section";
@@ -40,9 +41,6 @@ const COMMAND = "run_search";
 
 type Json = Record<string, unknown>;
 
-const isObject = (value: unknown): value is Json =>
-  value !== null && typeof value === "object" && !Array.isArray(value);
-
 function malformed(what: string): never {
   throw new AppError(COMMAND, `搜索结果格式异常：${what}`);
 }
@@ -68,13 +66,13 @@ function list(record: Json, key: string): unknown[] {
 }
 
 function readMatch(raw: unknown): SearchMatch {
-  if (!isObject(raw)) return malformed("命中行不是对象");
+  if (!isJsonObject(raw)) return malformed("命中行不是对象");
   const line = raw.line === null || raw.line === undefined ? null : count(raw, "line");
   return { line, snippet: text(raw, "snippet") };
 }
 
 function readHit(raw: unknown): SearchHit {
-  if (!isObject(raw)) return malformed("命中文件不是对象");
+  if (!isJsonObject(raw)) return malformed("命中文件不是对象");
   return {
     path: text(raw, "path"),
     relativePath: text(raw, "relativePath"),
@@ -85,7 +83,7 @@ function readHit(raw: unknown): SearchHit {
 
 /** Reads a `run_search` reply; a reply of another shape is refused with an AppError. */
 export function readSearchResult(raw: unknown): SearchResult {
-  if (!isObject(raw)) return malformed("响应不是 JSON 对象");
+  if (!isJsonObject(raw)) return malformed("响应不是 JSON 对象");
   const field = text(raw, "field");
   if (!SEARCH_FIELDS.includes(field as SearchField)) malformed(`未知的检索方式 ${field}`);
   return {

@@ -151,3 +151,16 @@ describe("SearchPanel", () => {
     expect(useSearchHistoryStore.getState().history.markdown.map((entry) => entry.keyword)).toEqual(["alpha"]);
   });
 });
+
+describe("a long hit list", () => {
+  it("draws a first batch with the result and the rest in the following frames", async () => {
+    const many = Array.from({ length: 200 }, (_, index) => ({ ...reply.hits[1], path: `/vault/${index}.md`, name: `${index}.md` }));
+    shell.handle("run_search", () => ({ ...reply, hits: many }));
+    const input = renderPanel("markdown");
+    await submit(input, "alpha");
+    expect(screen.getByText("200 项结果")).toBeTruthy();
+    expect(screen.getAllByTestId("search-hit").length).toBeLessThan(200);
+    await waitFor(() => expect(screen.getAllByTestId("search-hit")).toHaveLength(200));
+    expect(screen.getAllByTestId("search-hit").at(-1)?.textContent).toContain("199.md");
+  });
+});

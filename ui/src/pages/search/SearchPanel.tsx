@@ -76,9 +76,8 @@ export function SearchPanel({ scope }: { scope: SearchScope }) {
   const history = useSearchHistoryStore((store) => store.history[scope] ?? EMPTY_HISTORY);
   const openHit = useOpenHit(scope);
   const options = useMemo(() => optionsForScope(scope), [scope]);
-  // The list may be long: drawing it must not hold up the next keystroke.
-  const shownResult = useDeferredValue(state.result);
-  const shownKeyword = useDeferredValue(keyword);
+  // A new keyword marks the hits on show anew: work that may wait for the next keystroke.
+  const markedKeyword = useDeferredValue(keyword);
 
   const submit = async () => {
     const parsed = parseSearchInput(input.text, scope);
@@ -96,7 +95,7 @@ export function SearchPanel({ scope }: { scope: SearchScope }) {
   };
 
   const notices = searchNotices({ running: state.running, result: state.result, error: state.error, rebuilding });
-  const hits = state.error === null ? (shownResult?.hits ?? []) : [];
+  const hits = state.error === null ? (state.result?.hits ?? []) : [];
 
   return (
     <div className="relative flex h-full min-h-0 flex-col" data-testid={`search-panel-${scope}`}>
@@ -158,7 +157,7 @@ export function SearchPanel({ scope }: { scope: SearchScope }) {
       </div>
       <div className="min-h-0 flex-1 space-y-2 overflow-y-auto px-2 pb-3">
         <SearchNotices notices={notices} />
-        {hits.length > 0 && <SearchHitList hits={hits} keyword={shownKeyword} onOpen={openHit} />}
+        {hits.length > 0 && <SearchHitList hits={hits} keyword={markedKeyword} onOpen={openHit} />}
       </div>
     </div>
   );

@@ -1,6 +1,7 @@
 // The recent searches of each scope, newest first, kept across restarts.
 import { create } from "zustand";
 import type { SearchScope } from "../../lib/commands/search";
+import { isJsonObject } from "../../lib/jsonObject";
 import { persisted } from "../../stores/persisted";
 
 export interface SearchHistoryEntry {
@@ -35,16 +36,13 @@ export function withSearch(list: SearchHistoryEntry[], scope: SearchScope, keywo
   return [entry, ...list.filter((other) => other.id !== entry.id)].slice(0, SEARCH_HISTORY_LIMIT);
 }
 
-const isObject = (value: unknown): value is Record<string, unknown> =>
-  value !== null && typeof value === "object" && !Array.isArray(value);
-
 /** Keeps the stored entries that carry a text id and keyword; anything else becomes an empty list. */
 export function readStoredHistory(stored: unknown): SearchHistory {
-  const history = isObject(stored) && isObject(stored.history) ? stored.history : {};
+  const history = isJsonObject(stored) && isJsonObject(stored.history) ? stored.history : {};
   const read = (list: unknown): SearchHistoryEntry[] =>
     Array.isArray(list)
       ? list
-          .filter((entry): entry is SearchHistoryEntry => isObject(entry) && typeof entry.id === "string" && typeof entry.keyword === "string")
+          .filter((entry): entry is SearchHistoryEntry => isJsonObject(entry) && typeof entry.id === "string" && typeof entry.keyword === "string")
           .slice(0, SEARCH_HISTORY_LIMIT)
       : [];
   return { markdown: read(history.markdown), mindmap: read(history.mindmap) };
