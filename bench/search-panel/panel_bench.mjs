@@ -2,8 +2,9 @@
 // that completes the query to the frame that shows its first hits. Beside it, the same query
 // through brenlo-ipc, against the same configuration and index, in the same run: that is the
 // back end's own time, which the panel should add little to. Both are medians of warm runs. While
-// the hits are drawn the page's longest frame is recorded too: typing waits at most that long.
-// The last line is the panel's median over the command's median.
+// the list is drawn the page's longest frame after the reply is recorded too: typing waits at most that long.
+// The same command through the window's bridge alone is printed beside them, to tell the shell's
+// share from the panel's. The last line is the panel's median over the command's median.
 import { spawn } from "node:child_process";
 import { createInterface } from "node:readline";
 import { join, resolve } from "node:path";
@@ -55,6 +56,20 @@ const SEARCH_SCRIPT = `
     };
     requestAnimationFrame(frame);
   });`;
+
+// In the page: the same command through the shell's bridge alone, without the panel.
+const BRIDGE_SCRIPT = `
+  const [query, done] = arguments;
+  const started = performance.now();
+  window.__BRENLO__.invoke("run_search", { query }).then(() => done(performance.now() - started), (error) => done(String(error)));`;
+
+async function bridgeTimes(app, query) {
+  const times = [];
+  for (let run = 0; run < RUNS; run++) {
+    times.push(await app.session.executeAsync(BRIDGE_SCRIPT, { keyword: query.keyword, scope: "markdown", field: query.field }));
+  }
+  return times;
+}
 
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 
@@ -114,9 +129,11 @@ try {
       hits = timing.hits;
     }
     const command = median(await ipcTimes(ipc, query));
+    const bridge = median(await bridgeTimes(app, query));
     const shown = median(panel);
     ratios.push(shown / command);
-    console.log(`${query.text}: ${hits} hits; panel ${shown.toFixed(1)} ms, run_search ${command.toFixed(1)} ms, longest frame ${longestFrame.toFixed(1)} ms`);
+    console.log(`${query.text}: ${hits} hits; panel ${shown.toFixed(1)} ms, run_search ${command.toFixed(1)} ms ` +
+      `(through the window's bridge ${bridge.toFixed(1)} ms), longest frame ${longestFrame.toFixed(1)} ms`);
   }
   console.log(`ratio ${Math.max(...ratios).toFixed(2)}`);
 } finally {

@@ -8,8 +8,8 @@ import { HighlightedText } from "./HighlightedText";
 export const MATCHES_SHOWN = 3;
 
 /** Hits drawn with the result, then added per frame, so no single frame holds up typing. */
-export const FIRST_HITS = 20;
-export const HITS_PER_FRAME = 40;
+export const FIRST_HITS = 10;
+export const HITS_PER_FRAME = 20;
 
 /** How many of `hits` to draw: a first batch at once, the rest grown frame by frame. */
 function useGrowingCount(hits: SearchHit[]): number {

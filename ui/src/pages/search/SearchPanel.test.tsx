@@ -1,4 +1,4 @@
-import { afterEach, beforeEach, describe, expect, it } from "vitest";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { act, cleanup, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
 import { setNavigator } from "../../app/navigation";
 import { I18nProvider } from "../../i18n/I18nProvider";
@@ -46,11 +46,16 @@ function renderPanel(scope: SearchScope) {
   return screen.getByPlaceholderText("输入并开始搜索......") as HTMLInputElement;
 }
 
+// A busy machine may take its time; nothing here waits on the clock for its outcome.
+const PATIENCE = { timeout: 10000 };
+
 async function submit(input: HTMLInputElement, text: string) {
   fireEvent.change(input, { target: { value: text } });
   fireEvent.keyDown(input, { key: "Enter" });
-  await waitFor(() => expect(useSearchStore.getState().scopes.markdown.running || useSearchStore.getState().scopes.mindmap.running).toBe(false));
+  await waitFor(() => expect(useSearchStore.getState().scopes.markdown.running || useSearchStore.getState().scopes.mindmap.running).toBe(false), PATIENCE);
 }
+
+const drawnHits = () => screen.findAllByTestId("search-hit", {}, PATIENCE);
 
 beforeEach(() => {
   localStorage.clear();
@@ -65,6 +70,7 @@ beforeEach(() => {
 });
 
 afterEach(() => {
+  vi.restoreAllMocks();
   cleanup();
   setNavigator(null);
   shell.remove();
@@ -76,7 +82,7 @@ describe("SearchPanel", () => {
     await submit(input, "Tag : alpha");
     expect(shell.calls.at(-1)?.args).toEqual({ query: { keyword: "alpha", scope: "markdown", field: "tag" } });
     // The list is drawn as a deferred update, after the reply has been stored.
-    const [first, second] = await screen.findAllByTestId("search-hit");
+    const [first, second] = await drawnHits();
     expect(screen.getByText("2 项结果")).toBeTruthy();
     expect(first.title).toBe("notes/alpha.md");
     expect(within(first).getByText("L3")).toBeTruthy();
@@ -96,14 +102,14 @@ describe("SearchPanel", () => {
     useDataSourceStore.setState({ activeRepository: remote });
     const notes = renderPanel("markdown");
     await submit(notes, "alpha");
-    fireEvent.click((await screen.findAllByTestId("search-hit"))[0]);
+    fireEvent.click((await drawnHits())[0]);
     expect(routes).toEqual(["/docs?file=%2Fvault%2Fnotes%2Falpha.md&src=remote&repo=R"]);
     cleanup();
 
     const maps = renderPanel("mindmap");
     await submit(maps, "tag:x");
     expect(shell.calls.at(-1)?.args).toEqual({ query: { keyword: "tag:x", scope: "mindmap", field: "file" } });
-    fireEvent.click((await screen.findAllByTestId("search-hit"))[1]);
+    fireEvent.click((await drawnHits())[1]);
     expect(routes.at(-1)).toBe("/mindmap?file=%2Fvault%2Ftags.md");
   });
 
@@ -137,12 +143,12 @@ describe("SearchPanel", () => {
     const input = renderPanel("markdown");
     fireEvent.change(input, { target: { value: "alpha" } });
     fireEvent.keyDown(input, { key: "Enter" });
-    expect((await screen.findByRole("status")).textContent).toBe("搜索中，请稍等...");
+    expect((await screen.findByRole("status", {}, PATIENCE)).textContent).toBe("搜索中，请稍等...");
     act(() => shell.emit("search-index-rebuild", true));
     expect(screen.getByRole("status").textContent).toBe("分析中，请等待...");
     await act(async () => finish(reply));
     expect(screen.queryByRole("status")).toBeNull();
-    expect(await screen.findAllByTestId("search-hit")).toHaveLength(2);
+    expect(await drawnHits()).toHaveLength(2);
 
     shell.handle("run_search", () => Promise.reject("参数不合法：缺少搜索关键词"));
     await submit(input, "beta");
@@ -153,14 +159,20 @@ describe("SearchPanel", () => {
 });
 
 describe("a long hit list", () => {
-  it("draws a first batch with the result and the rest in the following frames", async () => {
-    const many = Array.from({ length: 200 }, (_, index) => ({ ...reply.hits[1], path: `/vault/${index}.md`, name: `${index}.md` }));
+  it("draws ten hits with the result and twenty more a frame", async () => {
+    const frames: FrameRequestCallback[] = [];
+    vi.spyOn(window, "requestAnimationFrame").mockImplementation((callback) => frames.push(callback));
+    const many = Array.from({ length: 100 }, (_, index) => ({ ...reply.hits[1], path: `/vault/${index}.md`, name: `${index}.md` }));
     shell.handle("run_search", () => ({ ...reply, hits: many }));
     const input = renderPanel("markdown");
     await submit(input, "alpha");
-    expect(screen.getByText("200 项结果")).toBeTruthy();
-    expect(screen.getAllByTestId("search-hit").length).toBeLessThan(200);
-    await waitFor(() => expect(screen.getAllByTestId("search-hit")).toHaveLength(200));
-    expect(screen.getAllByTestId("search-hit").at(-1)?.textContent).toContain("199.md");
+    expect(screen.getByText("100 项结果")).toBeTruthy();
+    const drawn = [screen.getAllByTestId("search-hit").length];
+    while (frames.length > 0) {
+      act(() => frames.splice(0).forEach((callback) => callback(0)));
+      drawn.push(screen.getAllByTestId("search-hit").length);
+    }
+    expect(drawn).toEqual([10, 30, 50, 70, 90, 100]);
+    expect(screen.getAllByTestId("search-hit").at(-1)?.textContent).toContain("99.md");
   });
 });
