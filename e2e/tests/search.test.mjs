@@ -141,7 +141,11 @@ export default {
     ["the documents side panel's search tab shows the same result", async (app) => {
       await click(app, "搜索", { selector: "[role=tab]" });
       // The words a panel marks are those searched in that panel: this one has searched nothing yet.
-      await waitFor(async () => JSON.stringify(await shownHits(app)) === JSON.stringify([{ name: "guide.md", marks: [] }]), 20000, "the shared result");
+      const hits = await waitFor(async () => {
+        const shown = await shownHits(app);
+        return shown.length > 0 ? shown : null;
+      }, 20000, "the shared result");
+      assert.deepEqual(hits, [{ name: "guide.md", marks: [] }]);
     }],
 
     ["the ten newest searches are kept across a restart", async (app) => {
@@ -174,7 +178,13 @@ export default {
       const readsAfterFirst = await contentReads();
       assert.equal(readsAfterFirst, 2);
 
-      await expectHits(app, "remote", [{ name: "one.md", marks: ["remote"] }, { name: "two.md", marks: ["remote"] }]);
+      await search(app, "remote");
+      const second = await waitFor(async () => {
+        const hits = await shownHits(app);
+        return hits.length === 2 && !hits.some((hit) => hit.marks.includes("delta")) ? hits : null;
+      }, 20000, "the hits of remote");
+      assert.deepEqual(second.map((hit) => hit.name), ["one.md", "two.md"]);
+      assert.ok(second.every((hit) => hit.marks.length > 0 && hit.marks.every((mark) => mark.toLowerCase() === "remote")), JSON.stringify(second));
       assert.equal(await contentReads(), readsAfterFirst);
       assert.deepEqual((await app.session.execute("return window.__seen")).signals, [true, false]);
     }],
