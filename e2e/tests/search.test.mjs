@@ -20,6 +20,7 @@ const notes = {
   "tagged.md": "---\ntags: [alpha, beta]\n---\n# Tagged\n\nA line about gamma.\n",
   "guide.md": "# 安装步骤\n\n先下载知识库工具。\n\n## 配置\n\n设置 gamma 参数。\n",
   "alpha-notes.md": "plain text\n",
+  "plan.km": '{"root":{"data":{"text":"plan"}}}',
 };
 for (const [name, text] of Object.entries(notes)) writeFileSync(join(vault, name), text);
 
@@ -146,6 +147,19 @@ export default {
         return shown.length > 0 ? shown : null;
       }, 20000, "the shared result");
       assert.deepEqual(hits, [{ name: "guide.md", marks: [] }]);
+    }],
+
+    ["the mind-map side panel searches map names and opens a map in the map editor", async (app) => {
+      await app.session.execute("location.hash = '#/mindmap'");
+      await click(app, "搜索", { selector: "[role=tab]" });
+      const maps = "[data-testid=search-panel-mindmap]";
+      await waitFor(() => app.session.execute(`return Boolean(document.querySelector('${maps} input'))`), 20000, "the mind-map search panel");
+      const input = await app.session.find(`${maps} input`);
+      await app.session.call("POST", `/element/${input}/value`, { text: "tag:pl" + ENTER });
+      await waitFor(() => app.session.execute(`return document.querySelector('${maps}').innerText.includes('没有找到匹配的内容')`), 20000, "no map named tag:pl");
+      await app.session.call("POST", `/element/${input}/value`, { text: "\uE003".repeat(6) + "plan" + ENTER });
+      await waitFor(() => app.session.execute(`const hit = document.querySelector('${maps} [data-testid=search-hit]'); if (hit) hit.click(); return Boolean(hit);`), 20000, "the map's hit");
+      await waitFor(async () => decodeURIComponent(await app.session.execute("return location.hash")) === `#/mindmap?file=${join(vault, "plan.km")}`, 20000, "the map editor's address");
     }],
 
     ["the ten newest searches are kept across a restart", async (app) => {
