@@ -5,6 +5,7 @@
 import assert from "node:assert/strict";
 import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
+import { isDeepStrictEqual } from "node:util";
 import { waitFor } from "../lib/app.mjs";
 import { click } from "../lib/page.mjs";
 import { RemoteDouble } from "../lib/remote_double.mjs";
@@ -59,14 +60,14 @@ async function search(app, text) {
   await app.session.call("POST", `/element/${input}/value`, { text: text + ENTER });
 }
 
+// The marks follow the hits: the panel marks a new keyword when typing leaves it the time.
 async function expectHits(app, text, expected) {
   await search(app, text);
-  const names = JSON.stringify(expected.map((hit) => hit.name));
-  const hits = await waitFor(async () => {
-    const now = await shownHits(app);
-    return JSON.stringify(now.map((hit) => hit.name)) === names ? now : null;
-  }, 20000, `the hits of ${text}`);
-  assert.deepEqual(hits, expected, text);
+  let shown;
+  await waitFor(async () => {
+    shown = await shownHits(app);
+    return isDeepStrictEqual(shown, expected);
+  }, 20000, `the hits of ${text}`).catch(() => assert.deepEqual(shown, expected, text));
 }
 
 async function historyShown(app) {
@@ -193,12 +194,12 @@ export default {
       assert.equal(readsAfterFirst, 2);
 
       await search(app, "remote");
+      const markedRemote = (hit) => hit.marks.length > 0 && hit.marks.every((mark) => mark.toLowerCase() === "remote");
       const second = await waitFor(async () => {
         const hits = await shownHits(app);
-        return hits.length === 2 && !hits.some((hit) => hit.marks.includes("delta")) ? hits : null;
-      }, 20000, "the hits of remote");
+        return hits.length === 2 && hits.every(markedRemote) ? hits : null;
+      }, 20000, "the hits of remote, marked");
       assert.deepEqual(second.map((hit) => hit.name), ["one.md", "two.md"]);
-      assert.ok(second.every((hit) => hit.marks.length > 0 && hit.marks.every((mark) => mark.toLowerCase() === "remote")), JSON.stringify(second));
       assert.equal(await contentReads(), readsAfterFirst);
       assert.deepEqual((await app.session.execute("return window.__seen")).signals, [true, false]);
     }],
