@@ -52,32 +52,54 @@ function isRunning(pid) {
   }
 }
 
+async function launch(binary, env) {
+  const driver = await startDriver(env);
+  try {
+    return { driver, session: await Session.create(driver, binary, ["--automation"]) };
+  } catch (error) {
+    process.kill(driver.process.pid);
+    throw error;
+  }
+}
+
 export class App {
   // `env` adds variables for the program (they reach it through the driver).
   static async start(binary, { config, env: extraEnv = {} } = {}) {
     const paths = makeHome(config);
     const env = { ...process.env, ...extraEnv, HOME: paths.home, XDG_CONFIG_HOME: paths.configHome, XDG_DATA_HOME: paths.dataHome };
     delete env.XDG_RUNTIME_DIR;
-    const driver = await startDriver(env);
     try {
-      const session = await Session.create(driver, binary, ["--automation"]);
-      return new App(paths, driver, session);
+      const { driver, session } = await launch(binary, env);
+      return new App(paths, driver, session, { binary, env });
     } catch (error) {
-      process.kill(driver.process.pid);
       rmSync(paths.root, { recursive: true, force: true });
       throw error;
     }
   }
 
-  constructor(paths, driver, session) {
+  constructor(paths, driver, session, launchArgs) {
     this.paths = paths;
+    this.driver = driver;
+    this.session = session;
+    this.launchArgs = launchArgs;
+  }
+
+  async stop() {
+    await this.#end();
+    rmSync(this.paths.root, { recursive: true, force: true, maxRetries: 10 });
+  }
+
+  // Ends the program and starts it again in the same home, so what it stored is read anew.
+  async restart() {
+    await this.#end();
+    const { driver, session } = await launch(this.launchArgs.binary, this.launchArgs.env);
     this.driver = driver;
     this.session = session;
   }
 
-  async stop() {
-    // The program and the web engine's processes write into the home until they end: the home is
-    // removed only once every one of them is gone.
+  // The program and the web engine's processes write into the home until they end: this returns
+  // only once every one of them is gone.
+  async #end() {
     const processes = descendants(this.driver.process.pid);
     await this.session.close();
     try {
@@ -86,7 +108,6 @@ export class App {
       // already gone
     }
     await waitFor(() => !processes.some(isRunning), 30000, "the program's processes to end").catch(() => {});
-    rmSync(this.paths.root, { recursive: true, force: true, maxRetries: 10 });
   }
 
   // The process id of the program under test (WebKitWebDriver starts it as its child), or null.

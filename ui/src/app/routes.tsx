@@ -5,7 +5,7 @@ import { AppLayout } from "../layout/AppLayout";
 import { LaunchPage } from "../pages/LaunchPage";
 import { OverviewPage } from "../pages/OverviewPage";
 import { PendingPage } from "../pages/PendingPage";
-import { SearchRoutePage } from "../pages/SearchRoutePage";
+import { SearchPage } from "../pages/search/SearchPage";
 import { SettingsPage } from "../pages/settings/SettingsPage";
 import { isEdition, isInEdition, type Edition } from "./edition";
 
@@ -32,7 +32,7 @@ const frameRoutes: EditionRoute[] = [
   { path: "share", element: <PendingPage titleKey="nav.share" descriptionKey="share.description" /> },
   { path: "mindmap", element: <PendingPage titleKey="nav.mindmap" /> },
   { path: "graph", element: <PendingPage titleKey="nav.graph" descriptionKey="graph.description" /> },
-  { path: "search", element: <SearchRoutePage /> },
+  { path: "search", element: <SearchPage /> },
   {
     path: "chat",
     editions: ["llm"],

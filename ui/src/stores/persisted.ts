@@ -6,13 +6,22 @@ import type { StateCreator } from "zustand";
 
 export const STORE_VERSION = 0;
 
-/** `stored` picks the fields kept in storage; by default the whole state is kept. */
-export function persisted<T>(name: string, creator: StateCreator<T, [], []>, stored?: (state: T) => Partial<T>) {
+/**
+ * `stored` picks the fields kept in storage; by default the whole state is kept. `merge` folds
+ * the stored record into the initial state; by default its fields replace the initial ones.
+ */
+export function persisted<T>(
+  name: string,
+  creator: StateCreator<T, [], []>,
+  stored?: (state: T) => Partial<T>,
+  merge?: (storedState: unknown, current: T) => T,
+) {
   const options: PersistOptions<T, Partial<T>> = {
     name,
     version: STORE_VERSION,
     storage: createJSONStorage(() => localStorage),
     ...(stored ? { partialize: stored } : {}),
+    ...(merge ? { merge } : {}),
   };
   return persist(creator, options);
 }

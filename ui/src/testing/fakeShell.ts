@@ -22,17 +22,23 @@ export interface FakeShell {
   windowLabels: string[];
   /** Windows that destroy themselves when asked to close. */
   closesOnRequest: Set<string>;
+  /** Delivers a back-end event to the page's current listeners. */
+  emit(event: string, payload: unknown): void;
   remove(): void;
 }
 
 export function installFakeShell(handlers: Record<string, Handler> = {}): FakeShell {
   const table = new Map(Object.entries(handlers));
   const destroyedListeners = new Map<string, () => void>();
+  const eventListeners = new Set<{ event: string; handler: (payload: unknown) => void }>();
   const fake: FakeShell = {
     calls: [],
     handle: (command, handler) => table.set(command, handler),
     windowLabels: ["main"],
     closesOnRequest: new Set(),
+    emit: (event, payload) => {
+      for (const listener of [...eventListeners]) if (listener.event === event) listener.handler(payload);
+    },
     remove: () => delete (window as unknown as Record<string, unknown>)[BRIDGE_GLOBAL],
   };
   const record = (name: string, args: Record<string, unknown> = {}) => {
@@ -46,7 +52,11 @@ export function installFakeShell(handlers: Record<string, Handler> = {}): FakeSh
       return handler(args);
     },
     Channel: FakeChannel,
-    listen: async () => () => {},
+    listen: async (event, handler) => {
+      const listener = { event, handler };
+      eventListeners.add(listener);
+      return () => eventListeners.delete(listener);
+    },
     emitTo: async (label, event, payload) => record(`emit:${label}:${event}`, { payload }),
     window: {
       label: "main",
@@ -58,6 +68,11 @@ export function installFakeShell(handlers: Record<string, Handler> = {}): FakeSh
     },
     windows: {
       list: async () => [...fake.windowLabels],
+      create: async (label, options) => {
+        record(`window:create:${label}`, { ...options });
+        fake.windowLabels = [...fake.windowLabels, label];
+      },
+      focus: async (label) => record(`window:focus:${label}`),
       close: async (label) => {
         record(`window:close:${label}`);
         if (fake.closesOnRequest.has(label)) {

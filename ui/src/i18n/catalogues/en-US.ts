@@ -720,6 +720,15 @@ export const enUS: MessageTree = {
     expandPanel: "Expand the outline panel",
     collapsePanel: "Collapse the outline panel",
     outlinePlaceholderNote: "Open a document to see its heading structure here.",
+    viewer: {
+      title: "Markdown viewer",
+      loading: "Loading…",
+      loadFailed: "Could not open",
+      noHeadings: "This document has no headings yet.",
+      noProperties: "No front matter properties.",
+      saveAsPrompt: "Save as (the browser downloads the file)",
+      saveAsFailed: "Save as failed: {message}",
+    },
     find: {
       open: "Find",
       placeholder: "Find text",

@@ -1,0 +1,142 @@
+// Times one search in the real window, inside the page with performance.now(): from the Enter
+// that completes the query to the frame that shows its first hits. Beside it, the same query
+// through brenlo-ipc, against the same configuration and index, in the same run: that is the
+// back end's own time, which the panel should add little to. Both are medians of warm runs. While
+// the list is drawn the page's longest frame after the reply is recorded too: typing waits at most that long.
+// The same command through the window's bridge alone is printed beside them, to tell the shell's
+// share from the panel's. The last line is the panel's median over the command's median.
+import { spawn } from "node:child_process";
+import { createInterface } from "node:readline";
+import { join, resolve } from "node:path";
+import { App, waitFor } from "../../e2e/lib/app.mjs";
+
+const buildDir = resolve(process.argv[2] || "build");
+const vault = resolve(process.argv[3]);
+const RUNS = 7;
+const QUERIES = [
+  { text: "知识", keyword: "知识", field: "line" },
+  { text: "tag:project", keyword: "project", field: "tag" },
+];
+const NO_HITS = "zqxjv-no-such-word";
+
+const PANEL = "[data-testid=search-panel-markdown]";
+
+// In the page: types the query into the panel as React sees typing, presses Enter, and waits for
+// the first frame that shows hits; then, until the whole list is drawn, a frame loop keeps the
+// longest gap between frames after the reply came in (the panel's own drawing: typing waits at
+// most that long).
+const SEARCH_SCRIPT = `
+  const [text, wantHits, done] = arguments;
+  const bridge = window.__BRENLO__;
+  bridge.plainInvoke = bridge.plainInvoke || bridge.invoke.bind(bridge);
+  let replied = null;
+  bridge.invoke = (command, args) => bridge.plainInvoke(command, args).finally(() => (replied = performance.now()));
+  const panel = document.querySelector('${PANEL}');
+  const input = panel.querySelector('input');
+  const setValue = Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value").set;
+  setValue.call(input, text);
+  input.dispatchEvent(new Event("input", { bubbles: true }));
+  requestAnimationFrame(() => {
+    const hitCount = () => panel.querySelectorAll('[data-testid=search-hit]').length;
+    const listSize = () => Number((panel.querySelector('section[aria-label]')?.getAttribute('aria-label') ?? '').match(/\\d+/)?.[0] ?? -1);
+    const emptyShown = () => !panel.querySelector('[role=status]') && panel.innerText.includes('没有找到匹配的内容');
+    let last = performance.now();
+    let longest = 0;
+    let firstHits = null;
+    const started = performance.now();
+    input.dispatchEvent(new KeyboardEvent("keydown", { key: "Enter", bubbles: true, cancelable: true }));
+    const frame = () => {
+      const now = performance.now();
+      if (replied !== null) longest = Math.max(longest, now - Math.max(last, replied));
+      last = now;
+      if (!wantHits && replied !== null && emptyShown()) return done({ ms: now - started });
+      if (wantHits && firstHits === null && replied !== null && hitCount() > 0) firstHits = now - started;
+      if (firstHits !== null && hitCount() === listSize()) return done({ ms: firstHits, longestFrame: longest, hits: hitCount() });
+      requestAnimationFrame(frame);
+    };
+    requestAnimationFrame(frame);
+  });`;
+
+// In the page: the same command through the shell's bridge alone, without the panel.
+const BRIDGE_SCRIPT = `
+  const [query, done] = arguments;
+  const started = performance.now();
+  window.__BRENLO__.invoke("run_search", { query }).then(() => done(performance.now() - started), (error) => done(String(error)));`;
+
+async function bridgeTimes(app, query) {
+  const times = [];
+  for (let run = 0; run < RUNS; run++) {
+    times.push(await app.session.executeAsync(BRIDGE_SCRIPT, { keyword: query.keyword, scope: "markdown", field: query.field }));
+  }
+  return times;
+}
+
+const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
+
+async function panelSearch(app, text, wantHits) {
+  return app.session.executeAsync(SEARCH_SCRIPT, text, wantHits);
+}
+
+/** brenlo-ipc over the program's own configuration: one request per line, one reply per line. */
+function startIpc(app) {
+  const child = spawn(join(buildDir, "brenlo-ipc"), [], {
+    env: { ...process.env, HOME: app.paths.home, XDG_CONFIG_HOME: app.paths.configHome },
+    stdio: ["pipe", "pipe", "inherit"],
+  });
+  const lines = createInterface({ input: child.stdout });
+  const waiting = [];
+  lines.on("line", (line) => waiting.shift()?.(JSON.parse(line)));
+  const request = (cmd, args) => new Promise((resolveReply) => {
+    waiting.push(resolveReply);
+    child.stdin.write(`${JSON.stringify({ cmd, args })}\n`);
+  });
+  return { request, stop: () => child.stdin.end() };
+}
+
+async function ipcTimes(ipc, query) {
+  const times = [];
+  for (let run = 0; run < RUNS; run++) {
+    const started = performance.now();
+    const reply = await ipc.request("run_search", { query: { keyword: query.keyword, scope: "markdown", field: query.field } });
+    times.push(performance.now() - started);
+    if (!reply.ok) throw new Error(`run_search failed: ${reply.err}`);
+  }
+  return times;
+}
+
+const app = await App.start(join(buildDir, "brenlo-desktop"), {
+  config: { mode: "offline", offline: { root_path: vault, ignore: [] } },
+});
+const ipc = startIpc(app);
+try {
+  await app.waitForShownWindow(1280, 800, 120000);
+  await app.inWindow("main");
+  await app.session.execute("location.hash = '#/search'");
+  await waitFor(() => app.session.execute(`return Boolean(document.querySelector('${PANEL} input'))`), 30000, "the search panel");
+  const ratios = [];
+  for (const query of QUERIES) {
+    // Warm: the index is up to date and both sides have run the query once.
+    await panelSearch(app, query.text, true);
+    await ipcTimes(ipc, query);
+    const panel = [];
+    let longestFrame = 0;
+    let hits = 0;
+    for (let run = 0; run < RUNS; run++) {
+      await panelSearch(app, NO_HITS, false);
+      const timing = await panelSearch(app, query.text, true);
+      panel.push(timing.ms);
+      longestFrame = Math.max(longestFrame, timing.longestFrame);
+      hits = timing.hits;
+    }
+    const command = median(await ipcTimes(ipc, query));
+    const bridge = median(await bridgeTimes(app, query));
+    const shown = median(panel);
+    ratios.push(shown / command);
+    console.log(`${query.text}: ${hits} hits; panel ${shown.toFixed(1)} ms, run_search ${command.toFixed(1)} ms ` +
+      `(through the window's bridge ${bridge.toFixed(1)} ms), longest frame ${longestFrame.toFixed(1)} ms`);
+  }
+  console.log(`ratio ${Math.max(...ratios).toFixed(2)}`);
+} finally {
+  ipc.stop();
+  await app.stop();
+}
