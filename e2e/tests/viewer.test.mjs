@@ -78,12 +78,12 @@ export default {
       await openViewer(app, "mdview-nopath", { src: "local" });
       await waitForText(app, "缺少文档路径参数（path）");
       assert.equal(await viewerName(app), "打开失败");
-      const disabled = await app.session.execute("return [...document.querySelectorAll('header button')].map((b) => b.disabled)");
+      const disabled = await app.session.execute("return [...document.querySelectorAll('[data-testid=viewer-header] button')].map((b) => b.disabled)");
       assert.deepEqual(disabled, [true, true]);
     }],
 
     ["switching the repository closes every viewer window", async (app) => {
-      assert.deepEqual(await labels(app), ["main", LABEL, "mdview-nopath"]);
+      assert.deepEqual(await labels(app), ["main", "mdview-nopath", LABEL]);
       await app.inWindow("main");
       await click(app, "仓库：first", { selector: "button" });
       await click(app, "second", { selector: "[role=menu] button" });

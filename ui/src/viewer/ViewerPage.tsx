@@ -105,7 +105,7 @@ export function ViewerPage() {
   return (
     <div className="flex h-full flex-col bg-canvas">
       <TitleBar title={t("docs.viewer.title")} />
-      <header className="flex h-12 shrink-0 items-center gap-2 border-b border-hairline bg-surface px-4">
+      <header className="flex h-12 shrink-0 items-center gap-2 border-b border-hairline bg-surface px-4" data-testid="viewer-header">
         <h1 className="selectable min-w-0 flex-1 truncate text-sm font-semibold text-ink" data-testid="viewer-name">
           {heading}
         </h1>
