@@ -99,7 +99,7 @@ export function Preview({ content, className = "", scrollRef, onScrollRatio, onR
     <div ref={setContainer} className={`markdown-preview selectable overflow-auto ${className}`} onScroll={onScroll} onClick={onClick}>
       <div
         ref={bodyRef}
-        className="markdown-body prose prose-slate dark:prose-invert mx-auto max-w-[860px] px-8 py-6"
+        className="markdown-body prose prose-slate mx-auto max-w-[860px] px-8 py-6"
         dangerouslySetInnerHTML={{ __html: html }}
       />
     </div>

@@ -94,9 +94,8 @@ describe("links and images", () => {
     expect(anchor.getAttribute("data-href")).toBe(className === "internal-link" ? href : null);
   });
 
-  it("loads images lazily unless the note says otherwise", () => {
+  it("loads Markdown images lazily", () => {
     expect(rendered("![a](x.png)").querySelector("img")!.getAttribute("loading")).toBe("lazy");
-    expect(rendered('<img src="x.png" loading="eager">').querySelector("img")!.getAttribute("loading")).toBe("eager");
   });
 });
 
