@@ -15,14 +15,14 @@ describe("catalogue", () => {
   const zh = leafKeys(CATALOGUES["zh-CN"]);
   const en = leafKeys(CATALOGUES["en-US"]);
 
-  // Beside the catalogue's 522 keys, the settings pages add the edit button's tooltip and the
+  // Beside the catalogue's 536 keys, the settings pages add the edit button's tooltip and the
   // rule of the time-out field.
   const settingsPageKeys = ["settings.data.timeoutRule", "settings.repo.edit"];
 
-  it("holds the same 538 keys in both locales, in the same order, under the 17 top-level entries", () => {
-    expect(zh.filter((key) => !settingsPageKeys.includes(key))).toHaveLength(538);
+  it("holds the same 536 keys in both locales, in the same order, under the 17 top-level entries", () => {
+    expect(zh.filter((key) => !settingsPageKeys.includes(key))).toHaveLength(536);
     expect(zh).toEqual(expect.arrayContaining(settingsPageKeys));
-    expect(zh).toHaveLength(522 + settingsPageKeys.length);
+    expect(zh).toHaveLength(536 + settingsPageKeys.length);
     expect(en).toEqual(zh);
     expect(Object.keys(CATALOGUES["zh-CN"])).toEqual([
       "common", "appName", "window", "open", "nav", "overview", "search", "chat", "ai",
