@@ -5,7 +5,7 @@
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 build_dir="$(cd "${1:-build}" && pwd)"
-cmake --build "$build_dir" --target brenlo-desktop >/dev/null
+cmake --build "$build_dir" --target brenlo-desktop >/dev/null 2>&1 || { echo "building brenlo-desktop failed" >&2; exit 1; }
 if [ -n "${DISPLAY:-}" ]; then
   node "$here/docs_bench.mjs" "$build_dir"
 else
