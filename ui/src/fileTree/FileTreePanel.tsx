@@ -61,6 +61,38 @@ function useLoadOnMount(load: () => Promise<void>, loaded: boolean, listing: boo
   }, [config, loaded, listing, load, loadConfig]);
 }
 
+interface TreeListingProps {
+  tree: TreeKind;
+  root: TreeNode;
+  list: ReturnType<typeof useTreeList>;
+  activePath: string | null;
+  onOpen(node: TreeNode): void;
+  onMenu(event: MouseEvent, node: TreeNode): void;
+}
+
+/** The rows, or why there are none, and the note that the listing was cut short. */
+function TreeListing({ tree, root, list, activePath, onOpen, onMenu }: TreeListingProps) {
+  const t = useTranslate();
+  const expanded = useFileTreeStore((state) => state.expandedDirs[tree]);
+  return (
+    <>
+      <TreeRows
+        root={root}
+        expanded={expanded}
+        activePath={activePath}
+        pendingPaths={list.pending}
+        onToggle={(dir) => useFileTreeStore.getState().toggleDir(tree, dir)}
+        onOpen={onOpen}
+        onMenu={onMenu}
+      />
+      {list.entries.length === 0 && !list.listing && (
+        <p className="px-4 py-3 text-xs text-ink-muted">{t(tree === "docs" ? "fileTree.docs.noFiles" : "fileTree.mindmap.noFiles")}</p>
+      )}
+      {list.truncated && <p className="px-4 py-2 text-xs text-amber-600">{t("fileTree.truncated")}</p>}
+    </>
+  );
+}
+
 function FilesTab({ tree }: { tree: TreeKind }) {
   const t = useTranslate();
   const navigate = useNavigate();
@@ -69,7 +101,6 @@ function FilesTab({ tree }: { tree: TreeKind }) {
   const repository = useDataSourceStore(currentRepository);
   const error = useDataSourceStore((state) => state.error);
   const sortMode = useFileTreeStore((state) => state.sortMode[tree]);
-  const expanded = useFileTreeStore((state) => state.expandedDirs[tree]);
   const panelOpen = useFileTreeStore((state) => state.panelExpanded[tree]);
   const activePath = useActivePath(tree);
   const [menu, setMenu] = useState<{ x: number; y: number; node: TreeNode; actions: MenuAction[] } | null>(null);
@@ -125,21 +156,7 @@ function FilesTab({ tree }: { tree: TreeKind }) {
         <p className="px-4 py-3 text-xs leading-relaxed text-ink-muted">{t("fileTree.offlineRootMissing")}</p>
       ) : (
         panelOpen && (
-        <>
-          <TreeRows
-            root={root}
-            expanded={expanded}
-            activePath={activePath}
-            pendingPaths={list.pending}
-            onToggle={(dir) => useFileTreeStore.getState().toggleDir(tree, dir)}
-            onOpen={openFile}
-            onMenu={openMenu}
-          />
-          {list.entries.length === 0 && !list.listing && (
-            <p className="px-4 py-3 text-xs text-ink-muted">{t(tree === "docs" ? "fileTree.docs.noFiles" : "fileTree.mindmap.noFiles")}</p>
-          )}
-          {list.truncated && <p className="px-4 py-2 text-xs text-amber-600">{t("fileTree.truncated")}</p>}
-        </>
+          <TreeListing tree={tree} root={root} list={list} activePath={activePath} onOpen={openFile} onMenu={openMenu} />
         )
       )}
       {menu && <TreeContextMenu x={menu.x} y={menu.y} actions={menu.actions} onChoose={choose} onClose={closeMenu} />}
