@@ -8,21 +8,15 @@ import { createRoot } from "react-dom/client";
 import { createHashRouter, RouterProvider } from "react-router";
 import { ROUTES } from "./app/routes";
 import { I18nProvider } from "./i18n/I18nProvider";
-import { useLocaleStore } from "./i18n/localeStore";
-import { useThemeStore, watchSystemTheme } from "./stores/themeStore";
+import { startWindow } from "./app/windowStart";
 import { startThemeBroadcast } from "./stores/themeBroadcast";
-import { setDiagramTheme } from "./markdown/diagrams/mermaid";
 
 const router = createHashRouter(ROUTES);
 
 const container = document.getElementById("root");
 if (!container) throw new Error("找不到 #root 挂载节点");
 
-void useLocaleStore.getState().syncFromBackend();
-useThemeStore.getState().apply();
-watchSystemTheme();
-setDiagramTheme(useThemeStore.getState().resolved);
-useThemeStore.subscribe((state) => setDiagramTheme(state.resolved));
+startWindow();
 startThemeBroadcast();
 
 createRoot(container).render(

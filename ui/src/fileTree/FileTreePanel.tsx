@@ -1,6 +1,6 @@
 // The side panel of the documents and mind-map pages: the repository's notes or maps as a tree,
 // opened by a click, created, renamed and deleted through the context menu.
-import { useCallback, useEffect, useMemo, useState, type MouseEvent } from "react";
+import { useCallback, useEffect, useMemo, useRef, useState, type MouseEvent } from "react";
 import { useLocation, useNavigate } from "react-router";
 import { navigateToDocument, navigateToMindMap } from "../app/navigation";
 import { showNotice } from "../components/notice";
@@ -41,13 +41,56 @@ function useActivePath(tree: TreeKind): string | null {
   return tree === "docs" ? notePath : new URLSearchParams(search).get("file");
 }
 
-function useLoadOnMount(load: () => Promise<void>, loaded: boolean) {
+/**
+ * On mount: loads the configuration when it is missing, and the list once the configuration is
+ * there and nobody has listed yet. Once each: a failure shows in the panel and is not retried in a
+ * loop; the refresh button and a repository switch list again.
+ */
+function useLoadOnMount(load: () => Promise<void>, loaded: boolean, listing: boolean) {
   const config = useDataSourceStore((state) => state.config);
   const loadConfig = useDataSourceStore((state) => state.loadConfig);
+  const asked = useRef({ config: false, list: false });
   useEffect(() => {
-    if (!config) void loadConfig();
-    else if (!loaded) void load();
-  }, [config, loaded, load, loadConfig]);
+    if (!config) {
+      if (!asked.current.config && !useDataSourceStore.getState().loadingConfig) void loadConfig();
+      asked.current.config = true;
+    } else if (!loaded && !listing && !asked.current.list) {
+      asked.current.list = true;
+      void load();
+    }
+  }, [config, loaded, listing, load, loadConfig]);
+}
+
+interface TreeListingProps {
+  tree: TreeKind;
+  root: TreeNode;
+  list: ReturnType<typeof useTreeList>;
+  activePath: string | null;
+  onOpen(node: TreeNode): void;
+  onMenu(event: MouseEvent, node: TreeNode): void;
+}
+
+/** The rows, or why there are none, and the note that the listing was cut short. */
+function TreeListing({ tree, root, list, activePath, onOpen, onMenu }: TreeListingProps) {
+  const t = useTranslate();
+  const expanded = useFileTreeStore((state) => state.expandedDirs[tree]);
+  return (
+    <>
+      <TreeRows
+        root={root}
+        expanded={expanded}
+        activePath={activePath}
+        pendingPaths={list.pending}
+        onToggle={(dir) => useFileTreeStore.getState().toggleDir(tree, dir)}
+        onOpen={onOpen}
+        onMenu={onMenu}
+      />
+      {list.entries.length === 0 && !list.listing && (
+        <p className="px-4 py-3 text-xs text-ink-muted">{t(tree === "docs" ? "fileTree.docs.noFiles" : "fileTree.mindmap.noFiles")}</p>
+      )}
+      {list.truncated && <p className="px-4 py-2 text-xs text-amber-600">{t("fileTree.truncated")}</p>}
+    </>
+  );
 }
 
 function FilesTab({ tree }: { tree: TreeKind }) {
@@ -58,12 +101,11 @@ function FilesTab({ tree }: { tree: TreeKind }) {
   const repository = useDataSourceStore(currentRepository);
   const error = useDataSourceStore((state) => state.error);
   const sortMode = useFileTreeStore((state) => state.sortMode[tree]);
-  const expanded = useFileTreeStore((state) => state.expandedDirs[tree]);
   const panelOpen = useFileTreeStore((state) => state.panelExpanded[tree]);
   const activePath = useActivePath(tree);
   const [menu, setMenu] = useState<{ x: number; y: number; node: TreeNode; actions: MenuAction[] } | null>(null);
   const [dialog, setDialog] = useState<DialogRequest | null>(null);
-  useLoadOnMount(list.load, list.loaded);
+  useLoadOnMount(list.load, list.loaded, list.listing);
 
   const root = useMemo(() => buildFileTree(list.entries, sortMode, t("status.fileList")), [list.entries, sortMode, t]);
   const folders = useMemo(() => allFolders(list.entries), [list.entries]);
@@ -114,21 +156,7 @@ function FilesTab({ tree }: { tree: TreeKind }) {
         <p className="px-4 py-3 text-xs leading-relaxed text-ink-muted">{t("fileTree.offlineRootMissing")}</p>
       ) : (
         panelOpen && (
-        <>
-          <TreeRows
-            root={root}
-            expanded={expanded}
-            activePath={activePath}
-            pendingPaths={list.pending}
-            onToggle={(dir) => useFileTreeStore.getState().toggleDir(tree, dir)}
-            onOpen={openFile}
-            onMenu={openMenu}
-          />
-          {list.entries.length === 0 && !list.listing && (
-            <p className="px-4 py-3 text-xs text-ink-muted">{t(tree === "docs" ? "fileTree.docs.noFiles" : "fileTree.mindmap.noFiles")}</p>
-          )}
-          {list.truncated && <p className="px-4 py-2 text-xs text-amber-600">{t("fileTree.truncated")}</p>}
-        </>
+          <TreeListing tree={tree} root={root} list={list} activePath={activePath} onOpen={openFile} onMenu={openMenu} />
         )
       )}
       {menu && <TreeContextMenu x={menu.x} y={menu.y} actions={menu.actions} onChoose={choose} onClose={closeMenu} />}

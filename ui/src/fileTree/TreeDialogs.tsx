@@ -39,11 +39,18 @@ interface DialogFrameProps {
 function DialogFrame({ title, busy, onCancel, testId, children }: DialogFrameProps) {
   const titleId = useId();
   const cancel = () => !busy && onCancel();
+  // Escape counts wherever the focus is; one listener for the dialog's life reads the latest state.
+  const cancelRef = useRef(cancel);
+  cancelRef.current = cancel;
+  useEffect(() => {
+    const onKey = (event: KeyboardEvent) => event.key === "Escape" && cancelRef.current();
+    window.addEventListener("keydown", onKey, true);
+    return () => window.removeEventListener("keydown", onKey, true);
+  }, []);
   return (
     <div
       className="fixed inset-0 z-[80] flex items-center justify-center bg-black/50 p-6"
       onMouseDown={(event) => event.target === event.currentTarget && cancel()}
-      onKeyDown={(event) => event.key === "Escape" && cancel()}
     >
       <div
         role="dialog"
@@ -121,7 +128,7 @@ export function NameDialog({ title, subtitle, placeholder, hint, confirmLabel, i
         className={`${INPUT_CLASS} mt-3`}
         value={text}
         placeholder={placeholder}
-        disabled={busy}
+        readOnly={busy}
         onChange={(event) => setText(event.target.value)}
         onKeyDown={(event) => event.key === "Enter" && !blank && !busy && void run()}
       />

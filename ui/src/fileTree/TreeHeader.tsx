@@ -30,8 +30,9 @@ function SortMenu({ tree }: { tree: TreeKind }) {
       >
         <Icon name="sort" className="h-3.5 w-3.5" />
       </button>
+      {open && <div className="fixed inset-0 z-[59]" onClick={() => setOpen(false)} />}
       {open && (
-        <div role="menu" className="absolute right-0 z-[60] mt-1 w-48 rounded-lg border border-hairline bg-surface py-1 shadow-xl" onMouseLeave={() => setOpen(false)}>
+        <div role="menu" className="absolute right-0 z-[60] mt-1 w-48 rounded-lg border border-hairline bg-surface py-1 shadow-xl">
           {SORT_MODES.map((choice) => (
             <button
               key={choice}

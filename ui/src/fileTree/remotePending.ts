@@ -9,13 +9,19 @@ const KEPT_EXTENSIONS: Record<TreeKind, string[]> = {
 };
 const ADDED_EXTENSION: Record<TreeKind, string> = { docs: ".md", km: ".km" };
 
-export type PendingPath = { ok: true; path: string } | { ok: false; errorKey: "fileTree.errors.enterFileName" | "fileTree.errors.duplicate" };
+type RefusalKey = "fileTree.errors.enterFileName" | "fileTree.errors.duplicate" | "fileTree.errors.outsideRoot";
+export type PendingPath = { ok: true; path: string } | { ok: false; errorKey: RefusalKey };
+
+// A typed name is a path: "." and ".." parts, or a drive prefix, would point the first save
+// somewhere else than the folder the user chose.
+const leavesFolder = (part: string) => part === "." || part === ".." || /^[A-Za-z]:/.test(part);
 
 /** The project path of a name typed in folder `dir`, or why it cannot be created. */
 export function pendingRemotePath(tree: TreeKind, dir: string, typed: string, listed: FileEntry[]): PendingPath {
   const parts = typed.split(/[\\/]/).filter((part) => part !== "");
   const last = parts.pop();
   if (last === undefined) return { ok: false, errorKey: "fileTree.errors.enterFileName" };
+  if ([...parts, last].some(leavesFolder)) return { ok: false, errorKey: "fileTree.errors.outsideRoot" };
   const kept = KEPT_EXTENSIONS[tree].some((extension) => last.toLowerCase().endsWith(extension));
   const path = [...dir.split("/"), ...parts, kept ? last : last + ADDED_EXTENSION[tree]].filter((part) => part !== "").join("/");
   const lower = path.toLowerCase();

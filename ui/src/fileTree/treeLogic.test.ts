@@ -32,6 +32,10 @@ describe("pendingRemotePath", () => {
     ["docs", "", "map.km", [], { ok: true, path: "map.km.md" }],
     ["km", "maps", "Plan", [], { ok: true, path: "maps/Plan.km" }],
     ["km", "", "Plan.KM", [], { ok: true, path: "Plan.KM" }],
+    ["docs", "", "../up", [], { ok: false, errorKey: "fileTree.errors.outsideRoot" }],
+    ["docs", "sub", "a\\..\\..\\x", [], { ok: false, errorKey: "fileTree.errors.outsideRoot" }],
+    ["docs", "", "C:\\notes\\x", [], { ok: false, errorKey: "fileTree.errors.outsideRoot" }],
+    ["docs", "", "/abs/x", [], { ok: true, path: "abs/x.md" }],
     ["docs", "", "/\\//", [], { ok: false, errorKey: "fileTree.errors.enterFileName" }],
   ] as const)("%s tree, folder %j, name %j", (tree, dir, typed, existing, result) => {
     expect(pendingRemotePath(tree, dir, typed, [...existing])).toEqual(result);

@@ -148,10 +148,6 @@ describe("repository setup dialog", () => {
 });
 
 describe("splash request", () => {
-  // A page that loads with the frame: the documents page is loaded on demand, and its module
-  // arriving while the clock is faked would hold up the frames counted here.
-  const FRAME_PAGE = "/search";
-
   it("is made once, after the repository list has loaded and two frames and 60 ms have passed", async () => {
     // The list may take real time to load (modules load on first use); waiting for it must not
     // move the faked clock, or the frames and the 60 ms would be counted from the wrong moment.
@@ -159,7 +155,7 @@ describe("splash request", () => {
     const realSleep = (ms: number) => new Promise((resolve) => realSetTimeout(resolve, ms));
     vi.useFakeTimers({ toFake: ["setTimeout", "requestAnimationFrame", "cancelAnimationFrame"] });
     try {
-      renderAt(FRAME_PAGE);
+      renderAt("/docs");
       while (commandCount("list_repositories") === 0 || useRepositoryStore.getState().loading) {
         await act(() => realSleep(5));
       }
@@ -170,7 +166,7 @@ describe("splash request", () => {
       expect(commandCount("close_splash")).toBe(1);
       await act(() => useRepositoryStore.getState().load());
       cleanup();
-      renderAt(FRAME_PAGE);
+      renderAt("/docs");
       await act(() => vi.advanceTimersByTimeAsync(500));
       expect(commandCount("close_splash")).toBe(1);
     } finally {

@@ -30,8 +30,8 @@ function SettingsHeading() {
 function panelFor(pathname: string): PanelChoice | null {
   const under = (prefix: string) => pathname.startsWith(prefix);
   if (pathname === "/") return isEdition("llm") ? { content: <PanelPlaceholder titleKey="nav.overview" />, scrolls: false } : null;
-  if (under("/docs")) return { content: <FileTreePanel tree="docs" />, scrolls: false };
-  if (under("/mindmap")) return { content: <FileTreePanel tree="km" />, scrolls: false };
+  if (under("/docs")) return { content: <FileTreePanel key="docs" tree="docs" />, scrolls: false };
+  if (under("/mindmap")) return { content: <FileTreePanel key="km" tree="km" />, scrolls: false };
   if (under("/share")) return { content: <PanelPlaceholder titleKey="nav.share" />, scrolls: false };
   if (under("/search")) return { content: <SearchSidePanel />, scrolls: false };
   if (under("/settings")) return { content: <SettingsHeading />, scrolls: true };

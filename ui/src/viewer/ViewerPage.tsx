@@ -4,7 +4,8 @@ import { TitleBar } from "../components/TitleBar";
 import { BUTTON_CLASS } from "../components/controls";
 import { preferViewHandle } from "../documents/documentHandles";
 import { useTranslate } from "../i18n/I18nProvider";
-import { extractOutline, frontMatterValueText, parseFrontMatter, Preview, splitFrontMatter } from "../markdown";
+import { FrontMatterFields, OutlineButtons } from "../components/NoteOutline";
+import { extractOutline, parseFrontMatter, Preview, splitFrontMatter } from "../markdown";
 import { exportDocumentPdf } from "../pages/docs/exportPdf";
 import { loadViewerDocument, readViewerQuery, type ViewerState } from "./viewerDocument";
 import { saveViewerCopy } from "./viewerActions";
@@ -35,17 +36,7 @@ function ViewerOutline({ content }: { content: string }) {
       {outline.length === 0 ? (
         <p className="text-sm text-ink-muted">{t("docs.viewer.noHeadings")}</p>
       ) : (
-        outline.map((entry, index) => (
-          <button
-            key={`${entry.slug}:${index}`}
-            type="button"
-            className="block w-full truncate py-1 pr-3 text-left text-sm text-ink hover:bg-canvas"
-            style={{ paddingLeft: (entry.level - 1) * 14 + 12 }}
-            onClick={() => preferViewHandle()?.scrollToHeading?.(entry.slug)}
-          >
-            {entry.text || t("docs.emptyHeading")}
-          </button>
-        ))
+        <OutlineButtons headings={outline} onPick={(slug) => preferViewHandle()?.scrollToHeading?.(slug)} />
       )}
     </section>
   );
@@ -60,14 +51,7 @@ function ViewerProperties({ content }: { content: string }) {
       {fields.length === 0 ? (
         <p className="text-ink-muted">{t("docs.viewer.noProperties")}</p>
       ) : (
-        <dl className="space-y-1">
-          {fields.map(([key, value]) => (
-            <div key={key} className="flex gap-2">
-              <dt className="shrink-0 text-ink-muted">{key}</dt>
-              <dd className="min-w-0 break-words">{frontMatterValueText(value)}</dd>
-            </div>
-          ))}
-        </dl>
+        <FrontMatterFields fields={fields} />
       )}
     </section>
   );
@@ -105,7 +89,7 @@ export function ViewerPage() {
   return (
     <div className="flex h-full flex-col bg-canvas">
       <TitleBar title={t("docs.viewer.title")} />
-      <header className="flex h-12 shrink-0 items-center gap-2 border-b border-hairline bg-surface px-4">
+      <header className="flex h-12 shrink-0 items-center gap-2 border-b border-hairline bg-surface px-4" data-testid="viewer-header">
         <h1 className="selectable min-w-0 flex-1 truncate text-sm font-semibold text-ink" data-testid="viewer-name">
           {heading}
         </h1>

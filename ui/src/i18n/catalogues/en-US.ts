@@ -356,6 +356,7 @@ export const enUS: MessageTree = {
       offlineRoot: "No local root directory is configured. Choose one under Settings → Data source first",
       enterFileName: "Enter a file name",
       duplicate: "A file with this name already exists",
+      outsideRoot: "The name must stay inside the repository root (no \"..\", \".\" or drive prefix)",
     },
     toast: {
       createdDir: "Created folder {name}",

@@ -356,6 +356,7 @@ export const zhCN: MessageTree = {
       offlineRoot: "未配置离线资料根目录，请先在「设置 → 数据源」中选择目录",
       enterFileName: "请输入文件名",
       duplicate: "已存在同名文件",
+      outsideRoot: "文件名不能指向资料根目录之外（不支持 ..、. 与盘符）",
     },
     toast: {
       createdDir: "已创建目录 {name}",

@@ -3,7 +3,8 @@
 import { useDeferredValue, useMemo, useState } from "react";
 import { preferEditHandle } from "../../documents/documentHandles";
 import { useTranslate } from "../../i18n/I18nProvider";
-import { frontMatterValueText, parseFrontMatter } from "../../markdown/frontMatter";
+import { FrontMatterFields, OutlineButtons } from "../../components/NoteOutline";
+import { parseFrontMatter } from "../../markdown/frontMatter";
 import { isDocumentOpen, useDocumentStore } from "../../stores/documentStore";
 import { linkLabel, outgoingLinks } from "./outgoingLinks";
 
@@ -36,17 +37,7 @@ function OutlineTab({ onDocuments }: { onDocuments: boolean }) {
   }
   return (
     <nav className="py-2" data-testid="outline">
-      {toc.map((entry, index) => (
-        <button
-          key={`${entry.slug}:${index}`}
-          type="button"
-          className="block w-full truncate py-1 pr-3 text-left text-sm text-ink hover:bg-canvas"
-          style={{ paddingLeft: (entry.level - 1) * 14 + 12 }}
-          onClick={() => preferEditHandle()?.scrollToHeading?.(entry.slug)}
-        >
-          {entry.text || t("docs.emptyHeading")}
-        </button>
-      ))}
+      <OutlineButtons headings={toc} onPick={(slug) => preferEditHandle()?.scrollToHeading?.(slug)} />
     </nav>
   );
 }
@@ -66,14 +57,7 @@ function PropertiesTab() {
       ) : fields.length === 0 ? (
         <p className="text-ink-muted">{t("docs.frontmatterMissing")}</p>
       ) : (
-        <dl className="space-y-1">
-          {fields.map(([key, value]) => (
-            <div key={key} className="flex gap-2">
-              <dt className="shrink-0 text-ink-muted">{key}</dt>
-              <dd className="min-w-0 break-words">{frontMatterValueText(value)}</dd>
-            </div>
-          ))}
-        </dl>
+        <FrontMatterFields fields={fields} />
       )}
       <h3 className={heading}>{t("docs.outgoingLinks")}</h3>
       {links.length === 0 ? (
