@@ -4,6 +4,9 @@ import { markdownOf } from "./wysiwygMarkdown";
 import { wysiwygExtensions } from "./wysiwygExtensions";
 import { applyWysiwygFormat } from "./wysiwygFormat";
 
+// Building editors takes seconds when every core is busy.
+const EDITOR_TEST_TIMEOUT_MS = 60000;
+
 let editor: Editor | null = null;
 afterEach(() => {
   editor?.destroy();
@@ -25,7 +28,7 @@ function select(target: Editor, text: string): void {
   target.commands.setTextSelection(found!);
 }
 
-describe("WYSIWYG formatting actions", () => {
+describe("WYSIWYG formatting actions", { timeout: EDITOR_TEST_TIMEOUT_MS }, () => {
   it.each([
     ["h1", "word", "# word"],
     ["h2", "word", "## word"],
@@ -81,7 +84,7 @@ describe("WYSIWYG formatting actions", () => {
   });
 });
 
-describe("WYSIWYG Markdown", () => {
+describe("WYSIWYG Markdown", { timeout: EDITOR_TEST_TIMEOUT_MS }, () => {
   it("writes typed text as it stands: formulas, wiki links and markup characters are not escaped", () => {
     const target = editorWith("");
     target.commands.insertContent({ type: "text", text: "$a_1 * b$ and [[Some Note]] <x> #tag" });

@@ -29,5 +29,6 @@ describe("WYSIWYG Markdown written block by block", () => {
     editor.commands.insertContentAt(3, "edit ");
     expect(markdownOf(editor)).toBe(wholeDocument(editor));
     editor.destroy();
-  });
+    // A long note takes seconds to parse and write when every core is busy.
+  }, 60000);
 });

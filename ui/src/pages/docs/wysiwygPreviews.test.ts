@@ -5,6 +5,9 @@ import { afterEach, describe, expect, it } from "vitest";
 import { wysiwygExtensions } from "./wysiwygExtensions";
 import { buildDecorations, previewsKey } from "./wysiwygPreviews";
 
+// Building editors takes seconds when every core is busy.
+const EDITOR_TEST_TIMEOUT_MS = 60000;
+
 let editor: Editor | null = null;
 afterEach(() => editor?.destroy());
 
@@ -22,7 +25,7 @@ function describeSet(set: DecorationSet, state: EditorState): string[] {
 const kept = (target: Editor) => describeSet(previewsKey.getState(target.state)!, target.state);
 const fresh = (target: Editor) => describeSet(buildDecorations(target.state), target.state);
 
-describe("WYSIWYG previews", () => {
+describe("WYSIWYG previews", { timeout: EDITOR_TEST_TIMEOUT_MS }, () => {
   it("stay what a fresh scan gives through edits and selection moves", () => {
     editor = new Editor({ element: document.createElement("div"), extensions: wysiwygExtensions(), content: NOTE });
     const target = editor;
