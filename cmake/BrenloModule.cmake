@@ -87,6 +87,8 @@ function(brenlo_test_suite name folder)
   target_include_directories(${name} PRIVATE "${PROJECT_SOURCE_DIR}/tests")
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
   brenlo_precompiled_headers(${name} TEST)
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
+  # The tests are listed when ctest starts; on a loaded machine loading a binary with the WebKit
+  # libraries can take longer than the default 5 s that listing is given.
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 300
     PROPERTIES ENVIRONMENT "BRENLO_BUILD_DIR=${PROJECT_BINARY_DIR}")
 endfunction()
