@@ -13,7 +13,10 @@ set(BRENLO_COMMON_HEADERS
   <map> <memory> <mutex> <optional> <span> <string> <string_view> <system_error> <utility> <vector>
   <nlohmann/json.hpp>)
 set(BRENLO_TEST_HEADERS ${BRENLO_COMMON_HEADERS} <fstream> <thread> <gtest/gtest.h>)
-set(BRENLO_PCH_OPTIONS -pthread -Winvalid-pch)
+# g++ 12 warns of out-of-bounds copies inside std::string's own inlined code (false positives).
+# It hides them as system-header code, but not when the header comes precompiled.
+set(BRENLO_PCH_OPTIONS -pthread -Winvalid-pch
+  $<$<AND:$<CXX_COMPILER_ID:GNU>,$<VERSION_LESS:$<CXX_COMPILER_VERSION>,13>>:-Wno-array-bounds>)
 
 # brenlo_precompiled_headers(<target> LIBRARY|PROGRAM|TEST)
 # Gives <target> the precompiled header of its kind: the common headers for a library (LIBRARY) or
