@@ -15,6 +15,10 @@ set(BRENLO_COMMON_HEADERS
 set(BRENLO_TEST_HEADERS ${BRENLO_COMMON_HEADERS} <fstream> <thread> <gtest/gtest.h>)
 # g++ 12 warns of out-of-bounds copies inside std::string's own inlined code (false positives).
 # It hides them as system-header code, but not when the header comes precompiled.
+# Test code is compiled without optimisation: its own code runs for moments, and optimising the
+# expanded GoogleTest bodies was most of its compile time. The code under test lives in the
+# libraries and keeps the build type's optimisation.
+set(BRENLO_TEST_OPTIONS -O0)
 set(BRENLO_PCH_OPTIONS -pthread -Winvalid-pch
   $<$<AND:$<CXX_COMPILER_ID:GNU>,$<VERSION_LESS:$<CXX_COMPILER_VERSION>,13>>:-Wno-array-bounds>)
 
@@ -48,6 +52,7 @@ function(_brenlo_pch_anchor anchor kind)
   if(kind STREQUAL "PROGRAM")
     target_precompile_headers(${anchor} PRIVATE ${BRENLO_COMMON_HEADERS})
   elseif(kind STREQUAL "TEST")
+    target_compile_options(${anchor} PRIVATE ${BRENLO_TEST_OPTIONS})
     target_link_libraries(${anchor} PRIVATE GTest::gtest)
     target_precompile_headers(${anchor} PRIVATE ${BRENLO_TEST_HEADERS})
   else()
@@ -89,6 +94,7 @@ function(brenlo_test_suite name folder)
   add_executable(${name} ${sources})
   target_include_directories(${name} PRIVATE "${PROJECT_SOURCE_DIR}/tests")
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
+  target_compile_options(${name} PRIVATE ${BRENLO_TEST_OPTIONS})
   brenlo_precompiled_headers(${name} TEST)
   # The tests are listed when ctest starts; on a loaded machine loading a binary with the WebKit
   # libraries can take longer than the default 5 s that listing is given.
