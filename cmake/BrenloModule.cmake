@@ -1,3 +1,65 @@
+# Precompiled headers. Nearly every source includes the JSON library and the standard library, and
+# every test GoogleTest; parsing them again for each file was most of the build. One header is
+# compiled per kind of target and reused by every target of that kind, since a precompiled header
+# only serves files compiled with the same code-generation flags: libraries are compiled as
+# position-independent code (-fPIC), programs and tests as position-independent executables
+# (-fPIE). Each kind's header belongs to a one-file anchor target, so that a target reusing it waits
+# for that small target only. Every one of them is compiled with -pthread, which the GTK and
+# WebKit flags bring to the shell and its tests: a header made without it is refused where it is
+# given, and the reverse. -Winvalid-pch reports a header that goes unused, which would silently
+# bring the slow build back.
+set(BRENLO_COMMON_HEADERS
+  <algorithm> <array> <atomic> <chrono> <cstddef> <cstdint> <expected> <filesystem> <functional>
+  <map> <memory> <mutex> <optional> <span> <string> <string_view> <system_error> <utility> <vector>
+  <nlohmann/json.hpp>)
+set(BRENLO_TEST_HEADERS ${BRENLO_COMMON_HEADERS} <fstream> <thread> <gtest/gtest.h>)
+# g++ 12 warns of out-of-bounds copies inside std::string's own inlined code (false positives).
+# It hides them as system-header code, but not when the header comes precompiled.
+# Test code is compiled without optimisation: its own code runs for moments, and optimising the
+# expanded GoogleTest bodies was most of its compile time. The code under test lives in the
+# libraries and keeps the build type's optimisation.
+set(BRENLO_TEST_OPTIONS -O0)
+set(BRENLO_PCH_OPTIONS -pthread -Winvalid-pch
+  $<$<AND:$<CXX_COMPILER_ID:GNU>,$<VERSION_LESS:$<CXX_COMPILER_VERSION>,13>>:-Wno-array-bounds>)
+
+# brenlo_precompiled_headers(<target> LIBRARY|PROGRAM|TEST)
+# Gives <target> the precompiled header of its kind: the common headers for a library (LIBRARY) or
+# an executable (PROGRAM), and GoogleTest with them for a test binary (TEST).
+function(brenlo_precompiled_headers target kind)
+  string(TOLOWER "brenlo_pch_${kind}" anchor)
+  if(NOT TARGET ${anchor})
+    _brenlo_pch_anchor(${anchor} ${kind})
+  endif()
+  target_compile_options(${target} PRIVATE ${BRENLO_PCH_OPTIONS})
+  target_precompile_headers(${target} REUSE_FROM ${anchor})
+endfunction()
+
+function(_brenlo_pch_anchor anchor kind)
+  set(source "${PROJECT_BINARY_DIR}/pch/${anchor}.cpp")
+  if(NOT EXISTS "${source}")
+    file(WRITE "${source}" "// Compiles the precompiled header that the targets of one kind share.\n")
+  endif()
+  add_library(${anchor} OBJECT "${source}")
+  target_compile_options(${anchor} PRIVATE ${BRENLO_PCH_OPTIONS})
+  target_link_libraries(${anchor} PRIVATE nlohmann_json::nlohmann_json)
+  if(kind STREQUAL "LIBRARY")
+    target_precompile_headers(${anchor} PRIVATE ${BRENLO_COMMON_HEADERS})
+    return()
+  endif()
+  # An object library is compiled as a library would be; these anchors are compiled as executables.
+  set_target_properties(${anchor} PROPERTIES POSITION_INDEPENDENT_CODE OFF)
+  target_compile_options(${anchor} PRIVATE ${CMAKE_CXX_COMPILE_OPTIONS_PIE})
+  if(kind STREQUAL "PROGRAM")
+    target_precompile_headers(${anchor} PRIVATE ${BRENLO_COMMON_HEADERS})
+  elseif(kind STREQUAL "TEST")
+    target_compile_options(${anchor} PRIVATE ${BRENLO_TEST_OPTIONS})
+    target_link_libraries(${anchor} PRIVATE GTest::gtest)
+    target_precompile_headers(${anchor} PRIVATE ${BRENLO_TEST_HEADERS})
+  else()
+    message(FATAL_ERROR "brenlo_precompiled_headers: unknown kind ${kind}")
+  endif()
+endfunction()
+
 # brenlo_module(<target> FOLDERS <folders>... [DEPS <targets>...])
 # One static library per back-end folder (or per group of folders that need each other):
 # every .cpp in the folders belongs to it. Folders without sources yet give an interface
@@ -13,6 +75,7 @@ function(brenlo_module target)
     add_library(${target} STATIC ${sources})
     target_include_directories(${target} PUBLIC "${PROJECT_SOURCE_DIR}/src")
     target_link_libraries(${target} PUBLIC ${ARG_DEPS})
+    brenlo_precompiled_headers(${target} LIBRARY)
   else()
     add_library(${target} INTERFACE)
     target_include_directories(${target} INTERFACE "${PROJECT_SOURCE_DIR}/src")
@@ -31,6 +94,10 @@ function(brenlo_test_suite name folder)
   add_executable(${name} ${sources})
   target_include_directories(${name} PRIVATE "${PROJECT_SOURCE_DIR}/tests")
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
+  target_compile_options(${name} PRIVATE ${BRENLO_TEST_OPTIONS})
+  brenlo_precompiled_headers(${name} TEST)
+  # The tests are listed when ctest starts; on a loaded machine loading a binary with the WebKit
+  # libraries can take longer than the default 5 s that listing is given.
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 300
     PROPERTIES ENVIRONMENT "BRENLO_BUILD_DIR=${PROJECT_BINARY_DIR}")
 endfunction()

@@ -152,6 +152,17 @@ export class App {
     await this.session.switchTo(await this.handleOf(label));
   }
 
+  // Starts `command` in the current window when the command may close that window: the step's
+  // script answers first and the command runs after it, in a task of its own. (A window that
+  // closes while a script of the session still runs in it leaves the script without a result.)
+  // The command's reply is lost with the window: wait for the effect instead.
+  async invokeClosing(command, args = {}) {
+    await this.session.execute(
+      `const [command, args] = arguments;
+       setTimeout(() => window.__BRENLO__.invoke(command, args).catch(() => {}));`,
+      command, args);
+  }
+
   // Calls the shell's invoke in the current window; answers {ok, value} or {ok: false, error}.
   invoke(command, args = {}) {
     return this.session.executeAsync(

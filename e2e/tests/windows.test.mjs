@@ -41,8 +41,7 @@ export default {
       assert.deepEqual(await app.invoke("window|minimize"),
         { ok: false, error: 'Command window|minimize is not allowed in window "splash"' });
       assert.equal((await app.invoke("window|start_dragging")).ok, false);
-      // The window goes away with the page that asked, so nothing waits for the reply here.
-      await app.session.execute("setTimeout(() => window.__BRENLO__.window.close(), 100); return true");
+      await app.invokeClosing("window|close");
       await waitFor(async () => !(await labels(app)).includes("splash"), 10000, "the splash to close");
     }],
 
@@ -114,8 +113,9 @@ export default {
       await waitFor(() => app.session.execute("return window.__closeRequests === 1"), 5000, "the close request");
       assert.ok((await labels(app)).includes("mdview-other"), "the first request was cancelled");
 
+      // This time the watcher lets the window close, and the reply goes with it.
       await app.inWindow("mdview-other");
-      await app.invoke("window|close");
+      await app.invokeClosing("window|close");
       await waitFor(async () => !(await labels(app)).includes("mdview-other"), 5000, "the window to close");
       await app.inWindow("main");
       await waitFor(() => app.session.execute("return window.__destroyed"), 5000, "the destroyed event");

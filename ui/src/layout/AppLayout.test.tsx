@@ -62,6 +62,11 @@ const railLabels = () => [...document.querySelectorAll("nav a")].map((link) => l
 const commandCount = (name: string) => shell.calls.filter((call) => call.name === name).length;
 
 beforeEach(() => {
+  // Animation frames stand still unless a test moves them. The frame asks to close the splash
+  // once per page load (a flag of its module, kept across the tests of this file), two frames
+  // after the list has loaded; a test that ran long enough for its frames to pass would use up the
+  // request that the splash test waits for.
+  vi.useFakeTimers({ toFake: ["requestAnimationFrame", "cancelAnimationFrame"] });
   localStorage.clear();
   useRepositoryStore.setState(initialRepositoryState());
   useDataSourceStore.setState(initialDataSourceState());
@@ -72,6 +77,7 @@ beforeEach(() => {
 
 afterEach(() => {
   cleanup();
+  vi.useRealTimers();
   shell.remove();
 });
 

@@ -1,0 +1,54 @@
+#!/usr/bin/env bash
+# What a small CI machine sees: clones this checkout's HEAD into a temporary folder and runs
+# `make test` there on two cores (0 and 1), with every other core kept busy and the compiler cache
+# off, then prints the build's, each suite's and the total time. Uncommitted changes are not in
+# the clone. Fails when `make test` fails.
+#   scripts/ci-two-cores.sh
+set -uo pipefail
+repo=$(cd "$(dirname "$0")/.." && pwd)
+work=$(mktemp -d /tmp/brenlo-ci-XXXXXX)
+load_pids=()
+
+# The busy cores and the clone go away however the run ends.
+stop() {
+  local pid
+  for pid in "${load_pids[@]}"; do kill "$pid" 2>/dev/null; done
+  for pid in "${load_pids[@]}"; do wait "$pid" 2>/dev/null; done
+  rm -rf "$work"
+}
+trap stop EXIT
+trap 'exit 130' INT TERM
+
+now_ms() { date +%s%3N; }
+seconds_since() { local ms=$(($(now_ms) - $1)); printf '%d.%d' $((ms / 1000)) $((ms % 1000 / 100)); }
+
+git clone --quiet --no-hardlinks "$repo" "$work/brenlo" || exit 1
+git -C "$work/brenlo" checkout --quiet --detach "$(git -C "$repo" rev-parse HEAD)" || exit 1
+
+cores=$(nproc --all)
+for ((core = 2; core < cores; core++)); do
+  taskset -c "$core" yes >/dev/null &
+  load_pids+=($!)
+done
+echo "Testing $(git -C "$repo" rev-parse --short HEAD) on cores 0-1, ${#load_pids[@]} other cores busy, no compiler cache"
+
+export CCACHE_DISABLE=1
+begun=$(now_ms)
+taskset -c 0,1 make -C "$work/brenlo" build
+build_status=$?
+build_time=$(seconds_since "$begun")
+test_status=1
+if [ $build_status -eq 0 ]; then
+  taskset -c 0,1 make -C "$work/brenlo" test 2>&1 | tee "$work/test.log"
+  test_status=${PIPESTATUS[0]}
+fi
+
+echo "--- two-core figures ---"
+echo "time set-up and build: $build_time s"
+sed -n '/^--- suite times ---$/,/^time all suites/{/^time /p}' "$work/test.log" 2>/dev/null
+echo "time total: $(seconds_since "$begun") s"
+if [ $build_status -ne 0 ] || [ "$test_status" -ne 0 ]; then
+  echo "two-core run FAILED"
+  exit 1
+fi
+echo "two-core run passed"
