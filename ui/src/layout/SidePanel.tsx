@@ -5,6 +5,7 @@ import { useTranslate } from "../i18n/I18nProvider";
 import { isEdition } from "../app/edition";
 import { useLayoutStore } from "../stores/layoutStore";
 import { SettingsNav } from "../pages/settings/SettingsNav";
+import { ShareSidePanel } from "../pages/share/ShareSidePanel";
 import { PanelPlaceholder } from "./PanelPlaceholder";
 
 interface PanelChoice {
@@ -28,7 +29,7 @@ function panelFor(pathname: string): PanelChoice | null {
   if (pathname === "/") return isEdition("llm") ? { content: <PanelPlaceholder titleKey="nav.overview" />, scrolls: false } : null;
   if (under("/docs")) return { content: <PanelPlaceholder titleKey="status.fileList" />, scrolls: false };
   if (under("/mindmap")) return { content: <PanelPlaceholder titleKey="nav.mindmap" />, scrolls: false };
-  if (under("/share")) return { content: <PanelPlaceholder titleKey="nav.share" />, scrolls: false };
+  if (under("/share")) return { content: <ShareSidePanel />, scrolls: true };
   if (under("/search")) return { content: <PanelPlaceholder titleKey="nav.search" />, scrolls: false };
   if (under("/settings")) return { content: <SettingsHeading />, scrolls: true };
   if (under("/chat")) return { content: <PanelPlaceholder titleKey="nav.chat" />, scrolls: true };

@@ -12,8 +12,10 @@
 //   window.minimize() / toggleMaximize() / close() / isMaximized() -> Promises
 //   window.onResized(handler)    -> Promise of an unlisten function
 //   windows.list()               -> Promise of every window's label
-//   windows.close(label) / destroy(label) -> Promises
+//   windows.create(label, options) -> Promise; rejects with the creation error
+//   windows.focus(label) / close(label) / destroy(label) -> Promises
 //   windows.onceDestroyed(label, handler) -> Promise of an unlisten function
+//   windows.onCloseRequested(label, handler) -> Promise of an unlisten function; see below
 type Unlisten = () => void;
 
 export interface ShellBridge {
@@ -30,10 +32,37 @@ export interface ShellBridge {
   };
   windows: {
     list(): Promise<string[]>;
+    create(label: string, options: WindowCreateOptions): Promise<void>;
+    focus(label: string): Promise<void>;
     close(label: string): Promise<void>;
     destroy(label: string): Promise<void>;
     onceDestroyed(label: string, handler: () => void): Promise<Unlisten>;
+    onCloseRequested(label: string, handler: (request: CloseRequest) => Promise<void> | void): Promise<Unlisten>;
   };
+}
+
+/** How a page asks for a new window; `url` names a page of the application. */
+export interface WindowCreateOptions {
+  url: string;
+  title?: string;
+  width?: number;
+  height?: number;
+  minWidth?: number;
+  minHeight?: number;
+  resizable?: boolean;
+  center?: boolean;
+  decorations?: boolean;
+  shadow?: boolean;
+  focus?: boolean;
+}
+
+/**
+ * A close request of a window that has a close handler. The window is destroyed once the handler
+ * has finished, unless the handler called preventDefault().
+ */
+export interface CloseRequest {
+  label: string;
+  preventDefault(): void;
 }
 
 /** Name of the bridge object on `window`. */
@@ -86,7 +115,16 @@ export const currentWindow = {
 /** Operations on the application's windows by label. */
 export const appWindows = {
   list: async () => bridge().windows.list(),
+  create: async (label: string, options: WindowCreateOptions) => bridge().windows.create(label, options),
+  focus: async (label: string) => bridge().windows.focus(label),
   close: async (label: string) => bridge().windows.close(label),
   destroy: async (label: string) => bridge().windows.destroy(label),
   onceDestroyed: async (label: string, handler: () => void) => bridge().windows.onceDestroyed(label, handler),
+  onCloseRequested: async (label: string, handler: (request: CloseRequest) => Promise<void> | void) =>
+    bridge().windows.onCloseRequested(label, handler),
 };
+
+/** Asks a yes/no question in the shell's native dialog; resolves to the user's answer. */
+export async function askNativeConfirm(message: string): Promise<boolean> {
+  return (await bridge().invoke("dialog|confirm", { message })) === true;
+}

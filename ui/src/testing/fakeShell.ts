@@ -11,17 +11,33 @@ export interface FakeShell {
   windowLabels: string[];
   /** Windows that destroy themselves when asked to close. */
   closesOnRequest: Set<string>;
+  /** Options of every window created, by label. */
+  created: Map<string, Record<string, unknown>>;
+  /** Delivers an event to this page's listeners, as the shell does. */
+  deliver(event: string, payload: unknown): void;
+  /** Asks a window to close as the shell does: its close handler decides; answers when it has. */
+  requestClose(label: string): Promise<void>;
   remove(): void;
 }
 
 export function installFakeShell(handlers: Record<string, Handler> = {}): FakeShell {
   const table = new Map(Object.entries(handlers));
   const destroyedListeners = new Map<string, () => void>();
+  const eventListeners = new Map<string, Set<(payload: unknown) => void>>();
+  const closeHandlers = new Map<string, Parameters<ShellBridge["windows"]["onCloseRequested"]>[1]>();
   const fake: FakeShell = {
     calls: [],
     handle: (command, handler) => table.set(command, handler),
     windowLabels: ["main"],
     closesOnRequest: new Set(),
+    created: new Map(),
+    deliver: (event, payload) => [...(eventListeners.get(event) ?? [])].forEach((handler) => handler(payload)),
+    requestClose: async (label) => {
+      const handler = closeHandlers.get(label);
+      let prevented = false;
+      if (handler) await handler({ label, preventDefault: () => (prevented = true) });
+      if (!prevented) await bridge.windows.destroy(label);
+    },
     remove: () => delete (window as unknown as Record<string, unknown>)[BRIDGE_GLOBAL],
   };
   const record = (name: string, args: Record<string, unknown> = {}) => {
@@ -34,7 +50,11 @@ export function installFakeShell(handlers: Record<string, Handler> = {}): FakeSh
       if (!handler) throw `Command ${command} not found`;
       return handler(args);
     },
-    listen: async () => () => {},
+    listen: async (event, handler) => {
+      const handlers = eventListeners.get(event) ?? new Set();
+      eventListeners.set(event, handlers.add(handler));
+      return () => handlers.delete(handler);
+    },
     emitTo: async (label, event, payload) => record(`emit:${label}:${event}`, { payload }),
     window: {
       label: "main",
@@ -46,6 +66,12 @@ export function installFakeShell(handlers: Record<string, Handler> = {}): FakeSh
     },
     windows: {
       list: async () => [...fake.windowLabels],
+      create: async (label, options) => {
+        record(`window:create:${label}`, { ...options });
+        fake.created.set(label, { ...options });
+        fake.windowLabels.push(label);
+      },
+      focus: async (label) => record(`window:focus:${label}`),
       close: async (label) => {
         record(`window:close:${label}`);
         if (fake.closesOnRequest.has(label)) {
@@ -56,10 +82,16 @@ export function installFakeShell(handlers: Record<string, Handler> = {}): FakeSh
       destroy: async (label) => {
         record(`window:destroy:${label}`);
         fake.windowLabels = fake.windowLabels.filter((other) => other !== label);
+        closeHandlers.delete(label);
+        destroyedListeners.get(label)?.();
       },
       onceDestroyed: async (label, handler) => {
         destroyedListeners.set(label, handler);
         return () => destroyedListeners.delete(label);
+      },
+      onCloseRequested: async (label, handler) => {
+        closeHandlers.set(label, handler);
+        return () => closeHandlers.delete(label);
       },
     },
   };
