@@ -15,7 +15,7 @@ set(BRENLO_UI_DIST_STAMP "${PROJECT_BINARY_DIR}/ui-dist.stamp")
 set(BRENLO_UI_TARGET brenlo_ui)
 
 file(GLOB_RECURSE _brenlo_ui_sources CONFIGURE_DEPENDS
-  "${BRENLO_UI_DIR}/src/*" "${BRENLO_UI_DIR}/public/*")
+  "${BRENLO_UI_DIR}/src/*" "${BRENLO_UI_DIR}/public/*" "${BRENLO_UI_DIR}/pdfannot/*")
 file(GLOB _brenlo_ui_config CONFIGURE_DEPENDS
   "${BRENLO_UI_DIR}/*.html" "${BRENLO_UI_DIR}/*.json" "${BRENLO_UI_DIR}/*.ts")
 
