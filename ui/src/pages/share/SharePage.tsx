@@ -99,7 +99,7 @@ export default function SharePage() {
         </label>
         <span className="text-ink-muted">{t("share.totalRecords", { count: list.total })}</span>
         <span className="flex-1" />
-        <button type="button" className={PRIMARY_BUTTON_CLASS} onClick={() => setDialog("upload")}>
+        <button type="button" className={`share-add ${PRIMARY_BUTTON_CLASS}`} onClick={() => setDialog("upload")}>
           {t("common.add")}
         </button>
       </div>
