@@ -166,12 +166,16 @@ export default {
       assert.deepEqual([last.furl, last.filename], ["/dataapi/document/42", NAME]);
       const document = JSON.parse(last.annotations);
       assert.deepEqual(document.annotations.map((record) => record.type).sort(), ["highlight", "ink", "note"]);
-      assert.equal(document.annotations.find((record) => record.type === "highlight").rects.length, 2);
+      const { rects } = document.annotations.find((record) => record.type === "highlight");
+      assert.equal(rects.length, 2);
+      assert.ok(rects.every((rect) => [rect.x, rect.y, rect.w, rect.h].every(Number.isFinite) && rect.w > 0), JSON.stringify(rects));
+      assert.ok(rects[0].y < rects[1].y);
 
       await service.program({ method: "POST", path: "/dataapi/pdfannot", body: { annotations: document.annotations, lastModified: document.lastModified, version: 1 } });
       await openAnnotationWindow(app);
       await waitFor(() => exec(app, "return document.getElementById('list-count').textContent === '共 3 条批注'"), 15000, "the restored annotations");
       assert.equal(await exec(app, "return document.querySelectorAll('.annot-highlight').length"), 2);
+      await waitFor(() => exec(app, "return document.querySelectorAll('.thumbnail canvas').length === 3"), 15000, "every thumbnail");
     }],
   ],
 };

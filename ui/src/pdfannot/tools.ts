@@ -209,7 +209,8 @@ export class AnnotationTools {
     if (!wrapper) return;
     const page = Number(wrapper.dataset.page);
     const pageBox = wrapper.getBoundingClientRect();
-    const lines = mergeIntoLines([...selection.getRangeAt(0).getClientRects()]);
+    const boxes = [...selection.getRangeAt(0).getClientRects()].map(({ left, top, width, height }) => ({ left, top, width, height }));
+    const lines = mergeIntoLines(boxes);
     const rects = lines.map((line) => toPageRect(line, pageBox.left, pageBox.top, this.context.viewer.zoom));
     const quote = selection.toString();
     selection.removeAllRanges();

@@ -98,8 +98,9 @@ export class PdfViewer {
     this.sizes = Array.from({ length: this.doc.numPages }, () => ({ width: size.width, height: size.height }));
     this.layout();
     this.viewport.scrollTop = 0;
-    this.update();
-    void this.drawThumbnails(this.generation);
+    const generation = this.generation;
+    // Thumbnails come after the first pages: they must not delay what the user looks at.
+    void Promise.allSettled(this.update()).then(() => this.drawThumbnails(generation));
   }
 
   setZoom(zoom: number): boolean {
@@ -175,8 +176,8 @@ export class PdfViewer {
   }
 
   /** Follows the scroll position: the current page, and which pages keep a rendering. */
-  private update(): void {
-    if (!this.doc) return;
+  private update(): Promise<void>[] {
+    if (!this.doc) return [];
     const middle = this.viewport.scrollTop + this.viewport.clientHeight / 2;
     let current = 1;
     for (let index = 0; index < this.slots.length && this.slots[index].top <= middle; index += 1) current = index + 1;
@@ -186,7 +187,9 @@ export class PdfViewer {
     this.slots.forEach((slot, index) => {
       if (index + 1 < from || index + 1 > to) this.release(slot);
     });
-    for (let page = from; page <= to; page += 1) void this.render(page);
+    const renders: Promise<void>[] = [];
+    for (let page = from; page <= to; page += 1) renders.push(this.render(page));
+    return renders;
   }
 
   private setCurrent(page: number): void {
