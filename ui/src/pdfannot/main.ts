@@ -6,7 +6,7 @@ import { drawAnnotationLayer } from "./annotationLayer";
 import { renderList, type ListEntry } from "./annotationList";
 import { AnnotationStore, type AnnotationRecord } from "./annotationStore";
 import { annotationAnchor, numberAnnotations } from "./geometry";
-import { askConfirm, showToast } from "./messages";
+import { appendLines, askConfirm, showToast } from "./messages";
 import { AnnotationPersistence, type SaveState } from "./persistence";
 import { applyTheme, initialTheme, type PageTheme } from "./theme";
 import { AnnotationTools, typingInField, type Tool } from "./tools";
@@ -16,6 +16,7 @@ import { PdfViewer, ZOOM_STEP } from "./viewer";
 const byId = <T extends HTMLElement = HTMLElement>(id: string) => document.getElementById(id) as T;
 
 const query = new URLSearchParams(location.search);
+const FIRST_PAGE_MARK = "pdfannot-first-page";
 const DESKTOP = query.get("transport") === "desktop";
 
 const store = new AnnotationStore();
@@ -54,6 +55,10 @@ const persistence = new AnnotationPersistence(store, transport, {
 const viewer = new PdfViewer(byId("viewer"), byId("pages"), byId("thumbnails"), {
   onPageChange: (page) => {
     byId<HTMLInputElement>("page-number").value = String(page);
+  },
+  onPageRendered: () => {
+    // A user-timing mark of the first page on screen after the document opened (read by benchmarks).
+    if (performance.getEntriesByName(FIRST_PAGE_MARK).length === 0) performance.mark(FIRST_PAGE_MARK);
   },
   onLayout: (wrappers) => {
     wrappers.forEach((wrapper, index) => tools.ensureLayer(wrapper, index + 1));
@@ -180,11 +185,7 @@ function showLoadError(error: unknown): void {
   const lines = blocked
     ? ["PDF 加载失败：跨域请求被浏览器拦截。", "请让数据源返回 Access-Control-Allow-Origin 头，或通过同源代理提供 PDF。"]
     : ["PDF 加载失败。", "请确认数据源已连接且拥有该文档的访问权限。"];
-  for (const line of lines) {
-    const paragraph = document.createElement("p");
-    paragraph.textContent = line;
-    placeholder.append(paragraph);
-  }
+  appendLines(placeholder, lines);
   const detail = document.createElement("p");
   detail.className = "small";
   detail.textContent = text;
@@ -222,11 +223,7 @@ async function start(): Promise<void> {
   if (!(await moduleWorkersWork())) {
     const placeholder = byId("placeholder");
     placeholder.replaceChildren();
-    for (const line of ["当前浏览器不支持 ES module worker，无法解析 PDF。", "请使用最新版的 Chrome、Edge、Firefox 或 Safari 打开。"]) {
-      const paragraph = document.createElement("p");
-      paragraph.textContent = line;
-      placeholder.append(paragraph);
-    }
+    appendLines(placeholder, ["当前浏览器不支持 ES module worker，无法解析 PDF。", "请使用最新版的 Chrome、Edge、Firefox 或 Safari 打开。"]);
     return;
   }
   source = pdfSource();

@@ -1,5 +1,14 @@
 // The page's messages: toasts at the top centre and a confirmation dialog. Texts are set as text,
 // never as markup: they may quote file names and notes.
+/** Appends one paragraph per line, as text. */
+export function appendLines(host: HTMLElement, lines: readonly string[]): void {
+  for (const line of lines) {
+    const paragraph = document.createElement("p");
+    paragraph.textContent = line;
+    host.append(paragraph);
+  }
+}
+
 export type ToastKind = "info" | "warning" | "error" | "success";
 
 export const TOAST_MS = 4500;
@@ -14,11 +23,7 @@ export function showToast(lines: string | readonly string[], kind: ToastKind = "
   const toast = document.createElement("div");
   toast.className = `toast toast-${kind}`;
   toast.setAttribute("role", kind === "error" || kind === "warning" ? "alert" : "status");
-  for (const line of typeof lines === "string" ? lines.split("\n") : lines) {
-    const paragraph = document.createElement("p");
-    paragraph.textContent = line;
-    toast.append(paragraph);
-  }
+  appendLines(toast, typeof lines === "string" ? lines.split("\n") : lines);
   host.append(toast);
   setTimeout(() => toast.remove(), durationMs);
 }
@@ -37,11 +42,7 @@ export function askConfirm(lines: readonly string[], { confirmText = "确定", c
     card.className = "confirm-card";
     card.setAttribute("role", "alertdialog");
     card.setAttribute("aria-modal", "true");
-    for (const line of lines) {
-      const paragraph = document.createElement("p");
-      paragraph.textContent = line;
-      card.append(paragraph);
-    }
+    appendLines(card, lines);
     const buttons = document.createElement("div");
     buttons.className = "confirm-buttons";
     const cancel = document.createElement("button");

@@ -8,7 +8,8 @@ import { listFilesByType, pickUploadDirectory } from "../../lib/commands/files";
 import { uploadSharedDocument } from "../../lib/commands/share";
 import { DialogFrame } from "./DialogFrame";
 import { folderOf, runBatchUpload, type BatchFile, type BatchStatus } from "./batchUpload";
-import { SHARE_FILE_TYPES, shareFileType } from "./shareFileTypes";
+import { ShareFileTypeSelect } from "./ShareFileTypeSelect";
+import { shareFileType } from "./shareFileTypes";
 
 const STATUS_CLASS: Record<BatchStatus, string> = {
   pending: "text-ink-muted",
@@ -122,13 +123,7 @@ export function BatchUploadDialog({ onClose, onAllUploaded }: BatchUploadDialogP
         </label>
         <label className="block">
           {t("share.upload.category")}
-          <select className={`${INPUT_CLASS} mt-1`} value={categoryValue} disabled={uploading} onChange={(event) => setCategoryValue(event.target.value)}>
-            {SHARE_FILE_TYPES.map((type) => (
-              <option key={type.value} value={type.value}>
-                {type.label}
-              </option>
-            ))}
-          </select>
+          <ShareFileTypeSelect value={categoryValue} disabled={uploading} onChange={setCategoryValue} />
         </label>
         <label className="block">
           {t("share.columns.tags")}

@@ -80,7 +80,7 @@ export default function SharePage() {
   return (
     <PageShell title={t("nav.share")} description={t("share.description")} wide>
       <div className="mb-3 flex flex-wrap items-center gap-3 text-sm">
-        <label className="flex items-center gap-2">
+        <label className="flex items-center gap-2 whitespace-nowrap">
           {t("share.perPage")}
           <select
             className={`${INPUT_CLASS} w-20`}
