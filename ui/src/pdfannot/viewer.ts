@@ -187,8 +187,12 @@ export class PdfViewer {
     this.slots.forEach((slot, index) => {
       if (index + 1 < from || index + 1 > to) this.release(slot);
     });
-    const renders: Promise<void>[] = [];
-    for (let page = from; page <= to; page += 1) renders.push(this.render(page));
+    // The current page first: rendering its neighbours at the same time would only delay it.
+    const first = this.render(current);
+    const renders: Promise<void>[] = [first];
+    for (let page = from; page <= to; page += 1) {
+      if (page !== current) renders.push(first.then(() => this.render(page)));
+    }
     return renders;
   }
 
