@@ -13,7 +13,7 @@ option(BRENLO_BUILD_LLM_EDITION "also build brenlo-desktop-llm, the edition with
 set(BRENLO_UI_DIR "${PROJECT_SOURCE_DIR}/ui")
 
 file(GLOB_RECURSE _brenlo_ui_sources CONFIGURE_DEPENDS
-  "${BRENLO_UI_DIR}/src/*" "${BRENLO_UI_DIR}/public/*")
+  "${BRENLO_UI_DIR}/src/*" "${BRENLO_UI_DIR}/public/*" "${BRENLO_UI_DIR}/pdfannot/*")
 file(GLOB _brenlo_ui_config CONFIGURE_DEPENDS
   "${BRENLO_UI_DIR}/*.html" "${BRENLO_UI_DIR}/*.json" "${BRENLO_UI_DIR}/*.ts")
 

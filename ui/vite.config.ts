@@ -1,6 +1,6 @@
 /// <reference types="vitest/config" />
 import { execSync } from "node:child_process";
-import { readFileSync } from "node:fs";
+import { readdirSync, readFileSync } from "node:fs";
 import { fileURLToPath } from "node:url";
 import { defineConfig, type Plugin } from "vite";
 import react from "@vitejs/plugin-react";
@@ -57,8 +57,27 @@ function vendorScripts(): Plugin {
   };
 }
 
+// The annotation page runs pdf.js: its module worker, packed character maps and standard fonts lie
+// beside the page, copied from the installed package into every build.
+function pdfAssets(): Plugin {
+  const packageDir = new URL("./node_modules/pdfjs-dist/", import.meta.url);
+  return {
+    name: "brenlo-pdf-assets",
+    apply: "build",
+    generateBundle() {
+      const worker = readFileSync(new URL("build/pdf.worker.min.mjs", packageDir), "utf8");
+      this.emitFile({ type: "asset", fileName: "pdfannot/pdf.worker.min.mjs", source: worker.replace(/\n\/\/# sourceMappingURL=\S+\s*$/, "\n") });
+      for (const folder of ["cmaps", "standard_fonts"]) {
+        for (const name of readdirSync(new URL(`${folder}/`, packageDir))) {
+          this.emitFile({ type: "asset", fileName: `pdfannot/${folder}/${name}`, source: readFileSync(new URL(`${folder}/${name}`, packageDir)) });
+        }
+      }
+    },
+  };
+}
+
 export default defineConfig({
-  plugins: [react(), tailwindcss(), vendorScripts()],
+  plugins: [react(), tailwindcss(), vendorScripts(), pdfAssets()],
   // Relative asset addresses: the pages are served from the desktop shell's own origin.
   base: "./",
   define: {
@@ -77,11 +96,12 @@ export default defineConfig({
     emptyOutDir: true,
     target: "es2022",
     chunkSizeWarningLimit: 1024,
-    // The main window and the Markdown viewer windows are separate pages.
+    // The main window, the Markdown viewer windows and the annotation windows are separate pages.
     rollupOptions: {
       input: {
         main: fileURLToPath(new URL("./index.html", import.meta.url)),
         mdview: fileURLToPath(new URL("./mdview.html", import.meta.url)),
+        pdfannot: fileURLToPath(new URL("./pdfannot/index.html", import.meta.url)),
       },
     },
   },

@@ -9,6 +9,9 @@ import { Session, sleep, startDriver } from "./webdriver.mjs";
 
 export const APP_DIR_NAME = "app.brenlo.desktop";
 
+// Saved documents the program opens with the default application reach the stand-in too.
+const OPENED_FILE_TYPES = ["application/pdf", "text/plain"];
+
 function makeHome(config) {
   const root = mkdtempSync("/tmp/brenlo-e2e-");
   const home = join(root, "home");
@@ -26,9 +29,10 @@ function makeHome(config) {
   chmodSync(browser, 0o755);
   writeFileSync(join(dataHome, "applications", "brenlo-e2e-browser.desktop"),
     "[Desktop Entry]\nType=Application\nName=E2E Browser\nNoDisplay=true\n" +
-    `Exec=${browser} %u\nMimeType=x-scheme-handler/http;x-scheme-handler/https;x-scheme-handler/mailto;\n`);
+    `Exec=${browser} %u\nMimeType=x-scheme-handler/http;x-scheme-handler/https;x-scheme-handler/mailto;${OPENED_FILE_TYPES.join(";")};\n`);
   writeFileSync(join(configHome, "mimeapps.list"), "[Default Applications]\n" +
-    ["http", "https", "mailto"].map((s) => `x-scheme-handler/${s}=brenlo-e2e-browser.desktop\n`).join(""));
+    ["http", "https", "mailto"].map((s) => `x-scheme-handler/${s}=brenlo-e2e-browser.desktop\n`).join("") +
+    OPENED_FILE_TYPES.map((type) => `${type}=brenlo-e2e-browser.desktop\n`).join(""));
   return { root, home, configHome, dataHome, opened };
 }
 

@@ -73,6 +73,10 @@ Result<Json> upload_document(const SharedUpload& upload) {
 
 }  // namespace
 
+void fetch_shared_document_bytes(std::int64_t doc_id, std::function<void(Result<std::string>)> done) {
+  spawn_blocking([doc_id, done = std::move(done)] { done(download_configured(doc_id)); });
+}
+
 void bind_shared_transfer_commands() {
   bind_command("save_shared_document", [](CommandCall& call) -> Result<Json> {
     return run_blocking([&app = call.app, doc_id = call.args.integer("docId"), path = call.args.text("path")] {

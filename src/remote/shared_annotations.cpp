@@ -95,17 +95,21 @@ Result<std::optional<SharedAnnotationSet>> load_shared_annotations(const AppConf
 }
 
 Result<void> check_annotation_save_reply(std::string_view text) {
-  const std::optional<std::string_view> reply = meaningful_reply(text);
-  if (!reply) return {};
-  const std::optional<Json> json = parse_json(*reply);
-  if (!json || !json->is_object()) return {};
+  const std::string_view trimmed = trim_unicode(text);
+  const std::optional<Json> json = trimmed.empty() ? std::nullopt : parse_json(trimmed);
+  if (!json || !json->is_object()) {
+    // Nothing says the service stored the annotations: an empty reply, plain text or another value.
+    if (trimmed.empty()) return fail(internal_error("保存批注失败（空响应）：未知错误"));
+    return fail(internal_error("保存批注失败（无效响应）：" + remote_error_detail(std::string(trimmed))));
+  }
   const auto code_member = json->find("code");
   if (code_member == json->end()) return {};
   const std::optional<std::int64_t> code = as_int64(*code_member);
-  if (!code || *code == 200) return {};
+  if (code == 200) return {};
   const auto msg = json->find("msg");
   const std::string message = msg != json->end() && msg->is_string() ? msg->get<std::string>() : "未知错误";
-  return fail(internal_error("保存批注失败（" + std::to_string(*code) + "）：" + message));
+  const std::string shown_code = code ? std::to_string(*code) : dump_compact(*code_member);
+  return fail(internal_error("保存批注失败（" + shown_code + "）：" + message));
 }
 
 Result<void> save_shared_annotations(const AppConfig& config, std::string_view furl, std::string_view filename,

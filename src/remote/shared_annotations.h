@@ -40,10 +40,11 @@ std::expected<SharedAnnotationSet, std::string> read_shared_annotation_set(std::
 Result<std::optional<SharedAnnotationSet>> load_shared_annotations(const AppConfig& config, std::string_view furl,
                                                                    std::string_view filename);
 
-// Whether a save reply reports a failure: only a JSON object whose `code` is a 64-bit integer
-// other than 200 does, giving "保存批注失败（<code>）：<msg>" (internal), with "未知错误" when `msg`
-// is not a string. Anything else (empty, null, plain text, no code, a code of another type) is
-// success.
+// Whether a save reply confirms the save: only a JSON object without `code`, or with the integer
+// `code` 200, does. Anything else fails (internal) with "保存批注失败（<code>）：<msg>": an
+// integer or other JSON code is shown as written, `msg` when it is a string else "未知错误"; an
+// empty reply reads "保存批注失败（空响应）：未知错误" and a reply that is no JSON object
+// "保存批注失败（无效响应）：<what it says>".
 Result<void> check_annotation_save_reply(std::string_view text);
 
 // POST /dataapi/saveannot with {"furl", "filename", "annotations"}, the annotation document sent

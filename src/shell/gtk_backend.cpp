@@ -15,6 +15,7 @@
 #include "platform/folders.h"
 #include "shell/app_origin.h"
 #include "shell/backend.h"
+#include "shell/data_routes.h"
 #include "shell/ipc_router.h"
 #include "shell/page_protocol.h"
 #include "shell/scheme.h"
@@ -101,14 +102,13 @@ gboolean drain_task_queue(gpointer) {
 
 // ---- the application scheme ---------------------------------------------------------------
 
-void serve_scheme_request(WebKitURISchemeRequest* request, gpointer) {
-  AppResponse response = serve_app_request(backend().context->files, webkit_uri_scheme_request_get_uri(request));
+void finish_scheme_request(WebKitURISchemeRequest* request, AppResponse response) {
   auto* body = new std::string(std::move(response.body));
   GBytes* bytes = g_bytes_new_with_free_func(body->data(), body->size(),
                                              [](gpointer owner) { delete static_cast<std::string*>(owner); }, body);
   GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
   WebKitURISchemeResponse* reply = webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(bytes)));
-  webkit_uri_scheme_response_set_status(reply, response.status, response.status == 200 ? "OK" : "Not Found");
+  webkit_uri_scheme_response_set_status(reply, response.status, soup_status_get_phrase(response.status));
   webkit_uri_scheme_response_set_content_type(reply,
                                               response.content_type.empty() ? "text/plain" : response.content_type.c_str());
   if (!response.content_policy.empty()) {
@@ -120,6 +120,35 @@ void serve_scheme_request(WebKitURISchemeRequest* request, gpointer) {
   g_object_unref(reply);
   g_object_unref(stream);
   g_bytes_unref(bytes);
+}
+
+std::string label_of_view(WebKitWebView* view) {
+  for (const auto& [label, entry] : backend().windows) {
+    if (entry->view == view) return label;
+  }
+  return {};
+}
+
+// A data route answers later, from another thread: the request is kept alive until then and
+// finished on the main thread.
+bool serve_from_data_route(WebKitURISchemeRequest* request) {
+  const auto path = app_request_path(webkit_uri_scheme_request_get_uri(request));
+  if (!path) return false;
+  const std::string caller = label_of_view(webkit_uri_scheme_request_get_web_view(request));
+  g_object_ref(request);
+  const bool served = serve_data_route(*path, caller, [request](DataReply reply) {
+    post_to_main_thread([request, reply = std::move(reply)]() mutable {
+      finish_scheme_request(request, {reply.status, std::move(reply.content_type), std::move(reply.body), {}});
+      g_object_unref(request);
+    });
+  });
+  if (!served) g_object_unref(request);
+  return served;
+}
+
+void serve_scheme_request(WebKitURISchemeRequest* request, gpointer) {
+  if (serve_from_data_route(request)) return;
+  finish_scheme_request(request, serve_app_request(backend().context->files, webkit_uri_scheme_request_get_uri(request)));
 }
 
 // ---- the page bridge -----------------------------------------------------------------------

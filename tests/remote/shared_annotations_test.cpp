@@ -165,19 +165,22 @@ struct SaveCase {
   std::string error;  // empty: the save succeeded
 };
 
-TEST_F(SharedAnnotations, SaveFailsOnlyOnAnIntegerCodeOtherThan200) {
+TEST_F(SharedAnnotations, SaveSucceedsOnlyOnAnObjectWithoutCodeOrWithCode200) {
   const SaveCase cases[] = {
       {R"({"code": 200, "msg": "ok"})", ""},
-      {"", ""},
-      {" null ", ""},
-      {"saved", ""},
-      {R"([{"code": 500}])", ""},
-      {R"({"code": "500", "msg": "x"})", ""},
-      {R"({"code": 500.0, "msg": "x"})", ""},
-      {R"({"code": true, "msg": "x"})", ""},
-      {R"({"code": null, "msg": "x"})", ""},
-      {R"({"code": 9223372036854775808, "msg": "x"})", ""},
       {R"({"msg": "x"})", ""},
+      {"{}", ""},
+      // A reply that does not confirm the save is a failure, so the page keeps its changes unsaved.
+      {"", "内部错误：保存批注失败（空响应）：未知错误"},
+      {" null ", "内部错误：保存批注失败（无效响应）：null"},
+      {"saved", "内部错误：保存批注失败（无效响应）：saved"},
+      {R"([{"code": 200}])", R"(内部错误：保存批注失败（无效响应）：[{"code": 200}])"},
+      {R"({"code": "200", "msg": "x"})", R"(内部错误：保存批注失败（"200"）：x)"},
+      {R"({"code": "500", "msg": "x"})", R"(内部错误：保存批注失败（"500"）：x)"},
+      {R"({"code": 200.0, "msg": "x"})", "内部错误：保存批注失败（200.0）：x"},
+      {R"({"code": true})", "内部错误：保存批注失败（true）：未知错误"},
+      {R"({"code": null, "msg": "x"})", "内部错误：保存批注失败（null）：x"},
+      {R"({"code": 9223372036854775808, "msg": "x"})", "内部错误：保存批注失败（9223372036854775808）：x"},
       {R"({"code": 500})", "内部错误：保存批注失败（500）：未知错误"},
       {R"({"code": 500, "msg": 7})", "内部错误：保存批注失败（500）：未知错误"},
       {R"({"code": -1, "msg": ""})", "内部错误：保存批注失败（-1）："},

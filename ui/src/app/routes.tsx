@@ -6,6 +6,7 @@ import { LaunchPage } from "../pages/LaunchPage";
 import { OverviewPage } from "../pages/OverviewPage";
 import { PendingPage } from "../pages/PendingPage";
 import { SearchPage } from "../pages/search/SearchPage";
+import SharePage from "../pages/share/SharePage";
 import { SettingsPage } from "../pages/settings/SettingsPage";
 import { isEdition, isInEdition, type Edition } from "./edition";
 
@@ -29,7 +30,7 @@ const frameRoutes: EditionRoute[] = [
       </Suspense>
     ),
   },
-  { path: "share", element: <PendingPage titleKey="nav.share" descriptionKey="share.description" /> },
+  { path: "share", element: <SharePage /> },
   { path: "mindmap", element: <PendingPage titleKey="nav.mindmap" /> },
   { path: "graph", element: <PendingPage titleKey="nav.graph" descriptionKey="graph.description" /> },
   { path: "search", element: <SearchPage /> },

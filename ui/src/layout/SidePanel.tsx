@@ -7,6 +7,7 @@ import { useLayoutStore } from "../stores/layoutStore";
 import { SettingsNav } from "../pages/settings/SettingsNav";
 import { FileTreePanel } from "../fileTree/FileTreePanel";
 import { SearchSidePanel } from "../pages/search/SearchSidePanel";
+import { ShareSidePanel } from "../pages/share/ShareSidePanel";
 import { PanelPlaceholder } from "./PanelPlaceholder";
 
 const ChatSessionPanel = lazy(() => import("../pages/chat/ChatSessionPanel"));
@@ -32,7 +33,7 @@ function panelFor(pathname: string): PanelChoice | null {
   if (pathname === "/") return isEdition("llm") ? { content: <PanelPlaceholder titleKey="nav.overview" />, scrolls: false } : null;
   if (under("/docs")) return { content: <FileTreePanel key="docs" tree="docs" />, scrolls: false };
   if (under("/mindmap")) return { content: <FileTreePanel key="km" tree="km" />, scrolls: false };
-  if (under("/share")) return { content: <PanelPlaceholder titleKey="nav.share" />, scrolls: false };
+  if (under("/share")) return { content: <ShareSidePanel />, scrolls: true };
   if (under("/search")) return { content: <SearchSidePanel />, scrolls: false };
   if (under("/settings")) return { content: <SettingsHeading />, scrolls: true };
   if (under("/chat") && isEdition("llm")) {

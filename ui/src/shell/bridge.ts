@@ -17,6 +17,7 @@
 //   windows.create(label, options) -> Promise; rejects with the creation error
 //   windows.focus(label) / close(label) / destroy(label) -> Promises
 //   windows.onceDestroyed(label, handler) -> Promise of an unlisten function
+//   windows.onCloseRequested(label, handler) -> Promise of an unlisten function; see below
 type Unlisten = () => void;
 
 /** A page end of a back-end channel; the shell sends it to a command as a reference. */
@@ -61,7 +62,17 @@ export interface ShellBridge {
     close(label: string): Promise<void>;
     destroy(label: string): Promise<void>;
     onceDestroyed(label: string, handler: () => void): Promise<Unlisten>;
+    onCloseRequested(label: string, handler: (request: CloseRequest) => Promise<void> | void): Promise<Unlisten>;
   };
+}
+
+/**
+ * A close request of a window that has a close handler. The window is destroyed once the handler
+ * has finished, unless the handler called preventDefault().
+ */
+export interface CloseRequest {
+  label: string;
+  preventDefault(): void;
 }
 
 /** Name of the bridge object on `window`. */
@@ -127,4 +138,11 @@ export const appWindows = {
   close: async (label: string) => bridge().windows.close(label),
   destroy: async (label: string) => bridge().windows.destroy(label),
   onceDestroyed: async (label: string, handler: () => void) => bridge().windows.onceDestroyed(label, handler),
+  onCloseRequested: async (label: string, handler: (request: CloseRequest) => Promise<void> | void) =>
+    bridge().windows.onCloseRequested(label, handler),
 };
+
+/** Asks a yes/no question in the shell's native dialog; resolves to the user's answer. */
+export async function askNativeConfirm(message: string): Promise<boolean> {
+  return (await bridge().invoke("dialog|confirm", { message })) === true;
+}

@@ -22,22 +22,32 @@ export interface FakeShell {
   windowLabels: string[];
   /** Windows that destroy themselves when asked to close. */
   closesOnRequest: Set<string>;
-  /** Delivers a back-end event to the page's current listeners. */
+  /** Options of every window created, by label. */
+  created: Map<string, Record<string, unknown>>;
+  /** Delivers an event to this page's current listeners, as the shell does. */
   emit(event: string, payload: unknown): void;
+  /** Asks a window to close as the shell does: its close handler decides; answers when it has. */
+  requestClose(label: string): Promise<void>;
   remove(): void;
 }
 
 export function installFakeShell(handlers: Record<string, Handler> = {}): FakeShell {
   const table = new Map(Object.entries(handlers));
   const destroyedListeners = new Map<string, () => void>();
-  const eventListeners = new Set<{ event: string; handler: (payload: unknown) => void }>();
+  const eventListeners = new Map<string, Set<(payload: unknown) => void>>();
+  const closeHandlers = new Map<string, Parameters<ShellBridge["windows"]["onCloseRequested"]>[1]>();
   const fake: FakeShell = {
     calls: [],
     handle: (command, handler) => table.set(command, handler),
     windowLabels: ["main"],
     closesOnRequest: new Set(),
-    emit: (event, payload) => {
-      for (const listener of [...eventListeners]) if (listener.event === event) listener.handler(payload);
+    created: new Map(),
+    emit: (event, payload) => [...(eventListeners.get(event) ?? [])].forEach((handler) => handler(payload)),
+    requestClose: async (label) => {
+      const handler = closeHandlers.get(label);
+      let prevented = false;
+      if (handler) await handler({ label, preventDefault: () => (prevented = true) });
+      if (!prevented) await bridge.windows.destroy(label);
     },
     remove: () => delete (window as unknown as Record<string, unknown>)[BRIDGE_GLOBAL],
   };
@@ -53,9 +63,9 @@ export function installFakeShell(handlers: Record<string, Handler> = {}): FakeSh
     },
     Channel: FakeChannel,
     listen: async (event, handler) => {
-      const listener = { event, handler };
-      eventListeners.add(listener);
-      return () => eventListeners.delete(listener);
+      const handlers = eventListeners.get(event) ?? new Set();
+      eventListeners.set(event, handlers.add(handler));
+      return () => handlers.delete(handler);
     },
     emitTo: async (label, event, payload) => record(`emit:${label}:${event}`, { payload }),
     window: {
@@ -70,6 +80,7 @@ export function installFakeShell(handlers: Record<string, Handler> = {}): FakeSh
       list: async () => [...fake.windowLabels],
       create: async (label, options) => {
         record(`window:create:${label}`, { ...options });
+        fake.created.set(label, { ...options });
         fake.windowLabels = [...fake.windowLabels, label];
       },
       focus: async (label) => record(`window:focus:${label}`),
@@ -83,10 +94,16 @@ export function installFakeShell(handlers: Record<string, Handler> = {}): FakeSh
       destroy: async (label) => {
         record(`window:destroy:${label}`);
         fake.windowLabels = fake.windowLabels.filter((other) => other !== label);
+        closeHandlers.delete(label);
+        destroyedListeners.get(label)?.();
       },
       onceDestroyed: async (label, handler) => {
         destroyedListeners.set(label, handler);
         return () => destroyedListeners.delete(label);
+      },
+      onCloseRequested: async (label, handler) => {
+        closeHandlers.set(label, handler);
+        return () => closeHandlers.delete(label);
       },
     },
   };

@@ -110,14 +110,6 @@ export async function remoteWriteFile(path: string, content: string): Promise<{ 
   throw new RemoteWriteError(errorMessage(writeFailure), draft.id);
 }
 
-// The share page reads these replies in its own terms.
-export const sharedListFiles = (query: unknown) => invokeCommand<unknown>("shared_list_files", { query });
-export const sharedListTags = () => invokeCommand<unknown>("shared_list_tags");
-export const uploadSharedDocument = (args: Record<string, unknown>) =>
-  invokeCommand<unknown>("upload_shared_document", args);
-export const saveSharedDocument = (docId: number, path: string) =>
-  invokeCommand<unknown>("save_shared_document", { docId, path });
-
 export async function flushPdfAnnotations(label: string): Promise<void> {
   await invokeCommand("flush_pdf_annotations", { label });
 }

@@ -1,0 +1,131 @@
+// The annotation window's opening of a large PDF against bare pdf.js in the same engine and window.
+//
+//   node bench/pdfannot/bench.mjs <build dir>     (under a display; run.sh starts Xvfb)
+import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
+import { join, resolve } from "node:path";
+import { App, waitFor } from "../../e2e/lib/app.mjs";
+import { makePdf } from "../../e2e/lib/pdf_fixture.mjs";
+import { RemoteDouble } from "../../e2e/lib/remote_double.mjs";
+
+const buildDir = resolve(process.argv[2] || "build");
+const PAGES = 500;
+const TARGET_BYTES = 20 * 1024 * 1024;
+const RUNS = 3;
+const PROJECT = "bench";
+const LABEL = "pdfannot-7";
+
+const pdf = makePdf({
+  pages: PAGES,
+  lines: (page) => Array.from({ length: 20 }, (_, line) => `Page ${page}, line ${line + 1}: the quick brown fox jumps over the lazy dog.`),
+  padBytes: Math.floor(TARGET_BYTES / PAGES) - 1700,
+});
+const folder = mkdtempSync("/tmp/brenlo-bench-pdfannot-");
+const file = join(folder, "large.pdf");
+writeFileSync(file, pdf);
+
+const row = { id: 7, doc_name: "large.pdf", doc_filename: "large.pdf", doc_guid: "", upload_user: "", doc_tags: "", category: "", description: "",
+  fileSize: pdf.length, reserve1: null, savetime: 0, is_deleted: 0, savetime2: "" };
+const service = await RemoteDouble.start(buildDir, {
+  replies: [
+    { method: "GET", path: "/api/v1/health", body: { status: "ok" } },
+    { method: "POST", path: `/api/v1/projects/${PROJECT}/shared-files/query`, body: { draw: 1, recordsTotal: 1, recordsFiltered: 1, data: [row], error: null } },
+    { method: "GET", path: `/api/v1/projects/${PROJECT}/shared-files/document`, body: pdf.toString("latin1"), content_type: "application/pdf" },
+    { method: "POST", path: "/dataapi/pdfannot", body: "" },
+    { method: "POST", path: "/dataapi/saveannot", body: { code: 200 } },
+  ],
+});
+const app = await App.start(join(buildDir, "brenlo-desktop"), {
+  config: { mode: "online", remote: { base_url: service.url, project_id: PROJECT, token: "t", timeout_ms: 60000, verify_tls: true } },
+});
+const exec = (script, ...args) => app.session.execute(script, ...args);
+const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
+
+async function openWindow() {
+  await app.inWindow("main");
+  await exec("location.hash = '#/share'");
+  await waitFor(() => exec("return Boolean(document.querySelector('.share-annotate'))"), 30000, "the document row");
+  await exec("document.querySelector('.share-annotate').click()");
+  await app.inWindow(LABEL);
+  return waitFor(() => exec("return performance.getEntriesByName('pdfannot-first-page')[0]?.startTime ?? null"), 120000, "the first page");
+}
+
+async function closeWindow() {
+  // Clicked after the script has answered: the window may be gone by then.
+  await exec("setTimeout(() => document.getElementById('win-close').click(), 0)");
+  await app.inWindow("main");
+  const labels = () => app.session.executeAsync("const done = arguments[0]; window.__BRENLO__.windows.list().then(done, () => done([]))");
+  await waitFor(async () => !(await labels()).includes(LABEL), 30000, "the window to close");
+}
+
+// pdf.js alone on the same bytes, read from the local file through a file field of the same page.
+async function bareFirstPage() {
+  await exec(`const input = document.createElement('input'); input.type = 'file'; input.id = 'bench-file'; document.body.append(input);`);
+  const element = await app.session.find("#bench-file");
+  await app.session.call("POST", `/element/${element}/value`, { text: file });
+  return app.session.executeAsync(`const done = arguments[0];
+    (async () => {
+      const input = document.getElementById('bench-file');
+      const started = performance.now();
+      const data = new Uint8Array(await input.files[0].arrayBuffer());
+      const doc = await pdfjsLib.getDocument({ data, cMapUrl: './cmaps/', cMapPacked: true, standardFontDataUrl: './standard_fonts/', isEvalSupported: false }).promise;
+      const page = await doc.getPage(1);
+      const viewport = page.getViewport({ scale: 1.5 });
+      const canvas = document.createElement('canvas');
+      canvas.width = Math.floor(viewport.width * devicePixelRatio);
+      canvas.height = Math.floor(viewport.height * devicePixelRatio);
+      await page.render({ canvas, viewport, transform: devicePixelRatio === 1 ? undefined : [devicePixelRatio, 0, 0, devicePixelRatio, 0, 0] }).promise;
+      const elapsed = performance.now() - started;
+      input.remove();
+      await doc.destroy();
+      done(elapsed);
+    })().catch((error) => done(String(error)));`);
+}
+
+// Scrolls through the document a step every 16 ms, sampling how many pages hold a canvas.
+async function scrollThrough() {
+  await exec(`const viewer = document.getElementById('viewer');
+    window.__scrollMost = 0;
+    window.__scrollDone = false;
+    let step = 0;
+    const steps = 400;
+    const tick = () => {
+      window.__scrollMost = Math.max(window.__scrollMost, document.querySelectorAll('.page-canvas').length);
+      if (step > steps) {
+        window.__scrollDone = true;
+        return;
+      }
+      viewer.scrollTop = (viewer.scrollHeight - viewer.clientHeight) * (step / steps);
+      step += 1;
+      setTimeout(tick, 16);
+    };
+    tick();`);
+  await waitFor(() => exec("return window.__scrollDone"), 120000, "the scroll to end");
+  return exec("return window.__scrollMost");
+}
+
+try {
+  await app.session.call("POST", "/timeouts", { script: 300000 });
+  await app.waitForShownWindow(1280, 800, 60000);
+  const ours = [];
+  const bare = [];
+  let mostRendered = 0;
+  for (let run = 0; run < RUNS; run += 1) {
+    ours.push(await openWindow());
+    console.error(`run ${run + 1}: annotation window ${ours.at(-1).toFixed(0)} ms`);
+    bare.push(await bareFirstPage());
+    console.error(`run ${run + 1}: pdf.js ${bare.at(-1)} ms`);
+    if (run === 0) mostRendered = await scrollThrough();
+    await closeWindow();
+  }
+  const failure = bare.find((value) => typeof value !== "number");
+  if (failure) throw new Error(`pdf.js alone failed to open the document: ${failure}`);
+  console.log(`document: ${(pdf.length / 1048576).toFixed(1)} MB, ${PAGES} pages`);
+  console.log(`first page, annotation window (from the window's start): ${ours.map((v) => v.toFixed(0)).join(", ")} ms`);
+  console.log(`first page, pdf.js on the local file: ${bare.map((v) => v.toFixed(0)).join(", ")} ms`);
+  console.log(`most pages rendered at once while scrolling: ${mostRendered}`);
+  console.log(`ratio ${(median(ours) / median(bare)).toFixed(2)}`);
+} finally {
+  await app.stop();
+  await service.stop();
+  rmSync(folder, { recursive: true, force: true });
+}

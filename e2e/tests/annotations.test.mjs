@@ -1,0 +1,181 @@
+// PDF annotation windows in the real window, against the remote service's double: one window per
+// document, a rendered PDF with selectable text, a highlight over two lines, an ink stroke and a
+// note; closing saves at once; reopening restores; export and a refused import; the main window's
+// theme reaches the open window; text from notes and files stays text.
+import assert from "node:assert/strict";
+import { mkdtempSync, readFileSync, rmSync } from "node:fs";
+import { join } from "node:path";
+import { waitFor } from "../lib/app.mjs";
+import { choosePath, focusDialog } from "../lib/gtk_dialog.mjs";
+import { click } from "../lib/page.mjs";
+import { makePdf } from "../lib/pdf_fixture.mjs";
+import { RemoteDouble } from "../lib/remote_double.mjs";
+
+const PROJECT = "p1";
+const BASE = `/api/v1/projects/${PROJECT}/shared-files`;
+const LABEL = "pdfannot-42";
+const NAME = "报告.pdf";
+const HOSTILE_NOTE = "<img src=x onerror=window.__injected=1>";
+const PDF = makePdf({ pages: 3, lines: (page) => [`First line of page ${page}`, `Second line of page ${page}`] });
+
+let service;
+let folder;
+
+const ROW = {
+  id: 42, doc_name: NAME, doc_filename: NAME, doc_guid: "g", upload_user: "u", doc_tags: "", category: "", description: "",
+  fileSize: PDF.length, reserve1: null, savetime: 0, is_deleted: 0, savetime2: "",
+};
+
+const saves = async () => (await service.requests()).filter((request) => request.path === "/dataapi/saveannot").map((request) => JSON.parse(request.body));
+const exec = (app, script, ...args) => app.session.execute(script, ...args);
+
+async function openAnnotationWindow(app) {
+  await app.inWindow("main");
+  await exec(app, "location.hash = '#/share'");
+  await waitFor(() => exec(app, "return Boolean(document.querySelector('.share-annotate'))"), 20000, "the annotate button");
+  await exec(app, "document.querySelector('.share-annotate').click()");
+  await app.inWindow(LABEL);
+  await waitFor(() => exec(app, "return document.querySelectorAll('.textLayer span').length > 0 && !document.getElementById('import').disabled"), 30000, "the rendered first page");
+}
+
+// Pointer actions in the page's coordinates (CSS pixels of the viewport).
+async function pointer(app, steps) {
+  const actions = steps.flatMap(([type, x, y]) =>
+    type === "move" ? [{ type: "pointerMove", x: Math.round(x), y: Math.round(y), duration: 0, origin: "viewport" }] : [{ type, button: 0 }]);
+  await app.session.call("POST", "/actions", { actions: [{ type: "pointer", id: "mouse", parameters: { pointerType: "mouse" }, actions }] });
+  await app.session.call("DELETE", "/actions");
+}
+
+const pageBox = (app, page) => exec(app, "const box = document.querySelector(`.page[data-page='${arguments[0]}']`).getBoundingClientRect(); return { left: box.left, top: box.top };", page);
+
+export default {
+  name: "PDF annotations",
+  windowManager: true,
+  options: async ({ buildDir }) => {
+    folder = mkdtempSync("/tmp/brenlo-e2e-annot-");
+    service = await RemoteDouble.start(buildDir, {
+      replies: [
+        { method: "GET", path: "/api/v1/health", body: { status: "ok" } },
+        { method: "POST", path: `${BASE}/query`, body: { draw: 1, recordsTotal: 1, recordsFiltered: 1, data: [ROW], error: null } },
+        { method: "GET", path: `${BASE}/document`, body: PDF.toString("latin1"), content_type: "application/pdf" },
+        { method: "POST", path: "/dataapi/pdfannot", body: "" },
+        { method: "POST", path: "/dataapi/saveannot", body: { code: 200, msg: "ok" } },
+      ],
+    });
+    return { config: { mode: "online", remote: { base_url: service.url, project_id: PROJECT, token: "tok", timeout_ms: 10000, verify_tls: true } } };
+  },
+  after: async () => {
+    await service?.stop();
+    if (folder) rmSync(folder, { recursive: true, force: true });
+  },
+  tests: [
+    ["one window per document, its PDF rendered with selectable text", async (app) => {
+      await app.waitForShownWindow(1280, 800);
+      await openAnnotationWindow(app);
+      assert.equal(await exec(app, "return document.title"), "PDF.js 查看器");
+      assert.equal(await exec(app, "return document.getElementById('page-count').textContent"), "3");
+      assert.match(await exec(app, "return document.querySelector('.page[data-page=\"1\"] .textLayer').textContent"), /First line of page 1/);
+      const windows = (await app.session.handles()).length;
+      await app.inWindow("main");
+      await exec(app, "document.querySelector('.share-annotate').click()");
+      await app.inWindow(LABEL);
+      assert.equal((await app.session.handles()).length, windows);
+    }],
+
+    ["a highlight over two lines, an ink stroke and a note; a hostile note stays text", async (app) => {
+      await app.inWindow(LABEL);
+      await exec(app, `const spans = [...document.querySelectorAll('.page[data-page="1"] .textLayer span')];
+        const first = spans.find((span) => span.textContent.startsWith('First'));
+        const second = spans.find((span) => span.textContent.startsWith('Second'));
+        const range = document.createRange();
+        range.setStart(first.firstChild, 0);
+        range.setEnd(second.firstChild, 6);
+        const selection = getSelection(); selection.removeAllRanges(); selection.addRange(range);
+        document.getElementById('viewer').dispatchEvent(new MouseEvent('mouseup', { bubbles: true }));`);
+      await waitFor(() => exec(app, "return !document.getElementById('selection-toolbar').hidden"), 10000, "the selection toolbar");
+      await exec(app, "document.querySelector('#selection-toolbar [data-mark=highlight]').click()");
+      const highlight = await exec(app, "return [...document.querySelectorAll('.annot-highlight')].map((mark) => mark.dataset.annotId)");
+      assert.equal(highlight.length, 2);
+      assert.equal(new Set(highlight).size, 1);
+
+      await exec(app, "document.querySelector('[data-tool=ink]').click()");
+      const box = await pageBox(app, 1);
+      await pointer(app, [["move", box.left + 100, box.top + 400], ["pointerDown"], ["move", box.left + 160, box.top + 430], ["move", box.left + 220, box.top + 470], ["pointerUp"]]);
+      await waitFor(() => exec(app, "return document.querySelectorAll('.annot-ink').length === 1"), 10000, "the ink stroke");
+      // A click without movement draws nothing.
+      await pointer(app, [["move", box.left + 300, box.top + 500], ["pointerDown"], ["pointerUp"]]);
+
+      await exec(app, "document.querySelector('[data-tool=note]').click()");
+      await pointer(app, [["move", box.left + 300, box.top + 300], ["pointerDown"], ["pointerUp"]]);
+      await waitFor(() => exec(app, "return !document.getElementById('note-editor').hidden"), 10000, "the note editor");
+      await exec(app, "document.querySelector('#note-editor textarea').value = arguments[0]; document.querySelector('#note-editor [data-action=save]').click()", HOSTILE_NOTE);
+      await waitFor(() => exec(app, "return document.querySelectorAll('.annot-note').length === 1"), 10000, "the note marker");
+      assert.equal(await exec(app, "return document.getElementById('list-count').textContent"), "共 3 条批注");
+      assert.ok((await exec(app, "return document.getElementById('list-items').textContent")).includes("<img src=x"));
+      assert.equal(await exec(app, "return document.querySelectorAll('#list-items img, .annot-layer img, #toasts img').length"), 0);
+      assert.equal(await exec(app, "return window.__injected === undefined"), true);
+      await exec(app, "document.querySelector('[data-tool=select]').click()");
+    }],
+
+    ["export writes <name>.notes.json and another PDF's notes are refused", async (app) => {
+      await app.inWindow(LABEL);
+      const target = join(folder, `${NAME}.notes.json`);
+      await exec(app, "document.getElementById('export').click()");
+      await focusDialog("保存文件");
+      await choosePath(target);
+      await waitFor(() => { try { return JSON.parse(readFileSync(target, "utf8")); } catch { return null; } }, 15000, "the exported file");
+      const exported = JSON.parse(readFileSync(target, "utf8"));
+      assert.deepEqual(Object.keys(exported), ["version", "pdf", "lastModified", "exportedAt", "annotations"]);
+      assert.deepEqual([exported.pdf.name, exported.pdf.size, exported.pdf.pageCount], [NAME, PDF.length, 3]);
+      assert.equal(exported.annotations.length, 3);
+
+      const other = JSON.stringify({ version: 1, pdf: { name: "<b>别的</b>.pdf", size: 9, pageCount: 3 }, annotations: [] });
+      await exec(app, `const input = document.getElementById('import-file');
+        const transfer = new DataTransfer(); transfer.items.add(new File([arguments[0]], 'other.notes.json', { type: 'application/json' }));
+        input.files = transfer.files; input.dispatchEvent(new Event('change'));`, other);
+      await waitFor(() => exec(app, "return document.querySelector('.toast-warning')?.innerText"), 10000, "the refusal");
+      assert.equal(await exec(app, "return document.querySelector('.toast-warning').innerText"),
+        `导入已取消：该批注文件属于「<b>别的</b>.pdf」，当前打开的是「${NAME}」。\n原因：文件名或文件大小不一致`);
+      assert.equal(await exec(app, "return document.querySelectorAll('#toasts b').length"), 0);
+    }],
+
+    ["a theme change in the main window recolours the open window", async (app) => {
+      await app.inWindow(LABEL);
+      const before = await exec(app, "return document.documentElement.classList.contains('dark')");
+      await app.inWindow("main");
+      await exec(app, "location.hash = '#/settings'");
+      await click(app, "界面");
+      await click(app, before ? "浅色" : "深色", { selector: "button" });
+      await app.inWindow(LABEL);
+      await waitFor(async () => (await exec(app, "return document.documentElement.classList.contains('dark')")) !== before, 10000, "the new theme");
+    }],
+
+    ["closing right after the edits saves them, and reopening restores them", async (app) => {
+      await app.inWindow(LABEL);
+      const saved = (await saves()).length;
+      await exec(app, "document.getElementById('win-close').click()");
+      await waitFor(async () => (await saves()).length > saved, 15000, "the save on close");
+      await waitFor(async () => !(await app.session.handles().then(async (handles) => {
+        for (const handle of handles) {
+          await app.session.switchTo(handle);
+          if (await exec(app, "return window.__BRENLO__ ? window.__BRENLO__.window.label : null").catch(() => null) === LABEL) return true;
+        }
+        return false;
+      })), 15000, "the window to close");
+      const [last] = (await saves()).slice(-1);
+      assert.deepEqual([last.furl, last.filename], ["/dataapi/document/42", NAME]);
+      const document = JSON.parse(last.annotations);
+      assert.deepEqual(document.annotations.map((record) => record.type).sort(), ["highlight", "ink", "note"]);
+      const { rects } = document.annotations.find((record) => record.type === "highlight");
+      assert.equal(rects.length, 2);
+      assert.ok(rects.every((rect) => [rect.x, rect.y, rect.w, rect.h].every(Number.isFinite) && rect.w > 0), JSON.stringify(rects));
+      assert.ok(rects[0].y < rects[1].y);
+
+      await service.program({ method: "POST", path: "/dataapi/pdfannot", body: { annotations: document.annotations, lastModified: document.lastModified, version: 1 } });
+      await openAnnotationWindow(app);
+      await waitFor(() => exec(app, "return document.getElementById('list-count').textContent === '共 3 条批注'"), 15000, "the restored annotations");
+      assert.equal(await exec(app, "return document.querySelectorAll('.annot-highlight').length"), 2);
+      await waitFor(() => exec(app, "return document.querySelectorAll('.thumbnail canvas').length === 3"), 15000, "every thumbnail");
+    }],
+  ],
+};
