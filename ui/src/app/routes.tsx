@@ -1,6 +1,7 @@
 // The route table of the main window (hash history). Routes name the editions they belong to.
 import { Navigate, type RouteObject } from "react-router";
 import { AppLayout } from "../layout/AppLayout";
+import { GraphPage } from "../pages/graph/GraphPage";
 import { LaunchPage } from "../pages/LaunchPage";
 import { OverviewPage } from "../pages/OverviewPage";
 import { PendingPage } from "../pages/PendingPage";
@@ -19,7 +20,7 @@ const frameRoutes: EditionRoute[] = [
   { path: "docs", element: <PendingPage titleKey="nav.docs" /> },
   { path: "share", element: <PendingPage titleKey="nav.share" descriptionKey="share.description" /> },
   { path: "mindmap", element: <PendingPage titleKey="nav.mindmap" /> },
-  { path: "graph", element: <PendingPage titleKey="nav.graph" descriptionKey="graph.description" /> },
+  { path: "graph", element: <GraphPage /> },
   { path: "search", element: <SearchRoutePage /> },
   { path: "chat", editions: ["llm"], element: <PendingPage titleKey="nav.chat" descriptionKey="ai.chat.description" /> },
   { path: "settings", element: <SettingsPage /> },

@@ -1,8 +1,9 @@
-// Small controls the settings pages share: a section card, an error banner, a switch, a labelled
-// field, a modal panel, and the classes of inputs and buttons.
+// Small controls the settings pages share: a section card, an error banner, a switch row, a
+// labelled field, a modal panel, and the classes of inputs and buttons.
 import { Children, type ReactNode } from "react";
 import { useTranslate } from "../../i18n/I18nProvider";
 import { Icon } from "../../components/Icon";
+import { Switch, type SwitchProps } from "../../components/Switch";
 
 export const INPUT_CLASS =
   "w-full rounded-md border border-hairline bg-canvas px-3 py-1.5 text-sm text-ink outline-none transition-colors placeholder:text-ink-muted/70 focus:border-accent";
@@ -39,27 +40,6 @@ export function ErrorBanner({ message, onClose }: { message: string; onClose(): 
         <Icon name="close" className="h-4 w-4" />
       </button>
     </div>
-  );
-}
-
-interface SwitchProps {
-  checked: boolean;
-  onChange(checked: boolean): void;
-  label: string;
-}
-
-function Switch({ checked, onChange, label }: SwitchProps) {
-  return (
-    <button
-      type="button"
-      role="switch"
-      aria-checked={checked}
-      aria-label={label}
-      onClick={() => onChange(!checked)}
-      className={`relative inline-flex h-5 w-9 shrink-0 items-center rounded-full transition-colors ${checked ? "bg-accent-strong" : "bg-hairline"}`}
-    >
-      <span className={`inline-block h-4 w-4 rounded-full bg-white shadow transition-transform ${checked ? "translate-x-[18px]" : "translate-x-0.5"}`} />
-    </button>
   );
 }
 
