@@ -52,31 +52,52 @@ function isRunning(pid) {
   }
 }
 
+// Starts the driver and, through it, the program in the home of `paths`.
+async function launch(binary, paths) {
+  const env = { ...process.env, HOME: paths.home, XDG_CONFIG_HOME: paths.configHome, XDG_DATA_HOME: paths.dataHome };
+  delete env.XDG_RUNTIME_DIR;
+  const driver = await startDriver(env);
+  try {
+    return { driver, session: await Session.create(driver, binary, ["--automation"]) };
+  } catch (error) {
+    process.kill(driver.process.pid);
+    throw error;
+  }
+}
+
 export class App {
   static async start(binary, { config } = {}) {
     const paths = makeHome(config);
-    const env = { ...process.env, HOME: paths.home, XDG_CONFIG_HOME: paths.configHome, XDG_DATA_HOME: paths.dataHome };
-    delete env.XDG_RUNTIME_DIR;
-    const driver = await startDriver(env);
     try {
-      const session = await Session.create(driver, binary, ["--automation"]);
-      return new App(paths, driver, session);
+      const { driver, session } = await launch(binary, paths);
+      return new App(binary, paths, driver, session);
     } catch (error) {
-      process.kill(driver.process.pid);
       rmSync(paths.root, { recursive: true, force: true });
       throw error;
     }
   }
 
-  constructor(paths, driver, session) {
+  constructor(binary, paths, driver, session) {
+    this.binary = binary;
     this.paths = paths;
     this.driver = driver;
     this.session = session;
   }
 
   async stop() {
-    // The program and the web engine's processes write into the home until they end: the home is
-    // removed only once every one of them is gone.
+    await this.#end();
+    rmSync(this.paths.root, { recursive: true, force: true, maxRetries: 10 });
+  }
+
+  // Ends the program and starts it again in the same home, as a user quitting and reopening it.
+  async restart() {
+    await this.#end();
+    ({ driver: this.driver, session: this.session } = await launch(this.binary, this.paths));
+  }
+
+  // The program and the web engine's processes write into the home until they end: this returns
+  // only once every one of them is gone.
+  async #end() {
     const processes = descendants(this.driver.process.pid);
     await this.session.close();
     try {
@@ -85,7 +106,6 @@ export class App {
       // already gone
     }
     await waitFor(() => !processes.some(isRunning), 30000, "the program's processes to end").catch(() => {});
-    rmSync(this.paths.root, { recursive: true, force: true, maxRetries: 10 });
   }
 
   // The process id of the program under test (WebKitWebDriver starts it as its child), or null.

@@ -116,7 +116,6 @@ export function GraphCanvas(props: GraphCanvasProps) {
         live.current.drawnFor = shown;
         container.dataset.drawnNodes = String(shown.nodes.length);
       });
-    graph.d3Force("radial", null);
     graph.width(container.clientWidth).height(container.clientHeight);
     graph.zoom(1.000001, 0);
     live.current.props.onZoomChange(1);
