@@ -3,7 +3,7 @@
 // given by DISPLAY (scripts/test.sh runs it under xvfb-run). Each test file starts the program
 // once, in a fresh home, and runs its tests against it in order. A file that sets
 // `windowManager` runs with a window manager on the display (started before the program, ended
-// after it); the others see the bare display.
+// after it); the others see the bare display. A file's `after` runs once its tests are done.
 //
 //   node e2e/run.mjs <build dir> [name filter]
 // Ends with the line "<n> passed, <m> failed".
@@ -29,9 +29,12 @@ async function runFile(file) {
   let wm;
   try {
     wm = suite.windowManager ? await startWindowManager() : null;
-    app = suite.withoutDriver ? null : await App.start(binary, suite.options || {});
+    // A suite's options may depend on what it starts first (a service double and its address).
+    const options = typeof suite.options === "function" ? await suite.options({ binary, buildDir }) : suite.options;
+    app = suite.withoutDriver ? null : await App.start(binary, options || {});
   } catch (error) {
     if (wm) await stopWindowManager(wm);
+    await suite.after?.();
     for (const [name] of tests) {
       console.log(`FAIL ${suite.name} › ${name}: the program did not start: ${error.message}`);
       failed++;
@@ -53,6 +56,7 @@ async function runFile(file) {
   } finally {
     if (app) await app.stop();
     if (wm) await stopWindowManager(wm);
+    await suite.after?.();
   }
 }
 

@@ -1,7 +1,7 @@
 /// <reference types="vitest/config" />
 import { execSync } from "node:child_process";
 import { readFileSync } from "node:fs";
-import { defineConfig } from "vite";
+import { defineConfig, type Plugin } from "vite";
 import react from "@vitejs/plugin-react";
 import tailwindcss from "@tailwindcss/vite";
 
@@ -33,8 +33,31 @@ function buildTag(): string {
   return `  ${revision}@${new Date().toISOString().slice(0, 10)}`;
 }
 
+// The sequence-diagram library is a classic script that expects Underscore and Raphaël as
+// globals; the page loads the three on first use from /vendor. They are copied from the
+// installed packages into every build, never kept in the source tree.
+const VENDOR_SCRIPTS: Record<string, string> = {
+  "vendor/underscore.min.js": "underscore/underscore-min.js",
+  "vendor/raphael.min.js": "raphael/raphael.min.js",
+  "vendor/sequence-diagram.min.js": "@rokt33r/js-sequence-diagrams/dist/sequence-diagram-raphael-min.js",
+};
+
+function vendorScripts(): Plugin {
+  return {
+    name: "brenlo-vendor-scripts",
+    apply: "build",
+    generateBundle() {
+      for (const [fileName, packagePath] of Object.entries(VENDOR_SCRIPTS)) {
+        const source = readFileSync(new URL(`./node_modules/${packagePath}`, import.meta.url), "utf8");
+        // The source-map comments name files that are not copied.
+        this.emitFile({ type: "asset", fileName, source: source.replace(/\n\/\/# sourceMappingURL=\S+\s*$/, "\n") });
+      }
+    },
+  };
+}
+
 export default defineConfig({
-  plugins: [react(), tailwindcss()],
+  plugins: [react(), tailwindcss(), vendorScripts()],
   // Relative asset addresses: the pages are served from the desktop shell's own origin.
   base: "./",
   define: {

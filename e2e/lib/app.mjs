@@ -52,9 +52,10 @@ function isRunning(pid) {
   }
 }
 
-// Starts the driver and, through it, the program in the home of `paths`.
-async function launch(binary, paths) {
-  const env = { ...process.env, HOME: paths.home, XDG_CONFIG_HOME: paths.configHome, XDG_DATA_HOME: paths.dataHome };
+// Starts the driver and, through it, the program in the home of `paths`, with `extraEnv` added
+// to the environment.
+async function launch(binary, paths, extraEnv) {
+  const env = { ...process.env, ...extraEnv, HOME: paths.home, XDG_CONFIG_HOME: paths.configHome, XDG_DATA_HOME: paths.dataHome };
   delete env.XDG_RUNTIME_DIR;
   const driver = await startDriver(env);
   try {
@@ -66,20 +67,22 @@ async function launch(binary, paths) {
 }
 
 export class App {
-  static async start(binary, { config } = {}) {
+  // `env` adds variables for the program (they reach it through the driver).
+  static async start(binary, { config, env: extraEnv = {} } = {}) {
     const paths = makeHome(config);
     try {
-      const { driver, session } = await launch(binary, paths);
-      return new App(binary, paths, driver, session);
+      const { driver, session } = await launch(binary, paths, extraEnv);
+      return new App(binary, paths, extraEnv, driver, session);
     } catch (error) {
       rmSync(paths.root, { recursive: true, force: true });
       throw error;
     }
   }
 
-  constructor(binary, paths, driver, session) {
+  constructor(binary, paths, extraEnv, driver, session) {
     this.binary = binary;
     this.paths = paths;
+    this.extraEnv = extraEnv;
     this.driver = driver;
     this.session = session;
   }
@@ -92,7 +95,7 @@ export class App {
   // Ends the program and starts it again in the same home, as a user quitting and reopening it.
   async restart() {
     await this.#end();
-    ({ driver: this.driver, session: this.session } = await launch(this.binary, this.paths));
+    ({ driver: this.driver, session: this.session } = await launch(this.binary, this.paths, this.extraEnv));
   }
 
   // The program and the web engine's processes write into the home until they end: this returns

@@ -10,8 +10,10 @@ process.once("exit", () => started.forEach((child) => child.kill("SIGTERM")));
 
 export class RemoteDouble {
   // Starts the double from the build folder; `replies` (optional) are programmed before it answers.
-  static async start(buildDir, { replies } = {}) {
-    const child = spawn(join(buildDir, "brenlo-remote-double"), [], { stdio: ["pipe", "pipe", "pipe"] });
+  // `port` (optional) brings a stopped double back at the address it had.
+  static async start(buildDir, { replies, port } = {}) {
+    const args = port ? ["--port", String(port)] : [];
+    const child = spawn(join(buildDir, "brenlo-remote-double"), args, { stdio: ["pipe", "pipe", "pipe"] });
     started.add(child);
     let stderr = "";
     child.stderr.on("data", (chunk) => (stderr += chunk));
@@ -36,6 +38,7 @@ export class RemoteDouble {
   constructor(child, url) {
     this.child = child;
     this.url = url;
+    this.port = Number(new URL(url).port);
     this.exited = new Promise((resolve) => child.once("exit", (code, signal) => resolve({ code, signal })));
   }
 

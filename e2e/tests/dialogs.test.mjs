@@ -2,33 +2,11 @@
 // page and may then be read though it lies outside every repository; a cancelled dialog answers
 // null and grants nothing.
 import assert from "node:assert/strict";
-import { execFileSync } from "node:child_process";
 import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
-import { waitFor } from "../lib/app.mjs";
+import { choosePath, focusDialog, xdotool } from "../lib/gtk_dialog.mjs";
 
 const OUTSIDE = "参数不合法：路径不在当前仓库目录内，或未经用户显式选择";
-
-const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
-const xdotool = (...args) => execFileSync("xdotool", args, { encoding: "utf8" }).trim();
-
-// Waits for the chooser with this title and gives it the keyboard.
-async function focusDialog(title) {
-  const id = await waitFor(() => {
-    try {
-      return xdotool("search", "--onlyvisible", "--name", `^${title}$`).split("\n")[0] || null;
-    } catch {
-      return null;  // xdotool exits 1 while nothing matches
-    }
-  }, 20000, `the dialog "${title}"`);
-  await waitFor(() => {
-    xdotool("windowfocus", "--sync", id);
-    return xdotool("getwindowfocus") === id;
-  }, 10000, `the keyboard focus on "${title}"`);
-  // A chooser that has just been mapped drops keys until GTK has set it up.
-  await sleep(500);
-  return id;
-}
 
 // Opens "打开文档" from the page, lets `answer` work the dialog, and resolves to the page's reply.
 async function pickDocument(app, answer) {
@@ -52,13 +30,7 @@ export default {
       writeFileSync(file, "# 选中的笔记\n");
       assert.deepEqual(await app.invoke("read_document", { path: file }), { ok: false, error: OUTSIDE });
 
-      const reply = await pickDocument(app, async () => {
-        xdotool("key", "ctrl+l");
-        xdotool("type", "--delay", "20", file);
-        // Let the location bar's completion settle, or it takes the Return for itself.
-        await sleep(500);
-        xdotool("key", "Return");
-      });
+      const reply = await pickDocument(app, () => choosePath(file));
       assert.deepEqual(reply, { ok: true, value: file });
 
       const read = await app.invoke("read_document", { path: file });

@@ -11,7 +11,7 @@
 #include "analysis/path_util.h"
 #include "lib/text.h"
 #include "lib/timestamp.h"
-#include "platform/atomic_file.h"
+#include "platform/no_follow_read.h"
 
 namespace brenlo::analysis {
 namespace fs = std::filesystem;
@@ -102,18 +102,19 @@ Result<void> walk_vault_dir(const fs::path& root, const fs::path& folder, const 
   return {};
 }
 
-Result<NoteAnalysis> analyze_vault_file(const AnalysisOptions& options, const fs::path& absolute,
-                                        std::string_view relative_path) {
+Result<NoteAnalysis> analyze_vault_file(const AnalysisOptions& options, const fs::path& folder,
+                                        const fs::path& absolute, std::string_view relative_path) {
   std::string text;
   const std::string prefix = "读取文件失败（" + absolute.string() + "）：";
-  if (const std::error_code error = read_file(absolute, text, kMaxNoteBytes)) {
+  if (const std::error_code error =
+          read_file_below(folder, absolute.lexically_relative(folder).native(), text, kMaxNoteBytes)) {
     return fail(internal_error(prefix + error.message()));
   }
   if (!is_valid_utf8(text)) return fail(internal_error(prefix + "文件内容不是有效的 UTF-8 文本"));
   return analyze_utf8_file(options, text, relative_path);
 }
 
-Result<std::vector<NoteAnalysis>> analyze_vault_notes(const AnalysisOptions& options,
+Result<std::vector<NoteAnalysis>> analyze_vault_notes(const AnalysisOptions& options, const fs::path& root,
                                                       const std::vector<VaultFile>& files) {
   const std::size_t count = files.size();
   std::vector<NoteAnalysis> notes(count);
@@ -125,7 +126,7 @@ Result<std::vector<NoteAnalysis>> analyze_vault_notes(const AnalysisOptions& opt
   for_each_index_in_parallel(
       count,
       [&](std::size_t i) {
-        Result<NoteAnalysis> note = analyze_vault_file(options, files[i].absolute, files[i].relative);
+        Result<NoteAnalysis> note = analyze_vault_file(options, root, files[i].absolute, files[i].relative);
         if (note) {
           notes[i] = std::move(*note);
           return;
@@ -145,7 +146,7 @@ Result<VaultAnalysis> analyze_vault_files(const AnalysisOptions& options, std::s
   if (auto walked = walk_vault_dir(root_folder, root_folder, options, found); !walked) return fail(walked.error());
   std::sort(found.begin(), found.end(), [](const VaultFile& a, const VaultFile& b) { return a.relative < b.relative; });
 
-  Result<std::vector<NoteAnalysis>> analysed = analyze_vault_notes(options, found);
+  Result<std::vector<NoteAnalysis>> analysed = analyze_vault_notes(options, root_folder, found);
   if (!analysed) return fail(analysed.error());
   std::vector<NoteAnalysis> notes = std::move(*analysed);
   std::sort(notes.begin(), notes.end(), [](const NoteAnalysis& a, const NoteAnalysis& b) { return a.path < b.path; });

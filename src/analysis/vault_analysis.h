@@ -49,14 +49,16 @@ Result<VaultAnalysis> analyze_vault_files(const AnalysisOptions& options, std::s
 Result<void> walk_vault_dir(const std::filesystem::path& root, const std::filesystem::path& folder,
                             const AnalysisOptions& options, std::vector<VaultFile>& files);
 
-// Reads and analyses `files` on a few threads; the records are in the order of `files`. On
-// failure, the error of the first failing file in that order.
-Result<std::vector<NoteAnalysis>> analyze_vault_notes(const AnalysisOptions& options,
+// Reads and analyses `files`, found below `root`, on a few threads; the records are in the order
+// of `files`. On failure, the error of the first failing file in that order.
+Result<std::vector<NoteAnalysis>> analyze_vault_notes(const AnalysisOptions& options, const std::filesystem::path& root,
                                                       const std::vector<VaultFile>& files);
 
-// Reads one note as UTF-8 text and analyses it under `relative_path`.
-Result<NoteAnalysis> analyze_vault_file(const AnalysisOptions& options, const std::filesystem::path& absolute,
-                                        std::string_view relative_path);
+// Reads one note as UTF-8 text and analyses it under `relative_path`. The note `absolute` is
+// written as `folder` followed by names, and no link below `folder` is followed on the way: a
+// note swapped for a link after it was found or checked is not read.
+Result<NoteAnalysis> analyze_vault_file(const AnalysisOptions& options, const std::filesystem::path& folder,
+                                        const std::filesystem::path& absolute, std::string_view relative_path);
 
 // The record with generated_at set to now.
 VaultAnalysis assemble_vault_analysis(std::string root, std::vector<NoteAnalysis> files, LinkGraph graph,

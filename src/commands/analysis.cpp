@@ -35,7 +35,7 @@ Result<Json> analyze_note(const std::string& path) {
 
   AnalysisOptions options = default_analysis_options();
   const std::string note_path = normalize_slashes(path);
-  Result<NoteAnalysis> note = analyze_vault_file(options, *resolved, note_path);
+  Result<NoteAnalysis> note = analyze_vault_file(options, resolved->root_path(), *resolved, note_path);
   if (!note) return fail(note.error());
   std::vector<NoteAnalysis> notes;
   notes.push_back(std::move(*note));

@@ -21,11 +21,12 @@ Result<FileListing> list_files_by_type(std::string_view root, const std::vector<
   std::vector<std::string> lowered;
   for (const std::string& extension : extensions) lowered.push_back(ascii_lower(extension));
   const std::vector<std::string_view> wanted(lowered.begin(), lowered.end());
-  auto listing = list_files_under(root, std::nullopt, std::nullopt, wanted);
+  // No extension asks for every file: the share page's batch upload of a whole folder.
+  auto listing = wanted.empty() ? list_every_file_under(root, std::nullopt, std::nullopt)
+                                : list_files_under(root, std::nullopt, std::nullopt, wanted);
   if (!listing) return listing;
-  // Empty files are nothing to upload.
+  // Empty files are nothing to upload; total and truncated stay as the walk counted them.
   std::erase_if(listing->entries, [](const FileEntry& entry) { return entry.size == 0; });
-  listing->total = listing->entries.size();
   return listing;
 }
 

@@ -24,8 +24,9 @@ Result<FileListing> list_km_files(std::string_view root, const std::optional<std
                                   std::optional<std::uint64_t> limit);
 
 // The non-empty files below `root` whose extension is one of `extensions`, compared after ASCII
-// lower-casing (given without the dot). The default ignore names and limit apply; `total` counts
-// the files answered.
+// lower-casing (given without the dot); every non-empty file when `extensions` is empty. The
+// default ignore names and limit apply; `total` and `truncated` are the walk's, empty files
+// included.
 Result<FileListing> list_files_by_type(std::string_view root, const std::vector<std::string>& extensions);
 
 // Binds the three listing commands.

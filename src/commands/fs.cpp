@@ -7,10 +7,12 @@
 #include <vector>
 
 #include "convert/html/unicode_text.h"
+#include "convert/read_text.h"
 #include "lib/dispatch.h"
 #include "lib/text.h"
 #include "lib/timestamp.h"
 #include "platform/atomic_file.h"
+#include "platform/no_follow_read.h"
 
 namespace brenlo {
 namespace {
@@ -20,6 +22,13 @@ namespace fs = std::filesystem;
 AppError internal_failure(std::string_view action, const fs::path& path, const std::error_code& error) {
   return classified_error(ErrorKind::Internal,
                           std::string(action) + "（" + path.string() + "）：" + error.message());
+}
+
+// A note is read whole into memory and sent whole to the window; past the cap of text sources it
+// is refused by its size before any of it is read.
+AppError too_large_document(const fs::path& path) {
+  return classified_error(ErrorKind::LimitExceeded, "文件超过 " + std::to_string(kMaxTextSourceBytes >> 20) +
+                                                        " MB 上限，无法打开：" + path.string());
 }
 
 bool is_taken(const std::error_code& error) { return error == std::errc::file_exists; }
@@ -177,7 +186,10 @@ Result<DocumentContent> read_document(std::string_view path) {
   auto name = file_name_of(*resolved);
   if (!name) return fail(name.error());
   std::string content;
-  std::error_code error = read_file(*resolved, content);
+  // Read through the resolved path without following any link, so that what the guard passed is
+  // what is read.
+  std::error_code error = read_canonical_file(*resolved, content, kMaxTextSourceBytes);
+  if (error == std::errc::file_too_large) return fail(too_large_document(*resolved));
   if (!error && !is_valid_utf8(content)) error = std::make_error_code(std::errc::illegal_byte_sequence);
   if (error) return fail(internal_failure("读取文件失败", *resolved, error));
   const std::uint64_t size = content.size();

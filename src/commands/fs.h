@@ -72,7 +72,9 @@ std::string lossy_utf8(std::string_view text);
 // The last-write time of a file in the stored form; nullopt when unreadable or before 1970.
 std::optional<std::string> file_modified_at(const std::filesystem::path& path);
 
-// The UTF-8 text of a note or mind map, byte-order mark included when there is one.
+// The UTF-8 text of a note or mind map, byte-order mark included when there is one. The file is
+// read through its resolved path without following any link; one over 64 MiB is refused by its
+// size (LimitExceeded) before any of it is read.
 Result<DocumentContent> read_document(std::string_view path);
 
 // Replaces (or creates) a note or mind map in an existing folder.

@@ -16,7 +16,10 @@
 
 #include "config/app_config.h"
 #include "lib/text.h"
+#include "path_guard/contained_read.h"
 #include "path_guard/file_metadata.h"
+#include "platform/atomic_file.h"
+#include "platform/folder_stream.h"
 
 namespace brenlo {
 namespace {
@@ -95,12 +98,6 @@ bool ascii_lower_equals(std::string_view text, std::string_view lower) {
          });
 }
 
-// Closes a folder stream (and its descriptor) when it leaves the walk.
-struct FolderCloser {
-  void operator()(DIR* stream) const { ::closedir(stream); }
-};
-using FolderStream = std::unique_ptr<DIR, FolderCloser>;
-
 // One folder being read: its stream and the length of its path below the root, "/" included, in
 // Walk::relative.
 struct OpenFolder {
@@ -108,11 +105,19 @@ struct OpenFolder {
   std::size_t prefix_length = 0;
 };
 
+// The files a listing takes: those with one of `extensions`, or every file (whatever the
+// extension, files without one included).
+struct WantedFiles {
+  ExtensionList extensions;
+  bool every_file = false;
+};
+
 struct Walk {
+  fs::path resolved_root;   // canonical
   std::string path_prefix;  // the caller's trimmed root followed by "/", for FileEntry::path
   std::vector<std::string_view> ignore;
   std::uint64_t limit = DEFAULT_LIST_LIMIT;
-  ExtensionList extensions;
+  WantedFiles wanted;
   std::string relative;  // the current entry's path below the root, as the file system spells it
   FileListing listing;
   bool with_metadata = true;
@@ -120,27 +125,29 @@ struct Walk {
   StampMemo stamp_memo;
 };
 
-// Opens a folder relative to its already open parent. O_NOFOLLOW: a folder that was swapped for a
-// link after it was listed is not entered either.
-FolderStream open_folder(int parent, const char* name, int flags) {
-  const int descriptor = ::openat(parent, name, O_RDONLY | O_DIRECTORY | O_CLOEXEC | flags);
-  if (descriptor < 0) return nullptr;
-  DIR* stream = ::fdopendir(descriptor);
-  if (stream == nullptr) ::close(descriptor);
-  return FolderStream(stream);
-}
-
-enum class EntryKind { Unreadable, Folder, File };
+enum class EntryKind { Unreadable, Folder, Link, File };
 
 // The entry's own type, a link not followed: from the folder listing, and from one metadata read
 // only when the file system does not report types. A link is never entered, even when it leads to
 // a folder: it is looked at as a file.
 EntryKind entry_kind(int folder, const dirent& item) {
   if (item.d_type == DT_DIR) return EntryKind::Folder;
+  if (item.d_type == DT_LNK) return EntryKind::Link;
   if (item.d_type != DT_UNKNOWN) return EntryKind::File;
   struct stat info {};
   if (::fstatat(folder, item.d_name, &info, AT_SYMLINK_NOFOLLOW) != 0) return EntryKind::Unreadable;
+  if (S_ISLNK(info.st_mode)) return EntryKind::Link;
   return S_ISDIR(info.st_mode) ? EntryKind::Folder : EntryKind::File;
+}
+
+// Where a link of the tree leads: its canonical target inside the root; nullopt when it leads out
+// of the root (such a link is neither listed nor read); an empty path when it leads nowhere.
+std::optional<fs::path> link_target(const Walk& walk) {
+  const fs::path link = walk.resolved_root / walk.relative;
+  if (auto inside = canonical_inside(walk.resolved_root, link)) return inside;
+  std::error_code error;
+  if (fs::exists(link, error) || error) return std::nullopt;
+  return fs::path();
 }
 
 bool skipped_name(const Walk& walk, std::string_view name) {
@@ -151,33 +158,47 @@ bool skipped_name(const Walk& walk, std::string_view name) {
 // Decided on the name as the file system spells it: dots are ASCII, so the extension of the text
 // form is the text form of this extension, and an ASCII extension is its own text form.
 bool wanted_extension(const Walk& walk, std::string_view raw_name) {
+  if (walk.wanted.every_file) return true;
   const auto extension = name_extension(raw_name);
   if (!extension) return false;
+  const ExtensionList extensions = walk.wanted.extensions;
   if (is_ascii(*extension)) {
-    return std::any_of(walk.extensions.begin(), walk.extensions.end(),
+    return std::any_of(extensions.begin(), extensions.end(),
                        [&](std::string_view wanted) { return ascii_lower_equals(*extension, wanted); });
   }
   const std::string lowered = unicode_lower(lossy_utf8(*extension));
-  return std::find(walk.extensions.begin(), walk.extensions.end(), lowered) != walk.extensions.end();
+  return std::find(extensions.begin(), extensions.end(), lowered) != extensions.end();
 }
 
-// A file of the folder `folder` whose relative path begins with the first `prefix` bytes of
-// Walk::relative: counted when its extension is wanted, kept while the limit allows.
-void visit_file(Walk& walk, int folder, std::size_t prefix, const char* raw_name) {
-  if (!wanted_extension(walk, raw_name)) return;
+// A file (or a link, `is_link`) of the folder `folder` whose relative path begins with the first
+// `prefix` bytes of Walk::relative: counted when its extension is wanted and, for a link, its
+// target does not lie outside the root; kept while the limit allows.
+void visit_file(Walk& walk, int folder, std::size_t prefix, const char* raw_name, bool is_link) {
+  // The temporary file of a save in progress (or cut short) is no one's document.
+  if (temporary_file_pid(raw_name) || !wanted_extension(walk, raw_name)) return;
+  walk.relative.resize(prefix);
+  walk.relative.append(raw_name);
+  std::optional<fs::path> target;
+  if (is_link) {
+    target = link_target(walk);
+    if (!target) return;
+  }
   ++walk.listing.total;
   if (walk.listing.entries.size() >= walk.limit) {
     walk.listing.truncated = true;
     return;
   }
-  walk.relative.resize(prefix);
-  walk.relative.append(raw_name);
   FileEntry& entry = walk.listing.entries.emplace_back();
   entry.name = lossy_utf8(raw_name);
   entry.relative_path = lossy_utf8(walk.relative);
   entry.path.reserve(walk.path_prefix.size() + entry.relative_path.size());
   entry.path.append(walk.path_prefix).append(entry.relative_path);
   if (!walk.with_metadata) return;
+  if (is_link) {
+    // A link's size and time are its target's; a link that leads nowhere has none.
+    if (!target->empty()) read_file_metadata(AT_FDCWD, target->c_str(), entry, walk.stamp_memo);
+    return;
+  }
   // The metadata is read after the walk, by the relative path, which names the file when no byte
   // was replaced (a replacement makes the text longer) and the path is not too long for the system
   // to take in one piece; any other file is read here, in its folder.
@@ -207,13 +228,15 @@ void walk_tree(Walk& walk, int root) {
     const int folder = ::dirfd(stream);
     switch (entry_kind(folder, *item)) {
       case EntryKind::Folder:
+        // O_NOFOLLOW: a folder swapped for a link after it was listed is not entered either.
         if (FolderStream inner = open_folder(folder, item->d_name, O_NOFOLLOW)) {
           walk.relative.resize(prefix);
           walk.relative.append(item->d_name).push_back('/');
           folders.push_back({std::move(inner), walk.relative.size()});
         }
         break;
-      case EntryKind::File: visit_file(walk, folder, prefix, item->d_name); break;
+      case EntryKind::File: visit_file(walk, folder, prefix, item->d_name, false); break;
+      case EntryKind::Link: visit_file(walk, folder, prefix, item->d_name, true); break;
       case EntryKind::Unreadable: break;
     }
   }
@@ -246,17 +269,15 @@ void apply_order(std::vector<FileEntry>& entries, std::vector<std::size_t>& orde
   }
 }
 
-}  // namespace
-
-Result<FileListing> list_files_under(std::string_view root, const std::optional<std::vector<std::string>>& ignore,
-                                     std::optional<std::uint64_t> limit, ExtensionList extensions,
-                                     ListedDetails details) {
+Result<FileListing> list_wanted_files(std::string_view root, const std::optional<std::vector<std::string>>& ignore,
+                                      std::optional<std::uint64_t> limit, WantedFiles wanted, ListedDetails details) {
   auto resolved = ensure_path_allowed(root, PathAccess::ListDirectory);
   if (!resolved) return fail(resolved.error());
   std::error_code error;
   if (!fs::is_directory(*resolved, error)) return fail(invalid_argument("目录不存在：" + resolved->string()));
 
   Walk walk;
+  walk.resolved_root = *resolved;
   walk.listing.root = std::string(trim_unicode(root));
   walk.path_prefix = walk.listing.root.ends_with('/') ? walk.listing.root : walk.listing.root + '/';
   if (ignore) {
@@ -268,7 +289,7 @@ Result<FileListing> list_files_under(std::string_view root, const std::optional<
   // Room for the usual most, so that a large listing is not moved as it grows; memory that is
   // reserved but never filled costs no pages.
   walk.listing.entries.reserve(std::min(walk.limit, DEFAULT_LIST_LIMIT));
-  walk.extensions = extensions;
+  walk.wanted = wanted;
   walk.with_metadata = details == ListedDetails::NamesAndMetadata;
   // A root that cannot be opened lists nothing, like any folder that cannot be read. The order is
   // worked out while the metadata is read: the sort looks only at the paths.
@@ -280,6 +301,19 @@ Result<FileListing> list_files_under(std::string_view root, const std::optional<
   }
   apply_order(walk.listing.entries, order);
   return std::move(walk.listing);
+}
+
+}  // namespace
+
+Result<FileListing> list_files_under(std::string_view root, const std::optional<std::vector<std::string>>& ignore,
+                                     std::optional<std::uint64_t> limit, ExtensionList extensions,
+                                     ListedDetails details) {
+  return list_wanted_files(root, ignore, limit, {extensions, false}, details);
+}
+
+Result<FileListing> list_every_file_under(std::string_view root, const std::optional<std::vector<std::string>>& ignore,
+                                          std::optional<std::uint64_t> limit) {
+  return list_wanted_files(root, ignore, limit, {{}, true}, ListedDetails::NamesAndMetadata);
 }
 
 Json to_json(const FileEntry& entry) {

@@ -2,6 +2,9 @@
 // The root must pass the path guard for ListDirectory. Names beginning with a dot are never listed
 // or entered, ignored names are skipped (files and folders), links to folders are listed as files
 // (and so never entered), and at most `limit` files are kept while every match is counted.
+// A link whose target lies outside the root is neither listed nor counted (a link inside it is
+// listed with its target's size and time), and the temporary files of saves
+// ("<name>.tmp-<pid>-<n>") are never listed.
 // Types come from the folder listing; only kept files cost a metadata read, and many such reads
 // are shared among a few short-lived threads (the result is the same as from one).
 #pragma once
@@ -49,6 +52,10 @@ Result<FileListing> list_files_under(std::string_view root,
                                      const std::optional<std::vector<std::string>>& ignore,
                                      std::optional<std::uint64_t> limit, ExtensionList extensions,
                                      ListedDetails details = ListedDetails::NamesAndMetadata);
+
+// The same for every file, whatever its extension (files without one included).
+Result<FileListing> list_every_file_under(std::string_view root, const std::optional<std::vector<std::string>>& ignore,
+                                          std::optional<std::uint64_t> limit);
 
 // JSON with the keys in declaration order (modified_at null when absent).
 Json to_json(const FileEntry& entry);

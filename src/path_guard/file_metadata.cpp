@@ -20,7 +20,7 @@ constexpr std::size_t kFilesPerTake = 512;
 
 void read_file_metadata(int folder, const char* name, FileEntry& entry, StampMemo& memo) {
   struct stat info {};
-  if (::fstatat(folder, name, &info, 0) != 0) return;
+  if (::fstatat(folder, name, &info, AT_SYMLINK_NOFOLLOW) != 0) return;
   entry.size = static_cast<std::uint64_t>(info.st_size);
   if (info.st_mtim.tv_sec < 0) return;
   const auto seconds = static_cast<std::uint64_t>(info.st_mtim.tv_sec);

@@ -20,7 +20,9 @@ struct StampMemo {
 };
 
 // Sets entry.size and entry.modified_at from the metadata of `name`, relative to the open folder
-// `folder`, a link followed. A file whose metadata cannot be read keeps size 0 and no time.
+// `folder`. A final link is not followed (links are read by their checked targets), so a file
+// swapped for a link after the walk reports nothing of where the link leads. A file whose
+// metadata cannot be read keeps size 0 and no time.
 void read_file_metadata(int folder, const char* name, FileEntry& entry, StampMemo& memo);
 
 // The same for entries[i] of every i in `indexes`, each named by its relative_path below the open

@@ -27,14 +27,18 @@ bool names_a_symbolic_link(std::string_view path) {
   return ::lstat(std::string(path).c_str(), &info) == 0 && S_ISLNK(info.st_mode);
 }
 
-// The offline root and the active local repository's root that pass validate_repository_root,
-// without repeats; none until the application is ready.
-std::vector<std::filesystem::path> repository_roots(PathGuardState& state) {
+// The configured repository roots; none until the application is ready.
+std::vector<std::filesystem::path> roots_in_force(PathGuardState& state) {
   {
     std::lock_guard lock(state.mutex);
     if (!state.app_ready) return {};
   }
-  const AppConfig config = load_app_config();
+  return repository_roots(load_app_config());
+}
+
+}  // namespace
+
+std::vector<std::filesystem::path> repository_roots(const AppConfig& config) {
   std::vector<std::optional<std::string>> candidates{config.offline.root_path};
   if (config.active_repository_id) {
     const auto active = std::find_if(config.repositories.begin(), config.repositories.end(),
@@ -52,8 +56,6 @@ std::vector<std::filesystem::path> repository_roots(PathGuardState& state) {
   return roots;
 }
 
-}  // namespace
-
 PathGuardState& process_path_guard() {
   static PathGuardState state;
   return state;
@@ -61,6 +63,7 @@ PathGuardState& process_path_guard() {
 
 Result<std::filesystem::path> ensure_path_allowed(PathGuardState& state, std::string_view path, PathAccess kind,
                                                   ExtensionList allowed_extensions) {
+  if (auto clean = refuse_nul_character(path); !clean) return fail(clean.error());
   const std::string_view trimmed = trim_unicode(path);
   if (trimmed.empty()) return fail(invalid_input("文件路径为空"));
   if (!trimmed.starts_with('/')) return fail(invalid_input("必须使用绝对路径"));
@@ -75,7 +78,7 @@ Result<std::filesystem::path> ensure_path_allowed(PathGuardState& state, std::st
       return fail(invalid_input("不允许的文件类型：." + extension));
     }
   }
-  const auto roots = repository_roots(state);
+  const auto roots = roots_in_force(state);
   const bool inside_repository =
       std::any_of(roots.begin(), roots.end(), [&](const auto& root) { return path_is_inside(*resolved, root); });
   if (inside_repository) {

@@ -15,10 +15,13 @@
 #include <initializer_list>
 #include <span>
 #include <string_view>
+#include <vector>
 
 #include "lib/app_error.h"
 
 namespace brenlo {
+
+struct AppConfig;
 
 enum class PathAccess : std::uint8_t {
   Read = 0,           // a file's content or metadata
@@ -38,6 +41,7 @@ inline constexpr std::array<std::string_view, 5> MARKDOWN_EXTENSIONS = {"md", "m
 inline constexpr std::array<std::string_view, 1> MINDMAP_EXTENSIONS = {"km"};
 
 // Checks `path` for one kind of access; answers the resolved path. In order:
+//   a NUL character anywhere → "路径中包含空字符" (the system would cut the path short there);
 //   blank → "文件路径为空"; not absolute → "必须使用绝对路径"; resolve_existing_path's refusal;
 //   for Write/Delete/Rename, the path named is itself a symbolic link → "不允许通过符号链接写入或删除";
 //   with an extension list, an extension outside it → "不允许的文件类型：.<ext>";
@@ -48,8 +52,8 @@ Result<std::filesystem::path> ensure_path_allowed(std::string_view path, PathAcc
                                                   ExtensionList allowed_extensions = {});
 
 // The canonical form of an absolute path whose trailing names may not exist yet: the deepest
-// existing ancestor canonicalized, plus the missing names. Refusals: "路径无法解析到已存在的目录",
-// "无法解析目录：<system error>".
+// existing ancestor canonicalized, plus the missing names. Refusals: "路径中包含空字符",
+// "路径无法解析到已存在的目录", "无法解析目录：<system error>".
 Result<std::filesystem::path> resolve_existing_path(std::string_view path);
 
 // Refuses sensitive extensions ("不允许访问 .<ext> 类型的文件"), file names ("不允许访问该敏感文件")
@@ -58,22 +62,33 @@ Result<void> check_sensitive_path(const std::filesystem::path& resolved);
 
 // Whether a folder may become a repository root; answers the canonical root. Refusals:
 // "仓库根目录为空", "仓库根目录必须是绝对路径", "仓库根目录不存在：<text>",
-// "无法解析仓库根目录：<system error>", and
+// "无法解析仓库根目录：<system error>", "路径中包含空字符", and
 // "不允许把磁盘根目录、系统目录、用户主目录或程序数据目录设为资料库根目录" for "/", HOME, a folder
-// holding the application's folder, or a path through a sensitive folder name.
+// holding the application's folder, a system folder of the file-system hierarchy or anything
+// below one (/bin, /boot, /dev, /etc, /lib*, /opt, /proc, /root unless it is HOME, /run, /sbin,
+// /srv, /sys, /usr, /var), or a path through a sensitive folder name.
 Result<std::filesystem::path> validate_repository_root(std::string_view root);
 
 // Records that the user picked `path` for these kinds (replacing an earlier grant of the same
 // resolved path; at most 256 grants, the oldest dropped first). Answers the resolved path.
-// Refusals: "路径为空", resolve_existing_path's refusal.
+// Refusals: "路径为空", resolve_existing_path's refusal (a NUL character included).
 Result<std::filesystem::path> grant_user_path(std::string_view path, std::initializer_list<PathAccess> kinds);
 
 // True when a grant on the resolved path or a folder above it holds the kind.
 bool user_path_granted(const std::filesystem::path& resolved, PathAccess kind);
 
+// The roots that count as repositories in `config`: its offline root, then the active local
+// repository's root, each as validate_repository_root answers it (a root it refuses is left out),
+// without repeats.
+std::vector<std::filesystem::path> repository_roots(const AppConfig& config);
+
 // Called once by the setup step when the application is up: from then on the configured
 // repository roots count. Before it, only granted paths pass.
 void mark_path_guard_app_ready();
+
+// Refuses a path text holding a NUL character with "路径中包含空字符": the system would take the
+// path as ending there, so what was checked would not be what is used.
+Result<void> refuse_nul_character(std::string_view path);
 
 // True when `path` equals `folder` or lies below it (whole components, case-sensitive).
 // Both should be canonical.

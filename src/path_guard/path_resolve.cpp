@@ -29,7 +29,13 @@ std::filesystem::path join_names(bool absolute, const std::vector<std::string>& 
 
 }  // namespace
 
+Result<void> refuse_nul_character(std::string_view path) {
+  if (path.find('\0') != std::string_view::npos) return fail(invalid_input("路径中包含空字符"));
+  return {};
+}
+
 Result<std::filesystem::path> resolve_existing_path(std::string_view path) {
+  if (auto clean = refuse_nul_character(path); !clean) return fail(clean.error());
   std::error_code error;
   std::filesystem::path resolved = std::filesystem::canonical(std::filesystem::path(path), error);
   if (!error) return resolved;

@@ -2,13 +2,18 @@
 
 #include <fcntl.h>
 #include <linux/fs.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
+#include <charconv>
 #include <cstdio>
+#include <vector>
+
+#include "platform/folder_stream.h"
 
 namespace brenlo {
 namespace {
@@ -27,16 +32,68 @@ std::error_code write_all(int fd, std::string_view content) {
   return {};
 }
 
+constexpr std::string_view kTemporaryMark = ".tmp-";
+
 std::filesystem::path temporary_sibling(const std::filesystem::path& target) {
   static std::atomic<unsigned> counter{0};
   char suffix[64];
-  std::snprintf(suffix, sizeof suffix, ".tmp-%d-%u", static_cast<int>(::getpid()), counter++);
+  std::snprintf(suffix, sizeof suffix, "%.*s%d-%u", static_cast<int>(kTemporaryMark.size()), kTemporaryMark.data(),
+                static_cast<int>(::getpid()), counter++);
   std::filesystem::path temp = target;
   temp += suffix;
   return temp;
 }
 
+// Parses the whole of `digits` as a decimal number.
+template <typename Number>
+std::optional<Number> whole_number(std::string_view digits) {
+  Number value{};
+  if (digits.empty() || digits.front() == '+' || digits.front() == '-') return std::nullopt;
+  const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+  if (error != std::errc() || end != digits.data() + digits.size()) return std::nullopt;
+  return value;
+}
+
+// Whether a process of this id is running (a process of another user counts too).
+bool process_is_running(int pid) { return pid == ::getpid() || ::kill(pid, 0) == 0 || errno == EPERM; }
+
 }  // namespace
+
+std::optional<int> temporary_file_pid(std::string_view name) {
+  const std::size_t mark = name.rfind(kTemporaryMark);
+  if (mark == std::string_view::npos || mark == 0) return std::nullopt;
+  const std::string_view numbers = name.substr(mark + kTemporaryMark.size());
+  const std::size_t dash = numbers.find('-');
+  if (dash == std::string_view::npos || !whole_number<unsigned>(numbers.substr(dash + 1))) return std::nullopt;
+  const std::optional<int> pid = whole_number<int>(numbers.substr(0, dash));
+  if (!pid || *pid <= 0) return std::nullopt;
+  return pid;
+}
+
+void sweep_stale_temporary_files(const std::filesystem::path& folder) {
+  // Depth first from an explicit stack of open folders, as deep as the tree (no recursion): a
+  // subfolder is swept before the rest of its parent.
+  std::vector<FolderStream> open;
+  if (FolderStream root = open_folder(AT_FDCWD, folder.c_str(), O_NOFOLLOW)) open.push_back(std::move(root));
+  while (!open.empty()) {
+    const dirent* item = ::readdir(open.back().get());
+    if (item == nullptr) {
+      open.pop_back();
+      continue;
+    }
+    const std::string_view entry = item->d_name;
+    if (entry == "." || entry == ".." || entry == ".git") continue;
+    const int parent = ::dirfd(open.back().get());
+    struct stat info {};
+    if (::fstatat(parent, item->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    if (S_ISDIR(info.st_mode)) {
+      if (FolderStream inner = open_folder(parent, item->d_name, O_NOFOLLOW)) open.push_back(std::move(inner));
+    } else if (S_ISREG(info.st_mode)) {
+      const std::optional<int> pid = temporary_file_pid(entry);
+      if (pid && !process_is_running(*pid)) ::unlinkat(parent, item->d_name, 0);
+    }
+  }
+}
 
 std::error_code write_file_atomically(const std::filesystem::path& target, std::string_view content) {
   mode_t mode = 0666;
@@ -82,33 +139,28 @@ std::error_code rename_no_replace(const std::filesystem::path& from, const std::
 std::error_code read_file(const std::filesystem::path& path, std::string& out, std::uintmax_t max_bytes) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return last_error();
-  std::error_code error;
-  struct stat info {};
-  if (::fstat(fd, &info) != 0) {
-    error = last_error();
-  } else if (static_cast<std::uintmax_t>(info.st_size) > max_bytes) {
-    error = std::make_error_code(std::errc::file_too_large);
-  } else {
-    out.clear();
-    out.reserve(static_cast<std::size_t>(info.st_size));
-    char buffer[1 << 16];
-    for (;;) {
-      const ssize_t got = ::read(fd, buffer, sizeof buffer);
-      if (got < 0) {
-        if (errno == EINTR) continue;
-        error = last_error();
-        break;
-      }
-      if (got == 0) break;
-      if (out.size() + static_cast<std::size_t>(got) > max_bytes) {
-        error = std::make_error_code(std::errc::file_too_large);
-        break;
-      }
-      out.append(buffer, static_cast<std::size_t>(got));
-    }
-  }
+  const std::error_code error = read_open_file(fd, out, max_bytes);
   ::close(fd);
   return error;
+}
+
+std::error_code read_open_file(int fd, std::string& out, std::uintmax_t max_bytes) {
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) return last_error();
+  if (static_cast<std::uintmax_t>(info.st_size) > max_bytes) return std::make_error_code(std::errc::file_too_large);
+  out.clear();
+  out.reserve(static_cast<std::size_t>(info.st_size));
+  char buffer[1 << 16];
+  for (;;) {
+    const ssize_t got = ::read(fd, buffer, sizeof buffer);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return last_error();
+    }
+    if (got == 0) return {};
+    if (out.size() + static_cast<std::size_t>(got) > max_bytes) return std::make_error_code(std::errc::file_too_large);
+    out.append(buffer, static_cast<std::size_t>(got));
+  }
 }
 
 }  // namespace brenlo

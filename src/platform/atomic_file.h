@@ -4,6 +4,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -21,8 +22,22 @@ std::error_code create_file_exclusively(const std::filesystem::path& target, std
 // Renames without replacing: std::errc::file_exists when `to` exists.
 std::error_code rename_no_replace(const std::filesystem::path& from, const std::filesystem::path& to);
 
+// The writes above go through a temporary file named "<target name>.tmp-<pid>-<n>" beside the
+// target. For such a name, the id of the process that made it; nullopt for any other name.
+std::optional<int> temporary_file_pid(std::string_view name);
+
+// Deletes the temporary files that writes of processes no longer running left below `folder`
+// (a write killed between its temporary file and the rename). Links are not followed, the
+// version-control folder ".git" is not entered, and files of running processes are kept. Failures
+// are ignored: what cannot be deleted now is tried at the next sweep.
+void sweep_stale_temporary_files(const std::filesystem::path& folder);
+
 // Reads a whole file of at most `max_bytes`; std::errc::file_too_large beyond it.
 std::error_code read_file(const std::filesystem::path& path, std::string& out,
                           std::uintmax_t max_bytes = std::uintmax_t(1) << 32);
+
+// The same for a file already open for reading (the descriptor stays open). A file over
+// `max_bytes` is refused by its size before anything is read.
+std::error_code read_open_file(int fd, std::string& out, std::uintmax_t max_bytes);
 
 }  // namespace brenlo

@@ -1,7 +1,7 @@
 // The shell's platform backend on GTK 3 and WebKitGTK 4.1: windows and their webviews, the
-// application scheme, the page bridge, navigation rules, dialogs, the default-handler launcher
-// and the WebDriver automation hook. Everything here runs on the GTK main thread except the task
-// queue's post_to_main_thread.
+// application scheme, the page bridge, navigation rules, dialogs, printing, the default-handler
+// launcher and the WebDriver automation hook. Everything here runs on the GTK main thread except
+// the task queue's post_to_main_thread.
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
@@ -157,6 +157,60 @@ std::string with_window_label(std::string script, std::string_view label) {
   return script;
 }
 
+// ---- printing ------------------------------------------------------------------------------
+
+// window.print() gets WebKit's own handling: GTK's print dialog, whose "Print to File" writes a
+// PDF. WebKit ignores window.print() in a view that automation controls, so a program started
+// with --automation and given a PDF file in this variable replaces window.print() in its pages:
+// the page is printed to that file without a dialog, then receives "afterprint" as it would
+// after the dialog.
+constexpr const char* kAutomationPrintVariable = "BRENLO_AUTOMATION_PRINT_PDF";
+constexpr const char* kAutomationPrintHandler = "brenloAutomationPrint";
+constexpr const char* kAutomationPrintScript =
+    "window.print = () => window.webkit.messageHandlers.brenloAutomationPrint.postMessage(null);";
+
+// The PDF file that window.print() writes to, or nullptr when printing keeps the dialog.
+const char* automation_print_target() {
+  if (!backend().options.automation) return nullptr;
+  const char* target = g_getenv(kAutomationPrintVariable);
+  return target != nullptr && *target != '\0' ? target : nullptr;
+}
+
+// `data` is the printing window's label: the window may be gone by the time printing ends.
+void on_automation_print_finished(WebKitPrintOperation* operation, gpointer data) {
+  (void)evaluate_script(*static_cast<std::string*>(data), "window.dispatchEvent(new Event('afterprint'));");
+  g_object_unref(operation);
+}
+
+void on_automation_print_request(WebKitUserContentManager*, WebKitJavascriptResult*, gpointer data) {
+  auto* entry = static_cast<WindowEntry*>(data);
+  gchar* uri = g_filename_to_uri(automation_print_target(), nullptr, nullptr);
+  if (uri == nullptr) return;
+  GtkPrintSettings* settings = gtk_print_settings_new();
+  // GTK names its file printer in the user's language.
+  gtk_print_settings_set_printer(settings, g_dgettext("gtk30", "Print to File"));
+  gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_FILE_FORMAT, "pdf");
+  gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_URI, uri);
+  g_free(uri);
+  WebKitPrintOperation* operation = webkit_print_operation_new(entry->view);
+  webkit_print_operation_set_print_settings(operation, settings);
+  g_object_unref(settings);
+  g_signal_connect_data(operation, "finished", G_CALLBACK(on_automation_print_finished), new std::string(entry->label),
+                        [](gpointer label, GClosure*) { delete static_cast<std::string*>(label); }, G_CONNECT_DEFAULT);
+  webkit_print_operation_print(operation);
+}
+
+void add_automation_printing(WebKitUserContentManager* content, WindowEntry& entry, const gchar* const* pages) {
+  if (automation_print_target() == nullptr) return;
+  WebKitUserScript* script = webkit_user_script_new(kAutomationPrintScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                    WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, pages, nullptr);
+  webkit_user_content_manager_add_script(content, script);
+  webkit_user_script_unref(script);
+  const std::string signal = std::string("script-message-received::") + kAutomationPrintHandler;
+  g_signal_connect(content, signal.c_str(), G_CALLBACK(on_automation_print_request), &entry);
+  webkit_user_content_manager_register_script_message_handler(content, kAutomationPrintHandler);
+}
+
 WebKitUserContentManager* make_content_manager(WindowEntry& entry) {
   WebKitUserContentManager* content = webkit_user_content_manager_new();
   const std::string app_pages = std::string(kAppOrigin) + "/*";
@@ -171,6 +225,7 @@ WebKitUserContentManager* make_content_manager(WindowEntry& entry) {
   }
   g_signal_connect(content, "script-message-with-reply-received::brenlo", G_CALLBACK(on_page_message), &entry);
   webkit_user_content_manager_register_script_message_handler_with_reply(content, "brenlo", nullptr);
+  add_automation_printing(content, entry, allow_list);
   return content;
 }
 

@@ -5,6 +5,7 @@
 
 #include "config/backend_start.h"
 #include "convert/pdf/pdf_engine_loader.h"
+#include "path_guard/path_guard.h"
 #include "shell/app_origin.h"
 #include "shell/backend.h"
 
@@ -55,7 +56,10 @@ void setup_app(AppContext& app, SplashState& splash, const SetupEnvironment& env
   if (!splash_made) show_main_window(splash, *app.shell);
 
   record_pdf_engine_dir();
-  start_backend_state();
+  // The sweep walks the repositories, which may be large: it runs beside the start, on roots
+  // settled here.
+  std::thread([roots = repository_roots(start_backend_state())] { sweep_repository_temporary_files(roots); })
+      .detach();
 
   if (splash_made) {
     start_splash_fallback(splash, *app.shell);

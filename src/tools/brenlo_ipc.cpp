@@ -4,7 +4,7 @@
 // channel print as {"channel": <id>, "message": <value>}; a channel argument is given as its id.
 // Requests run one after another: an asynchronous command's reply is awaited before the next line.
 // At start it prepares the back end as the desktop program does (first repository, stored UI
-// language, path guard ready).
+// language, path guard ready, temporary files of cut-short saves swept), before the first request.
 #include <condition_variable>
 #include <iostream>
 #include <mutex>
@@ -13,6 +13,7 @@
 
 #include "commands/bindings.h"
 #include "config/backend_start.h"
+#include "path_guard/path_guard.h"
 #include "lib/dispatch.h"
 #include "lib/json.h"
 
@@ -77,7 +78,7 @@ void handle_line(brenlo::AppContext& app, const std::string& text) {
 int main() {
   std::ios::sync_with_stdio(false);
   brenlo::bind_all_commands();
-  brenlo::start_backend_state();
+  brenlo::sweep_repository_temporary_files(brenlo::repository_roots(brenlo::start_backend_state()));
   static brenlo::AppContext app;
   std::string line;
   while (std::getline(std::cin, line)) {

@@ -101,21 +101,48 @@ TEST(AnalyzeVaultNotes, SharedWorkGivesTheRecordsOfAOneByOnePass) {
   std::sort(files.begin(), files.end(), [](const VaultFile& a, const VaultFile& b) { return a.relative < b.relative; });
   ASSERT_EQ(files.size(), 600u);
 
-  const Result<std::vector<NoteAnalysis>> shared = analyze_vault_notes(default_analysis_options(), files);
+  const Result<std::vector<NoteAnalysis>> shared = analyze_vault_notes(default_analysis_options(), vault.path(), files);
   ASSERT_TRUE(shared.has_value()) << shared.error().message;
   ASSERT_EQ(shared->size(), files.size());
   for (std::size_t i = 0; i < files.size(); ++i) {
-    const Result<NoteAnalysis> alone = analyze_vault_file(default_analysis_options(), files[i].absolute, files[i].relative);
+    const Result<NoteAnalysis> alone = analyze_vault_file(default_analysis_options(), vault.path(), files[i].absolute,
+                                                       files[i].relative);
     ASSERT_TRUE(alone.has_value());
     ASSERT_EQ(to_json((*shared)[i]).dump(), to_json(*alone).dump()) << files[i].relative;
   }
 
   for (const std::size_t bad : {std::size_t{599}, std::size_t{420}, std::size_t{37}}) {
     vault.write(files[bad].relative, "bad \xFF");
-    const Result<std::vector<NoteAnalysis>> failed = analyze_vault_notes(default_analysis_options(), files);
+    const Result<std::vector<NoteAnalysis>> failed = analyze_vault_notes(default_analysis_options(), vault.path(), files);
     ASSERT_FALSE(failed.has_value());
     EXPECT_EQ(failed.error(), internal_error("读取文件失败（" + files[bad].absolute.string() +
                                              "）：文件内容不是有效的 UTF-8 文本"));
+  }
+}
+
+// The walk lists no link; a note swapped for one (or behind a folder swapped for one) between the
+// walk and the read is refused rather than read wherever the link leads.
+TEST(AnalyzeVaultNotes, ANoteSwappedForALinkAfterTheWalkIsNotReadThroughIt) {
+  TempDir vault;
+  TempDir outside;
+  outside.write("a.md", "[[someone else's]]");
+  vault.write("a.md", "# mine");
+  vault.write("sub/a.md", "# mine");
+  std::vector<VaultFile> files;
+  ASSERT_TRUE(walk_vault_dir(vault.path(), vault.path(), default_analysis_options(), files).has_value());
+  std::sort(files.begin(), files.end(), [](const VaultFile& a, const VaultFile& b) { return a.relative < b.relative; });
+  ASSERT_EQ(files.size(), 2u);
+
+  std::filesystem::remove(vault / "a.md");
+  std::filesystem::create_symlink(outside / "a.md", vault / "a.md");
+  std::filesystem::remove_all(vault / "sub");
+  std::filesystem::create_symlink(outside.path(), vault / "sub");
+  for (const VaultFile& file : files) {
+    const Result<NoteAnalysis> note = analyze_vault_file(default_analysis_options(), vault.path(), file.absolute,
+                                                         file.relative);
+    ASSERT_FALSE(note.has_value()) << file.relative;
+    EXPECT_EQ(note.error(),
+              internal_error("读取文件失败（" + file.absolute.string() + "）：Too many levels of symbolic links"));
   }
 }
 

@@ -250,6 +250,31 @@ TEST_F(RepositoryCommands, RootRefusalsFollowTheUiLanguageWhileArgumentErrorsSta
             "参数不合法：仓库名称不能为空");
 }
 
+TEST_F(RepositoryCommands, SystemFoldersAndEverythingBelowThemNeverBecomeRoots) {
+  TempDir scratch;  // under /tmp, which stays the user's
+  const std::string forbidden =
+      "参数不合法：不允许把磁盘根目录、系统目录、用户主目录或程序数据目录设为资料库根目录";
+  ok("list_repositories");
+  const std::string before = config_text();
+  for (const std::string root : {"/usr", "/usr/share", "/var", "/var/lib", "/opt", "/sys", "/run", "/srv", "/sbin",
+                                 "/lib64", "/bin", "/root", "/etc"}) {
+    if (!std::filesystem::is_directory(root)) continue;
+    EXPECT_EQ(call("create_repository", {{"input", local_input("system", root)}}).error_text(), forbidden) << root;
+    EXPECT_EQ(config_text(), before) << root;
+  }
+  EXPECT_TRUE(call("create_repository", {{"input", local_input("scratch", scratch.path().string())}}).ok);
+}
+
+TEST_F(RepositoryCommands, ARootHoldingANulCharacterIsRefusedBeforeItIsLookedAt) {
+  TempDir root;
+  ok("list_repositories");
+  const std::string before = config_text();
+  const std::string cut = root.path().string() + std::string("\0/../../usr", 11);
+  EXPECT_EQ(call("create_repository", {{"input", local_input("nul", cut)}}).error_text(),
+            "参数不合法：路径中包含空字符");
+  EXPECT_EQ(config_text(), before);
+}
+
 TEST_F(RepositoryCommands, AStaleActiveIdIsKeptUntilReplaced) {
   TempDir root;
   const std::string first = ok("list_repositories")["repositories"][0]["id"];

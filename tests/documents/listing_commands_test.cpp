@@ -70,23 +70,31 @@ TEST_F(ListingCommands, TheLimitKeepsTheFirstFilesAndCountsThemAll) {
   EXPECT_TRUE(std::is_sorted(paths.begin(), paths.end()));
 }
 
-TEST_F(ListingCommands, FilesByTypeMatchExtensionsInAnyCaseAndSkipEmptyFiles) {
+TEST_F(ListingCommands, FilesByTypeMatchExtensionsInAnyCaseAndLeaveOutEmptyFilesButCountThem) {
   write("a.pdf", "%PDF");
   write("sub/b.DOCX", "PK");
   write("empty.pdf", "");
   write("c.txt", "text");
+  write("README", "read me");
+  write("blank", "");
   write("node_modules/d.pdf", "%PDF");
 
-  const std::pair<Json, std::vector<std::string>> cases[] = {
-      {{"PDF", "Docx"}, {"a.pdf", "sub/b.DOCX"}},
-      {{".pdf"}, {}},
-      {{"txt"}, {"c.txt"}},
+  // Empty files are left out of the entries, while total counts every file the walk matched.
+  const struct {
+    Json extensions;
+    std::vector<std::string> expected;
+    int total;
+  } cases[] = {
+      {{"PDF", "Docx"}, {"a.pdf", "sub/b.DOCX"}, 3},
+      {{".pdf"}, {}, 0},
+      {{"txt"}, {"c.txt"}, 1},
+      {Json::array(), {"README", "a.pdf", "c.txt", "sub/b.DOCX"}, 6},  // no extension: every file
   };
-  for (const auto& [extensions, expected] : cases) {
-    const auto answer = call("list_files_by_type", {{"root", root()}, {"extensions", extensions}});
+  for (const auto& c : cases) {
+    const auto answer = call("list_files_by_type", {{"root", root()}, {"extensions", c.extensions}});
     ASSERT_TRUE(answer.ok) << answer.error_text();
-    EXPECT_EQ(relative_paths(answer.value), expected) << extensions.dump();
-    EXPECT_EQ(answer.value["total"], expected.size()) << extensions.dump();
+    EXPECT_EQ(relative_paths(answer.value), c.expected) << c.extensions.dump();
+    EXPECT_EQ(answer.value["total"], c.total) << c.extensions.dump();
     EXPECT_EQ(answer.value["truncated"], false);
   }
 }

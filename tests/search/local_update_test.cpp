@@ -57,6 +57,25 @@ TEST_F(LocalUpdate, IndexesStaleFilesAndDropsUnlistedOnes) {
   EXPECT_EQ(shard_store_stats(store).entries, 0u);
 }
 
+TEST_F(LocalUpdate, ANoteSwappedForALinkAfterTheListingIsNotReadThroughIt) {
+  TempDir outside;
+  outside.write("note.md", "classified\n");
+  const IndexFileRecord note = add("sub/note.md", "mine\n");
+  const IndexFileRecord other = add("other.md", "mine\n");
+  // The note itself, and a folder on the way to another one, become links out of the root.
+  std::filesystem::remove(other.path);
+  std::filesystem::create_symlink(outside / "note.md", other.path);
+  std::filesystem::remove_all(repo.path() / "sub");
+  std::filesystem::create_symlink(outside.path(), repo.path() / "sub");
+  update_local_shards(store, {note, other});
+  for (const std::string key : {"sub/note.md", "other.md"}) {
+    ASSERT_NE(entry(key), nullptr) << key;
+    EXPECT_TRUE(entry(key)->skipped) << key;
+    EXPECT_EQ(entry(key)->placeholder, SkipKind::Permanent) << key;
+    EXPECT_TRUE(entry(key)->text.empty()) << key;
+  }
+}
+
 TEST_F(LocalUpdate, UnreadableAndOversizedFilesBecomeSkippedEntries) {
   const IndexFileRecord bad = add("bad.md", "not \xff utf-8");
   const IndexFileRecord big = add("big.md", "");

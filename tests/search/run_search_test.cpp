@@ -155,6 +155,34 @@ TEST_F(RunSearch, ManyStaleFilesAreFoundAndLeftToTheMaintenance) {
   EXPECT_EQ(shard_store_stats(store).entries, 30u);  // 30 stale files are indexed inline
 }
 
+TEST_F(RunSearch, ADeletedNoteLeavesTheIndexAtTheNextSearch) {
+  for (int i = 0; i < 30; ++i) repo.write("n" + std::to_string(i) + ".md", "word\n");
+  EXPECT_EQ(search_ok(query("word"))["hits"].size(), 30u);
+  const ShardStore store = open_shard_store(repo.path().string(), SearchScope::Markdown);
+  ASSERT_EQ(shard_store_stats(store).entries, 30u);
+  std::filesystem::remove(repo.path() / "n7.md");
+  EXPECT_EQ(search_ok(query("word"))["hits"].size(), 29u);
+  EXPECT_EQ(shard_store_stats(store).entries, 29u);
+}
+
+TEST_F(RunSearch, LinksLeavingTheRootAreNeitherSearchedNorIndexed) {
+  brenlo::testing::TempDir outside;
+  outside.write("secret.md", "classified\n");
+  repo.write("mine.md", "classified too\n");
+  std::filesystem::create_symlink(outside / "secret.md", repo.path() / "leak.md");
+  std::filesystem::create_symlink(repo.path() / "mine.md", repo.path() / "alias.md");
+  const std::vector<std::string> inside{"alias.md", "mine.md"};
+  for (const Json& extra : {Json::object(), Json{{"maxFileBytes", 1000}}, Json{{"field", "section"}}}) {
+    EXPECT_EQ(hit_paths(search_ok(query("classified", extra))), inside) << extra.dump();
+  }
+  EXPECT_EQ(hit_paths(search_ok(query("md", {{"field", "file"}}))), inside);
+  std::string shard_text;
+  for (const auto& file : std::filesystem::recursive_directory_iterator(repo.path() / ".cache")) {
+    if (file.is_regular_file()) shard_text += brenlo::testing::read_text(file.path());
+  }
+  EXPECT_EQ(shard_text.find("leak.md"), std::string::npos);
+}
+
 TEST_F(RunSearch, DirectScanBelowTheIndexCapFindsSubstringsAndSkips) {
   repo.write("a.md", "the database layer\n");
   repo.write("b.md", "中文检索\n");

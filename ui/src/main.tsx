@@ -11,6 +11,7 @@ import { I18nProvider } from "./i18n/I18nProvider";
 import { useLocaleStore } from "./i18n/localeStore";
 import { useThemeStore, watchSystemTheme } from "./stores/themeStore";
 import { startThemeBroadcast } from "./stores/themeBroadcast";
+import { setDiagramTheme } from "./markdown/diagrams/mermaid";
 
 const router = createHashRouter(ROUTES);
 
@@ -20,6 +21,8 @@ if (!container) throw new Error("找不到 #root 挂载节点");
 void useLocaleStore.getState().syncFromBackend();
 useThemeStore.getState().apply();
 watchSystemTheme();
+setDiagramTheme(useThemeStore.getState().resolved);
+useThemeStore.subscribe((state) => setDiagramTheme(state.resolved));
 startThemeBroadcast();
 
 createRoot(container).render(

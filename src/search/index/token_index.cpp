@@ -72,7 +72,7 @@ class TokenIndexEditor {
   // not read again until it changes.
   void reindex_file(const IndexFileRecord& record) {
     remove_file(record.relative_path);
-    const CappedRead read = read_file_capped(record.path, kPerFileCap);
+    const CappedRead read = read_file_capped(index_.root, record.path, kPerFileCap);
     if (read.kind == CappedRead::Kind::Transient) return;
     if (read.kind == CappedRead::Kind::Text) add_tokens(record.relative_path, read.text);
     if (const auto stamp = token_stamp(record.path)) index_.stamps.insert_or_assign(record.relative_path, *stamp);

@@ -11,8 +11,8 @@
 
 namespace brenlo::search {
 
-std::optional<std::string> try_read_local_text(const std::string& path, std::uint64_t cap) {
-  CappedRead read = read_file_capped(path, std::min(cap, kPerFileCap));
+std::optional<std::string> try_read_local_text(const std::string& root, const std::string& path, std::uint64_t cap) {
+  CappedRead read = read_file_capped(root, path, std::min(cap, kPerFileCap));
   if (read.kind != CappedRead::Kind::Text) return std::nullopt;
   return std::move(read.text);
 }
@@ -20,7 +20,7 @@ std::optional<std::string> try_read_local_text(const std::string& path, std::uin
 std::optional<std::string> read_listed_text(const RouteInput& input, const IndexFileRecord& record,
                                             std::uint64_t cap) {
   if (input.online != nullptr) return try_fetch_remote_text(*input.online, record.path, cap);
-  return try_read_local_text(record.path, cap);
+  return try_read_local_text(input.offline->root, record.path, cap);
 }
 
 namespace {

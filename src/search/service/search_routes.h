@@ -38,9 +38,9 @@ struct RouteOutput {
 // maintenance thread (and searched directly meanwhile).
 inline constexpr std::size_t kInlineUpdateLimit = 30;
 
-// The file's text, at most `cap` bytes and never more than 32 MiB, or nothing (too large,
-// unreadable, not UTF-8).
-std::optional<std::string> try_read_local_text(const std::string& path, std::uint64_t cap);
+// The text of the listed file `path` below `root`, at most `cap` bytes and never more than 32 MiB,
+// or nothing (too large, unreadable, not UTF-8, a link leading out of the root).
+std::optional<std::string> try_read_local_text(const std::string& root, const std::string& path, std::uint64_t cap);
 
 // Threads that read or fetch the files of one search: at most 8 for a local root, and at most 4
 // for a remote project (so that one search makes at most 4 requests at a time).

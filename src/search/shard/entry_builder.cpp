@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "lib/text.h"
-#include "platform/atomic_file.h"
+#include "path_guard/contained_read.h"
 #include "search/matcher/case_fold.h"
 #include "search/matcher/headings.h"
 #include "search/matcher/lines.h"
@@ -68,9 +68,9 @@ CappedRead failure(const std::error_code& error) {
 
 }  // namespace
 
-CappedRead read_file_capped(const std::filesystem::path& path, std::uint64_t cap) {
+CappedRead read_file_capped(const std::filesystem::path& root, const std::filesystem::path& path, std::uint64_t cap) {
   CappedRead result;
-  const std::error_code error = read_file(path, result.text, cap);
+  const std::error_code error = read_file_inside(root, path, result.text, cap);
   if (error == std::errc::file_too_large) return {CappedRead::Kind::TooLarge, {}, {}};
   if (error) return failure(error);
   if (!is_valid_utf8(result.text)) {

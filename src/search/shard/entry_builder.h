@@ -29,8 +29,10 @@ struct CappedRead {
   std::string message;  // for the failures
 };
 
-// The file's text when it is at most `cap` bytes (checked before reading) and valid UTF-8. A
-// missing or forbidden file and text that is not UTF-8 are permanent failures; others transient.
-CappedRead read_file_capped(const std::filesystem::path& path, std::uint64_t cap);
+// The text of the listed file `path`, below `root`, when it is at most `cap` bytes (checked before
+// reading) and valid UTF-8. It is read as the lister lists it: a link leading out of the root is
+// a forbidden file, and no link swapped in after the listing is followed out of it. A missing or
+// forbidden file and text that is not UTF-8 are permanent failures; others transient.
+CappedRead read_file_capped(const std::filesystem::path& root, const std::filesystem::path& path, std::uint64_t cap);
 
 }  // namespace brenlo::search

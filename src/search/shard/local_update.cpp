@@ -34,7 +34,7 @@ ShardEntry index_local_file(const ShardStore& store, const IndexFileRecord& reco
   const std::optional<FileStamp> stamp = read_file_stamp(record.path);
   const std::uint64_t size = stamp ? stamp->size : 0;
   const std::uint64_t mtime = stamp && stamp->mtime_after_epoch ? stamp->mtime : 0;
-  return entry_from_read(store, record, size, mtime, read_file_capped(record.path, kPerFileCap));
+  return entry_from_read(store, record, size, mtime, read_file_capped(store.root, record.path, kPerFileCap));
 }
 
 std::vector<ShardEntry> index_stale_files(const IndexSource& source, const std::vector<IndexFileRecord>& listing,

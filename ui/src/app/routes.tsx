@@ -1,4 +1,5 @@
 // The route table of the main window (hash history). Routes name the editions they belong to.
+import { lazy, Suspense } from "react";
 import { Navigate, type RouteObject } from "react-router";
 import { AppLayout } from "../layout/AppLayout";
 import { GraphPage } from "../pages/graph/GraphPage";
@@ -13,11 +14,21 @@ type EditionRoute = RouteObject & { editions?: readonly Edition[] };
 
 const home = isEdition("llm") ? "/" : "/docs";
 
+// The editors are large: the documents page loads when it is first shown.
+const DocsPage = lazy(() => import("../pages/docs/DocsPage"));
+
 const frameRoutes: EditionRoute[] = [
   isEdition("llm")
     ? { index: true, element: <OverviewPage /> }
     : { index: true, element: <Navigate to="/docs" replace /> },
-  { path: "docs", element: <PendingPage titleKey="nav.docs" /> },
+  {
+    path: "docs",
+    element: (
+      <Suspense fallback={null}>
+        <DocsPage />
+      </Suspense>
+    ),
+  },
   { path: "share", element: <PendingPage titleKey="nav.share" descriptionKey="share.description" /> },
   { path: "mindmap", element: <PendingPage titleKey="nav.mindmap" /> },
   { path: "graph", element: <GraphPage /> },

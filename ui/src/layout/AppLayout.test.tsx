@@ -7,8 +7,10 @@ import { I18nProvider } from "../i18n/I18nProvider";
 import { initialRepositoryState, useRepositoryStore } from "../stores/repositoryStore";
 import { initialDataSourceState, useDataSourceStore } from "../stores/dataSourceStore";
 import { useLayoutStore } from "../stores/layoutStore";
-import { registerDocumentLinkHandler } from "../app/documentLinks";
+import { activateLink } from "../app/documentLinks";
 import { documentRoute, getNavigator } from "../app/navigation";
+
+vi.mock("../app/documentLinks", () => ({ activateLink: vi.fn(async () => {}) }));
 
 const repository = (id: string, kind: "local" | "remote", projectId: string | null = "p1") => ({
   id,
@@ -71,7 +73,6 @@ beforeEach(() => {
 afterEach(() => {
   cleanup();
   shell.remove();
-  registerDocumentLinkHandler(null);
 });
 
 describe("routes of the full edition", () => {
@@ -176,8 +177,7 @@ describe("splash request", () => {
 
 describe("links inside pages", () => {
   it("hands relative links to the document handler and leaves other links to the browser", async () => {
-    const opened: string[] = [];
-    registerDocumentLinkHandler((href) => opened.push(href));
+    vi.mocked(activateLink).mockClear();
     renderAt("/docs");
     await screen.findByText("文件列表");
     const click = (href: string, init: MouseEventInit = {}) => {
@@ -202,7 +202,7 @@ describe("links inside pages", () => {
     expect(click("#heading")).toBe(false);
     expect(click("//host/x")).toBe(false);
     expect(click("notes/d.md", { altKey: true })).toBe(false);
-    expect(opened).toEqual(["notes/b.md", "../c.md"]);
+    expect(vi.mocked(activateLink).mock.calls).toEqual([["notes/b.md"], ["../c.md"]]);
   });
 });
 

@@ -7,7 +7,7 @@ import { TitleBar } from "../components/TitleBar";
 import { setNavigator } from "../app/navigation";
 import { scheduleCloseSplash } from "../app/splashRequest";
 import { installLinkInterceptor } from "../app/linkInterceptor";
-import { handleDocumentLink } from "../app/documentLinks";
+import { activateLink } from "../app/documentLinks";
 import { useBackendStatusStore } from "../stores/backendStatusStore";
 import { useDataSourceStore } from "../stores/dataSourceStore";
 import { currentCapabilities } from "../stores/dataSourceSelectors";
@@ -17,6 +17,7 @@ import { isRepositoryUsable } from "../repository/repositories";
 import { NavRail } from "./NavRail";
 import { SidePanel } from "./SidePanel";
 import { RightPanel, isDocumentsPath, useRightPanelShown } from "./RightPanel";
+import { UnsavedChangesDialog } from "../pages/docs/UnsavedChangesDialog";
 import { StatusBar } from "./StatusBar";
 import { RepositorySetupDialog } from "./RepositorySetupDialog";
 import { ConfigDamagedNotice } from "./ConfigDamagedNotice";
@@ -89,7 +90,7 @@ export function AppLayout() {
         await useDataSourceStore.getState().checkConnection();
       }
     })();
-    return installLinkInterceptor(handleDocumentLink);
+    return installLinkInterceptor((href) => void activateLink(href));
   }, []);
 
   useLeaveShareOnSwitch();
@@ -126,6 +127,7 @@ export function AppLayout() {
         <RightPanel />
       </div>
       {showSetup && <RepositorySetupDialog manager={<RepositoryManager bootstrap />} />}
+      <UnsavedChangesDialog />
       <ConfigDamagedNotice />
     </div>
   );

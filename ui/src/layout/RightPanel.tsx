@@ -3,7 +3,7 @@
 import { useEffect } from "react";
 import { useLocation } from "react-router";
 import { useLayoutStore } from "../stores/layoutStore";
-import { PanelPlaceholder } from "./PanelPlaceholder";
+import { DocumentSidePanel } from "../pages/docs/DocumentSidePanel";
 
 export function isDocumentsPath(pathname: string): boolean {
   return pathname.startsWith("/docs");
@@ -28,8 +28,8 @@ export function RightPanel() {
 
   if (!shown) return null;
   return (
-    <aside className="w-64 shrink-0 overflow-y-auto border-l border-hairline bg-surface">
-      <PanelPlaceholder titleKey="docs.outlineTab" noteKey="docs.outlinePlaceholderNote" />
+    <aside className="w-64 shrink-0 overflow-hidden border-l border-hairline bg-surface">
+      <DocumentSidePanel onDocuments={onDocuments} />
     </aside>
   );
 }

@@ -4,7 +4,14 @@ import { create } from "zustand";
 import { errorMessage, isDesktopShell } from "../lib/invoke";
 import type { FileEntry } from "../lib/commands/files";
 import { pickDirectory } from "../lib/commands/files";
-import { checkRemoteConnection, listOfflineDrafts, type ConnectionStatus, type DraftSummary } from "../lib/commands/remote";
+import {
+  checkRemoteConnection,
+  discardOfflineDraft,
+  listOfflineDrafts,
+  syncOfflineDraft,
+  type ConnectionStatus,
+  type DraftSummary,
+} from "../lib/commands/remote";
 import { getDataSourceConfig } from "../lib/commands/repositories";
 import { BROWSER_DEFAULT_CONFIG, type DataSourceConfigView, type RepositoryView } from "../repository/records";
 import type { RepositoryListing } from "../repository/adapters";
@@ -46,6 +53,9 @@ export interface DataSourceActions {
   loadFiles(): Promise<void>;
   loadKmFiles(): Promise<void>;
   loadDrafts(): Promise<void>;
+  /** Writes a draft to the service and lists the drafts again; answers the sync's message. */
+  syncDraft(id: string): Promise<string>;
+  discardDraft(id: string): Promise<void>;
   pickRootDirectory(): Promise<string | null>;
   dismissError(): void;
 }
@@ -206,6 +216,17 @@ export const useDataSourceStore = create<DataSourceStore>()((set, get) => {
       } catch (failure) {
         set({ error: errorMessage(failure) });
       }
+    },
+
+    syncDraft: async (id) => {
+      const { message } = await syncOfflineDraft(id);
+      await get().loadDrafts();
+      return message;
+    },
+
+    discardDraft: async (id) => {
+      await discardOfflineDraft(id);
+      await get().loadDrafts();
     },
 
     pickRootDirectory: async () => {

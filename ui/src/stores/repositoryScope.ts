@@ -2,6 +2,11 @@
 // of repository can clear them without the frame knowing each page's store.
 
 export interface RepositoryScopeMember {
+  /**
+   * Before the app leaves the current repository: false keeps the app where it is (the user
+   * chose to stay with unsaved work).
+   */
+  confirmLeave?(): Promise<boolean>;
   /** Before the app leaves the current repository (the mind-map page drops its open map). */
   leave?(): void;
   /**
@@ -19,6 +24,14 @@ const members = new Set<RepositoryScopeMember>();
 export function joinRepositoryScope(member: RepositoryScopeMember): () => void {
   members.add(member);
   return () => members.delete(member);
+}
+
+/** Asks every member in turn; false as soon as one wants to stay. */
+export async function confirmLeavingRepositoryScope(): Promise<boolean> {
+  for (const member of members) {
+    if (member.confirmLeave && !(await member.confirmLeave())) return false;
+  }
+  return true;
 }
 
 export function leaveRepositoryScope(): void {

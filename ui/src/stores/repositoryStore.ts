@@ -14,7 +14,7 @@ import { findRepository } from "../repository/repositories";
 import { closeChildWindows } from "./childWindows";
 import { currentCapabilities } from "./dataSourceSelectors";
 import { useDataSourceStore } from "./dataSourceStore";
-import { leaveRepositoryScope, resetRepositoryScope } from "./repositoryScope";
+import { confirmLeavingRepositoryScope, leaveRepositoryScope, resetRepositoryScope } from "./repositoryScope";
 
 export interface RepositoryState {
   repositories: RepositoryView[];
@@ -69,11 +69,13 @@ export const useRepositoryStore = create<RepositoryState & RepositoryActions>()(
   };
 
   /**
-   * Runs one change of the list. When the change leaves the current repository, the pages let
-   * go of it and the child windows close first; a failed command does not undo that.
+   * Runs one change of the list. When the change leaves the current repository, the pages are
+   * asked first (one may keep the app where it is), then let go of it and the child windows
+   * close; a failed command does not undo that.
    */
   const change = async (leavesRepository: boolean, call: () => Promise<RepositoryListView>) => {
     const previousActiveId = get().activeId;
+    if (leavesRepository && !(await confirmLeavingRepositoryScope())) return false;
     set({ saving: true, error: null });
     if (leavesRepository) {
       leaveRepositoryScope();

@@ -16,6 +16,13 @@ export interface DraftSummary {
   createdAt: string;
 }
 
+/** The outcome of one draft sync: on success the draft is gone; otherwise `message` says why not. */
+export interface DraftSyncResult {
+  id: string;
+  synced: boolean;
+  message: string;
+}
+
 export interface RemoteListOptions {
   root?: string | null;
   recursive?: boolean;
@@ -74,6 +81,16 @@ export async function saveOfflineDraft(path: string, content: string): Promise<D
 
 export async function listOfflineDrafts(projectId: string | null): Promise<DraftSummary[]> {
   return (await invokeCommand<Raw[]>("list_offline_drafts", { projectId })).map(mapDraft);
+}
+
+/** Writes a draft to the service; a failed write is answered, not thrown, and keeps the draft. */
+export async function syncOfflineDraft(id: string): Promise<DraftSyncResult> {
+  const reply = await invokeCommand<Raw>("sync_offline_draft", { id });
+  return { id: reply.id, synced: reply.synced, message: reply.message };
+}
+
+export async function discardOfflineDraft(id: string): Promise<void> {
+  await invokeCommand("discard_offline_draft", { id });
 }
 
 /**

@@ -1,6 +1,7 @@
 // The update check's command wrapper, the mapping of its reply, and the download page address
 // check that runs again here before an address is shown or opened.
-import { AppError, invokeCommand, isDesktopShell } from "../invoke";
+import { AppError, invokeCommand } from "../invoke";
+import { openAddressExternally } from "./opener";
 
 export interface UpdateNoteView {
   type: string;
@@ -77,9 +78,5 @@ export async function checkForUpdate(edition: string): Promise<UpdateCheckView> 
  */
 export async function openUpdatePageUrl(address: string): Promise<void> {
   assertUpdatePageUrl(address, PAGE_FIELD);
-  if (!isDesktopShell()) {
-    window.open(address, "_blank", "noopener,noreferrer");
-    return;
-  }
-  await invokeCommand("opener|open_url", { url: address });
+  await openAddressExternally(address);
 }

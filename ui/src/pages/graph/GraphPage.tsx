@@ -1,6 +1,7 @@
 // The graph page: the active repository's link graph on a force-directed canvas, with a floating
 // settings window, a stats line and the messages for a repository that cannot be drawn.
 import { useEffect, useMemo, useRef, useState } from "react";
+import { BUTTON_CLASS } from "../../components/controls";
 import { Icon } from "../../components/Icon";
 import { useTranslate } from "../../i18n/I18nProvider";
 import { isRemoteConfigured } from "../../repository/repositories";
@@ -14,8 +15,6 @@ import { GraphLoadingWindow } from "./GraphLoadingWindow";
 import { GraphSettingsWindow } from "./GraphSettingsWindow";
 
 const EMPTY_GRAPH: GraphData = { nodes: [], links: [] };
-const BUTTON_CLASS =
-  "inline-flex items-center gap-1.5 rounded-md border border-hairline px-3 py-1.5 text-sm text-ink transition-colors hover:bg-canvas disabled:opacity-50";
 
 /** Loads the analysis when the page opens and whenever the active repository changes. */
 function useActiveAnalysis(repositoryId: string | null, configured: boolean, mode: "local" | "remote") {

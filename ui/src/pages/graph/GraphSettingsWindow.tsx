@@ -2,7 +2,7 @@
 // sections, moved by dragging its header.
 import { useLayoutEffect, useRef, useState, type PointerEvent, type ReactNode, type RefObject } from "react";
 import { Icon } from "../../components/Icon";
-import { Switch } from "../../components/Switch";
+import { Switch } from "../../components/controls";
 import { useTranslate } from "../../i18n/I18nProvider";
 import { APPEARANCE_RANGES, FORCE_RANGES, type GraphSection, type OptionRange } from "./graphOptions";
 import { useGraphOptionsStore } from "./graphOptionsStore";

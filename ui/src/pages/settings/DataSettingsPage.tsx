@@ -1,6 +1,9 @@
-// The document repositories: the error banners of the two stores, the repository manager, and
-// the connection test of the active remote repository (its saved settings, not the editor's).
-import { useEffect } from "react";
+// The document repositories: the error banners of the two stores, the repository manager, the
+// connection test of the active remote repository (its saved settings, not the editor's), and
+// the offline drafts of its project, to sync or discard.
+import { useEffect, useState } from "react";
+import { showNotice } from "../../components/notice";
+import { errorMessage } from "../../lib/invoke";
 import { useTranslate } from "../../i18n/I18nProvider";
 import { Icon } from "../../components/Icon";
 import { isRemoteConfigured } from "../../repository/repositories";
@@ -26,6 +29,7 @@ export function DataSettingsPage() {
         <RepositoryManager />
       </section>
       <ConnectionSection />
+      <DraftsSection />
     </div>
   );
 }
@@ -64,6 +68,56 @@ function ConnectionSection() {
             {status.ok && ` · ${Math.round(status.latencyMs)}ms`}
           </span>
         </p>
+      )}
+    </Section>
+  );
+}
+
+function DraftsSection() {
+  const t = useTranslate();
+  const drafts = useDataSourceStore((state) => state.drafts);
+  const remote = useDataSourceStore((state) => currentRepositoryKind(state) === "remote");
+  const [busyId, setBusyId] = useState<string | null>(null);
+
+  useEffect(() => {
+    if (remote) void useDataSourceStore.getState().loadDrafts();
+  }, [remote]);
+
+  const act = async (id: string, action: () => Promise<string | void>) => {
+    setBusyId(id);
+    try {
+      const message = await action();
+      if (message) showNotice(message);
+    } catch (failure) {
+      showNotice(errorMessage(failure), "error");
+    } finally {
+      setBusyId(null);
+    }
+  };
+
+  if (!remote) return null;
+  const store = useDataSourceStore.getState();
+  return (
+    <Section title={t("docs.drafts.title")} hint={t("docs.drafts.hint")}>
+      {drafts.length === 0 ? (
+        <p className="text-sm text-ink-muted">{t("docs.drafts.empty")}</p>
+      ) : (
+        <ul className="divide-y divide-hairline" data-testid="drafts">
+          {drafts.map((draft) => (
+            <li key={draft.id} className="flex items-center gap-3 py-2" data-draft-path={draft.path}>
+              <div className="min-w-0 flex-1">
+                <p className="truncate text-sm text-ink">{draft.path}</p>
+                <p className="text-xs text-ink-muted">{t("docs.drafts.savedAt", { time: draft.createdAt })}</p>
+              </div>
+              <button type="button" className={BUTTON_CLASS} disabled={busyId !== null} data-draft-action="sync" onClick={() => void act(draft.id, () => store.syncDraft(draft.id))}>
+                {t("docs.drafts.sync")}
+              </button>
+              <button type="button" className={BUTTON_CLASS} disabled={busyId !== null} data-draft-action="discard" onClick={() => void act(draft.id, () => store.discardDraft(draft.id))}>
+                {t("docs.drafts.discard")}
+              </button>
+            </li>
+          ))}
+        </ul>
       )}
     </Section>
   );

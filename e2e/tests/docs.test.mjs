@@ -1,0 +1,254 @@
+// The documents page in the real window, on notes of a local repository: switching views keeps a
+// note byte for byte, typing marks it unsaved and Ctrl+S writes exactly the change, find counts
+// and steps through matches, the formatting row works in both editors, a dirty note asks before
+// another note opens, Save As continues on the new file, and the PDF export holds the note's text.
+import assert from "node:assert/strict";
+import { execFileSync } from "node:child_process";
+import { existsSync, mkdtempSync, readFileSync, statSync, writeFileSync } from "node:fs";
+import { join } from "node:path";
+import { waitFor } from "../lib/app.mjs";
+import { choosePath, focusDialog } from "../lib/gtk_dialog.mjs";
+
+const CONTROL = "\uE009";
+const END = "\uE010";
+const HOME = "\uE011";
+
+const root = mkdtempSync("/tmp/brenlo-e2e-docs-");
+// Front matter, CRLF line ends, trailing spaces, a table, formulas, a diagram and a wiki link:
+// everything a WYSIWYG round trip could rewrite.
+const NOTE = [
+  "---", "title: 示例", "tags: [a, b]", "---",
+  "# 标题  ", "", "正文 with trailing spaces   ", "",
+  "| a | b |", "|---|:-:|", "| 1 | 2 |", "",
+  "行内 $x^2$ 和 [[Wiki Link]]", "", "$$", "\\int_0^1 x\\,dx", "$$", "",
+  "```mermaid", "graph TD", "  A-->B", "```", "",
+  "* star item", "",
+].join("\r\n");
+const notes = {
+  main: join(root, "main.md"),
+  find: join(root, "find.md"),
+  format: join(root, "format.md"),
+  other: join(root, "other.md"),
+  third: join(root, "third.md"),
+};
+writeFileSync(notes.main, NOTE);
+writeFileSync(notes.find, "aaaa\n\nAA bb aa\n");
+writeFileSync(notes.format, "word");
+writeFileSync(notes.other, "# Other\n");
+writeFileSync(notes.third, "# Third\n");
+
+const read = (path) => readFileSync(path, "utf8");
+// Under automation the program prints to this file instead of showing the print dialog.
+const printedPdf = join(root, "printed.pdf");
+
+function docsRoute(path) {
+  return `#/docs?${new URLSearchParams({ file: path, src: "local" })}`;
+}
+
+async function go(app, route) {
+  await app.session.execute("location.hash = arguments[0]", route);
+}
+
+const state = (app) => app.session.execute(`
+  const tool = (name) => document.querySelector('[data-tool="' + name + '"]');
+  return {
+    name: document.querySelector('[data-testid="doc-name"]')?.textContent ?? null,
+    saveDisabled: tool("save")?.disabled ?? null,
+    findDisabled: tool("find")?.disabled ?? null,
+    unsaved: Boolean(document.querySelector('[data-testid="unsaved-badge"]')),
+    formatRow: Boolean(document.querySelector('[data-action="bold"]')),
+    dialog: Boolean(document.querySelector('[data-testid="unsaved-dialog"]')),
+    hash: location.hash,
+    view: document.querySelector("[data-view]")?.dataset.view ?? null,
+  };`);
+
+const waitForState = (app, wanted, what) =>
+  waitFor(async () => {
+    const now = await state(app);
+    return Object.entries(wanted).every(([key, value]) => now[key] === value) ? now : null;
+  }, 20000, what);
+
+// The editor of the current view, mounted and ready for keys.
+function editorSelector(view) {
+  return view === "wysiwyg" ? ".wysiwyg-surface" : ".cm-content";
+}
+
+async function openNote(app, path, view = "wysiwyg") {
+  await go(app, docsRoute(path));
+  await waitForState(app, { name: path.split("/").pop() }, `the note ${path}`);
+  await setView(app, view);
+}
+
+async function setView(app, view) {
+  await app.session.execute(`document.querySelector('[data-mode="' + arguments[0] + '"]').click()`, view);
+  await waitForState(app, { view }, `the ${view} view`);
+  if (view !== "read") await waitFor(() => app.session.execute("return Boolean(document.querySelector(arguments[0]))", editorSelector(view)), 20000, `the ${view} editor`);
+}
+
+async function clickTool(app, selector) {
+  const clicked = await app.session.execute(
+    "const el = document.querySelector(arguments[0]); if (!el || el.disabled) return false; el.click(); return true;", selector);
+  assert.ok(clicked, `nothing enabled at ${selector}`);
+}
+
+// Keys as the keyboard sends them, to the focused element; a modifier is held for the next key.
+async function keys(app, ...sequence) {
+  const actions = [];
+  for (const key of sequence) {
+    if (Array.isArray(key)) {
+      const [modifier, pressed] = key;
+      actions.push({ type: "keyDown", value: modifier }, { type: "keyDown", value: pressed }, { type: "keyUp", value: pressed }, { type: "keyUp", value: modifier });
+    } else {
+      for (const char of key) actions.push({ type: "keyDown", value: char }, { type: "keyUp", value: char });
+    }
+  }
+  await app.session.call("POST", "/actions", { actions: [{ type: "key", id: "keyboard", actions }] });
+  await app.session.call("DELETE", "/actions");
+}
+
+async function focusEditor(app, view) {
+  const element = await app.session.find(editorSelector(view));
+  await app.session.click(element);
+}
+
+const sourceText = (app) => app.session.execute(
+  "return [...document.querySelectorAll('.cm-content .cm-line')].map((line) => line.textContent).join('\\n')");
+
+async function findCounter(app, query) {
+  if (!(await app.session.execute("return Boolean(document.querySelector('[data-testid=find-bar]'))"))) await clickTool(app, '[data-tool="find"]');
+  const input = await app.session.find('[data-testid="find-bar"] input');
+  await app.session.call("POST", `/element/${input}/clear`, {});
+  await app.session.call("POST", `/element/${input}/value`, { text: query });
+  return (expected) => waitFor(async () => {
+    const text = await app.session.execute("return document.querySelector('[data-testid=find-counter]').textContent");
+    return text === expected ? text : null;
+  }, 15000, `the find counter "${expected}"`);
+}
+
+export default {
+  name: "documents page",
+  options: {
+    config: { mode: "offline", offline: { root_path: root, ignore: [] } },
+    env: { BRENLO_AUTOMATION_PRINT_PDF: printedPdf },
+  },
+  tests: [
+    ["switching views without typing keeps the note, and Save As writes its original bytes", async (app) => {
+      await app.waitForShownWindow(1280, 800);
+      await app.inWindow("main");
+      await openNote(app, notes.main, "wysiwyg");
+      for (const view of ["source", "split", "read", "wysiwyg"]) {
+        await setView(app, view);
+        const now = await state(app);
+        assert.equal(now.saveDisabled, true, `save is disabled in ${view}`);
+        assert.equal(now.unsaved, false);
+      }
+      const copy = join(root, "copy.md");
+      await clickTool(app, '[data-tool="saveAs"]');
+      await focusDialog("保存文件");
+      await choosePath(copy);
+      await waitFor(() => existsSync(copy) && read(copy).length > 0, 20000, "the saved copy");
+      assert.equal(read(copy), NOTE);
+      await waitForState(app, { name: "copy.md" }, "the page on the copy");
+    }],
+
+    ["typing marks the note unsaved, undo back disables save, Ctrl+S writes exactly the change", async (app) => {
+      await openNote(app, notes.main, "source");
+      await focusEditor(app, "source");
+      await keys(app, [CONTROL, END], "Y");
+      await waitForState(app, { unsaved: true, saveDisabled: false }, "the unsaved badge");
+      await keys(app, [CONTROL, "z"]);
+      await waitForState(app, { unsaved: false, saveDisabled: true }, "save disabled after undo");
+
+      await keys(app, "Z");
+      await waitForState(app, { unsaved: true }, "a new change");
+      await keys(app, [CONTROL, "s"]);
+      await waitFor(() => read(notes.main) === NOTE + "Z", 20000, "the saved change");
+      await waitForState(app, { unsaved: false, saveDisabled: true }, "the saved state");
+    }],
+
+    ["find counts and steps through matches in both editors; read mode has neither find nor formatting", async (app) => {
+      for (const view of ["wysiwyg", "source"]) {
+        await openNote(app, notes.find, view);
+        const counter = await findCounter(app, "aa");
+        await counter("/4");
+        await keys(app, "\uE007");  // Enter: the first match
+        await counter("1/4");
+        await clickTool(app, '[aria-label="下一个"]');
+        await counter("2/4");
+        await clickTool(app, '[aria-label="上一个"]');
+        await counter("1/4");
+        const none = await findCounter(app, "zz");
+        await none("无匹配");
+        await clickTool(app, '[data-testid="find-bar"] [aria-label="关闭"]');
+      }
+      await setView(app, "read");
+      const now = await state(app);
+      assert.equal(now.findDisabled, true);
+      assert.equal(now.formatRow, false);
+      await keys(app, [CONTROL, "f"]);
+      assert.equal(await app.session.execute("return Boolean(document.querySelector('[data-testid=find-bar]'))"), false);
+    }],
+
+    ["the formatting row works in both editors", async (app) => {
+      await openNote(app, notes.format, "source");
+      await focusEditor(app, "source");
+      await keys(app, [CONTROL, "a"]);
+      await clickTool(app, '[data-action="bold"]');
+      await waitFor(async () => (await sourceText(app)) === "**word**", 15000, "bold in the source");
+      await clickTool(app, '[data-action="h2"]');
+      await waitFor(async () => (await sourceText(app)) === "## **word**", 15000, "a heading in the source");
+
+      await setView(app, "wysiwyg");
+      await focusEditor(app, "wysiwyg");
+      await keys(app, [CONTROL, "a"]);
+      await clickTool(app, '[data-action="h2"]');
+      await clickTool(app, '[data-action="blockquote"]');
+      await waitFor(() => app.session.execute("return Boolean(document.querySelector('.wysiwyg-surface blockquote strong'))"), 15000, "a quotation in the WYSIWYG editor");
+      await setView(app, "source");
+      await waitFor(async () => (await sourceText(app)).startsWith("> **word**"), 15000, "the quotation in the source");
+    }],
+
+    ["a dirty note asks before another opens: cancel stays, don't save discards, save writes then opens", async (app) => {
+      await openNote(app, notes.format, "source");
+      await waitForState(app, { unsaved: true }, "the format note still unsaved");
+      const formatRoute = (await state(app)).hash;
+
+      await go(app, docsRoute(notes.other));
+      await waitForState(app, { dialog: true }, "the unsaved-changes dialog");
+      await clickTool(app, '[data-answer="cancel"]');
+      await waitForState(app, { dialog: false, name: "format.md", hash: formatRoute }, "the location back on the open note");
+
+      await go(app, docsRoute(notes.other));
+      await waitForState(app, { dialog: true }, "the dialog again");
+      await clickTool(app, '[data-answer="discard"]');
+      await waitForState(app, { name: "other.md", unsaved: false }, "the other note");
+      assert.equal(read(notes.format), "word");
+
+      await setView(app, "source");
+      await focusEditor(app, "source");
+      await keys(app, [CONTROL, END], "!");
+      await waitForState(app, { unsaved: true }, "the other note changed");
+      await go(app, docsRoute(notes.third));
+      await waitForState(app, { dialog: true }, "the dialog for the third note");
+      await clickTool(app, '[data-answer="save"]');
+      await waitForState(app, { name: "third.md", unsaved: false }, "the third note");
+      assert.equal(read(notes.other), "# Other\n!");
+    }],
+
+    ["export to PDF prints the note's text", async (app) => {
+      await openNote(app, notes.other, "read");
+      await clickTool(app, '[data-tool="exportPdf"]');
+      let size = -1;
+      // The file is complete once its size stops changing between two looks.
+      await waitFor(() => {
+        const now = existsSync(printedPdf) ? statSync(printedPdf).size : -1;
+        const settled = now > 0 && now === size;
+        size = now;
+        return settled;
+      }, 30000, "the printed PDF");
+      const text = execFileSync("pdftotext", [printedPdf, "-"], { encoding: "utf8" });
+      assert.match(text, /Other/);
+      assert.match(text, /other\.md/);
+    }],
+  ],
+};

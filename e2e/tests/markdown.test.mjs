@@ -1,0 +1,284 @@
+// Rendered notes in the real window: the documents page's read view of a repository's notes
+// draws code, formulas, task lists, tables and the three kinds of diagram in both themes, a
+// hostile note runs nothing, links inside a note go where they should, and printing a note
+// writes a PDF of the note alone.
+import assert from "node:assert/strict";
+import { execFileSync } from "node:child_process";
+import { copyFileSync, existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, statSync, writeFileSync } from "node:fs";
+import { join } from "node:path";
+import { waitFor } from "../lib/app.mjs";
+import { click, pageText, waitForText } from "../lib/page.mjs";
+
+const workspace = mkdtempSync("/tmp/brenlo-e2e-markdown-");
+const root = join(workspace, "notes");
+mkdirSync(root);
+const printedPdf = join(workspace, "printed.pdf");
+
+const SHOWCASE = `---
+title: front matter stays out
+---
+# Rendering showcase
+
+Body text before the code.
+
+\`\`\`cpp
+int main() { return 0; }
+\`\`\`
+
+Inline $E = mc^2$ and a display formula:
+
+$$
+\\int_0^1 x^2 \\, dx = \\frac{1}{3}
+$$
+
+- [x] rendered
+- [ ] drawn
+
+| Kind | Library |
+| ---- | ------- |
+| flow | flowchart.js |
+
+\`\`\`mermaid
+graph TD
+  Start --> Stop
+\`\`\`
+
+\`\`\`flow
+st=>start: Begin
+e=>end: Finish
+st->e
+\`\`\`
+
+\`\`\`sequence
+Alice->Bob: Hello
+Bob-->Alice: Hi
+\`\`\`
+
+## Links
+
+[[Project Plan]] · [other note](other.md) · [missing note](nowhere.md) · [jump to the end](#the-end)
+· [web page](https://example.com/page) · [mail](mailto:someone@example.com)
+
+${"Filler paragraph to make the note scroll.\n\n".repeat(40)}
+## The end
+
+${"Closing paragraph, so that the heading above can scroll to the top.\n\n".repeat(30)}
+Last line.
+`;
+
+const HOSTILE = `# Hostile note
+
+<script>window.__ran = "script"</script>
+<img src="missing.png" onerror="window.__ran = 'onerror'">
+<a id="js-link" href="javascript:window.__ran='link'">js link</a> [md js](javascript:window.__ran='md')
+<iframe src="https://example.com/"></iframe>
+<svg onload="window.__ran = 'svg'"><circle r="4" onclick="window.__ran = 'click'"></circle></svg>
+<form action="https://example.com/"><button formaction="https://example.com/">send</button></form>
+<div onmouseover="window.__ran = 'hover'">hover</div>
+`;
+
+writeFileSync(join(root, "showcase.md"), SHOWCASE);
+writeFileSync(join(root, "hostile.md"), HOSTILE);
+writeFileSync(join(root, "other.md"), "# Other note\n\nReached through a relative link.\n");
+writeFileSync(join(root, "Project Plan.md"), "# Project plan\n\nReached through a wiki link.\n");
+
+const note = (name) => join(root, name);
+const docsRoute = (file) => `#/docs?${new URLSearchParams({ file, src: "local" })}`;
+
+// Screenshots and the printed PDF are kept in the build folder to be looked at.
+function artifactFolder(buildDir) {
+  const folder = join(buildDir, "e2e-screenshots");
+  mkdirSync(folder, { recursive: true });
+  return folder;
+}
+
+async function screenshot(app, buildDir, name) {
+  writeFileSync(join(artifactFolder(buildDir), `${name}.png`), Buffer.from(await app.session.screenshot(), "base64"));
+}
+
+// The top of the note, then each drawn diagram at the top of the view.
+async function screenshotNote(app, buildDir, name) {
+  for (const part of [null, "mermaid", "flowchart", "sequence"]) {
+    await app.session.execute(`
+      const view = document.querySelector(".markdown-preview");
+      const target = arguments[0] && document.querySelector("." + arguments[0] + "-rendered");
+      view.scrollTop = target ? view.scrollTop + target.getBoundingClientRect().top - view.getBoundingClientRect().top - 16 : 0;`, part);
+    await screenshot(app, buildDir, part ? `${name}-${part}` : name);
+  }
+}
+
+// Opens a note on the documents page and waits until its rendered view shows `text`.
+async function openNote(app, name, text) {
+  await app.session.execute("location.hash = arguments[0]", docsRoute(note(name)));
+  await waitFor(
+    () => app.session.execute("const b = document.querySelector('.markdown-preview .markdown-body'); return b !== null && b.textContent.includes(arguments[0])", text),
+    20000, `${name} rendered`).catch(async (error) => {
+    const shown = await app.session.execute("return location.hash + ' | ' + document.body.innerText.replace(/\\s+/g, ' ').slice(0, 300)");
+    throw new Error(`${error.message}; the window shows: ${shown}`);
+  });
+}
+
+// Chooses the colour theme on the settings page, as a user would, and comes back.
+async function chooseTheme(app, theme) {
+  const back = await app.session.execute("return location.hash");
+  await app.session.execute("location.hash = '#/settings'");
+  await click(app, "界面");
+  await click(app, theme === "dark" ? "深色" : "浅色");
+  await waitFor(() => app.session.execute("return document.documentElement.getAttribute('data-theme') === arguments[0]", theme),
+    10000, `the ${theme} theme`);
+  await app.session.execute("location.hash = arguments[0]", back);
+}
+
+const drawn = (app) => app.session.execute(`
+  const body = document.querySelector(".markdown-preview .markdown-body");
+  const count = (selector) => body.querySelectorAll(selector).length;
+  return {
+    highlighted: count("pre.hljs[data-lang=cpp] .hljs-keyword") > 0,
+    formulas: count(".katex"),
+    displayFormulas: count(".katex-display"),
+    checkboxes: count("input[type=checkbox]"),
+    tables: count("table"),
+    mermaid: count(".mermaid-rendered:not(.mermaid-error) svg"),
+    flowchart: count(".flowchart-rendered:not(.flowchart-error) svg"),
+    sequence: count(".sequence-rendered svg"),
+    sources: count("pre[data-mermaid], pre[data-flowchart], pre[data-sequence]"),
+  };`);
+
+const EXPECTED_DRAWING = {
+  highlighted: true, formulas: 2, displayFormulas: 1, checkboxes: 2, tables: 1, mermaid: 1, flowchart: 1, sequence: 1, sources: 0,
+};
+
+async function expectShowcaseDrawn(app) {
+  let last;
+  await waitFor(async () => {
+    last = await drawn(app);
+    return last.mermaid + last.flowchart + last.sequence === 3;
+  }, 30000, "three drawn diagrams").catch((error) => {
+    throw new Error(`${error.message}: ${JSON.stringify(last)}`);
+  });
+  assert.deepEqual(await drawn(app), EXPECTED_DRAWING);
+}
+
+const openedNote = (app) => app.session.execute("return new URLSearchParams(location.hash.split('?')[1] || '').get('file')");
+
+async function clickLink(app, text) {
+  const id = await app.session.execute(`
+    const link = [...document.querySelectorAll(".markdown-preview a")].find((a) => a.textContent === arguments[0]);
+    if (!link) return null;
+    link.id ||= "e2e-link-" + Math.random().toString(36).slice(2);
+    return link.id;`, text);
+  assert.ok(id, `no link "${text}"`);
+  await app.session.click(await app.session.find(`#${id}`));
+}
+
+export default {
+  name: "markdown rendering",
+  options: {
+    config: {
+      mode: "offline",
+      repositories: [{ id: "notes", name: "notes", kind: "local", local: { root_path: root } }],
+      active_repository_id: "notes",
+    },
+    env: { BRENLO_AUTOMATION_PRINT_PDF: printedPdf },
+  },
+  after: () => rmSync(workspace, { recursive: true, force: true }),
+  tests: [
+    ["a note renders highlighted code, formulas, a task list, a table and three diagrams in the light theme", async (app, { buildDir }) => {
+      await app.waitForShownWindow(1280, 800);
+      await app.inWindow("main");
+      await app.session.execute("location.hash = arguments[0]", docsRoute(note("showcase.md")));
+      await waitFor(() => app.session.execute("return document.querySelector('[data-mode=read]') !== null"), 20000, "the documents page");
+      await click(app, "阅读");
+      await openNote(app, "showcase.md", "Body text before the code.");
+      assert.equal((await pageText(app)).includes("front matter stays out"), false);
+      await expectShowcaseDrawn(app);
+      await screenshotNote(app, buildDir, "markdown-light");
+    }],
+
+    ["the same note draws in the dark theme", async (app, { buildDir }) => {
+      await chooseTheme(app, "dark");
+      await openNote(app, "showcase.md", "Body text before the code.");
+      await expectShowcaseDrawn(app);
+      assert.equal(await app.session.execute("return getComputedStyle(document.querySelector('.sequence-rendered svg')).filter"),
+        "invert(1) hue-rotate(180deg)");
+      await screenshotNote(app, buildDir, "markdown-dark");
+      await chooseTheme(app, "light");
+    }],
+
+    ["a hostile note runs no script and keeps no handler, frame or script address", async (app, { buildDir }) => {
+      await openNote(app, "hostile.md", "Hostile note");
+      await waitFor(() => app.session.execute("const img = document.querySelector('.markdown-body img'); return img !== null && img.complete"),
+        10000, "the broken image to finish loading");
+      await clickLink(app, "js link");
+      const found = await app.session.execute(`
+        const body = document.querySelector(".markdown-preview .markdown-body");
+        const attributes = [...body.querySelectorAll("*")].flatMap((el) => [...el.attributes].map((a) => a.name + "=" + a.value));
+        return {
+          ran: window.__ran ?? null,
+          elements: body.querySelectorAll("script, iframe, object, embed, form").length,
+          handlers: attributes.filter((a) => /^on|^formaction/i.test(a)),
+          scriptAddresses: attributes.filter((a) => /javascript:/i.test(a)),
+        };`);
+      assert.deepEqual(found, { ran: null, elements: 0, handlers: [], scriptAddresses: [] });
+      await screenshot(app, buildDir, "markdown-hostile");
+    }],
+
+    ["a wiki link, a relative link and a missing note's link open notes or say why not", async (app) => {
+      await openNote(app, "showcase.md", "Body text before the code.");
+      await clickLink(app, "Project Plan");
+      await waitFor(async () => (await openedNote(app)) === note("Project Plan.md"), 15000, "the wiki link's note");
+      await openNote(app, "Project Plan.md", "Reached through a wiki link.");
+
+      await openNote(app, "showcase.md", "Body text before the code.");
+      await clickLink(app, "other note");
+      await openNote(app, "other.md", "Reached through a relative link.");
+      assert.equal(await openedNote(app), note("other.md"));
+
+      await openNote(app, "showcase.md", "Body text before the code.");
+      await clickLink(app, "missing note");
+      await waitForText(app, `链接指向的文档不存在：${note("nowhere.md")}`);
+      assert.equal(await openedNote(app), note("showcase.md"));
+    }],
+
+    ["an anchor scrolls the note, and only web and mail addresses reach the system opener", async (app) => {
+      await openNote(app, "showcase.md", "Body text before the code.");
+      await app.session.execute("document.querySelector('.markdown-preview').scrollTop = 0");
+      // Where the heading stands below the top of the scrolling view, in pixels.
+      const headingOffset = () => app.session.execute(`
+        const view = document.querySelector(".markdown-preview");
+        return Math.round(document.getElementById("the-end").getBoundingClientRect().top - view.getBoundingClientRect().top);`);
+      assert.ok((await headingOffset()) > 800, "the heading starts out of view");
+      await clickLink(app, "jump to the end");
+      await waitFor(async () => Math.abs(await headingOffset()) < 40, 10000, "the view to scroll the heading to its top");
+
+      await clickLink(app, "web page");
+      await clickLink(app, "mail");
+      await waitFor(() => app.openedUrls().length === 2, 10000, "two addresses at the opener");
+      assert.deepEqual(app.openedUrls(), ["https://example.com/page", "mailto:someone@example.com"]);
+      assert.equal(await openedNote(app), note("showcase.md"));
+    }],
+
+    ["printing a note writes a PDF of the note alone", async (app, { buildDir }) => {
+      await openNote(app, "showcase.md", "Body text before the code.");
+      await expectShowcaseDrawn(app);
+      await app.session.click(await app.session.find("button[data-tool=exportPdf]"));
+      let size = -1;
+      await waitFor(() => {
+        if (!existsSync(printedPdf)) return false;
+        const now = statSync(printedPdf).size;
+        const settled = now > 0 && now === size;
+        size = now;
+        return settled && readFileSync(printedPdf).subarray(-1024).includes("%%EOF");
+      }, 30000, "the printed PDF");
+      copyFileSync(printedPdf, join(artifactFolder(buildDir), "markdown-printed.pdf"));
+      const text = execFileSync("pdftotext", ["-layout", printedPdf, "-"], { encoding: "utf8" });
+      assert.match(text, /showcase\.md/);
+      assert.match(text, /Rendering showcase/);
+      assert.match(text, /Body text before the code\./);
+      assert.match(text, /Last line\./);
+      for (const frameText of ["文件列表", "设置", "导出 PDF"]) assert.equal(text.includes(frameText), false, frameText);
+      await waitFor(() => app.session.execute("return document.querySelector('.markdown-print-root') === null"), 70000,
+        "the print element to go after printing");
+    }],
+  ],
+};

@@ -1,0 +1,107 @@
+import { act, cleanup, fireEvent, render } from "@testing-library/react";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { preferViewHandle } from "../documents/documentHandles";
+import { Preview } from "./Preview";
+
+const links = vi.hoisted(() => ({ activateLink: vi.fn(async () => {}), openWikiTarget: vi.fn(async () => {}) }));
+vi.mock("../app/documentLinks", () => links);
+
+const diagrams = vi.hoisted(() => ({ renderDiagramBlocks: vi.fn(async () => {}) }));
+vi.mock("./diagrams/renderDiagramBlocks", () => diagrams);
+
+const note = [
+  "---",
+  "title: hidden",
+  "---",
+  "# Intro",
+  "",
+  "[[Project Plan|plan]] [web](https://example.org) [rel](../c) [top](#intro-1) [enc](#%E5%85%A5%E9%97%A8)",
+  "",
+  "# Intro",
+  "",
+  "# 入门",
+].join("\n");
+
+let scrolled: string[];
+
+beforeEach(() => {
+  scrolled = [];
+  Element.prototype.scrollIntoView = function (this: Element) {
+    scrolled.push(this.id);
+  };
+  links.activateLink.mockClear();
+  links.openWikiTarget.mockClear();
+  diagrams.renderDiagramBlocks.mockClear();
+});
+afterEach(cleanup);
+
+const linkNamed = (container: HTMLElement, text: string) =>
+  [...container.querySelectorAll("a")].find((anchor) => anchor.textContent === text)!;
+
+describe("Preview", () => {
+  it("renders the text without its front matter in the note's frame", () => {
+    const { container } = render(<Preview content={note} className="h-full" />);
+    const scroller = container.firstElementChild!;
+    expect(scroller.className).toContain("markdown-preview selectable");
+    expect(scroller.className).toContain("h-full");
+    expect(scroller.querySelector(".markdown-body.prose.prose-slate")).not.toBeNull();
+    expect(container.textContent).not.toContain("hidden");
+    expect([...container.querySelectorAll("h1")].map((heading) => heading.id)).toEqual(["intro", "intro-1", "入门"]);
+  });
+
+  it("hands wiki links, note links and web links to link handling and scrolls anchors itself", () => {
+    const { container } = render(<Preview content={note} />);
+    for (const text of ["plan", "web", "rel", "top", "enc"]) {
+      expect(fireEvent.click(linkNamed(container, text))).toBe(false);
+    }
+    expect(links.openWikiTarget.mock.calls).toEqual([["Project Plan"]]);
+    expect(links.activateLink.mock.calls).toEqual([["https://example.org"], ["../c"]]);
+    expect(scrolled).toEqual(["intro-1", "入门"]);
+  });
+
+  it("offers its container for printing and scrolls each outline entry to its own heading", () => {
+    const { container } = render(<Preview content={note} />);
+    const handle = preferViewHandle()!;
+    expect(handle.getPrintRoot!()).toBe(container.firstElementChild);
+    handle.scrollToHeading!("intro-1");
+    handle.scrollToHeading!("Intro");
+    handle.scrollToHeading!("%E5%85%A5%E9%97%A8");
+    handle.scrollToHeading!("%zz");
+    expect(scrolled).toEqual(["intro-1", "intro", "入门"]);
+  });
+
+  it("leaves the view slot when unmounted", () => {
+    render(<Preview content="# A" />);
+    expect(preferViewHandle()).not.toBeNull();
+    cleanup();
+    expect(preferViewHandle()).toBeNull();
+  });
+
+  it("draws diagrams once, 30 ms after the last of quick successive changes", () => {
+    vi.useFakeTimers();
+    try {
+      const { rerender } = render(<Preview content="```mermaid\nA\n```" />);
+      act(() => vi.advanceTimersByTime(20));
+      rerender(<Preview content="```mermaid\nB\n```" />);
+      act(() => vi.advanceTimersByTime(29));
+      expect(diagrams.renderDiagramBlocks).not.toHaveBeenCalled();
+      act(() => vi.advanceTimersByTime(1));
+      expect(diagrams.renderDiagramBlocks).toHaveBeenCalledOnce();
+    } finally {
+      vi.useRealTimers();
+    }
+  });
+
+  it("reports ready once and the scroll ratio on every scroll", () => {
+    const onReady = vi.fn();
+    const ratios: number[] = [];
+    const { container, rerender } = render(<Preview content="# A" onReady={onReady} onScrollRatio={(ratio) => ratios.push(ratio)} />);
+    rerender(<Preview content="# B" onReady={onReady} onScrollRatio={(ratio) => ratios.push(ratio)} />);
+    const scroller = container.firstElementChild as HTMLElement;
+    fireEvent.scroll(scroller);
+    Object.defineProperties(scroller, { scrollHeight: { value: 1100 }, clientHeight: { value: 100 }, scrollTop: { value: 250 } });
+    fireEvent.scroll(scroller);
+    expect(onReady).toHaveBeenCalledOnce();
+    expect(ratios).toEqual([0, 0.25]);
+  });
+});

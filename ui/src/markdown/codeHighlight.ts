@@ -1,0 +1,25 @@
+// Syntax highlighting of code fences with highlight.js's common language set.
+import hljs from "highlight.js/lib/common";
+import { escapeHtml } from "./escapeHtml";
+
+/**
+ * The markdown-it highlight function: a pre of class "hljs" (with data-lang when the fence names
+ * a language) around a code element of class "language-<lang>". Code in a language that
+ * highlight.js does not know, or that fails to highlight, is only escaped.
+ */
+export function highlightCode(code: string, language: string): string {
+  const lang = escapeHtml(language);
+  const dataLang = language === "" ? "" : ` data-lang="${lang}"`;
+  return `<pre class="hljs"${dataLang}><code class="language-${lang}">${highlightedOrEscaped(code, language)}</code></pre>`;
+}
+
+function highlightedOrEscaped(code: string, language: string): string {
+  if (language !== "" && hljs.getLanguage(language)) {
+    try {
+      return hljs.highlight(code, { language, ignoreIllegals: true }).value;
+    } catch {
+      // Fall back to the plain code below.
+    }
+  }
+  return escapeHtml(code);
+}

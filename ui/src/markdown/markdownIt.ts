@@ -1,0 +1,60 @@
+// The one markdown-it instance of the window, with the program's rules in the order they must
+// run: formulas (and the repair of their text), task lists, special fences, wiki links, heading
+// ids, link and image attributes.
+import katex from "katex";
+import MarkdownItFactory, { type MarkdownIt } from "markdown-it";
+import markdownItKatex from "@vscode/markdown-it-katex";
+import taskLists from "markdown-it-task-lists";
+import { highlightCode } from "./codeHighlight";
+import { fencesPlugin } from "./fences";
+import { repairFormulaText } from "./formulaRepair";
+import { headingIdsPlugin } from "./headingIds";
+import { linkAttributesPlugin } from "./linkAttributes";
+import { wikiLinksPlugin } from "./wikiLinks";
+
+const FORMULA_TOKENS = new Set(["math_inline", "math_inline_block", "math_inline_bare_block", "math_block"]);
+
+/** Repairs the text of every formula token before the formula renderer sees it. */
+function formulaRepairPlugin(md: MarkdownIt): void {
+  md.core.ruler.push("formula_repair", (state) => {
+    for (const token of state.tokens) {
+      if (FORMULA_TOKENS.has(token.type)) token.content = repairFormulaText(token.content);
+      for (const child of token.children ?? []) {
+        if (FORMULA_TOKENS.has(child.type)) child.content = repairFormulaText(child.content);
+      }
+    }
+  });
+}
+
+// The formula plugin's types name the KaTeX copy it depends on; it is given the program's own
+// KaTeX instead, so that inline formulas, display formulas and formula fences share one version
+// and one style sheet.
+type PluginKatex = NonNullable<Parameters<typeof markdownItKatex>[1]>["katex"];
+
+function createMarkdownIt(): MarkdownIt {
+  const md = new MarkdownItFactory({
+    html: true,
+    linkify: true,
+    breaks: false,
+    typographer: false,
+    xhtmlOut: false,
+    langPrefix: "language-",
+    highlight: highlightCode,
+  });
+  md.use(markdownItKatex, { katex: katex as unknown as PluginKatex, throwOnError: false, enableBareBlocks: true, enableFencedBlocks: true });
+  md.use(formulaRepairPlugin);
+  md.use(taskLists, { enabled: true, label: false });
+  md.use(fencesPlugin);
+  md.use(wikiLinksPlugin);
+  md.use(headingIdsPlugin);
+  md.use(linkAttributesPlugin);
+  return md;
+}
+
+let shared: MarkdownIt | null = null;
+
+/** The window's markdown-it instance, built on first use. */
+export function sharedMarkdownIt(): MarkdownIt {
+  shared ??= createMarkdownIt();
+  return shared;
+}

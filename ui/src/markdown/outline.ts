@@ -1,0 +1,58 @@
+// The outline of a note: its headings with their levels, plain texts and the ids they carry in
+// the rendered note.
+import type { OutlineEntry } from "../stores/documentStore";
+import { sharedMarkdownIt } from "./markdownIt";
+import { headingSlug } from "./slug";
+
+export type { OutlineEntry };
+
+// Inline markup removed from a heading's source, in this order.
+const MARKUP: [RegExp, string][] = [
+  [/!\[([^\]]*)\]\([^)]*\)/g, "$1"],
+  [/\[\[([^\]|]+?)\s*\|\s*([^\]]+?)\s*\]\]\([^)]*\)/g, "$2"],
+  [/\[\[([^\]|]+?)\]\]\([^)]*\)/g, "$1"],
+  [/\[\[([^\]|]+?)\s*\|\s*([^\]]+?)\s*\]\]/g, "$2"],
+  [/\[\[([^\]|]+?)\]\]/g, "$1"],
+  [/\[([^\]]*)\]\([^)]*\)/g, "$1"],
+  [/\*\*(.+?)\*\*/g, "$1"],
+  [/__(.+?)__/g, "$1"],
+  [/\*([^*_]+)\*/g, "$1"],
+  [/_([^*_]+)_/g, "$1"],
+  [/~~(.+?)~~/g, "$1"],
+  [/`([^`]+)`/g, "$1"],
+  [/\s+/g, " "],
+];
+
+/** A heading's inline source as plain text: images give their alt text, links their text. */
+export function plainHeadingText(source: string): string {
+  return MARKUP.reduce((text, [pattern, replacement]) => text.replace(pattern, replacement), source).trim();
+}
+
+/**
+ * The headings of `markdown` in order. Each slug is the id the heading carries in the rendered
+ * note: repeats are numbered ("intro", "intro-1"). The front matter is the caller's to remove.
+ */
+export function extractOutline(markdown: string): OutlineEntry[] {
+  const tokens = sharedMarkdownIt().parse(markdown, {});
+  const outline: OutlineEntry[] = [];
+  tokens.forEach((token, index) => {
+    if (token.type !== "heading_open") return;
+    const level = Number(token.tag.slice(1));
+    outline.push({
+      level: level >= 1 && level <= 6 ? level : 1,
+      text: plainHeadingText(tokens[index + 1]?.content ?? ""),
+      slug: String(token.attrGet("id") ?? "section"),
+    });
+  });
+  return outline;
+}
+
+/**
+ * The outline entry a heading id points at: the entry whose slug is the id in lower case, else
+ * the first whose text has that slug; nothing for an empty id.
+ */
+export function findOutlineEntry(outline: readonly OutlineEntry[], id: string): OutlineEntry | undefined {
+  if (id === "") return undefined;
+  const wanted = id.toLowerCase();
+  return outline.find((entry) => entry.slug === wanted) ?? outline.find((entry) => headingSlug(entry.text) === wanted);
+}

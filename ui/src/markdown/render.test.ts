@@ -1,0 +1,198 @@
+import katex from "katex";
+import { describe, expect, it, vi } from "vitest";
+import { repairFormulaText } from "./formulaRepair";
+import { extractOutline, findOutlineEntry } from "./outline";
+import { renderMarkdownHtml } from "./render";
+import { headingSlug } from "./slug";
+
+/** The rendered note as a DOM fragment, to ask about elements rather than HTML text. */
+function rendered(markdown: string): HTMLElement {
+  const root = document.createElement("div");
+  root.innerHTML = renderMarkdownHtml(markdown);
+  return root;
+}
+
+describe("headingSlug", () => {
+  it.each([
+    ["Intro", "intro"],
+    ["  Hello,   World!  ", "hello-world"],
+    ["Step 1: 入门", "step-1-入门"],
+    ["a - - b", "a-b"],
+    ["snake_case and-dash", "snake_case-and-dash"],
+    ["Ünïcode café", "ncode-caf"],
+    ["!!! ???", "section"],
+    ["", "section"],
+  ])("%j gives %j", (text, slug) => {
+    expect(headingSlug(text)).toBe(slug);
+  });
+});
+
+describe("heading ids and the outline", () => {
+  const note = "# Intro\n\nText\n\n## Intro\n\n### **Bold** and `code` [link](x.md) ![alt](i.png)\n\n#### [[Plan|the plan]] ~~old~~ _it_\n\n# !!!\n\n# Intro";
+
+  it("slugs the heading source, numbering repeats the same way in the page and in the outline", () => {
+    const ids = [...rendered(note).querySelectorAll("h1, h2, h3, h4")].map((heading) => heading.id);
+    const outline = extractOutline(note);
+    expect(ids).toEqual(["intro", "intro-1", "bold-and-code-linkxmd-altipng", "planthe-plan-old-_it_", "section", "intro-2"]);
+    expect(outline.map((entry) => entry.slug)).toEqual(ids);
+  });
+
+  it("gives each entry its level and the heading text without markup", () => {
+    expect(extractOutline(note).map(({ level, text }) => [level, text])).toEqual([
+      [1, "Intro"],
+      [2, "Intro"],
+      [3, "Bold and code link alt"],
+      [4, "the plan old it"],
+      [1, "!!!"],
+      [1, "Intro"],
+    ]);
+  });
+
+  it("finds an entry by its slug, then by its text's slug", () => {
+    const outline = [
+      { level: 1, text: "Intro", slug: "intro" },
+      { level: 1, text: "Intro", slug: "intro-1" },
+      { level: 2, text: "Über uns", slug: "renamed" },
+    ];
+    expect(findOutlineEntry(outline, "INTRO-1")).toBe(outline[1]);
+    expect(findOutlineEntry(outline, "ber-uns")).toBe(outline[2]);
+    expect(findOutlineEntry(outline, "")).toBeUndefined();
+    expect(findOutlineEntry(outline, "missing")).toBeUndefined();
+  });
+});
+
+describe("wiki links", () => {
+  it.each([
+    ["[[a|b]]", '<a href="#" class="wikilink" data-wikilink="a">b</a>'],
+    ["[[ Project Plan ]]", '<a href="#" class="wikilink" data-wikilink="Project Plan">Project Plan</a>'],
+    ["[[sub/x#part]]", '<a href="#" class="wikilink" data-wikilink="sub/x#part">sub/x#part</a>'],
+    ["\\[[a]]", "\\[[a]]"],
+    ["[\\[a]]", "[\\[a]]"],
+    ["![[pic.png]]", '<span class="wikilink-embed wikilink-embed--missing">![[pic.png]]</span>'],
+    ["[[javascript:alert(1)|x]]", "javascript:alert(1)|x"],
+    ["[[<b>x</b>]]", '<a href="#" class="wikilink" data-wikilink="&lt;b&gt;x&lt;/b&gt;">&lt;b&gt;x&lt;/b&gt;</a>'],
+    ["[[a\nb]]", "[[a\nb]]"],
+  ])("%j renders as %j", (markdown, html) => {
+    expect(renderMarkdownHtml(markdown)).toBe(`<p>${html}</p>\n`);
+  });
+});
+
+describe("links and images", () => {
+  const anchorOf = (href: string) => rendered(`[x](${href})`).querySelector("a")!;
+
+  it.each([
+    ["https://example.org", "external-link"],
+    ["HTTP://example.org", "external-link"],
+    ["mailto:a@b.c", "internal-link"],
+    ["#part", "anchor-link"],
+    ["../c.md", "internal-link"],
+  ])("%s gets the class %s", (href, className) => {
+    const anchor = anchorOf(href);
+    expect(anchor.className).toBe(className);
+    expect(anchor.getAttribute("target")).toBe(className === "external-link" ? "_blank" : null);
+    expect(anchor.getAttribute("rel")).toBe(className === "external-link" ? "noreferrer noopener" : null);
+    expect(anchor.getAttribute("data-href")).toBe(className === "internal-link" ? href : null);
+  });
+
+  it("loads Markdown images lazily", () => {
+    expect(rendered("![a](x.png)").querySelector("img")!.getAttribute("loading")).toBe("lazy");
+  });
+});
+
+describe("fences", () => {
+  it.each([
+    ["Mermaid", "div.mermaid-block > pre.mermaid[data-mermaid='1']"],
+    ["flow", "div.flowchart-block > pre.flowchart[data-flowchart='1']"],
+    ["flowchart", "div.flowchart-block > pre.flowchart[data-flowchart='1']"],
+    ["seq", "div.sequence-block > pre.sequence-diagram[data-sequence='1']"],
+    ["sequence", "div.sequence-block > pre.sequence-diagram[data-sequence='1']"],
+    ["sequence-diagram {title}", "div.sequence-block > pre.sequence-diagram[data-sequence='1']"],
+  ])("a %j fence becomes a diagram source block", (info, selector) => {
+    const block = rendered(`\`\`\`${info}\nA->B: <hi>\n\`\`\``).querySelector(selector);
+    expect(block?.textContent).toBe("A->B: <hi>\n");
+  });
+
+  it.each(["katex", "latex", "TeX"])("a %s fence is typeset in display mode", (language) => {
+    const block = rendered(`\`\`\`${language}\n\\frac{a}{b}\n\`\`\``).querySelector("div.katex-block");
+    expect(block?.querySelector(".katex-display .mfrac")).not.toBeNull();
+  });
+
+  it("keeps the source of a formula fence that KaTeX cannot typeset", () => {
+    vi.spyOn(katex, "renderToString").mockImplementation(() => {
+      throw new Error("boom");
+    });
+    const logged = vi.spyOn(console, "error").mockImplementation(() => {});
+    const block = rendered("```tex\n\\bad <x>\n```").querySelector("pre.math-error");
+    expect(block?.textContent).toBe("\\bad <x>\n");
+    expect(logged).toHaveBeenCalledWith("公式块渲染失败，保留源码", expect.any(Error));
+  });
+
+  it.each([
+    ["js", "hljs", "js", "language-js", true],
+    ["JavaScript extra words", "hljs", "JavaScript", "language-JavaScript", true],
+    ["no-such-language", "hljs", "no-such-language", "language-no-such-language", false],
+    ["", "hljs", null, "language-", false],
+  ])("a %j fence gets its code wrapper", (info, preClass, dataLang, codeClass, highlighted) => {
+    const pre = rendered(`\`\`\`${info}\nconst a = "<x>";\n\`\`\``).querySelector("pre")!;
+    expect(pre.className).toBe(preClass);
+    expect(pre.getAttribute("data-lang")).toBe(dataLang);
+    expect(pre.querySelector("code")!.className).toBe(codeClass);
+    expect(pre.querySelector("code")!.textContent).toBe('const a = "<x>";\n');
+    expect(pre.querySelector("[class^='hljs-']") !== null).toBe(highlighted);
+  });
+});
+
+describe("formulas", () => {
+  it.each([
+    ["\\\\alpha + \\\\{x\\}", "\\alpha + \\{x\\}"],
+    ["a\\_1 \\* b\\~ \\[c\\] \\# \\`d\\`", "a_1 * b~ [c] # `d`"],
+    ["a \\ b", "a \\\\ b"],
+    ["a\\", "a\\\\"],
+    ["a \\\\ b", "a \\\\ b"],
+    ["\\frac{1}{2}", "\\frac{1}{2}"],
+  ])("repairs %j as %j", (written, repaired) => {
+    expect(repairFormulaText(written)).toBe(repaired);
+  });
+
+  it("renders inline and display formulas with the repaired text", () => {
+    const root = rendered("$\\\\alpha$ and\n\n$$\na \\ b\n$$");
+    const annotations = [...root.querySelectorAll(".katex-mathml math")].map((math) => math.textContent);
+    expect(root.querySelectorAll(".katex").length).toBe(2);
+    expect(annotations[0]).toContain("α");
+    expect(root.querySelector(".katex-display .katex-newline, .katex-display .newline")).not.toBeNull();
+  });
+});
+
+describe("task lists", () => {
+  it("renders checkboxes without labels", () => {
+    const root = rendered("- [ ] open\n- [x] done");
+    const boxes = [...root.querySelectorAll<HTMLInputElement>("li.task-list-item input[type=checkbox]")];
+    expect(boxes.map((box) => box.checked)).toEqual([false, true]);
+    expect(root.querySelector("label")).toBeNull();
+  });
+});
+
+describe("sanitising", () => {
+  it("removes scripts, handlers, frames, forms and script addresses from a hostile note", () => {
+    const root = rendered(
+      [
+        "<script>window.ran = 1</script>",
+        '<img src="x.png" onerror="window.ran = 1">',
+        '<a href="javascript:window.ran=1">js</a> [md](javascript:alert(1))',
+        '<iframe src="https://example.org"></iframe><object data="x"></object><embed src="x">',
+        '<svg onload="window.ran = 1"><circle r="1" onclick="x()"></circle></svg>',
+        '<form action="/x"><button formaction="/y">go</button></form>',
+        '<div onmouseover="x()" data-note="kept" align="center">hover</div>',
+      ].join("\n\n"),
+    );
+    expect(root.querySelector("script, iframe, object, embed, form")).toBeNull();
+    for (const element of root.querySelectorAll("*")) {
+      for (const attribute of element.attributes) {
+        expect(attribute.name).not.toMatch(/^on|formaction/);
+        expect(attribute.value).not.toMatch(/javascript:/i);
+      }
+    }
+    expect(root.querySelector("div[data-note='kept'][align='center']")).not.toBeNull();
+    expect(root.querySelector("svg circle")).not.toBeNull();
+  });
+});

@@ -1,0 +1,135 @@
+// The documents page: one note at a time in one of four views, with its toolbar, formatting row,
+// find bar, error banner and loading notice. What it shows follows the location.
+import { useCallback, useDeferredValue, useEffect, useState } from "react";
+import { useNavigate } from "react-router";
+import { ErrorBanner, PRIMARY_BUTTON_CLASS } from "../../components/controls";
+import { preferEditHandle } from "../../documents/documentHandles";
+import { useTranslate } from "../../i18n/I18nProvider";
+import { errorMessage } from "../../lib/invoke";
+import { extractOutline, splitFrontMatter } from "../../markdown";
+import { currentRepositoryKind } from "../../stores/dataSourceSelectors";
+import { useDataSourceStore } from "../../stores/dataSourceStore";
+import { editedText, isDocumentOpen, useDocumentStore } from "../../stores/documentStore";
+import { useEditorModeStore, type EditorMode } from "../../stores/editorModeStore";
+import { DocsToolbar } from "./DocsToolbar";
+import { DocumentViews, useViewReadiness } from "./DocumentViews";
+import { exportDocumentPdf } from "./exportPdf";
+import { FindBar } from "./FindBar";
+import { FormatRow } from "./FormatRow";
+import { useDocsKeys } from "./useDocsKeys";
+import { useFollowLocation } from "./useFollowLocation";
+import { useLoadingOverlay } from "./useLoadingOverlay";
+import "./editors.css";
+
+/** Switches the view, first taking the editor's own text into the store. */
+function switchMode(next: EditorMode): void {
+  const { mode, setMode } = useEditorModeStore.getState();
+  if (next === mode) return;
+  const text = preferEditHandle()?.getMarkdown?.();
+  const store = useDocumentStore.getState();
+  if (text !== undefined && text !== store.content) store.updateMarkdown(text);
+  setMode(next);
+}
+
+/** Keeps the outline in step with the text (front matter removed), off the typing path. */
+function useOutline(): void {
+  const content = useDeferredValue(useDocumentStore((state) => state.content));
+  useEffect(() => {
+    useDocumentStore.getState().setToc(extractOutline(splitFrontMatter(content).body));
+  }, [content]);
+}
+
+function NoDocument({ showOpen }: { showOpen: boolean }) {
+  const t = useTranslate();
+  const opening = useDocumentStore((state) => state.opening);
+  return (
+    <div className="flex h-full flex-col items-center justify-center gap-2 text-center" data-testid="no-document">
+      <h2 className="text-lg font-semibold text-ink">{t("docs.noDocument")}</h2>
+      <p className="text-sm text-ink-muted">{t("docs.noDocumentHint")}</p>
+      {showOpen && (
+        <button type="button" className={`${PRIMARY_BUTTON_CLASS} mt-3`} onClick={() => void useDocumentStore.getState().openDocument()} disabled={opening}>
+          {opening ? t("docs.opening") : t("docs.openFile")}
+        </button>
+      )}
+    </div>
+  );
+}
+
+export default function DocsPage() {
+  const t = useTranslate();
+  useFollowLocation();
+  useOutline();
+  const navigate = useNavigate();
+  const mode = useEditorModeStore((state) => state.mode);
+  const open = useDocumentStore(isDocumentOpen);
+  const opening = useDocumentStore((state) => state.opening);
+  const revision = useDocumentStore((state) => state.revision);
+  const content = useDocumentStore((state) => state.content);
+  const error = useDocumentStore((state) => state.error);
+  const showOpen = useDataSourceStore((state) => currentRepositoryKind(state) !== "remote");
+  const [exporting, setExporting] = useState(false);
+  const [find, setFind] = useState({ open: false, focusSignal: 0 });
+  const { allReady, markReady } = useViewReadiness(mode, revision);
+  const loading = useLoadingOverlay(opening, revision, allReady);
+  const reading = mode === "read";
+
+  const openFind = useCallback(() => {
+    if (useEditorModeStore.getState().mode === "read") return;
+    setFind((state) => ({ open: true, focusSignal: state.focusSignal + 1 }));
+  }, []);
+  const closeFind = useCallback(() => setFind((state) => ({ ...state, open: false })), []);
+
+  // Find ends when the view becomes read and when another note opens.
+  useEffect(() => {
+    if (reading) closeFind();
+  }, [reading, closeFind]);
+  useEffect(closeFind, [revision, closeFind]);
+
+  const save = useCallback(() => void useDocumentStore.getState().saveDocument(editedText()), []);
+  const saveAs = useCallback(() => void useDocumentStore.getState().saveDocumentAs(editedText()), []);
+  const exportPdf = () => {
+    setExporting(true);
+    try {
+      const { content: text, name } = useDocumentStore.getState();
+      exportDocumentPdf(text, name);
+    } catch (failure) {
+      useDocumentStore.setState({ error: errorMessage(failure) });
+    } finally {
+      setExporting(false);
+    }
+  };
+
+  useDocsKeys({ enabled: open, onSave: save, onFind: openFind, onBack: () => navigate(-1) });
+
+  return (
+    <div className="relative flex h-full min-h-0 flex-col" data-testid="docs-page">
+      {open && (
+        <>
+          <DocsToolbar
+            mode={mode}
+            showOpen={showOpen}
+            exporting={exporting}
+            onMode={switchMode}
+            onSave={save}
+            onSaveAs={saveAs}
+            onExport={exportPdf}
+            onFind={openFind}
+          />
+          {!reading && <FormatRow />}
+        </>
+      )}
+      {error && (
+        <div className="px-3 pt-2">
+          <ErrorBanner message={error} onClose={() => useDocumentStore.getState().dismissError()} />
+        </div>
+      )}
+      {open && find.open && !reading && <FindBar recountKey={`${mode}:${revision}`} text={content} focusSignal={find.focusSignal} onClose={closeFind} />}
+      <div className="min-h-0 flex-1">{open ? <DocumentViews mode={mode} onReady={markReady} /> : <NoDocument showOpen={showOpen} />}</div>
+      {loading && (
+        <div className="pointer-events-none absolute inset-x-0 top-24 flex justify-center" role="status" data-testid="docs-loading">
+          <span className="rounded-md border border-hairline bg-surface px-3 py-1 text-xs text-ink-muted shadow">{t("common.loading")}</span>
+        </div>
+      )}
+    </div>
+  );
+}

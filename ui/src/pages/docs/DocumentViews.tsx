@@ -1,0 +1,117 @@
+// The open note in the current view. Every editor and view is made anew per note and per view
+// (keyed by view and revision); each reports ready, and the page hides its loading notice when
+// all parts of the view have. The rendered parts take the text through a deferred value, so
+// typing is never held up by rendering.
+import { useCallback, useDeferredValue, useRef, useState } from "react";
+import { Preview } from "../../markdown";
+import { useDocumentStore } from "../../stores/documentStore";
+import type { EditorMode } from "../../stores/editorModeStore";
+import { setScrollRatioOf, SourceEditor } from "./SourceEditor";
+import { WysiwygEditor } from "./WysiwygEditor";
+
+type Part = "editor" | "view";
+
+const PARTS: Record<EditorMode, Part[]> = {
+  wysiwyg: ["editor"],
+  source: ["editor"],
+  split: ["editor", "view"],
+  read: ["view"],
+};
+
+/** Tracks which parts of the view have reported ready for this view and revision. */
+export function useViewReadiness(mode: EditorMode, revision: number) {
+  const identity = `${mode}:${revision}`;
+  const [ready, setReady] = useState<{ identity: string; parts: Set<Part> }>({ identity, parts: new Set() });
+  const markReady = useCallback(
+    (part: Part) =>
+      setReady((previous) => {
+        const parts = previous.identity === identity ? new Set(previous.parts) : new Set<Part>();
+        parts.add(part);
+        return { identity, parts };
+      }),
+    [identity],
+  );
+  const allReady = ready.identity === identity && PARTS[mode].every((part) => ready.parts.has(part));
+  return { allReady, markReady };
+}
+
+/**
+ * Scrolls two elements together by ratio. While one side's scroll is being copied to the other,
+ * scrolls of the other side are ignored until the next animation frame.
+ */
+function useScrollSync() {
+  const sourceRef = useRef<HTMLElement | null>(null);
+  const previewRef = useRef<HTMLDivElement | null>(null);
+  const syncing = useRef<"source" | "preview" | null>(null);
+  const follow = useCallback((from: "source" | "preview", ratio: number) => {
+    if (syncing.current && syncing.current !== from) return;
+    const other = from === "source" ? previewRef.current : sourceRef.current;
+    if (!other) return;
+    syncing.current = from;
+    setScrollRatioOf(other, ratio);
+    requestAnimationFrame(() => {
+      syncing.current = null;
+    });
+  }, []);
+  return { sourceRef, previewRef, follow };
+}
+
+interface DocumentViewsProps {
+  mode: EditorMode;
+  onReady(part: Part): void;
+}
+
+export function DocumentViews({ mode, onReady }: DocumentViewsProps) {
+  const content = useDocumentStore((state) => state.content);
+  const revision = useDocumentStore((state) => state.revision);
+  const updateMarkdown = useDocumentStore((state) => state.updateMarkdown);
+  const deferredContent = useDeferredValue(content);
+  const { sourceRef, previewRef, follow } = useScrollSync();
+  const editorReady = useCallback(() => onReady("editor"), [onReady]);
+  const viewReady = useCallback(() => onReady("view"), [onReady]);
+  const key = `${mode}:${revision}`;
+
+  switch (mode) {
+    case "wysiwyg":
+      return (
+        <div className="h-full overflow-auto" data-view="wysiwyg">
+          <WysiwygEditor key={key} content={content} onChange={updateMarkdown} onReady={editorReady} />
+        </div>
+      );
+    case "source":
+      return (
+        <div className="h-full" data-view="source">
+          <SourceEditor key={key} value={content} onChange={updateMarkdown} onReady={editorReady} />
+        </div>
+      );
+    case "split":
+      return (
+        <div className="grid h-full grid-cols-2" data-view="split">
+          <div className="min-h-0 border-r border-hairline">
+            <SourceEditor
+              key={key}
+              value={content}
+              onChange={updateMarkdown}
+              onReady={editorReady}
+              scrollRef={sourceRef}
+              onScrollRatio={(ratio) => follow("source", ratio)}
+            />
+          </div>
+          <Preview
+            key={key}
+            content={deferredContent}
+            className="h-full"
+            scrollRef={previewRef}
+            onScrollRatio={(ratio) => follow("preview", ratio)}
+            onReady={viewReady}
+          />
+        </div>
+      );
+    case "read":
+      return (
+        <div className="h-full" data-view="read">
+          <Preview key={key} content={deferredContent} className="h-full" onReady={viewReady} />
+        </div>
+      );
+  }
+}

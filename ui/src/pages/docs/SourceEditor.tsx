@@ -1,0 +1,153 @@
+// The source editor: CodeMirror over the note's Markdown text. It reports every change of the
+// whole text, reports its scroll position as a ratio, and registers itself as the edit handle.
+import { redo, undo } from "@codemirror/commands";
+import { EditorSelection, EditorState } from "@codemirror/state";
+import { EditorView } from "@codemirror/view";
+import { useEffect, useRef, type MutableRefObject } from "react";
+import { registerDocumentHandle, type DocumentHandle } from "../../documents/documentHandles";
+import { headingSlug } from "../../markdown/slug";
+import { findOccurrences, type TextRange } from "./findMatches";
+import { isFormatActionName, sourceEditFor, type TextEdit } from "./formatActions";
+import { fontSizeCompartment, fontSizeExtension, sourceEditorExtensions } from "./sourceEditorSetup";
+
+export interface SourceEditorHandle extends DocumentHandle {
+  getScrollRatio(): number;
+  setScrollRatio(ratio: number): void;
+}
+
+interface SourceEditorProps {
+  value: string;
+  onChange(text: string): void;
+  fontSize?: number;
+  /** Receives the scrolling element (the split view scrolls the two sides together). */
+  scrollRef?: MutableRefObject<HTMLElement | null>;
+  onScrollRatio?(ratio: number): void;
+  onReady?(handle: SourceEditorHandle): void;
+}
+
+const HEADING_LINE = /^#{1,6}\s+(.*)$/;
+
+/**
+ * The line break a text uses: "\r\n" when all its breaks are, so a note written on Windows keeps
+ * them; otherwise the editor's default, which reads any break and writes "\n".
+ */
+export function lineBreakOf(text: string): string | undefined {
+  const crlf = text.split("\r\n").length - 1;
+  return crlf > 0 && crlf === text.split("\n").length - 1 ? "\r\n" : undefined;
+}
+
+export function scrollRatioOf(element: HTMLElement): number {
+  const scrollable = element.scrollHeight - element.clientHeight;
+  return scrollable > 0 ? element.scrollTop / scrollable : 0;
+}
+
+export function setScrollRatioOf(element: HTMLElement, ratio: number): void {
+  element.scrollTop = ratio * Math.max(0, element.scrollHeight - element.clientHeight);
+}
+
+/** Applies a text edit as one undoable step and focuses the editor. */
+function dispatchEdit(view: EditorView, edit: TextEdit): void {
+  view.dispatch({ changes: edit.changes, selection: EditorSelection.single(edit.selection.anchor, edit.selection.head), scrollIntoView: true });
+  view.focus();
+}
+
+function createHandle(view: EditorView): SourceEditorHandle {
+  let matches: TextRange[] = [];
+  const selection = () => view.state.selection.main;
+  // The text with the note's own line breaks (the document itself keeps lines, not breaks).
+  const text = () => view.state.sliceDoc();
+  return {
+    getMarkdown: text,
+    undo: () => void undo(view),
+    redo: () => void redo(view),
+    focus: () => view.focus(),
+    format: (action) => {
+      if (isFormatActionName(action)) dispatchEdit(view, sourceEditFor(action, text(), selection()));
+    },
+    scrollToHeading: (slug) => {
+      for (let number = 1; number <= view.state.doc.lines; number++) {
+        const line = view.state.doc.line(number);
+        const heading = HEADING_LINE.exec(line.text);
+        if (!heading || headingSlug(heading[1]) !== slug) continue;
+        view.dispatch({ selection: EditorSelection.cursor(line.from), effects: EditorView.scrollIntoView(line.from, { y: "start" }) });
+        view.focus();
+        return;
+      }
+    },
+    findCount: (query) => {
+      matches = findOccurrences(text(), query);
+      return matches.length;
+    },
+    gotoMatch: (index) => {
+      const match = matches[index];
+      if (!match) return false;
+      view.dispatch({ selection: EditorSelection.single(match.from, match.to), effects: EditorView.scrollIntoView(match.from, { y: "center" }) });
+      view.focus();
+      return true;
+    },
+    endFind: () => {
+      matches = [];
+    },
+    getScrollRatio: () => scrollRatioOf(view.scrollDOM),
+    setScrollRatio: (ratio) => setScrollRatioOf(view.scrollDOM, ratio),
+  };
+}
+
+export function SourceEditor({ value, onChange, fontSize = 15, scrollRef, onScrollRatio, onReady }: SourceEditorProps) {
+  const hostRef = useRef<HTMLDivElement>(null);
+  const viewRef = useRef<EditorView | null>(null);
+  // The text last reported through onChange: when it comes back as `value`, nothing is replaced.
+  const reportedRef = useRef(value);
+  // The callbacks change identity on every render; the editor reads the latest through refs.
+  const callbacks = useRef({ onChange, onScrollRatio, onReady });
+  callbacks.current = { onChange, onScrollRatio, onReady };
+
+  useEffect(() => {
+    const lineBreak = lineBreakOf(value);
+    const view = new EditorView({
+      parent: hostRef.current!,
+      state: EditorState.create({
+        doc: value,
+        extensions: [
+          sourceEditorExtensions(fontSize),
+          lineBreak ? EditorState.lineSeparator.of(lineBreak) : [],
+          EditorView.updateListener.of((update) => {
+            if (!update.docChanged) return;
+            reportedRef.current = update.state.sliceDoc();
+            callbacks.current.onChange(reportedRef.current);
+          }),
+        ],
+      }),
+    });
+    const onScroll = () => callbacks.current.onScrollRatio?.(scrollRatioOf(view.scrollDOM));
+    view.scrollDOM.addEventListener("scroll", onScroll, { passive: true });
+    viewRef.current = view;
+    if (scrollRef) scrollRef.current = view.scrollDOM;
+    const handle = createHandle(view);
+    const unregister = registerDocumentHandle("edit", handle);
+    callbacks.current.onReady?.(handle);
+    return () => {
+      unregister();
+      view.scrollDOM.removeEventListener("scroll", onScroll);
+      if (scrollRef) scrollRef.current = null;
+      viewRef.current = null;
+      view.destroy();
+    };
+    // The editor is made once per mount; later values arrive through the effects below.
+  }, []);
+
+  useEffect(() => {
+    const view = viewRef.current;
+    if (!view || value === reportedRef.current) return;
+    reportedRef.current = value;
+    if (view.state.sliceDoc() === value) return;
+    const anchor = Math.min(view.state.selection.main.anchor, value.length);
+    view.dispatch({ changes: { from: 0, to: view.state.doc.length, insert: value }, selection: EditorSelection.cursor(anchor) });
+  }, [value]);
+
+  useEffect(() => {
+    viewRef.current?.dispatch({ effects: fontSizeCompartment.reconfigure(fontSizeExtension(fontSize)) });
+  }, [fontSize]);
+
+  return <div ref={hostRef} className="source-editor h-full min-h-0" />;
+}

@@ -1,0 +1,206 @@
+// The WYSIWYG editor: Tiptap over the note's body, with Markdown as the stored form. It reports
+// the whole text (front matter first, kept byte for byte) after every change made in it, and
+// never rewrites a note the user has not changed in it: then getMarkdown answers nothing.
+import { Editor } from "@tiptap/core";
+import { TextSelection } from "@tiptap/pm/state";
+import { useEffect, useRef, useState } from "react";
+import { activateLink } from "../../app/documentLinks";
+import { registerDocumentHandle, type DocumentHandle } from "../../documents/documentHandles";
+import { splitFrontMatter } from "../../markdown/frontMatter";
+import { headingSlug } from "../../markdown/slug";
+import { findInPieces, type TextPiece, type TextRange } from "./findMatches";
+import { applyWysiwygFormat } from "./wysiwygFormat";
+import { wysiwygExtensions } from "./wysiwygExtensions";
+
+interface WysiwygEditorProps {
+  content: string;
+  onChange(text: string): void;
+  onReady?(handle: DocumentHandle): void;
+  editable?: boolean;
+}
+
+interface MarkdownStorage {
+  getMarkdown(): string;
+}
+
+/** The editor's Markdown: its serializer's, or its plain text when it has none. */
+export function markdownOf(editor: Editor): string {
+  const storage = (editor.storage as unknown as Record<string, MarkdownStorage | undefined>).markdown;
+  return storage ? storage.getMarkdown() : editor.getText();
+}
+
+function textPieces(editor: Editor): TextPiece[] {
+  const pieces: TextPiece[] = [];
+  editor.state.doc.descendants((node, position) => {
+    if (node.isText) pieces.push({ text: node.text!, position });
+  });
+  return pieces;
+}
+
+function scrollHeadingIntoView(surface: HTMLElement, slug: string): void {
+  const headings = [...surface.querySelectorAll<HTMLElement>("h1, h2, h3, h4, h5, h6")];
+  const target =
+    headings.find((heading) => headingSlug(heading.textContent ?? "") === slug) ??
+    headings.find((heading) => (heading.textContent ?? "").trim() === slug);
+  target?.scrollIntoView({ behavior: "smooth", block: "start" });
+}
+
+/**
+ * Keeps the editor and the page's text in step. `frontMatterOf` answers the front matter of the
+ * page's current text, which the editor never shows.
+ *
+ * The editor's Markdown is compared with the Markdown it gave for the text it loaded: while they
+ * are equal the editor has no change of its own (nothing typed, or everything undone), and its
+ * text is the loaded text byte for byte, not the serializer's rewriting of it.
+ */
+class WysiwygSession {
+  private loadedText: string;
+  private loadedMarkdown: string;
+  private lastReported: string;
+  private matches: TextRange[] = [];
+
+  constructor(
+    readonly editor: Editor,
+    content: string,
+    private readonly frontMatterOf: () => string,
+    private readonly report: (text: string) => void,
+  ) {
+    this.loadedText = content;
+    this.loadedMarkdown = markdownOf(editor);
+    this.lastReported = content;
+  }
+
+  /** The editor's own text, or nothing while it equals what was loaded. */
+  ownText(): string | undefined {
+    const markdown = markdownOf(this.editor);
+    return markdown === this.loadedMarkdown ? undefined : this.frontMatterOf() + markdown;
+  }
+
+  onEditorChange(): void {
+    const text = this.ownText() ?? this.loadedText;
+    if (text === this.lastReported) return;
+    this.lastReported = text;
+    this.report(text);
+  }
+
+  /** A new text from the page: loaded unless it is the one this editor reported. */
+  receive(content: string): void {
+    if (content === this.lastReported) return;
+    this.editor.commands.setContent(splitFrontMatter(content).body, { emitUpdate: false });
+    this.loadedText = content;
+    this.loadedMarkdown = markdownOf(this.editor);
+    this.lastReported = content;
+  }
+
+  handle(): DocumentHandle {
+    const { editor } = this;
+    return {
+      getMarkdown: () => this.ownText(),
+      undo: () => void editor.commands.undo(),
+      redo: () => void editor.commands.redo(),
+      format: (action) => applyWysiwygFormat(editor, action),
+      getPrintRoot: () => editor.view.dom as HTMLElement,
+      scrollToHeading: (slug) => scrollHeadingIntoView(editor.view.dom as HTMLElement, slug),
+      findCount: (query) => {
+        this.matches = findInPieces(textPieces(editor), query);
+        return this.matches.length;
+      },
+      gotoMatch: (index) => {
+        const match = this.matches[index];
+        if (!match) return false;
+        const { state, view } = editor;
+        view.dispatch(state.tr.setSelection(TextSelection.create(state.doc, match.from, match.to)).scrollIntoView());
+        view.focus();
+        return true;
+      },
+      endFind: () => {
+        this.matches = [];
+      },
+      focus: () => void editor.commands.focus(),
+    };
+  }
+}
+
+function createEditor(element: HTMLElement, body: string, editable: boolean): Editor {
+  return new Editor({
+    element,
+    extensions: wysiwygExtensions(),
+    content: body,
+    editable,
+    editorProps: {
+      attributes: { class: "markdown-body prose prose-slate wysiwyg-surface", spellcheck: "false" },
+      handleDOMEvents: {
+        // Links open through the app; with Alt held the click only places the cursor.
+        click: (_view, event) => {
+          const link = event.target instanceof Element ? event.target.closest("a") : null;
+          const href = link?.getAttribute("href");
+          if (!href || event.altKey) return false;
+          event.preventDefault();
+          activateLink(href);
+          return true;
+        },
+      },
+    },
+  });
+}
+
+/** Mounts two animation frames after it is asked for, so the page paints before the editor is built. */
+function useDeferredMount(): boolean {
+  const [mounted, setMounted] = useState(false);
+  useEffect(() => {
+    let second = 0;
+    const first = requestAnimationFrame(() => {
+      second = requestAnimationFrame(() => setMounted(true));
+    });
+    return () => {
+      cancelAnimationFrame(first);
+      cancelAnimationFrame(second);
+    };
+  }, []);
+  return mounted;
+}
+
+function EditorSurface({ content, onChange, onReady, editable = true }: WysiwygEditorProps) {
+  const hostRef = useRef<HTMLDivElement>(null);
+  const sessionRef = useRef<WysiwygSession | null>(null);
+  const contentRef = useRef(content);
+  contentRef.current = content;
+  const callbacks = useRef({ onChange, onReady });
+  callbacks.current = { onChange, onReady };
+
+  useEffect(() => {
+    const editor = createEditor(hostRef.current!, splitFrontMatter(contentRef.current).body, editable);
+    const session = new WysiwygSession(
+      editor,
+      contentRef.current,
+      () => splitFrontMatter(contentRef.current).raw,
+      (text) => callbacks.current.onChange(text),
+    );
+    editor.on("update", () => session.onEditorChange());
+    sessionRef.current = session;
+    const handle = session.handle();
+    const unregister = registerDocumentHandle("edit", handle);
+    callbacks.current.onReady?.(handle);
+    return () => {
+      unregister();
+      sessionRef.current = null;
+      editor.destroy();
+    };
+    // The editor is made once per mount; later texts arrive through the effect below.
+  }, []);
+
+  useEffect(() => {
+    sessionRef.current?.receive(content);
+  }, [content]);
+
+  useEffect(() => {
+    sessionRef.current?.editor.setEditable(editable);
+  }, [editable]);
+
+  return <div ref={hostRef} className="wysiwyg-host h-full" />;
+}
+
+export function WysiwygEditor(props: WysiwygEditorProps) {
+  const mounted = useDeferredMount();
+  return mounted ? <EditorSurface {...props} /> : <div className="wysiwyg-host h-full" aria-hidden="true" />;
+}

@@ -1,0 +1,74 @@
+// The source editor's configuration: the Markdown language with its GitHub extensions, the key
+// bindings, and a look taken from the theme's variables. The font size sits in a compartment so
+// it changes without recreating the editor.
+import { defaultKeymap, history, historyKeymap } from "@codemirror/commands";
+import { markdown, markdownLanguage } from "@codemirror/lang-markdown";
+import { HighlightStyle, indentUnit, syntaxHighlighting } from "@codemirror/language";
+import { Compartment, type Extension } from "@codemirror/state";
+import {
+  drawSelection,
+  EditorView,
+  highlightActiveLine,
+  highlightActiveLineGutter,
+  keymap,
+  lineNumbers,
+} from "@codemirror/view";
+import { tags } from "@lezer/highlight";
+
+const highlightStyle = HighlightStyle.define([
+  { tag: tags.heading1, color: "var(--cm-heading)", fontSize: "1.5em", fontWeight: "bold" },
+  { tag: tags.heading2, color: "var(--cm-heading)", fontSize: "1.3em", fontWeight: "bold" },
+  { tag: tags.heading3, color: "var(--cm-heading)", fontSize: "1.15em", fontWeight: "bold" },
+  { tag: [tags.heading4, tags.heading5, tags.heading6], color: "var(--cm-heading)", fontWeight: "bold" },
+  { tag: tags.strong, color: "var(--cm-heading)", fontWeight: "bold" },
+  { tag: tags.emphasis, fontStyle: "italic" },
+  { tag: tags.strikethrough, textDecoration: "line-through" },
+  { tag: tags.monospace, color: "var(--cm-mono)" },
+  { tag: tags.quote, color: "var(--cm-quote)" },
+  { tag: tags.list, color: "var(--cm-list)" },
+  { tag: tags.keyword, color: "var(--cm-keyword)" },
+  { tag: tags.string, color: "var(--cm-string)" },
+  { tag: tags.comment, color: "var(--cm-comment)" },
+  { tag: [tags.contentSeparator, tags.processingInstruction], color: "var(--cm-separator)" },
+  { tag: [tags.link, tags.url], color: "var(--color-accent-strong)" },
+]);
+
+function sourceTheme(fontSize: number): Extension {
+  return EditorView.theme({
+    "&": { fontSize: `${fontSize}px`, height: "100%", backgroundColor: "transparent" },
+    ".cm-scroller": { fontFamily: "var(--font-mono)", lineHeight: "1.7" },
+    ".cm-content": {
+      maxWidth: "860px",
+      margin: "0 auto",
+      paddingTop: "18px",
+      paddingBottom: "40vh",
+    },
+    ".cm-gutters": { backgroundColor: "transparent", border: "none" },
+  });
+}
+
+export const fontSizeCompartment = new Compartment();
+
+export function fontSizeExtension(fontSize: number): Extension {
+  return sourceTheme(fontSize);
+}
+
+/** Everything but the listeners the component adds. */
+export function sourceEditorExtensions(fontSize: number): Extension[] {
+  return [
+    lineNumbers(),
+    highlightActiveLine(),
+    highlightActiveLineGutter(),
+    drawSelection(),
+    history(),
+    indentUnit.of("  "),
+    EditorView.lineWrapping,
+    // GitHub's dialect (tables, task lists, strike-through, autolinks); its keymap continues lists
+    // on Enter and pasting a URL over a selection makes a link. Fenced code stays plain: no
+    // languages are given for it.
+    markdown({ base: markdownLanguage, completeHTMLTags: false }),
+    keymap.of([...defaultKeymap, ...historyKeymap]),
+    syntaxHighlighting(highlightStyle),
+    fontSizeCompartment.of(fontSizeExtension(fontSize)),
+  ];
+}

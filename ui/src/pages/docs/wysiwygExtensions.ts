@@ -1,0 +1,76 @@
+// The WYSIWYG editor's schema and behaviour: the basic nodes and marks, images, tables, task
+// lists and highlighted code blocks, with Markdown as the stored form.
+import { Node, type AnyExtension, type Attributes } from "@tiptap/core";
+import CodeBlockLowlight from "@tiptap/extension-code-block-lowlight";
+import Image from "@tiptap/extension-image";
+import { TaskItem, TaskList } from "@tiptap/extension-list";
+import { TableKit } from "@tiptap/extension-table";
+import { Placeholder } from "@tiptap/extensions";
+import StarterKit from "@tiptap/starter-kit";
+import { common, createLowlight } from "lowlight";
+import { Markdown } from "tiptap-markdown";
+import type { Node as ProseNode } from "@tiptap/pm/model";
+import { codeBlockView } from "./codeBlockView";
+import { RawFormulas } from "./rawFormulas";
+import { InlinePreviews } from "./wysiwygPreviews";
+
+export const WYSIWYG_PLACEHOLDER = "开始书写吧…";
+
+/** Text nodes written to Markdown exactly as typed: formulas, wiki links and the like stay as written. */
+const PlainText = Node.create({
+  name: "text",
+  group: "inline",
+  addStorage() {
+    return {
+      markdown: {
+        serialize(state: { text(text: string, escape?: boolean): void }, node: ProseNode) {
+          state.text(node.text ?? "", false);
+        },
+      },
+    };
+  },
+});
+
+const lowlight = createLowlight(common);
+
+const CodeBlock = CodeBlockLowlight.extend({
+  // A block without a language stays without one in the Markdown; only highlighting falls back.
+  addAttributes() {
+    const inherited: Attributes = this.parent?.() ?? {};
+    return { ...inherited, language: { ...inherited.language, default: null } };
+  },
+  addNodeView() {
+    return codeBlockView;
+  },
+}).configure({ lowlight, defaultLanguage: "plaintext", HTMLAttributes: { class: "codeblock-plain" } });
+
+export function wysiwygExtensions(): AnyExtension[] {
+  return [
+    StarterKit.configure({
+      text: false,
+      codeBlock: false,
+      trailingNode: false,
+      heading: { levels: [1, 2, 3, 4, 5, 6] },
+      link: { openOnClick: false, autolink: true, HTMLAttributes: { rel: "noreferrer noopener", target: null } },
+    }),
+    PlainText,
+    CodeBlock,
+    Image.configure({ inline: false, allowBase64: true }),
+    TableKit.configure({ table: { resizable: false, HTMLAttributes: { class: "md-table" } } }),
+    TaskList,
+    TaskItem.configure({ nested: true }),
+    Placeholder.configure({ placeholder: WYSIWYG_PLACEHOLDER }),
+    Markdown.configure({
+      html: true,
+      tightLists: true,
+      tightListClass: "tight",
+      bulletListMarker: "-",
+      linkify: false,
+      breaks: false,
+      transformPastedText: true,
+      transformCopiedText: true,
+    }),
+    RawFormulas,
+    InlinePreviews,
+  ];
+}
