@@ -6,6 +6,27 @@ import { checkKnowledgeGraphReply } from "../../repository/knowledgeGraphReply";
 export type LinkKind = "WIKI" | "MARKDOWN";
 export type JsonValue = string | number | boolean | null | JsonValue[] | { [key: string]: JsonValue };
 
+/** The counters of links not taken as note links, by reason, in the order they are written. */
+const EXCLUDED_LINK_COUNTERS = ["image", "external", "absolute", "anchor", "asset", "empty", "other"] as const;
+/** The counters of the vault summary, in the order they are written. */
+const SUMMARY_COUNTERS = [
+  "files",
+  "bytes",
+  "lines",
+  "characters",
+  "words",
+  "internalLinks",
+  "internalLinkOccurrences",
+  "uniqueTargets",
+  "brokenLinks",
+  "orphans",
+  "images",
+  "codeBlocks",
+] as const;
+
+export type ExcludedLinkCounts = Record<(typeof EXCLUDED_LINK_COUNTERS)[number], number>;
+export type VaultSummary = Record<(typeof SUMMARY_COUNTERS)[number], number>;
+
 export interface NoteHeading {
   level: number;
   text: string;
@@ -20,16 +41,6 @@ export interface NoteLink {
   anchor: string | null;
   kind: LinkKind;
   line: number;
-}
-
-export interface ExcludedLinkCounts {
-  image: number;
-  external: number;
-  absolute: number;
-  anchor: number;
-  asset: number;
-  empty: number;
-  other: number;
 }
 
 export interface NoteAnalysis {
@@ -58,21 +69,6 @@ export interface AnalysisOptions {
   referenceLinks: boolean;
   assetExtensions: string[];
   excludedDirs: string[];
-}
-
-export interface VaultSummary {
-  files: number;
-  bytes: number;
-  lines: number;
-  characters: number;
-  words: number;
-  internalLinks: number;
-  internalLinkOccurrences: number;
-  uniqueTargets: number;
-  brokenLinks: number;
-  orphans: number;
-  images: number;
-  codeBlocks: number;
 }
 
 export interface GraphEdge {
@@ -145,17 +141,10 @@ function readLink(value: unknown): NoteLink {
   };
 }
 
-function readExcluded(value: unknown): ExcludedLinkCounts {
+/** The named counters of a record, in the order given, each coerced to a number. */
+function readCounters<K extends string>(value: unknown, keys: readonly K[]): Record<K, number> {
   const raw = objectOf(value);
-  return {
-    image: count(raw.image),
-    external: count(raw.external),
-    absolute: count(raw.absolute),
-    anchor: count(raw.anchor),
-    asset: count(raw.asset),
-    empty: count(raw.empty),
-    other: count(raw.other),
-  };
+  return Object.fromEntries(keys.map((key) => [key, count(raw[key])])) as Record<K, number>;
 }
 
 function readNote(value: unknown): NoteAnalysis {
@@ -177,7 +166,7 @@ function readNote(value: unknown): NoteAnalysis {
     internalLinkTargets: texts(raw.internalLinkTargets),
     internalLinkCount: count(raw.internalLinkCount),
     internalLinkOccurrences: count(raw.internalLinkOccurrences),
-    excludedLinks: readExcluded(raw.excludedLinks),
+    excludedLinks: readCounters(raw.excludedLinks, EXCLUDED_LINK_COUNTERS),
     images: count(raw.images),
     codeBlocks: count(raw.codeBlocks),
     codeLines: count(raw.codeLines),
@@ -191,24 +180,6 @@ function readOptions(value: unknown): AnalysisOptions {
     referenceLinks: raw.referenceLinks !== false,
     assetExtensions: texts(raw.assetExtensions),
     excludedDirs: texts(raw.excludedDirs),
-  };
-}
-
-function readSummary(value: unknown): VaultSummary {
-  const raw = objectOf(value);
-  return {
-    files: count(raw.files),
-    bytes: count(raw.bytes),
-    lines: count(raw.lines),
-    characters: count(raw.characters),
-    words: count(raw.words),
-    internalLinks: count(raw.internalLinks),
-    internalLinkOccurrences: count(raw.internalLinkOccurrences),
-    uniqueTargets: count(raw.uniqueTargets),
-    brokenLinks: count(raw.brokenLinks),
-    orphans: count(raw.orphans),
-    images: count(raw.images),
-    codeBlocks: count(raw.codeBlocks),
   };
 }
 
@@ -248,7 +219,7 @@ export function normalizeVaultAnalysis(reply: unknown): VaultAnalysis {
     root: text(raw.root),
     generatedAt: text(raw.generatedAt),
     options: readOptions(raw.options),
-    summary: readSummary(raw.summary),
+    summary: readCounters(raw.summary, SUMMARY_COUNTERS),
     files: list(raw.files, readNote),
     graph: readGraph(raw.graph as Raw),
   };

@@ -4,7 +4,7 @@ import { useLayoutEffect, useRef, useState, type PointerEvent, type ReactNode, t
 import { Icon } from "../../components/Icon";
 import { Switch } from "../../components/controls";
 import { useTranslate } from "../../i18n/I18nProvider";
-import { APPEARANCE_RANGES, FORCE_RANGES, type GraphSection, type OptionRange } from "./graphOptions";
+import { APPEARANCE_RANGES, FORCE_RANGES, type GraphForces, type GraphSection, type OptionRange } from "./graphOptions";
 import { useGraphOptionsStore } from "./graphOptionsStore";
 import { useDebouncedKeyword } from "./useDebouncedKeyword";
 import { draggedAnchor, shownPosition, type Size } from "./windowPosition";
@@ -16,6 +16,17 @@ export interface GraphSettingsWindowProps {
   initialX?: number;
   initialY?: number;
 }
+
+const APPEARANCE_SLIDERS: Array<[keyof typeof APPEARANCE_RANGES, string]> = [
+  ["nodeSizeBase", "graph.settings.nodeSize"],
+  ["linkWidthScale", "graph.settings.linkWidth"],
+];
+const FORCE_SLIDERS: Array<[keyof GraphForces, string]> = [
+  ["gravity", "graph.settings.gravity"],
+  ["repulsion", "graph.settings.repulsion"],
+  ["linkDistance", "graph.settings.linkDistance"],
+  ["linkStrength", "graph.settings.linkStrength"],
+];
 
 const sizeOf = (element: HTMLElement | null): Size => ({ width: element?.clientWidth ?? 0, height: element?.clientHeight ?? 0 });
 
@@ -118,38 +129,30 @@ export function GraphSettingsWindow({ containerRef, initialX = 16, initialY = 16
           t("graph.settings.appearance"),
           <>
             <ToggleRow label={t("graph.settings.arrows")} checked={options.appearance.arrows} onChange={(arrows) => options.setAppearance({ arrows })} />
-            <Slider
-              label={t("graph.settings.nodeSize")}
-              range={APPEARANCE_RANGES.nodeSizeBase}
-              value={options.appearance.nodeSizeBase}
-              onChange={(nodeSizeBase) => options.setAppearance({ nodeSizeBase })}
-            />
-            <Slider
-              label={t("graph.settings.linkWidth")}
-              range={APPEARANCE_RANGES.linkWidthScale}
-              value={options.appearance.linkWidthScale}
-              onChange={(linkWidthScale) => options.setAppearance({ linkWidthScale })}
-            />
+            {APPEARANCE_SLIDERS.map(([key, labelKey]) => (
+              <Slider
+                key={key}
+                label={t(labelKey)}
+                range={APPEARANCE_RANGES[key]}
+                value={options.appearance[key]}
+                onChange={(value) => options.setAppearance({ [key]: value })}
+              />
+            ))}
           </>,
         )}
         {section(
           "forces",
           t("graph.settings.forces"),
           <>
-            <Slider label={t("graph.settings.gravity")} range={FORCE_RANGES.gravity} value={options.forces.gravity} onChange={(gravity) => options.setForces({ gravity })} />
-            <Slider label={t("graph.settings.repulsion")} range={FORCE_RANGES.repulsion} value={options.forces.repulsion} onChange={(repulsion) => options.setForces({ repulsion })} />
-            <Slider
-              label={t("graph.settings.linkDistance")}
-              range={FORCE_RANGES.linkDistance}
-              value={options.forces.linkDistance}
-              onChange={(linkDistance) => options.setForces({ linkDistance })}
-            />
-            <Slider
-              label={t("graph.settings.linkStrength")}
-              range={FORCE_RANGES.linkStrength}
-              value={options.forces.linkStrength}
-              onChange={(linkStrength) => options.setForces({ linkStrength })}
-            />
+            {FORCE_SLIDERS.map(([key, labelKey]) => (
+              <Slider
+                key={key}
+                label={t(labelKey)}
+                range={FORCE_RANGES[key]}
+                value={options.forces[key]}
+                onChange={(value) => options.setForces({ [key]: value })}
+              />
+            ))}
           </>,
         )}
       </div>
