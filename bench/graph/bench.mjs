@@ -86,7 +86,8 @@ async function measureLibrary(app, data) {
     window.__benchGraph = new ForceGraph(box)
       .width(box.clientWidth).height(box.clientHeight)
       .onRenderFramePost(() => {
-        if (reported) return;
+        // Frames before the data reaches the simulation (which places every node) draw nothing.
+        if (reported || data.nodes[0].x === undefined) return;
         reported = true;
         done(performance.now() - start);
       })

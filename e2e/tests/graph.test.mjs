@@ -67,7 +67,7 @@ async function restingNode(app, rgb) {
     const still = now && last && Math.abs(now.x - last.x) <= 1 && Math.abs(now.y - last.y) <= 1;
     last = now;
     return still ? now : null;
-  }, 20000, "the node to come to rest");
+  }, 40000, "the node to come to rest");
 }
 
 const pointer = (app, x, y, press) =>

@@ -46,7 +46,16 @@ export function GraphCanvas(props: GraphCanvasProps) {
   const containerRef = useRef<HTMLDivElement>(null);
   const graphRef = useRef<Graph | null>(null);
   const theme = useThemeStore((state) => state.resolved);
-  const live = useRef({ props, palette: graphPalette(theme), zoom: 1, highlight: new Set<string>(), drawnFor: null as GraphData | null, redraw: () => {} });
+  const live = useRef({
+    props,
+    palette: graphPalette(theme),
+    zoom: 1,
+    highlight: new Set<string>(),
+    /** Nodes drawn in the current frame, and the shown data of which a whole frame was drawn. */
+    nodesInFrame: 0,
+    drawnFor: null as GraphData | null,
+    redraw: () => {},
+  });
   live.current.props = props;
   live.current.palette = graphPalette(theme);
 
@@ -73,6 +82,7 @@ export function GraphCanvas(props: GraphCanvasProps) {
       .nodeLabel(nodeTooltip)
       .linkLabel((link) => linkTooltip(link as GraphLink, live.current.zoom, live.current.props.appearance.labelZoomThreshold))
       .nodeCanvasObject((node, context, zoom) => {
+        live.current.nodesInFrame++;
         const { palette, highlight, props: current } = live.current;
         const dimmed = current.appearance.highlightNeighbors && highlight.size > 0 && !highlight.has(node.id);
         const label = showsLabels(current.data.nodes.length)
@@ -110,9 +120,14 @@ export function GraphCanvas(props: GraphCanvasProps) {
         live.current.zoom = k;
         live.current.props.onZoomChange(k);
       })
+      .onRenderFramePre(() => {
+        live.current.nodesInFrame = 0;
+      })
+      // Marks the container once a frame has drawn every shown node, for whoever waits on the
+      // first picture of new data (the end-to-end tests and the benchmark).
       .onRenderFramePost(() => {
         const shown = live.current.props.data;
-        if (live.current.drawnFor === shown) return;
+        if (live.current.drawnFor === shown || live.current.nodesInFrame !== shown.nodes.length) return;
         live.current.drawnFor = shown;
         container.dataset.drawnNodes = String(shown.nodes.length);
       });
