@@ -114,7 +114,7 @@ try {
   const vault = join(root, "vault");
   writeVault(vault);
   app = await App.start(join(buildDir, "brenlo-desktop"), {
-    config: { mode: "offline", repositories: [{ id: "bench", name: "bench", kind: "local", local: { root_path: vault } }], active_repository_id: "bench" },
+    config: { mode: "offline", offline: { root_path: vault }, repositories: [{ id: "bench", name: "bench", kind: "local", local: { root_path: vault } }], active_repository_id: "bench" },
   });
   await app.inWindow("main");
   // Orphans shown, so both sides draw every node.

@@ -35,8 +35,13 @@ execFileSync(makeVault, ["--notes", "300", "--seed", "3", "--out", generated]);
 const repository = (id, rootPath) => ({ id, name: id, kind: "local", local: { root_path: rootPath } });
 
 const stats = (app) => app.session.execute("const e = document.querySelector('[data-testid=graph-stats]'); return e ? e.textContent : null");
-const waitForCounts = (app, nodes, links) =>
-  waitFor(async () => (await stats(app))?.startsWith(`节点 ${nodes} · 关系 ${links} · 缩放 `), 15000, `${nodes} nodes and ${links} links`);
+async function waitForCounts(app, nodes, links) {
+  let shown = null;
+  await waitFor(async () => (shown = await stats(app))?.startsWith(`节点 ${nodes} · 关系 ${links} · 缩放 `), 15000, `${nodes} nodes and ${links} links`)
+    .catch((error) => {
+      throw new Error(`${error.message}; shown: ${shown}`);
+    });
+}
 const drawnNodes = (app) =>
   app.session.execute("const e = document.querySelector('[data-testid=graph-canvas]'); return e ? e.dataset.drawnNodes ?? null : null");
 
@@ -78,10 +83,12 @@ const pointer = (app, x, y, press) =>
     }],
   });
 
+// Replaces the search text by typing. Clearing the field sends no input event, so an empty
+// keyword is typed as a space and a backspace.
 async function search(app, keyword) {
   const field = await app.session.find("input[type=search]");
   await app.session.call("POST", `/element/${field}/clear`, {});
-  if (keyword) await app.session.call("POST", `/element/${field}/value`, { text: keyword });
+  await app.session.call("POST", `/element/${field}/value`, { text: keyword || " \uE003" });
 }
 
 const switchState = (app, label) =>
@@ -124,7 +131,9 @@ export default {
   name: "graph page",
   options: {
     config: {
+      // The data source mirrors the active repository, as the repository commands keep it.
       mode: "offline",
+      offline: { root_path: fixture },
       repositories: [repository("fixture", fixture), repository("generated", generated)],
       active_repository_id: "fixture",
     },
@@ -163,6 +172,7 @@ export default {
       assert.equal(await app.session.execute("return document.querySelectorAll('img[src=x]').length"), 0);
       assert.equal(await app.session.execute("return window.__graphInjected ?? null"), null);
       await search(app, "");
+      await waitForCounts(app, 9, 6);
     }],
 
     ["the options survive a restart of the program", async (app) => {
@@ -190,7 +200,15 @@ export default {
     }],
 
     ["the generated vault draws the counts of its analysis, light and dark", async (app) => {
-      const reply = (await app.invoke("analyze_vault_cached", { root: generated })).value;
+      await click(app, "设置", { selector: "nav a" });
+      await click(app, "文档仓库配置");
+      await waitForText(app, "新建仓库");
+      await click(app, "设为当前仓库");
+      // The path guard lets the analysis into the active repository only.
+      const reply = await waitFor(async () => {
+        const answer = await app.invoke("analyze_vault_cached", { root: generated });
+        return answer.ok ? answer.value : null;
+      }, 15000, "the repository to be active");
       const nodeIds = new Set([
         ...reply.files.map((file) => file.path),
         ...reply.files.flatMap((file) => file.tags.map((tag) => `#${tag}`)),
@@ -198,10 +216,6 @@ export default {
       ]);
       const links = reply.files.reduce((sum, file) => sum + file.tags.length, 0) + reply.graph.edges.length;
 
-      await click(app, "设置", { selector: "nav a" });
-      await click(app, "文档仓库配置");
-      await waitForText(app, "设为当前仓库");
-      await click(app, "设为当前仓库");
       await openGraph(app);
       await waitForText(app, `链接分析：${reply.files.length} 个笔记 · ${reply.graph.edges.length} 条链接`);
       await waitForCounts(app, nodeIds.size, links);
