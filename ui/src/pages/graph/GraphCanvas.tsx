@@ -2,7 +2,7 @@
 // own forces and drawing. Accessors read the latest props through a ref, so option changes
 // redraw without rebuilding the instance.
 import { useEffect, useRef } from "react";
-import ForceGraph from "force-graph";
+import ForceGraph, { type CanvasCustomRenderFn } from "force-graph";
 import { useThemeStore } from "../../stores/themeStore";
 import type { GraphData, GraphLink, GraphNode } from "./graphData";
 import { drawArrow, drawNode, linkTooltip, nodeTooltip } from "./graphDrawing";
@@ -55,6 +55,7 @@ export function GraphCanvas(props: GraphCanvasProps) {
     nodesInFrame: 0,
     drawnFor: null as GraphData | null,
     redraw: () => {},
+    paintArrow: null as CanvasCustomRenderFn<CanvasLink> | null,
   });
   live.current.props = props;
   live.current.palette = graphPalette(theme);
@@ -99,18 +100,6 @@ export function GraphCanvas(props: GraphCanvasProps) {
       .linkColor(colorOfLink)
       .linkWidth((link) => link.weight * live.current.props.appearance.linkWidthScale)
       .linkCanvasObjectMode(() => "after")
-      .linkCanvasObject((link, context) => {
-        if (!live.current.props.appearance.arrows) return;
-        if (!hasPosition(link.source) || !hasPosition(link.target)) return;
-        const target = link.target;
-        drawArrow(
-          context,
-          { x: link.source.x ?? 0, y: link.source.y ?? 0 },
-          { x: target.x ?? 0, y: target.y ?? 0 },
-          radiusOf(target),
-          linkColor(live.current.palette, link.kind),
-        );
-      })
       .onNodeClick((node) => live.current.props.onSelect(node))
       .onNodeHover((node) => {
         live.current.highlight = neighbourhood(node, live.current.props.data.links);
@@ -135,6 +124,17 @@ export function GraphCanvas(props: GraphCanvasProps) {
     graph.zoom(1.000001, 0);
     live.current.props.onZoomChange(1);
     graphRef.current = graph;
+    live.current.paintArrow = (link, context) => {
+      if (!hasPosition(link.source) || !hasPosition(link.target)) return;
+      const target = link.target;
+      drawArrow(
+        context,
+        { x: link.source.x ?? 0, y: link.source.y ?? 0 },
+        { x: target.x ?? 0, y: target.y ?? 0 },
+        radiusOf(target),
+        linkColor(live.current.palette, link.kind),
+      );
+    };
     // Setting an accessor is how the library is told to draw again once the simulation rests.
     live.current.redraw = () => graph.linkColor(colorOfLink);
 
@@ -171,6 +171,14 @@ export function GraphCanvas(props: GraphCanvasProps) {
     graph.d3Force("radial", radialForce(forces.gravity, forces.linkDistance));
     graph.d3ReheatSimulation();
   }, [forces, theme]);
+
+  const { arrows } = props.appearance;
+  useEffect(() => {
+    // The library makes a pass over every link each frame while a link painter is set, so the
+    // arrow painter is set only while arrows are shown.
+    const painter = arrows ? live.current.paintArrow : null;
+    graphRef.current?.linkCanvasObject(painter ?? (undefined as unknown as CanvasCustomRenderFn<CanvasLink>));
+  }, [arrows]);
 
   useEffect(() => {
     live.current.redraw();
