@@ -1,7 +1,7 @@
 import { act, cleanup, render } from "@testing-library/react";
 import { afterEach, beforeAll, describe, expect, it, vi } from "vitest";
 import type { GraphData, GraphNode } from "./graphData";
-import { defaultGraphOptions } from "./graphOptions";
+import { defaultGraphOptions, type GraphAppearance } from "./graphOptions";
 
 // The canvas library needs a real 2D context, which jsdom lacks: a stand-in records what the
 // component configures, so the test can call the accessors as the library would.
@@ -61,11 +61,21 @@ const nodesOf = (count: number, label = (index: number) => `n${index}`): GraphDa
   links: [],
 });
 
-async function mount(data: GraphData, handlers: { onSelect?: (node: GraphNode) => void; onZoomChange?: (zoom: number) => void } = {}) {
+async function mount(
+  data: GraphData,
+  handlers: { onSelect?: (node: GraphNode) => void; onZoomChange?: (zoom: number) => void } = {},
+  appearance: Partial<GraphAppearance> = {},
+) {
   const { GraphCanvas } = await import("./GraphCanvas");
   const options = defaultGraphOptions();
   const view = render(
-    <GraphCanvas data={data} appearance={options.appearance} forces={options.forces} onSelect={handlers.onSelect ?? (() => {})} onZoomChange={handlers.onZoomChange ?? (() => {})} />,
+    <GraphCanvas
+      data={data}
+      appearance={{ ...options.appearance, ...appearance }}
+      forces={options.forces}
+      onSelect={handlers.onSelect ?? (() => {})}
+      onZoomChange={handlers.onZoomChange ?? (() => {})}
+    />,
   );
   return { graph: instances[0], view };
 }
@@ -114,6 +124,28 @@ describe("GraphCanvas", () => {
     expect(graph.call("linkLabel", link)).toBe("");
     act(() => graph.call("onZoom", { k: 1.2 }));
     expect(graph.call("linkLabel", link)).toBe("&lt;b&gt;x&lt;/b&gt;");
+  });
+
+  it("paints arrows only while they are switched on, their tip on the target's circle", async () => {
+    const data = nodesOf(2);
+    const { graph } = await mount(data, {}, { arrows: true });
+    const points: number[][] = [];
+    const context = new Proxy({} as Record<string, unknown>, {
+      get: (_target, name: string) => (name === "moveTo" || name === "lineTo" ? (x: number, y: number) => points.push([x, y]) : () => {}),
+      set: () => true,
+    });
+    const source = { ...data.nodes[0], x: 0, y: 0 };
+    const target = { ...data.nodes[1], x: 100, y: 0, degree: 0 };
+    graph.call("linkCanvasObject", { source, target, kind: "wiki", weight: 1 }, context);
+    // Degree 0 with the default sizes: radius √2 × 1.8.
+    expect(points[0][0]).toBeCloseTo(100 - Math.sqrt(2) * 1.8);
+    expect(points[0][1]).toBe(0);
+    expect(points).toHaveLength(4);
+    cleanup();
+    instances.length = 0;
+
+    const { graph: plain } = await mount(data);
+    expect(plain.config.get("linkCanvasObject")).toBeUndefined();
   });
 
   it("starts at zoom 1, reports clicks, and destroys the instance on unmount", async () => {
