@@ -1,6 +1,7 @@
 /// <reference types="vitest/config" />
 import { execSync } from "node:child_process";
 import { readFileSync } from "node:fs";
+import { fileURLToPath } from "node:url";
 import { defineConfig, type Plugin } from "vite";
 import react from "@vitejs/plugin-react";
 import tailwindcss from "@tailwindcss/vite";
@@ -76,6 +77,13 @@ export default defineConfig({
     emptyOutDir: true,
     target: "es2022",
     chunkSizeWarningLimit: 1024,
+    // The main window and the Markdown viewer windows are separate pages.
+    rollupOptions: {
+      input: {
+        main: fileURLToPath(new URL("./index.html", import.meta.url)),
+        mdview: fileURLToPath(new URL("./mdview.html", import.meta.url)),
+      },
+    },
   },
   test: {
     environment: "jsdom",

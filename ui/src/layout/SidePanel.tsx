@@ -5,6 +5,7 @@ import { useTranslate } from "../i18n/I18nProvider";
 import { isEdition } from "../app/edition";
 import { useLayoutStore } from "../stores/layoutStore";
 import { SettingsNav } from "../pages/settings/SettingsNav";
+import { FileTreePanel } from "../fileTree/FileTreePanel";
 import { PanelPlaceholder } from "./PanelPlaceholder";
 
 interface PanelChoice {
@@ -26,8 +27,8 @@ function SettingsHeading() {
 function panelFor(pathname: string): PanelChoice | null {
   const under = (prefix: string) => pathname.startsWith(prefix);
   if (pathname === "/") return isEdition("llm") ? { content: <PanelPlaceholder titleKey="nav.overview" />, scrolls: false } : null;
-  if (under("/docs")) return { content: <PanelPlaceholder titleKey="status.fileList" />, scrolls: false };
-  if (under("/mindmap")) return { content: <PanelPlaceholder titleKey="nav.mindmap" />, scrolls: false };
+  if (under("/docs")) return { content: <FileTreePanel tree="docs" />, scrolls: false };
+  if (under("/mindmap")) return { content: <FileTreePanel tree="km" />, scrolls: false };
   if (under("/share")) return { content: <PanelPlaceholder titleKey="nav.share" />, scrolls: false };
   if (under("/search")) return { content: <PanelPlaceholder titleKey="nav.search" />, scrolls: false };
   if (under("/settings")) return { content: <SettingsHeading />, scrolls: true };

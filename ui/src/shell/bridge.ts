@@ -12,9 +12,27 @@
 //   window.minimize() / toggleMaximize() / close() / isMaximized() -> Promises
 //   window.onResized(handler)    -> Promise of an unlisten function
 //   windows.list()               -> Promise of every window's label
-//   windows.close(label) / destroy(label) -> Promises
+//   windows.create(label, options) -> Promise; rejects with the creation error
+//   windows.focus(label) / close(label) / destroy(label) -> Promises
 //   windows.onceDestroyed(label, handler) -> Promise of an unlisten function
 type Unlisten = () => void;
+
+/** How a window created from a page looks; `url` names a page of the application. */
+export interface WindowCreateOptions {
+  url: string;
+  title?: string;
+  width?: number;
+  height?: number;
+  minWidth?: number;
+  minHeight?: number;
+  resizable?: boolean;
+  center?: boolean;
+  decorations?: boolean;
+  shadow?: boolean;
+  focus?: boolean;
+  /** Red, green, blue and alpha, 0 to 255 each. */
+  backgroundColor?: [number, number, number, number];
+}
 
 export interface ShellBridge {
   invoke(command: string, args: Record<string, unknown>): Promise<unknown>;
@@ -30,6 +48,8 @@ export interface ShellBridge {
   };
   windows: {
     list(): Promise<string[]>;
+    create(label: string, options: WindowCreateOptions): Promise<void>;
+    focus(label: string): Promise<void>;
     close(label: string): Promise<void>;
     destroy(label: string): Promise<void>;
     onceDestroyed(label: string, handler: () => void): Promise<Unlisten>;
@@ -86,6 +106,8 @@ export const currentWindow = {
 /** Operations on the application's windows by label. */
 export const appWindows = {
   list: async () => bridge().windows.list(),
+  create: async (label: string, options: WindowCreateOptions) => bridge().windows.create(label, options),
+  focus: async (label: string) => bridge().windows.focus(label),
   close: async (label: string) => bridge().windows.close(label),
   destroy: async (label: string) => bridge().windows.destroy(label),
   onceDestroyed: async (label: string, handler: () => void) => bridge().windows.onceDestroyed(label, handler),

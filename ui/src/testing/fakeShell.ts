@@ -46,6 +46,11 @@ export function installFakeShell(handlers: Record<string, Handler> = {}): FakeSh
     },
     windows: {
       list: async () => [...fake.windowLabels],
+      create: async (label, options) => {
+        record(`window:create:${label}`, { ...options });
+        fake.windowLabels = [...fake.windowLabels, label];
+      },
+      focus: async (label) => record(`window:focus:${label}`),
       close: async (label) => {
         record(`window:close:${label}`);
         if (fake.closesOnRequest.has(label)) {

@@ -356,6 +356,7 @@ export const enUS: MessageTree = {
       offlineRoot: "No local root directory is configured. Choose one under Settings → Data source first",
       enterFileName: "Enter a file name",
       duplicate: "A file with this name already exists",
+      outsideRoot: "The name must stay inside the repository root (no \"..\", \".\" or drive prefix)",
     },
     toast: {
       createdDir: "Created folder {name}",
@@ -633,6 +634,15 @@ export const enUS: MessageTree = {
     expandPanel: "Expand the outline panel",
     collapsePanel: "Collapse the outline panel",
     outlinePlaceholderNote: "Open a document to see its heading structure here.",
+    viewer: {
+      title: "Markdown viewer",
+      loading: "Loading…",
+      loadFailed: "Could not open",
+      noHeadings: "This document has no headings yet.",
+      noProperties: "No front matter properties.",
+      saveAsPrompt: "Save as (the browser downloads the file)",
+      saveAsFailed: "Save as failed: {message}",
+    },
     find: {
       open: "Find",
       placeholder: "Find text",

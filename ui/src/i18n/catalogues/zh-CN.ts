@@ -356,6 +356,7 @@ export const zhCN: MessageTree = {
       offlineRoot: "未配置离线资料根目录，请先在「设置 → 数据源」中选择目录",
       enterFileName: "请输入文件名",
       duplicate: "已存在同名文件",
+      outsideRoot: "文件名不能指向资料根目录之外（不支持 ..、. 与盘符）",
     },
     toast: {
       createdDir: "已创建目录 {name}",
@@ -633,6 +634,15 @@ export const zhCN: MessageTree = {
     expandPanel: "展开大纲面板",
     collapsePanel: "收起大纲面板",
     outlinePlaceholderNote: "打开文档后，这里显示它的标题结构。",
+    viewer: {
+      title: "Markdown文件查看",
+      loading: "正在加载…",
+      loadFailed: "打开失败",
+      noHeadings: "当前文档还没有标题。",
+      noProperties: "没有 frontmatter 属性。",
+      saveAsPrompt: "另存为（浏览器模式下将下载文件）",
+      saveAsFailed: "另存为失败：{message}",
+    },
     find: {
       open: "查找",
       placeholder: "查找文本",

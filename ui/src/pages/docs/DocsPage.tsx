@@ -1,6 +1,6 @@
 // The documents page: one note at a time in one of four views, with its toolbar, formatting row,
 // find bar, error banner and loading notice. What it shows follows the location.
-import { useCallback, useDeferredValue, useEffect, useState } from "react";
+import { useCallback, useDeferredValue, useEffect, useRef, useState } from "react";
 import { useNavigate } from "react-router";
 import { ErrorBanner, PRIMARY_BUTTON_CLASS } from "../../components/controls";
 import { preferEditHandle } from "../../documents/documentHandles";
@@ -31,12 +31,32 @@ function switchMode(next: EditorMode): void {
   setMode(next);
 }
 
-/** Keeps the outline in step with the text (front matter removed), off the typing path. */
-function useOutline(): void {
+/** How long typing must pause before the outline is taken again: a long note takes a while to read. */
+export const OUTLINE_DELAY_MS = 300;
+
+/**
+ * Keeps the outline in step with the text (front matter removed), off the typing path: from the
+ * deferred text, once typing pauses; a newly opened note gets its outline at once.
+ */
+function OutlineKeeper(): null {
   const content = useDeferredValue(useDocumentStore((state) => state.content));
+  const revision = useDocumentStore((state) => state.revision);
+  const outlinedRevision = useRef(-1);
   useEffect(() => {
-    useDocumentStore.getState().setToc(extractOutline(splitFrontMatter(content).body));
-  }, [content]);
+    const fresh = outlinedRevision.current !== revision;
+    outlinedRevision.current = revision;
+    const take = () => useDocumentStore.getState().setToc(extractOutline(splitFrontMatter(content).body));
+    if (fresh) return take();
+    const timer = setTimeout(take, OUTLINE_DELAY_MS);
+    return () => clearTimeout(timer);
+  }, [content, revision]);
+  return null;
+}
+
+/** The find bar, recounting when the text changes; only it follows the text on every keystroke. */
+function DocsFindBar(props: { recountKey: string; focusSignal: number; onClose(): void }) {
+  const content = useDocumentStore((state) => state.content);
+  return <FindBar {...props} text={content} />;
 }
 
 function NoDocument({ showOpen }: { showOpen: boolean }) {
@@ -58,13 +78,11 @@ function NoDocument({ showOpen }: { showOpen: boolean }) {
 export default function DocsPage() {
   const t = useTranslate();
   useFollowLocation();
-  useOutline();
   const navigate = useNavigate();
   const mode = useEditorModeStore((state) => state.mode);
   const open = useDocumentStore(isDocumentOpen);
   const opening = useDocumentStore((state) => state.opening);
   const revision = useDocumentStore((state) => state.revision);
-  const content = useDocumentStore((state) => state.content);
   const error = useDocumentStore((state) => state.error);
   const showOpen = useDataSourceStore((state) => currentRepositoryKind(state) !== "remote");
   const [exporting, setExporting] = useState(false);
@@ -103,6 +121,7 @@ export default function DocsPage() {
 
   return (
     <div className="relative flex h-full min-h-0 flex-col" data-testid="docs-page">
+      <OutlineKeeper />
       {open && (
         <>
           <DocsToolbar
@@ -123,7 +142,7 @@ export default function DocsPage() {
           <ErrorBanner message={error} onClose={() => useDocumentStore.getState().dismissError()} />
         </div>
       )}
-      {open && find.open && !reading && <FindBar recountKey={`${mode}:${revision}`} text={content} focusSignal={find.focusSignal} onClose={closeFind} />}
+      {open && find.open && !reading && <DocsFindBar recountKey={`${mode}:${revision}`} focusSignal={find.focusSignal} onClose={closeFind} />}
       <div className="min-h-0 flex-1">{open ? <DocumentViews mode={mode} onReady={markReady} /> : <NoDocument showOpen={showOpen} />}</div>
       {loading && (
         <div className="pointer-events-none absolute inset-x-0 top-24 flex justify-center" role="status" data-testid="docs-loading">

@@ -10,6 +10,7 @@ import { splitFrontMatter } from "../../markdown/frontMatter";
 import { headingSlug } from "../../markdown/slug";
 import { findInPieces, type TextPiece, type TextRange } from "./findMatches";
 import { applyWysiwygFormat } from "./wysiwygFormat";
+import { markdownOf } from "./wysiwygMarkdown";
 import { wysiwygExtensions } from "./wysiwygExtensions";
 
 interface WysiwygEditorProps {
@@ -17,16 +18,6 @@ interface WysiwygEditorProps {
   onChange(text: string): void;
   onReady?(handle: DocumentHandle): void;
   editable?: boolean;
-}
-
-interface MarkdownStorage {
-  getMarkdown(): string;
-}
-
-/** The editor's Markdown: its serializer's, or its plain text when it has none. */
-export function markdownOf(editor: Editor): string {
-  const storage = (editor.storage as unknown as Record<string, MarkdownStorage | undefined>).markdown;
-  return storage ? storage.getMarkdown() : editor.getText();
 }
 
 function textPieces(editor: Editor): TextPiece[] {

@@ -1,6 +1,6 @@
 import { Editor } from "@tiptap/core";
 import { afterEach, describe, expect, it } from "vitest";
-import { markdownOf } from "./WysiwygEditor";
+import { markdownOf } from "./wysiwygMarkdown";
 import { wysiwygExtensions } from "./wysiwygExtensions";
 import { applyWysiwygFormat } from "./wysiwygFormat";
 

@@ -3,7 +3,7 @@
 // blocks revealed while the selection is in them.
 import { Extension } from "@tiptap/core";
 import type { Node as ProseNode } from "@tiptap/pm/model";
-import { Plugin, PluginKey, type EditorState } from "@tiptap/pm/state";
+import { Plugin, PluginKey, type EditorState, type Transaction } from "@tiptap/pm/state";
 import { Decoration, DecorationSet } from "@tiptap/pm/view";
 import katex from "katex";
 import type { TextRange } from "./findMatches";
@@ -65,10 +65,10 @@ function touches(range: TextRange, selection: TextRange): boolean {
   return range.from <= selection.to && selection.from <= range.to;
 }
 
-function buildDecorations(state: EditorState): DecorationSet {
+/** The decorations of the nodes between `from` and `to` (whole top-level blocks). */
+function decorationsBetween(doc: ProseNode, from: number, to: number, selection: TextRange): Decoration[] {
   const decorations: Decoration[] = [];
-  const selection = { from: state.selection.from, to: state.selection.to };
-  state.doc.descendants((node, position) => {
+  doc.nodesBetween(from, to, (node, position) => {
     if (node.type.name === "codeBlock") {
       const range = { from: position, to: position + node.nodeSize };
       if (isDiagramLanguage(node.attrs.language) && touches(range, selection)) {
@@ -96,10 +96,56 @@ function buildDecorations(state: EditorState): DecorationSet {
     }
     return false;
   });
-  return DecorationSet.create(state.doc, decorations);
+  return decorations;
 }
 
-const previewsKey = new PluginKey<DecorationSet>("brenloPreviews");
+const selectionOf = (state: EditorState): TextRange => ({ from: state.selection.from, to: state.selection.to });
+
+/** Every decoration of a state, worked out from scratch. */
+export function buildDecorations(state: EditorState): DecorationSet {
+  return DecorationSet.create(state.doc, decorationsBetween(state.doc, 0, state.doc.content.size, selectionOf(state)));
+}
+
+/** The top-level block around `position` in `doc`, as [start, end). */
+function topLevelBlock(doc: ProseNode, position: number): TextRange {
+  const resolved = doc.resolve(Math.max(0, Math.min(position, doc.content.size)));
+  if (resolved.depth === 0) {
+    const after = resolved.nodeAfter;
+    return { from: position, to: position + (after?.nodeSize ?? 0) };
+  }
+  return { from: resolved.before(1), to: resolved.after(1) };
+}
+
+/**
+ * The decorations after a transaction: the previous ones moved along, with the top-level blocks
+ * that changed or that the old or new selection touches worked out again. A long note thus
+ * costs per keystroke what its changed block costs, not what the whole note does.
+ */
+function updateDecorations(transaction: Transaction, previous: DecorationSet, oldState: EditorState, state: EditorState): DecorationSet {
+  const { doc, mapping } = transaction;
+  const positions: number[] = [];
+  mapping.maps.forEach((stepMap, index) => {
+    const after = mapping.slice(index + 1);
+    stepMap.forEach((_oldStart, _oldEnd, newStart, newEnd) => positions.push(after.map(newStart), after.map(newEnd)));
+  });
+  const oldSelection = selectionOf(oldState);
+  positions.push(mapping.map(oldSelection.from), mapping.map(oldSelection.to), state.selection.from, state.selection.to);
+
+  const blocks = new Map<number, TextRange>();
+  for (const position of positions) {
+    const block = topLevelBlock(doc, position);
+    if (block.to > block.from) blocks.set(block.from, block);
+  }
+  let decorations = previous.map(mapping, doc);
+  const selection = selectionOf(state);
+  for (const block of blocks.values()) {
+    decorations = decorations.remove(decorations.find(block.from + 1, block.to - 1));
+    decorations = decorations.add(doc, decorationsBetween(doc, block.from, block.to, selection));
+  }
+  return decorations;
+}
+
+export const previewsKey = new PluginKey<DecorationSet>("brenloPreviews");
 
 export const InlinePreviews = Extension.create({
   name: "inlinePreviews",
@@ -109,8 +155,8 @@ export const InlinePreviews = Extension.create({
         key: previewsKey,
         state: {
           init: (_config, state) => buildDecorations(state),
-          apply: (transaction, previous, _old, state) =>
-            transaction.docChanged || transaction.selectionSet ? buildDecorations(state) : previous,
+          apply: (transaction, previous, oldState, state) =>
+            transaction.docChanged || transaction.selectionSet ? updateDecorations(transaction, previous, oldState, state) : previous,
         },
         props: { decorations: (state) => previewsKey.getState(state) },
       }),

@@ -1,0 +1,126 @@
+// Times, inside the real window with performance.now(), how long the documents page takes to
+// show a note in each view and how long one keystroke takes in the source and WYSIWYG editors,
+// on a 1 MB note (20,000 lines) and on a 10 KB note of the same kind. Each figure is the median
+// of several runs. The last line is the worst of the three figures with a goal over its goal:
+// open in the source view (1 s), a keystroke in the source editor (16 ms) and in the WYSIWYG
+// editor (50 ms), all on the 1 MB note; below 1 meets every goal.
+import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
+import { join, resolve } from "node:path";
+import { App } from "../../e2e/lib/app.mjs";
+import { makeNote } from "./make_note.mjs";
+
+const buildDir = resolve(process.argv[2] || "build");
+const RUNS = 5;
+const KEYSTROKES = 15;
+const VIEWS = ["source", "wysiwyg", "split", "read"];
+const GOALS = { "open source": 1000, "keystroke source": 16, "keystroke wysiwyg": 50 };
+
+const root = mkdtempSync("/tmp/brenlo-bench-docs-");
+const notes = {
+  large: { path: join(root, "large.md"), title: "Large note" },
+  small: { path: join(root, "small.md"), title: "Small note" },
+  other: { path: join(root, "other.md"), title: "Other note" },
+};
+writeFileSync(notes.large.path, makeNote(notes.large.title, 1024 * 1024));
+writeFileSync(notes.small.path, makeNote(notes.small.title, 10 * 1024));
+writeFileSync(notes.other.path, "# Other note\n");
+
+const route = (note) => `#/docs?${new URLSearchParams({ file: note.path, src: "local" })}`;
+
+// In the page: from the location change until every part of the view shows the note's title.
+const OPEN_SCRIPT = `
+  const [hash, title, view, done] = arguments;
+  const shown = () => {
+    const source = document.querySelector(".cm-content .cm-line");
+    const rendered = document.querySelector(".markdown-preview h1");
+    const wysiwyg = document.querySelector(".wysiwyg-surface h1");
+    const has = (element) => element !== null && element.textContent.includes(title);
+    if (view === "source") return has(source);
+    if (view === "wysiwyg") return has(wysiwyg);
+    if (view === "split") return has(source) && has(rendered);
+    return has(rendered);
+  };
+  const started = performance.now();
+  location.hash = hash;
+  const poll = () => (shown() ? done(performance.now() - started) : requestAnimationFrame(poll));
+  requestAnimationFrame(poll);`;
+
+// In the page: one character typed into the focused editor, until the next frame begins (the
+// editor and the page have done their work for the key by then).
+const KEY_SCRIPT = `
+  const [selector, count, done] = arguments;
+  const editor = document.querySelector(selector);
+  editor.focus();
+  const times = [];
+  const frame = () => new Promise((resolve) => requestAnimationFrame(() => resolve()));
+  (async () => {
+    await frame();
+    for (let i = 0; i < count; i++) {
+      const started = performance.now();
+      document.execCommand("insertText", false, "x");
+      await frame();
+      times.push(performance.now() - started);
+      // Work the page defers past the key (a deferred render) must not land in the next figure.
+      await new Promise((resolve) => setTimeout(resolve, 50));
+    }
+    done(times);
+  })();`;
+
+const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
+
+async function setView(app, view) {
+  await app.session.execute(`document.querySelector('[data-mode="' + arguments[0] + '"]').click()`, view);
+}
+
+async function openTime(app, note, view) {
+  const times = [];
+  for (let run = 0; run < RUNS; run++) {
+    await app.session.executeAsync(OPEN_SCRIPT, route(notes.other), notes.other.title, view);
+    times.push(await app.session.executeAsync(OPEN_SCRIPT, route(note), note.title, view));
+  }
+  return median(times);
+}
+
+// In the page: leaves a note with unsaved typing for the other note, answering "don't save".
+const DISCARD_SCRIPT = `
+  const [hash, title, done] = arguments;
+  location.hash = hash;
+  const poll = () => {
+    document.querySelector("[data-answer=discard]")?.click();
+    const name = document.querySelector("[data-testid=doc-name]");
+    return name && name.textContent === "other.md" && document.body.textContent.includes(title) ? done(true) : requestAnimationFrame(poll);
+  };
+  requestAnimationFrame(poll);`;
+
+async function keystrokeTime(app, note, view) {
+  await app.session.executeAsync(OPEN_SCRIPT, route(note), note.title, view);
+  const times = await app.session.executeAsync(KEY_SCRIPT, view === "source" ? ".cm-content" : ".wysiwyg-surface", KEYSTROKES);
+  await app.session.executeAsync(DISCARD_SCRIPT, route(notes.other), notes.other.title);
+  return median(times);
+}
+
+const app = await App.start(join(buildDir, "brenlo-desktop"), { config: { mode: "offline", offline: { root_path: root, ignore: [] } } });
+try {
+  await app.waitForShownWindow(1280, 800);
+  await app.inWindow("main");
+  await app.session.call("POST", "/timeouts", { script: 300000 });
+  await app.session.executeAsync(OPEN_SCRIPT, route(notes.other), notes.other.title, "wysiwyg");
+  const figures = {};
+  for (const view of VIEWS) {
+    await setView(app, view);
+    figures[`open ${view}`] = { large: await openTime(app, notes.large, view), small: await openTime(app, notes.small, view) };
+  }
+  for (const view of ["source", "wysiwyg"]) {
+    await setView(app, view);
+    figures[`keystroke ${view}`] = { large: await keystrokeTime(app, notes.large, view), small: await keystrokeTime(app, notes.small, view) };
+  }
+  for (const [name, { large, small }] of Object.entries(figures)) {
+    console.log(`${name.padEnd(18)} 1 MB ${large.toFixed(1).padStart(8)} ms   10 KB ${small.toFixed(1).padStart(7)} ms   ratio ${(large / small).toFixed(2)}`);
+  }
+  const worst = Math.max(...Object.entries(GOALS).map(([name, goal]) => figures[name].large / goal));
+  console.log(`goals: open source <= 1000 ms, keystroke source <= 16 ms, keystroke wysiwyg <= 50 ms (1 MB note); worst figure over its goal:`);
+  console.log(`ratio ${worst.toFixed(3)}`);
+} finally {
+  await app.stop();
+  rmSync(root, { recursive: true, force: true });
+}

@@ -1,0 +1,169 @@
+// The side panel of the documents and mind-map pages: the repository's notes or maps as a tree,
+// opened by a click, created, renamed and deleted through the context menu.
+import { useCallback, useEffect, useMemo, useState, type MouseEvent } from "react";
+import { useLocation, useNavigate } from "react-router";
+import { navigateToDocument, navigateToMindMap } from "../app/navigation";
+import { showNotice } from "../components/notice";
+import { useTranslate } from "../i18n/I18nProvider";
+import { PanelPlaceholder } from "../layout/PanelPlaceholder";
+import { currentRepository, currentRepositoryKind } from "../stores/dataSourceSelectors";
+import { useDataSourceStore } from "../stores/dataSourceStore";
+import { useDocumentStore } from "../stores/documentStore";
+import { allFolders, buildFileTree, entryParts, folderPrefixes, type TreeNode } from "./buildFileTree";
+import { menuActions, type MenuAction } from "./contextMenu";
+import { useFileTreeStore, type TreeKind } from "./fileTreeStore";
+import { TreeContextMenu } from "./TreeContextMenu";
+import { TreeDialog, type DialogRequest } from "./TreeDialog";
+import { TreeHeader } from "./TreeHeader";
+import { TreeRows } from "./TreeRows";
+import type { TreeContext } from "./treeOperations";
+
+const TAB = "flex-1 border-b-2 px-3 py-2 text-xs font-medium transition-colors";
+
+/** The tree's slice of the data source: its list, pending map and listing state. */
+function useTreeList(tree: TreeKind) {
+  const docs = tree === "docs";
+  return {
+    entries: useDataSourceStore((state) => (docs ? state.files : state.kmFiles)),
+    pending: useDataSourceStore((state) => (docs ? state.pendingFiles : state.pendingKmFiles)),
+    listing: useDataSourceStore((state) => (docs ? state.listingFiles : state.kmListingFiles)),
+    loaded: useDataSourceStore((state) => (docs ? state.filesLoaded : state.kmFilesLoaded)),
+    truncated: useDataSourceStore((state) => (docs ? state.filesTruncated : state.kmFilesTruncated)),
+    total: useDataSourceStore((state) => (docs ? state.filesTotal : state.kmFilesTotal)),
+    load: useDataSourceStore((state) => (docs ? state.loadFiles : state.loadKmFiles)),
+  };
+}
+
+/** The path of the open file: the open note, or the map named by the mind-map page's address. */
+function useActivePath(tree: TreeKind): string | null {
+  const notePath = useDocumentStore((state) => state.path);
+  const { search } = useLocation();
+  return tree === "docs" ? notePath : new URLSearchParams(search).get("file");
+}
+
+function useLoadOnMount(load: () => Promise<void>, loaded: boolean) {
+  const config = useDataSourceStore((state) => state.config);
+  const loadConfig = useDataSourceStore((state) => state.loadConfig);
+  useEffect(() => {
+    if (!config) void loadConfig();
+    else if (!loaded) void load();
+  }, [config, loaded, load, loadConfig]);
+}
+
+function FilesTab({ tree }: { tree: TreeKind }) {
+  const t = useTranslate();
+  const navigate = useNavigate();
+  const list = useTreeList(tree);
+  const kind = useDataSourceStore(currentRepositoryKind);
+  const repository = useDataSourceStore(currentRepository);
+  const error = useDataSourceStore((state) => state.error);
+  const sortMode = useFileTreeStore((state) => state.sortMode[tree]);
+  const expanded = useFileTreeStore((state) => state.expandedDirs[tree]);
+  const panelOpen = useFileTreeStore((state) => state.panelExpanded[tree]);
+  const activePath = useActivePath(tree);
+  const [menu, setMenu] = useState<{ x: number; y: number; node: TreeNode; actions: MenuAction[] } | null>(null);
+  const [dialog, setDialog] = useState<DialogRequest | null>(null);
+  useLoadOnMount(list.load, list.loaded);
+
+  const root = useMemo(() => buildFileTree(list.entries, sortMode, t("status.fileList")), [list.entries, sortMode, t]);
+  const folders = useMemo(() => allFolders(list.entries), [list.entries]);
+  const rootPath = kind === "local" ? (repository?.local.rootPath?.trim() ?? "") : "";
+
+  useEffect(() => {
+    const open = activePath === null ? undefined : list.entries.find((entry) => entry.path === activePath);
+    if (open) useFileTreeStore.getState().expandDirs(tree, folderPrefixes(entryParts(open).join("/")));
+  }, [list.entries, activePath, tree]);
+
+  const context: TreeContext = {
+    tree,
+    kind,
+    root: rootPath,
+    t,
+    replaceLocation: (to) => void navigate(to, { replace: true }),
+  };
+
+  const openMenu = (event: MouseEvent, node: TreeNode) => {
+    event.preventDefault();
+    event.stopPropagation();
+    const target = node.file ? "file" : node.relPath === "" ? "root" : "folder";
+    setMenu({ x: event.clientX, y: event.clientY, node, actions: menuActions(target, tree === "docs", kind) });
+  };
+  const closeMenu = useCallback(() => setMenu(null), []);
+
+  const openFile = (node: TreeNode) => {
+    if (!node.file) return;
+    if (tree === "docs") navigateToDocument({ path: node.file.path, source: kind, repositoryId: repository?.id ?? null });
+    else navigateToMindMap(node.file.path);
+  };
+
+  const choose = (action: MenuAction) => {
+    if (!menu) return;
+    setMenu(null);
+    if (action === "open") openFile(menu.node);
+    else setDialog({ action, node: menu.node });
+  };
+
+  const localWithoutRoot = kind === "local" && rootPath === "";
+  return (
+    <div className="flex min-h-0 flex-1 flex-col" onContextMenu={(event) => !localWithoutRoot && openMenu(event, root)}>
+      <TreeHeader tree={tree} total={list.total} listing={list.listing} folders={folders} onRefresh={() => void list.load()} />
+      {error && (
+        <div className="mx-3 my-2 rounded-md border border-red-500/30 bg-error-bg px-3 py-2 text-xs text-red-600 dark:text-red-400">{error}</div>
+      )}
+      {localWithoutRoot ? (
+        <p className="px-4 py-3 text-xs leading-relaxed text-ink-muted">{t("fileTree.offlineRootMissing")}</p>
+      ) : (
+        panelOpen && (
+        <>
+          <TreeRows
+            root={root}
+            expanded={expanded}
+            activePath={activePath}
+            pendingPaths={list.pending}
+            onToggle={(dir) => useFileTreeStore.getState().toggleDir(tree, dir)}
+            onOpen={openFile}
+            onMenu={openMenu}
+          />
+          {list.entries.length === 0 && !list.listing && (
+            <p className="px-4 py-3 text-xs text-ink-muted">{t(tree === "docs" ? "fileTree.docs.noFiles" : "fileTree.mindmap.noFiles")}</p>
+          )}
+          {list.truncated && <p className="px-4 py-2 text-xs text-amber-600">{t("fileTree.truncated")}</p>}
+        </>
+        )
+      )}
+      {menu && <TreeContextMenu x={menu.x} y={menu.y} actions={menu.actions} onChoose={choose} onClose={closeMenu} />}
+      {dialog && (
+        <TreeDialog
+          request={dialog}
+          context={context}
+          onDone={(notice) => {
+            setDialog(null);
+            if (notice) showNotice(notice);
+          }}
+          onCancel={() => setDialog(null)}
+        />
+      )}
+    </div>
+  );
+}
+
+/** The panel with its two tabs: the tree, and search over the same kind of files. */
+export function FileTreePanel({ tree }: { tree: TreeKind }) {
+  const t = useTranslate();
+  const [tab, setTab] = useState<"files" | "search">("files");
+  const tabClass = (name: "files" | "search") =>
+    `${TAB} ${tab === name ? "border-accent text-ink" : "border-transparent text-ink-muted hover:text-ink"}`;
+  return (
+    <div className="flex h-full flex-col">
+      <div role="tablist" className="flex shrink-0 border-b border-hairline">
+        <button type="button" role="tab" aria-selected={tab === "files"} className={tabClass("files")} onClick={() => setTab("files")}>
+          {t("fileTree.tabs.files")}
+        </button>
+        <button type="button" role="tab" aria-selected={tab === "search"} className={tabClass("search")} onClick={() => setTab("search")}>
+          {t("fileTree.tabs.search")}
+        </button>
+      </div>
+      {tab === "files" ? <FilesTab tree={tree} /> : <PanelPlaceholder titleKey="nav.search" />}
+    </div>
+  );
+}

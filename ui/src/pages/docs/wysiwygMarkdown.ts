@@ -1,0 +1,66 @@
+// The WYSIWYG editor's Markdown, written block by block. The Markdown serializer's cost grows
+// faster than the note (it copies its whole output for every bold or italic run), so a long note
+// is written one top-level block at a time, and a block that has not changed since the last
+// write (ProseMirror keeps unchanged nodes as the same objects) is taken from a cache. The
+// result is the same text the serializer writes for the whole document.
+import type { Editor } from "@tiptap/core";
+import type { Node as ProseNode } from "@tiptap/pm/model";
+
+interface MarkdownSerializer {
+  serialize(document: ProseNode): string;
+}
+
+interface MarkdownStorage {
+  serializer: MarkdownSerializer;
+}
+
+const blocks = new WeakMap<ProseNode, string>();
+const prepared = new WeakSet<MarkdownSerializer>();
+
+/**
+ * The serializer builds its node and mark tables from the editor's extensions on every call;
+ * they never change for an editor, so they are built once and kept on the serializer.
+ */
+function prepare(serializer: MarkdownSerializer): MarkdownSerializer {
+  if (prepared.has(serializer)) return serializer;
+  const tables = serializer as unknown as { nodes: unknown; marks: unknown };
+  Object.defineProperty(serializer, "nodes", { value: tables.nodes });
+  Object.defineProperty(serializer, "marks", { value: tables.marks });
+  prepared.add(serializer);
+  return serializer;
+}
+
+const LISTS = new Set(["bulletList", "orderedList", "taskList"]);
+
+/** Two lists of one kind side by side are written apart from each other only in context. */
+function hasAdjacentLists(doc: ProseNode): boolean {
+  let previous: string | null = null;
+  let adjacent = false;
+  doc.forEach((block) => {
+    const type = block.type.name;
+    if (LISTS.has(type) && type === previous) adjacent = true;
+    previous = type;
+  });
+  return adjacent;
+}
+
+/** The editor's Markdown: its serializer's, or its plain text when it has none. */
+export function markdownOf(editor: Editor): string {
+  const storage = (editor.storage as unknown as Record<string, MarkdownStorage | undefined>).markdown;
+  if (!storage) return editor.getText();
+  const serializer = prepare(storage.serializer);
+  const { doc } = editor.state;
+  if (hasAdjacentLists(doc)) return serializer.serialize(doc);
+  const parts: string[] = [];
+  doc.forEach((block) => {
+    let text = blocks.get(block);
+    if (text === undefined) {
+      text = serializer.serialize(doc.type.create(null, block));
+      blocks.set(block, text);
+    }
+    parts.push(text);
+  });
+  // Blocks are separated by one blank line; a block's own closing line breaks (a table's) only
+  // count at the very end.
+  return parts.map((text, index) => (index < parts.length - 1 ? text.replace(/\n+$/, "") : text)).join("\n\n");
+}

@@ -1,0 +1,122 @@
+// The viewer window's page: the note read once, rendered, with its outline and properties beside it.
+import { useEffect, useMemo, useState } from "react";
+import { TitleBar } from "../components/TitleBar";
+import { BUTTON_CLASS } from "../components/controls";
+import { preferViewHandle } from "../documents/documentHandles";
+import { useTranslate } from "../i18n/I18nProvider";
+import { extractOutline, frontMatterValueText, parseFrontMatter, Preview, splitFrontMatter } from "../markdown";
+import { exportDocumentPdf } from "../pages/docs/exportPdf";
+import { loadViewerDocument, readViewerQuery, type ViewerState } from "./viewerDocument";
+import { saveViewerCopy } from "./viewerActions";
+
+// The query is read once: the window shows one note for its whole life.
+const QUERY = readViewerQuery(window.location.search);
+
+function useViewerDocument(): ViewerState {
+  const [state, setState] = useState<ViewerState>({ status: "loading" });
+  useEffect(() => {
+    let live = true;
+    void loadViewerDocument(QUERY).then((loaded) => live && setState(loaded));
+    return () => {
+      live = false;
+    };
+  }, []);
+  return state;
+}
+
+const SECTION_HEADING = "mb-1.5 text-xs font-semibold uppercase tracking-wide text-ink-muted";
+
+function ViewerOutline({ content }: { content: string }) {
+  const t = useTranslate();
+  const outline = useMemo(() => extractOutline(splitFrontMatter(content).body), [content]);
+  return (
+    <section className="px-4 pt-4" data-testid="viewer-outline">
+      <h3 className={SECTION_HEADING}>{t("docs.outlineTab")}</h3>
+      {outline.length === 0 ? (
+        <p className="text-sm text-ink-muted">{t("docs.viewer.noHeadings")}</p>
+      ) : (
+        outline.map((entry, index) => (
+          <button
+            key={`${entry.slug}:${index}`}
+            type="button"
+            className="block w-full truncate py-1 pr-3 text-left text-sm text-ink hover:bg-canvas"
+            style={{ paddingLeft: (entry.level - 1) * 14 + 12 }}
+            onClick={() => preferViewHandle()?.scrollToHeading?.(entry.slug)}
+          >
+            {entry.text || t("docs.emptyHeading")}
+          </button>
+        ))
+      )}
+    </section>
+  );
+}
+
+function ViewerProperties({ content }: { content: string }) {
+  const t = useTranslate();
+  const fields = useMemo(() => Object.entries(parseFrontMatter(content).data), [content]);
+  return (
+    <section className="px-4 pt-4 text-sm" data-testid="viewer-properties">
+      <h3 className={SECTION_HEADING}>{t("docs.properties")}</h3>
+      {fields.length === 0 ? (
+        <p className="text-ink-muted">{t("docs.viewer.noProperties")}</p>
+      ) : (
+        <dl className="space-y-1">
+          {fields.map(([key, value]) => (
+            <div key={key} className="flex gap-2">
+              <dt className="shrink-0 text-ink-muted">{key}</dt>
+              <dd className="min-w-0 break-words">{frontMatterValueText(value)}</dd>
+            </div>
+          ))}
+        </dl>
+      )}
+    </section>
+  );
+}
+
+function ViewerBody({ state }: { state: ViewerState }) {
+  const t = useTranslate();
+  if (state.status === "error") return <p className="selectable p-6 text-sm text-red-600 dark:text-red-400">{state.message}</p>;
+  if (state.status === "loading") return <p className="p-6 text-sm text-ink-muted">{t("docs.viewer.loading")}</p>;
+  return (
+    <div className="flex min-h-0 flex-1">
+      <Preview content={state.content} className="min-w-0 flex-1" />
+      <aside className="w-64 shrink-0 overflow-y-auto border-l border-hairline bg-surface pb-4">
+        <ViewerOutline content={state.content} />
+        <ViewerProperties content={state.content} />
+      </aside>
+    </div>
+  );
+}
+
+export function ViewerPage() {
+  const t = useTranslate();
+  const state = useViewerDocument();
+  const [saving, setSaving] = useState(false);
+  const ready = state.status === "ready" ? state : null;
+  const heading = ready ? ready.name : state.status === "loading" ? t("docs.viewer.loading") : t("docs.viewer.loadFailed");
+
+  const saveAs = async () => {
+    if (!ready) return;
+    setSaving(true);
+    await saveViewerCopy(ready.name, ready.content, t);
+    setSaving(false);
+  };
+
+  return (
+    <div className="flex h-full flex-col bg-canvas">
+      <TitleBar title={t("docs.viewer.title")} />
+      <header className="flex h-12 shrink-0 items-center gap-2 border-b border-hairline bg-surface px-4" data-testid="viewer-header">
+        <h1 className="selectable min-w-0 flex-1 truncate text-sm font-semibold text-ink" data-testid="viewer-name">
+          {heading}
+        </h1>
+        <button type="button" className={BUTTON_CLASS} disabled={!ready || saving} onClick={() => void saveAs()}>
+          {t("docs.saveAs")}
+        </button>
+        <button type="button" className={BUTTON_CLASS} disabled={!ready} onClick={() => ready && exportDocumentPdf(ready.content, ready.name)}>
+          {t("docs.exportPdf")}
+        </button>
+      </header>
+      <ViewerBody state={state} />
+    </div>
+  );
+}
