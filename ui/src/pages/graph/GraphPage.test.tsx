@@ -7,13 +7,22 @@ import type { DataSourceConfigView, RepositoryView } from "../../repository/reco
 import { initialDataSourceState, useDataSourceStore } from "../../stores/dataSourceStore";
 import { installFakeShell, type FakeShell } from "../../testing/fakeShell";
 import { useAnalysisStore } from "./analysisStore";
+import type { GraphData, GraphNode } from "./graphData";
 import { defaultGraphOptions } from "./graphOptions";
 import { useGraphOptionsStore } from "./graphOptionsStore";
 import { GraphPage } from "./GraphPage";
 
-// The canvas needs a real 2D context; the page's own logic is what is tested here.
+// The canvas needs a real 2D context: a stand-in lists the shown nodes as buttons that select them.
 vi.mock("./GraphCanvas", () => ({
-  GraphCanvas: ({ data }: { data: { nodes: unknown[] } }) => <div data-testid="graph-canvas">{data.nodes.length}</div>,
+  GraphCanvas: ({ data, onSelect }: { data: GraphData; onSelect(node: GraphNode): void }) => (
+    <div data-testid="graph-canvas">
+      {data.nodes.map((node) => (
+        <button key={node.id} type="button" onClick={() => onSelect(node)}>
+          {`node:${node.id}`}
+        </button>
+      ))}
+    </div>
+  ),
 }));
 
 beforeAll(() => {
@@ -81,6 +90,16 @@ describe("GraphPage", () => {
     fireEvent.click(screen.getByRole("button", { name: "重新分析" }));
     await waitFor(() => expect(shell.calls.filter((call) => call.name === "analyze_vault_cached")).toHaveLength(2));
     expect(shell.calls.at(-1)?.args).toEqual({ root: "/data/a", force: true });
+  });
+
+  it("opens a clicked note in its viewer window and names the selection", async () => {
+    useRepository("local", { rootPath: "/data/a" });
+    renderPage();
+    fireEvent.click(await screen.findByText("node:b.md"));
+    expect(screen.getByTestId("graph-selected").textContent).toBe("b.md（笔记 · 连接 1）");
+    await waitFor(() => expect(shell.calls.some((call) => call.name.startsWith("window:create:mdview-"))).toBe(true));
+    const created = shell.calls.find((call) => call.name.startsWith("window:create:"));
+    expect(created?.args.url).toBe("/mdview.html?path=%2Fdata%2Fa%2Fb.md&src=local&repo=local");
   });
 
   it("shows a failure with a retry that asks again", async () => {

@@ -7,10 +7,12 @@ import { useTranslate } from "../../i18n/I18nProvider";
 import { isRemoteConfigured } from "../../repository/repositories";
 import { currentRepository } from "../../stores/dataSourceSelectors";
 import { useDataSourceStore } from "../../stores/dataSourceStore";
+import { openViewerWindow } from "../../viewer/viewerWindows";
 import { useAnalysisStore } from "./analysisStore";
 import { GraphCanvas } from "./GraphCanvas";
 import { buildGraphData, filterGraphData, initialLayout, type GraphData, type GraphNode } from "./graphData";
 import { useGraphOptionsStore } from "./graphOptionsStore";
+import { viewerTargetOf } from "./viewerTarget";
 import { GraphLoadingWindow } from "./GraphLoadingWindow";
 import { GraphSettingsWindow } from "./GraphSettingsWindow";
 
@@ -48,7 +50,14 @@ export function GraphPage() {
   const graphData = useMemo(() => (result ? initialLayout(buildGraphData(result)) : EMPTY_GRAPH), [result]);
   const shown = useMemo(() => filterGraphData(graphData, filter), [graphData, filter]);
 
-  const select = (node: GraphNode) => setSelected(node);
+  // A note opens in its viewer window; a remote note by its path in the repository.
+  const select = (node: GraphNode) => {
+    setSelected(node);
+    if (node.kind !== "note" || !node.path) return;
+    const { files } = useDataSourceStore.getState();
+    const target = viewerTargetOf(node.path, mode, useAnalysisStore.getState().root ?? "", files);
+    void openViewerWindow(target.path, target.source, repository?.id);
+  };
 
   const overlay =
     mode === "remote" && !configured
