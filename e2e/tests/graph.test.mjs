@@ -83,6 +83,15 @@ const pointer = (app, x, y, press) =>
     }],
   });
 
+// Moves the pointer onto a node and answers its tooltip once shown: its text and how many
+// elements it holds.
+async function hover(app, node) {
+  await pointer(app, node.x, node.y, false);
+  return waitFor(() => app.session.execute(
+    `const tip = [...document.querySelectorAll('.float-tooltip-kap')].find((e) => e.style.display !== 'none' && e.textContent);
+     return tip ? { text: tip.textContent, elements: tip.querySelectorAll('*').length } : null;`), 10000, "the tooltip");
+}
+
 // Replaces the search text by typing. Clearing the field sends no input event, so an empty
 // keyword is typed as a space and a backspace.
 async function search(app, keyword) {
@@ -110,7 +119,7 @@ const countAnalysisCalls = (app) =>
 const analysisCalls = (app) => app.session.execute("return window.__BRENLO__.__graphCounting.count");
 
 async function openGraph(app) {
-  await click(app, "知识图谱", { selector: "nav a" });
+  await clickWhenShown(app, "知识图谱", { selector: "nav a" });
   await waitForText(app, "图谱设置");
 }
 
@@ -121,10 +130,14 @@ async function saveScreenshot(app, name) {
   if (folder) writeFileSync(join(folder, name), Buffer.from(png, "base64"));
 }
 
+// Clicks once the element is there (a page renders after its route changes).
+const clickWhenShown = (app, label, options) =>
+  waitFor(() => click(app, label, options).then(() => true), 15000, `"${label}" to click`);
+
 async function setTheme(app, label) {
-  await click(app, "设置", { selector: "nav a" });
-  await click(app, "界面");
-  await click(app, label);
+  await clickWhenShown(app, "设置", { selector: "nav a" });
+  await clickWhenShown(app, "界面");
+  await clickWhenShown(app, label);
 }
 
 export default {
@@ -164,13 +177,25 @@ export default {
       await search(app, "xss");
       await waitForCounts(app, 1, 0);
       const node = await restingNode(app, [96, 165, 250]);
-      await pointer(app, node.x, node.y, false);
-      const tooltip = await waitFor(() => app.session.execute(
-        `const tip = [...document.querySelectorAll('.float-tooltip-kap')].find((e) => e.style.display !== 'none' && e.textContent);
-         return tip ? { text: tip.textContent, elements: tip.querySelectorAll('*').length } : null;`), 10000, "the tooltip");
+      const tooltip = await hover(app, node);
       assert.deepEqual(tooltip, { text: `${INJECTED_TITLE}（1）`, elements: 0 });
       assert.equal(await app.session.execute("return document.querySelectorAll('img[src=x]').length"), 0);
       assert.equal(await app.session.execute("return window.__graphInjected ?? null"), null);
+    }],
+
+    ["clicking a note opens it in a viewer window", async (app) => {
+      // The library picks the node under the pointer between frames: hover first, then press.
+      const node = await restingNode(app, [96, 165, 250]);
+      await hover(app, node);
+      await pointer(app, node.x, node.y, true);
+      await waitForText(app, "笔记 · 连接 1");
+      const viewers = async () => (await app.invoke("window|get_all_windows")).value.filter((label) => label.startsWith("mdview-"));
+      const [label] = await waitFor(async () => ((await viewers()).length === 1 ? viewers() : null), 15000, "the viewer window");
+      await app.inWindow(label);
+      await waitForText(app, "Back to");
+      await app.inWindow("main");
+      await app.invoke("window|close", { label });
+      await waitFor(async () => (await viewers()).length === 0, 15000, "the viewer window to close");
       await search(app, "");
       await waitForCounts(app, 9, 6);
     }],
@@ -200,10 +225,9 @@ export default {
     }],
 
     ["the generated vault draws the counts of its analysis, light and dark", async (app) => {
-      await click(app, "设置", { selector: "nav a" });
-      await click(app, "文档仓库配置");
-      await waitForText(app, "新建仓库");
-      await click(app, "设为当前仓库");
+      await clickWhenShown(app, "设置", { selector: "nav a" });
+      await clickWhenShown(app, "文档仓库配置");
+      await clickWhenShown(app, "设为当前仓库");
       // The path guard lets the analysis into the active repository only.
       const reply = await waitFor(async () => {
         const answer = await app.invoke("analyze_vault_cached", { root: generated });
@@ -220,6 +244,8 @@ export default {
       await waitForText(app, `链接分析：${reply.files.length} 个笔记 · ${reply.graph.edges.length} 条链接`);
       await waitForCounts(app, nodeIds.size, links);
       await waitFor(async () => (await drawnNodes(app)) === String(nodeIds.size), 15000, "the first drawn frame");
+      // A node under the pointer would dim the others.
+      await pointer(app, 1, 1, false);
       assert.ok((await colourCentre(app, [96, 165, 250]))?.pixels > 100, "note nodes drawn in the light colour");
       await saveScreenshot(app, "graph-light.png");
 

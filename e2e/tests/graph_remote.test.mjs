@@ -58,7 +58,7 @@ export default {
       await click(app, "保存", { within: "[role=dialog]" });
       await waitForNoText(app, "请先配置仓库");
 
-      await click(app, "知识图谱", { selector: "nav a" });
+      await waitFor(() => click(app, "知识图谱", { selector: "nav a" }).then(() => true), 15000, "the navigation rail");
       await waitForText(app, "内部错误：知识图谱响应缺少 files 数组");
       await waitForText(app, "正在加载远端知识图谱...");
     }],

@@ -1,10 +1,11 @@
-import { cleanup, fireEvent, render, screen, waitFor } from "@testing-library/react";
+import { act, cleanup, fireEvent, render, screen, waitFor } from "@testing-library/react";
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
 import { I18nProvider } from "../../i18n/I18nProvider";
 import { useLocaleStore } from "../../i18n/localeStore";
 import { fallbackRepository } from "../../repository/repositories";
 import type { DataSourceConfigView, RepositoryView } from "../../repository/records";
 import { initialDataSourceState, useDataSourceStore } from "../../stores/dataSourceStore";
+import { resetRepositoryScope } from "../../stores/repositoryScope";
 import { installFakeShell, type FakeShell } from "../../testing/fakeShell";
 import { useAnalysisStore } from "./analysisStore";
 import type { GraphData, GraphNode } from "./graphData";
@@ -100,6 +101,20 @@ describe("GraphPage", () => {
     await waitFor(() => expect(shell.calls.some((call) => call.name.startsWith("window:create:mdview-"))).toBe(true));
     const created = shell.calls.find((call) => call.name.startsWith("window:create:"));
     expect(created?.args.url).toBe("/mdview.html?path=%2Fdata%2Fa%2Fb.md&src=local&repo=local");
+  });
+
+  it("asks again when a change of the repository list drops the running request", async () => {
+    let answer!: (reply: unknown) => void;
+    const reply = { root: "/data/a", files: [{ path: "a.md" }], graph: { edges: [] } };
+    shell.handle("analyze_vault_cached", () => new Promise((resolve) => (answer = resolve)));
+    useRepository("local", { rootPath: "/data/a" });
+    renderPage();
+    await waitFor(() => expect(shell.calls.filter((call) => call.name === "analyze_vault_cached")).toHaveLength(1));
+    shell.handle("analyze_vault_cached", () => reply);
+    act(() => resetRepositoryScope(null));
+    answer(reply);
+    expect(await screen.findByText("链接分析：1 个笔记 · 0 条链接")).toBeTruthy();
+    expect(shell.calls.filter((call) => call.name === "analyze_vault_cached")).toHaveLength(2);
   });
 
   it("shows a failure with a retry that asks again", async () => {

@@ -18,7 +18,11 @@ import { GraphSettingsWindow } from "./GraphSettingsWindow";
 
 const EMPTY_GRAPH: GraphData = { nodes: [], links: [] };
 
-/** Loads the analysis when the page opens and whenever the active repository changes. */
+/**
+ * Loads the analysis when the page opens and whenever the active repository changes, and again
+ * when the store was cleared while the page is shown (a change of the repository list drops a
+ * running request), so the page never waits for an answer that will not come.
+ */
 function useActiveAnalysis(repositoryId: string | null, configured: boolean, mode: "local" | "remote") {
   const seenId = useRef<{ id: string | null } | null>(null);
   useEffect(() => {
@@ -30,6 +34,11 @@ function useActiveAnalysis(repositoryId: string | null, configured: boolean, mod
     // A local repository reuses the back end's cache even after a switch; a remote one is fetched anew.
     void analysis.analyzeActive(changed && mode === "remote");
   }, [repositoryId, configured, mode]);
+
+  const cleared = useAnalysisStore((state) => !state.result && !state.loading && !state.error);
+  useEffect(() => {
+    if (configured && cleared) void useAnalysisStore.getState().analyzeActive(false);
+  }, [configured, cleared]);
 }
 
 export function GraphPage() {
