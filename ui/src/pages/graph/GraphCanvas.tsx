@@ -59,14 +59,15 @@ export function GraphCanvas(props: GraphCanvasProps) {
   });
   live.current.props = props;
   live.current.palette = graphPalette(theme);
+  /** The drawn radius of a node under the current appearance. */
+  const radiusOf = useRef((node: GraphNode) => {
+    const { nodeSizeBase, nodeSizeScale } = live.current.props.appearance;
+    return nodeRadius(node.degree, nodeSizeBase, nodeSizeScale);
+  }).current;
 
   useEffect(() => {
     const container = containerRef.current;
     if (!container) return;
-    const radiusOf = (node: GraphNode) => {
-      const { nodeSizeBase, nodeSizeScale } = live.current.props.appearance;
-      return nodeRadius(node.degree, nodeSizeBase, nodeSizeScale);
-    };
     const colorOfLink = (link: CanvasLink) => {
       const { palette, highlight } = live.current;
       const inSet = highlight.has(endId(link.source)) && highlight.has(endId(link.target));
@@ -146,7 +147,7 @@ export function GraphCanvas(props: GraphCanvasProps) {
       graph._destructor();
       graphRef.current = null;
     };
-  }, []);
+  }, [radiusOf]);
 
   const { data, forces } = props;
 
@@ -156,11 +157,8 @@ export function GraphCanvas(props: GraphCanvasProps) {
     delete containerRef.current?.dataset.drawnNodes;
     live.current.highlight = new Set();
     graph.graphData({ nodes: data.nodes, links: data.links.map((link) => ({ ...link })) });
-    const collide = usesCollision(data.nodes.length)
-      ? collideForce((node) => nodeRadius(node.degree, live.current.props.appearance.nodeSizeBase, live.current.props.appearance.nodeSizeScale))
-      : null;
-    graph.d3Force("collide", collide);
-  }, [data]);
+    graph.d3Force("collide", usesCollision(data.nodes.length) ? collideForce(radiusOf) : null);
+  }, [data, radiusOf]);
 
   useEffect(() => {
     const graph = graphRef.current;
