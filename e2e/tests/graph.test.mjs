@@ -153,6 +153,8 @@ export default {
   },
   tests: [
     ["draws the known vault with its counts, and the filters change them", async (app) => {
+      // The main window is shown once the start-up is done.
+      await app.waitForShownWindow(1280, 800);
       await app.inWindow("main");
       await openGraph(app);
       await waitForText(app, "链接分析：6 个笔记 · 4 条链接");
@@ -204,6 +206,7 @@ export default {
       // The orphan switch was left on and the search cleared by the tests above.
       assert.equal(await switchState(app, "孤立文件"), "true");
       await app.restart();
+      await app.waitForShownWindow(1280, 800);
       await app.inWindow("main");
       await openGraph(app);
       await waitForCounts(app, 9, 6);

@@ -3,7 +3,7 @@
 // good reply is drawn with its counts.
 import assert from "node:assert/strict";
 import { waitFor } from "../lib/app.mjs";
-import { click, dialogFieldId, typeInto, waitForNoText, waitForText } from "../lib/page.mjs";
+import { click, waitForText } from "../lib/page.mjs";
 import { RemoteDouble } from "../lib/remote_double.mjs";
 
 const PROJECT = "default";
@@ -41,23 +41,26 @@ async function retry(app) {
 
 export default {
   name: "graph page of a remote repository",
+  // The service starts first, with a graph reply that lacks its files, so the program's stored
+  // configuration can point at it.
+  options: async ({ buildDir }) => {
+    service = await RemoteDouble.start(buildDir, {
+      replies: [
+        { method: "GET", path: "/api/v1/health", body: { status: "ok" } },
+        { method: "GET", path: `/api/v1/projects/${PROJECT}/files`, body: { files: ["notes/a.md", "notes/b.md", "c.md"] } },
+        { method: "GET", path: GRAPH, body: { graph: {} } },
+      ],
+    });
+    return {
+      config: { mode: "online", remote: { base_url: service.url, project_id: PROJECT, timeout_ms: 10000, verify_tls: true } },
+    };
+  },
+  after: async () => service?.stop(),
   tests: [
-    ["a reply without files shows the service's message", async (app, { buildDir }) => {
-      service = await RemoteDouble.start(buildDir, {
-        replies: [
-          { method: "GET", path: "/api/v1/health", body: { status: "ok" } },
-          { method: "GET", path: `/api/v1/projects/${PROJECT}/files`, body: { files: ["notes/a.md", "notes/b.md", "c.md"] } },
-          { method: "GET", path: GRAPH, body: { graph: {} } },
-        ],
-      });
+    ["a reply without files shows the service's message", async (app) => {
+      // The main window is shown once the start-up is done.
+      await app.waitForShownWindow(1280, 800);
       await app.inWindow("main");
-      await waitForText(app, "编辑仓库");
-      await click(app, "远程仓库", { within: "[role=dialog]" });
-      await typeInto(app, "使用远程接口", service.url);
-      if (await dialogFieldId(app, "项目 ID")) await typeInto(app, "项目 ID", PROJECT);
-      await click(app, "保存", { within: "[role=dialog]" });
-      await waitForNoText(app, "请先配置仓库");
-
       await waitFor(() => click(app, "知识图谱", { selector: "nav a" }).then(() => true), 15000, "the navigation rail");
       await waitForText(app, "内部错误：知识图谱响应缺少 files 数组");
       await waitForText(app, "正在加载远端知识图谱...");
@@ -82,7 +85,6 @@ export default {
         15000,
         "the first drawn frame",
       );
-      await service.stop();
     }],
   ],
 };
