@@ -86,6 +86,8 @@ const pointer = (app, x, y, press) =>
 // Moves the pointer onto a node and answers its tooltip once shown: its text and how many
 // elements it holds.
 async function hover(app, node) {
+  // A move to where the pointer already is sends no event: come from elsewhere.
+  await pointer(app, 1, 1, false);
   await pointer(app, node.x, node.y, false);
   return waitFor(() => app.session.execute(
     `const tip = [...document.querySelectorAll('.float-tooltip-kap')].find((e) => e.style.display !== 'none' && e.textContent);

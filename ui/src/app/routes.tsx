@@ -2,7 +2,6 @@
 import { lazy, Suspense } from "react";
 import { Navigate, type RouteObject } from "react-router";
 import { AppLayout } from "../layout/AppLayout";
-import { GraphPage } from "../pages/graph/GraphPage";
 import { LaunchPage } from "../pages/LaunchPage";
 import { OverviewPage } from "../pages/OverviewPage";
 import { PendingPage } from "../pages/PendingPage";
@@ -16,6 +15,8 @@ const home = isEdition("llm") ? "/" : "/docs";
 
 // The editors are large: the documents page loads when it is first shown.
 const DocsPage = lazy(() => import("../pages/docs/DocsPage"));
+// So is the graph's canvas library: the graph page too.
+const GraphPage = lazy(() => import("../pages/graph/GraphPage").then((module) => ({ default: module.GraphPage })));
 
 const frameRoutes: EditionRoute[] = [
   isEdition("llm")
@@ -31,7 +32,14 @@ const frameRoutes: EditionRoute[] = [
   },
   { path: "share", element: <PendingPage titleKey="nav.share" descriptionKey="share.description" /> },
   { path: "mindmap", element: <PendingPage titleKey="nav.mindmap" /> },
-  { path: "graph", element: <GraphPage /> },
+  {
+    path: "graph",
+    element: (
+      <Suspense fallback={null}>
+        <GraphPage />
+      </Suspense>
+    ),
+  },
   { path: "search", element: <SearchRoutePage /> },
   { path: "chat", editions: ["llm"], element: <PendingPage titleKey="nav.chat" descriptionKey="ai.chat.description" /> },
   { path: "settings", element: <SettingsPage /> },
