@@ -17,6 +17,8 @@ const home = isEdition("llm") ? "/" : "/docs";
 // The editors are large: the documents page loads when it is first shown; so does the AI page.
 const DocsPage = lazy(() => import("../pages/docs/DocsPage"));
 const ChatPage = lazy(() => import("../pages/chat/ChatPage"));
+// So is the graph's canvas library: the graph page too.
+const GraphPage = lazy(() => import("../pages/graph/GraphPage").then((module) => ({ default: module.GraphPage })));
 
 const frameRoutes: EditionRoute[] = [
   isEdition("llm")
@@ -32,7 +34,14 @@ const frameRoutes: EditionRoute[] = [
   },
   { path: "share", element: <SharePage /> },
   { path: "mindmap", element: <PendingPage titleKey="nav.mindmap" /> },
-  { path: "graph", element: <PendingPage titleKey="nav.graph" descriptionKey="graph.description" /> },
+  {
+    path: "graph",
+    element: (
+      <Suspense fallback={null}>
+        <GraphPage />
+      </Suspense>
+    ),
+  },
   { path: "search", element: <SearchPage /> },
   {
     path: "chat",

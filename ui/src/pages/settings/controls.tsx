@@ -1,6 +1,7 @@
 // Small controls the settings pages share: a section card, a switch and a labelled field, with
 // the shared controls passed on.
 import { Children, type ReactNode } from "react";
+import { Switch, type SwitchProps } from "../../components/controls";
 
 export { BUTTON_CLASS, ErrorBanner, ICON_BUTTON_CLASS, INPUT_CLASS, Modal, PRIMARY_BUTTON_CLASS } from "../../components/controls";
 
@@ -16,28 +17,6 @@ export function Section({ title, hint, action, children }: { title: ReactNode; h
       </div>
       {Children.toArray(children).length > 0 && <div className="mt-4">{children}</div>}
     </section>
-  );
-}
-
-/** A dismissible error line; `onClose` drops the error from its store. */
-interface SwitchProps {
-  checked: boolean;
-  onChange(checked: boolean): void;
-  label: string;
-}
-
-export function Switch({ checked, onChange, label }: SwitchProps) {
-  return (
-    <button
-      type="button"
-      role="switch"
-      aria-checked={checked}
-      aria-label={label}
-      onClick={() => onChange(!checked)}
-      className={`relative inline-flex h-5 w-9 shrink-0 items-center rounded-full transition-colors ${checked ? "bg-accent-strong" : "bg-hairline"}`}
-    >
-      <span className={`inline-block h-4 w-4 rounded-full bg-white shadow transition-transform ${checked ? "translate-x-[18px]" : "translate-x-0.5"}`} />
-    </button>
   );
 }
 

@@ -2,7 +2,8 @@
 // and maintenance. Their values start from the defaults each time a page is shown.
 import { useState } from "react";
 import { useTranslate } from "../../../i18n/I18nProvider";
-import { Field, Section, Switch, SwitchRow } from "../controls";
+import { Switch } from "../../../components/controls";
+import { Field, Section, SwitchRow } from "../controls";
 import { ButtonGroup, CheckBox, InactiveButton, PreviewNotice, TextInput, WarningBox } from "./previewControls";
 
 export function EmbeddingPreviewPage() {

@@ -2,7 +2,8 @@
 // providers.
 import { useState } from "react";
 import { useTranslate } from "../../../i18n/I18nProvider";
-import { Field, Section, Switch, SwitchRow } from "../controls";
+import { Switch } from "../../../components/controls";
+import { Field, Section, SwitchRow } from "../controls";
 import { ButtonGroup, PreviewNotice, TextInput } from "./previewControls";
 
 type SourceMode = "web" | "anytxt" | "both";

@@ -1,0 +1,162 @@
+#!/usr/bin/env node
+// The graph page against the bare canvas library, in the real program under Xvfb (started through
+// WebDriver as the end-to-end tests do), on a generated vault of 5,000 notes and 20,000 links.
+//
+//   node bench/graph/bench.mjs <build dir>
+//
+// For each side, timed inside the page with performance.now():
+//   first frame  ours: from opening the graph route (the analysis already in the page's store) to
+//                the first frame that has drawn every node; the library's: from handing it the
+//                same nodes and links, at the same first positions and zoom in a box of the same
+//                size, to its first frame with the nodes in its simulation.
+//   frame rate   animation frames per second over the 3 s after the first frame, while the
+//                simulation runs.
+// Each side runs three times, alternating; the medians are printed. The last line is
+// "ratio <ours / library first frame>".
+import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { join, resolve } from "node:path";
+import { fileURLToPath } from "node:url";
+import { App, waitFor } from "../../e2e/lib/app.mjs";
+import { click, waitForText } from "../../e2e/lib/page.mjs";
+
+const NOTES = 5000;
+const LINKS_PER_NOTE = 4;
+const ROUNDS = 3;
+const FPS_WINDOW_MS = 3000;
+
+const here = fileURLToPath(new URL(".", import.meta.url));
+const buildDir = resolve(process.argv[2] || "build");
+const library = readFileSync(join(here, "../../ui/node_modules/force-graph/dist/force-graph.min.js"), "utf8");
+
+// A fixed-seed vault: note i sits in one of ten folders, carries one of twenty tags, and links to
+// four other notes by wiki link. Every note has a tag, so there are no orphans and both sides
+// draw every node with the page's default filters.
+function writeVault(folder) {
+  let seed = 20260101;
+  const random = () => ((seed = (seed * 1103515245 + 12345) % 2147483648) / 2147483648);
+  const name = (index) => `note-${index}`;
+  for (let index = 0; index < NOTES; index++) {
+    const dir = join(folder, `topic-${index % 10}`);
+    mkdirSync(dir, { recursive: true });
+    const links = Array.from({ length: LINKS_PER_NOTE }, () => `[[${name(Math.floor(random() * NOTES))}]]`);
+    writeFileSync(join(dir, `${name(index)}.md`), `---\ntags: [tag${index % 20}]\n---\n# Note ${index}\n\n${links.join(" ")}\n`);
+  }
+}
+
+const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
+
+// Animation frames per second over the window, counted in the page.
+const FRAME_RATE = `
+  const done = arguments[arguments.length - 1];
+  const start = performance.now();
+  let frames = 0;
+  const tick = (now) => {
+    frames++;
+    if (now - start < ${FPS_WINDOW_MS}) requestAnimationFrame(tick);
+    else done(frames * 1000 / (now - start));
+  };
+  requestAnimationFrame(tick);`;
+
+async function measureOurs(app) {
+  await click(app, "文档", { selector: "nav a" });
+  await waitFor(() => app.session.execute("return !document.querySelector('[data-testid=graph-canvas]')"), 15000, "the graph to close");
+  const elapsed = await app.session.executeAsync(`
+    const done = arguments[arguments.length - 1];
+    const start = performance.now();
+    const observer = new MutationObserver(() => {
+      const canvas = document.querySelector('[data-testid=graph-canvas]');
+      if (!canvas || !canvas.dataset.drawnNodes) return;
+      observer.disconnect();
+      done(performance.now() - start);
+    });
+    observer.observe(document.body, { subtree: true, childList: true, attributes: true, attributeFilter: ['data-drawn-nodes'] });
+    location.hash = '#/graph';`);
+  const fps = await app.session.executeAsync(FRAME_RATE);
+  const size = await app.session.execute(
+    "const box = document.querySelector('[data-testid=graph-canvas]'); return { width: box.clientWidth, height: box.clientHeight }");
+  return { elapsed, fps, size };
+}
+
+// The library alone in a box of the page canvas's size, at the page's starting zoom.
+async function measureLibrary(app, data, size) {
+  await click(app, "文档", { selector: "nav a" });
+  const elapsed = await app.session.executeAsync(`
+    const [data, size, done] = arguments;
+    const box = document.createElement('div');
+    box.id = 'bench-library';
+    box.style.cssText = 'position:fixed;left:0;top:0;background:#fff;z-index:1000';
+    box.style.width = size.width + 'px';
+    box.style.height = size.height + 'px';
+    document.body.appendChild(box);
+    const start = performance.now();
+    let reported = false;
+    window.__benchGraph = new ForceGraph(box)
+      .width(box.clientWidth).height(box.clientHeight)
+      .zoom(1.000001, 0)
+      .onRenderFramePost(() => {
+        // Frames before the data reaches the simulation draw nothing.
+        if (reported || data.nodes[0].index === undefined) return;
+        reported = true;
+        done(performance.now() - start);
+      })
+      .graphData(data);`, data, size);
+  const fps = await app.session.executeAsync(FRAME_RATE);
+  await app.session.execute("window.__benchGraph.pauseAnimation(); window.__benchGraph._destructor(); document.getElementById('bench-library').remove()");
+  return { elapsed, fps };
+}
+
+// The nodes and links the page builds from the analysis, as plain data for the library, placed
+// where the page first places them (the same spiral), so that both sides draw the same picture.
+const LIBRARY_DATA = `
+  const analysis = arguments[0];
+  const nodes = new Map();
+  const links = [];
+  const add = (id) => { if (!nodes.has(id)) nodes.set(id, { id, degree: 0 }); };
+  for (const file of analysis.files) add(file.path);
+  for (const file of analysis.files) for (const tag of file.tags) { add('#' + tag); links.push({ source: file.path, target: '#' + tag }); }
+  for (const edge of analysis.graph.edges) { const target = edge.resolved || edge.target; add(target); links.push({ source: edge.source, target }); }
+  for (const link of links) { nodes.get(link.source).degree++; nodes.get(link.target).degree++; }
+  const list = [...nodes.values()];
+  const radius = 40 * Math.sqrt(list.length);
+  [...list].sort((a, b) => b.degree - a.degree || (a.id < b.id ? -1 : a.id > b.id ? 1 : 0)).forEach((node, i) => {
+    const ratio = Math.sqrt(0.04 + 0.96 * (i + 0.5) / list.length);
+    const angle = i * 137.508 * Math.PI / 180;
+    node.x = radius * ratio * Math.cos(angle);
+    node.y = radius * ratio * Math.sin(angle);
+  });
+  return { nodes: list, links };`;
+
+const root = mkdtempSync("/tmp/brenlo-bench-graph-");
+let app;
+try {
+  const vault = join(root, "vault");
+  writeVault(vault);
+  app = await App.start(join(buildDir, "brenlo-desktop"), {
+    config: { mode: "offline", offline: { root_path: vault }, repositories: [{ id: "bench", name: "bench", kind: "local", local: { root_path: vault } }], active_repository_id: "bench" },
+  });
+  await app.inWindow("main");
+  await waitFor(() => click(app, "知识图谱", { selector: "nav a" }).then(() => true), 30000, "the navigation rail");
+  await waitForText(app, "链接分析：");
+  await waitFor(() => app.session.execute("return document.querySelector('[data-testid=graph-canvas]')?.dataset.drawnNodes ?? null"), 120000, "the first analysis");
+
+  const analysis = (await app.invoke("analyze_vault_cached", { root: vault })).value;
+  const data = await app.session.execute(LIBRARY_DATA, analysis);
+  await app.session.execute(library);
+  console.log(`vault: ${analysis.files.length} notes, ${analysis.graph.edges.length} links; drawn: ${data.nodes.length} nodes, ${data.links.length} links`);
+
+  const ours = [];
+  const bare = [];
+  for (let round = 0; round < ROUNDS; round++) {
+    ours.push(await measureOurs(app));
+    bare.push(await measureLibrary(app, data, ours.at(-1).size));
+    console.log(`round ${round + 1}: page ${ours.at(-1).elapsed.toFixed(0)} ms, ${ours.at(-1).fps.toFixed(1)} fps; library ${bare.at(-1).elapsed.toFixed(0)} ms, ${bare.at(-1).fps.toFixed(1)} fps`);
+  }
+  const oursFirst = median(ours.map((run) => run.elapsed));
+  const bareFirst = median(bare.map((run) => run.elapsed));
+  console.log(`first frame: page ${oursFirst.toFixed(0)} ms, library ${bareFirst.toFixed(0)} ms`);
+  console.log(`frame rate while the simulation runs: page ${median(ours.map((run) => run.fps)).toFixed(1)} fps, library ${median(bare.map((run) => run.fps)).toFixed(1)} fps`);
+  console.log(`ratio ${(oursFirst / bareFirst).toFixed(2)}`);
+} finally {
+  if (app) await app.stop();
+  rmSync(root, { recursive: true, force: true });
+}

@@ -1,0 +1,264 @@
+// The graph page in the real window, on local repositories: a hand-written vault whose counts
+// are known, and a generated one whose counts come from the back end's own analysis. The canvas
+// is read back pixel by pixel to find the nodes it drew, so hovering and clicking hit real nodes.
+import assert from "node:assert/strict";
+import { execFileSync } from "node:child_process";
+import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
+import { join } from "node:path";
+import { fileURLToPath } from "node:url";
+import { waitFor } from "../lib/app.mjs";
+import { click, waitForText } from "../lib/page.mjs";
+
+const INJECTED_TITLE = `<img src=x onerror="window.__graphInjected = 1">`;
+
+// Notes whose graph is known: 6 notes, the tags #idea and #solo, the broken target "missing";
+// links alpha→beta, alpha→missing, beta→gamma, xss→alpha and the two tag links. lonely is the
+// only orphan.
+const FIXTURE = {
+  "alpha.md": "---\ntitle: Alpha\n---\nSee [[beta]] and [[missing]].\n",
+  "beta.md": "# Beta\n\nOn to [gamma](gamma.md).\n",
+  "gamma.md": "---\ntags: [idea]\n---\n# Gamma\n",
+  "tagonly.md": "---\ntags: [solo]\n---\nNothing links here.\n",
+  "lonely.md": "# Lonely\n",
+  "xss.md": `---\ntitle: '${INJECTED_TITLE}'\n---\nBack to [[alpha]].\n`,
+};
+
+const root = mkdtempSync("/tmp/brenlo-e2e-graph-");
+process.once("exit", () => rmSync(root, { recursive: true, force: true }));
+const fixture = join(root, "fixture");
+mkdirSync(fixture);
+for (const [name, text] of Object.entries(FIXTURE)) writeFileSync(join(fixture, name), text);
+const generated = join(root, "generated");
+const makeVault = fileURLToPath(new URL("../../bench/corpus/make_vault", import.meta.url));
+execFileSync(makeVault, ["--notes", "300", "--seed", "3", "--out", generated]);
+
+const repository = (id, rootPath) => ({ id, name: id, kind: "local", local: { root_path: rootPath } });
+
+const stats = (app) => app.session.execute("const e = document.querySelector('[data-testid=graph-stats]'); return e ? e.textContent : null");
+async function waitForCounts(app, nodes, links) {
+  let shown = null;
+  await waitFor(async () => (shown = await stats(app))?.startsWith(`节点 ${nodes} · 关系 ${links} · 缩放 `), 15000, `${nodes} nodes and ${links} links`)
+    .catch((error) => {
+      throw new Error(`${error.message}; shown: ${shown}`);
+    });
+}
+const drawnNodes = (app) =>
+  app.session.execute("const e = document.querySelector('[data-testid=graph-canvas]'); return e ? e.dataset.drawnNodes ?? null : null");
+
+// The centre (in viewport pixels) of the pixels drawn in the colour `rgb`, or null.
+const colourCentre = (app, rgb) =>
+  app.session.execute(
+    `const [r, g, b] = arguments[0];
+     const canvas = document.querySelector('[data-testid=graph-canvas] canvas');
+     if (!canvas) return null;
+     const { data, width, height } = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height);
+     let sx = 0, sy = 0, n = 0;
+     for (let i = 0; i < data.length; i += 4) {
+       if (Math.abs(data[i] - r) < 4 && Math.abs(data[i + 1] - g) < 4 && Math.abs(data[i + 2] - b) < 4 && data[i + 3] > 250) {
+         const p = i / 4; sx += p % width; sy += Math.floor(p / width); n++;
+       }
+     }
+     if (n === 0) return null;
+     const box = canvas.getBoundingClientRect();
+     return { x: Math.round(box.left + (sx / n) * box.width / width), y: Math.round(box.top + (sy / n) * box.height / height), pixels: n };`,
+    rgb,
+  );
+
+// Waits until the one node of this colour stops moving, and answers where it rests.
+async function restingNode(app, rgb) {
+  let last = null;
+  return waitFor(async () => {
+    const now = await colourCentre(app, rgb);
+    const still = now && last && Math.abs(now.x - last.x) <= 1 && Math.abs(now.y - last.y) <= 1;
+    last = now;
+    return still ? now : null;
+  }, 40000, "the node to come to rest");
+}
+
+const pointer = (app, x, y, press) =>
+  app.session.call("POST", "/actions", {
+    actions: [{
+      type: "pointer", id: "mouse", parameters: { pointerType: "mouse" },
+      actions: [{ type: "pointerMove", origin: "viewport", x, y }, ...(press ? [{ type: "pointerDown", button: 0 }, { type: "pointerUp", button: 0 }] : [])],
+    }],
+  });
+
+// Moves the pointer onto a node and answers its tooltip once shown: its text and how many
+// elements it holds.
+async function hover(app, node) {
+  // A move to where the pointer already is sends no event: come from elsewhere.
+  await pointer(app, 1, 1, false);
+  await pointer(app, node.x, node.y, false);
+  return waitFor(() => app.session.execute(
+    `const tip = [...document.querySelectorAll('.float-tooltip-kap')].find((e) => e.style.display !== 'none' && e.textContent);
+     return tip ? { text: tip.textContent, elements: tip.querySelectorAll('*').length } : null;`), 10000, "the tooltip");
+}
+
+// Replaces the search text by typing. Clearing the field sends no input event, so an empty
+// keyword is typed as a space and a backspace.
+async function search(app, keyword) {
+  const field = await app.session.find("input[type=search]");
+  await app.session.call("POST", `/element/${field}/clear`, {});
+  await app.session.call("POST", `/element/${field}/value`, { text: keyword || " \uE003" });
+}
+
+const switchState = (app, label) =>
+  app.session.execute("return document.querySelector(`[role=switch][aria-label='${arguments[0]}']`).getAttribute('aria-checked')", label);
+
+// Counts the analysis requests the page sends from now on.
+const countAnalysisCalls = (app) =>
+  app.session.execute(`
+    const bridge = window.__BRENLO__;
+    if (!bridge.__graphCounting) {
+      const invoke = bridge.invoke;
+      bridge.__graphCounting = { count: 0 };
+      bridge.invoke = (command, args) => {
+        if (command === "analyze_vault_cached") bridge.__graphCounting.count++;
+        return invoke(command, args);
+      };
+    }
+    bridge.__graphCounting.count = 0;`);
+const analysisCalls = (app) => app.session.execute("return window.__BRENLO__.__graphCounting.count");
+
+async function openGraph(app) {
+  await clickWhenShown(app, "知识图谱", { selector: "nav a" });
+  await waitForText(app, "图谱设置");
+}
+
+async function saveScreenshot(app, name) {
+  const folder = process.env.E2E_SCREENSHOT_DIR;
+  const png = await app.session.screenshot();
+  assert.ok(png.length > 1000, "a screenshot of the window");
+  if (folder) writeFileSync(join(folder, name), Buffer.from(png, "base64"));
+}
+
+// Clicks once the element is there (a page renders after its route changes).
+const clickWhenShown = (app, label, options) =>
+  waitFor(() => click(app, label, options).then(() => true), 15000, `"${label}" to click`);
+
+async function setTheme(app, label) {
+  await clickWhenShown(app, "设置", { selector: "nav a" });
+  await clickWhenShown(app, "界面");
+  await clickWhenShown(app, label);
+}
+
+export default {
+  name: "graph page",
+  options: {
+    config: {
+      // The data source mirrors the active repository, as the repository commands keep it.
+      mode: "offline",
+      offline: { root_path: fixture },
+      repositories: [repository("fixture", fixture), repository("generated", generated)],
+      active_repository_id: "fixture",
+    },
+  },
+  tests: [
+    ["draws the known vault with its counts, and the filters change them", async (app) => {
+      // The main window is shown once the start-up is done.
+      await app.waitForShownWindow(1280, 800);
+      await app.inWindow("main");
+      await openGraph(app);
+      await waitForText(app, "链接分析：6 个笔记 · 4 条链接");
+      await waitForCounts(app, 8, 6);
+      await waitFor(async () => (await drawnNodes(app)) === "8", 15000, "the first drawn frame");
+
+      await click(app, "孤立文件");
+      await waitForCounts(app, 9, 6);
+      await click(app, "仅显示已创建的笔记");
+      await waitForCounts(app, 8, 5);
+      await click(app, "标签");
+      await waitForCounts(app, 6, 3);
+      await click(app, "标签");
+      await click(app, "仅显示已创建的笔记");
+      await search(app, "ALPHA");
+      await waitForCounts(app, 1, 0);
+      await search(app, "");
+      await waitForCounts(app, 9, 6);
+    }],
+
+    ["a title with markup shows as text in its tooltip", async (app) => {
+      await search(app, "xss");
+      await waitForCounts(app, 1, 0);
+      const node = await restingNode(app, [96, 165, 250]);
+      const tooltip = await hover(app, node);
+      assert.deepEqual(tooltip, { text: `${INJECTED_TITLE}（1）`, elements: 0 });
+      assert.equal(await app.session.execute("return document.querySelectorAll('img[src=x]').length"), 0);
+      assert.equal(await app.session.execute("return window.__graphInjected ?? null"), null);
+    }],
+
+    ["clicking a note opens it in a viewer window", async (app) => {
+      // The library picks the node under the pointer between frames: hover first, then press.
+      const node = await restingNode(app, [96, 165, 250]);
+      await hover(app, node);
+      await pointer(app, node.x, node.y, true);
+      await waitForText(app, "笔记 · 连接 1");
+      const viewers = async () => (await app.invoke("window|get_all_windows")).value.filter((label) => label.startsWith("mdview-"));
+      const [label] = await waitFor(async () => ((await viewers()).length === 1 ? viewers() : null), 15000, "the viewer window");
+      await app.inWindow(label);
+      await waitForText(app, "Back to");
+      await app.inWindow("main");
+      await app.invoke("window|close", { label });
+      await waitFor(async () => (await viewers()).length === 0, 15000, "the viewer window to close");
+      await search(app, "");
+      await waitForCounts(app, 9, 6);
+    }],
+
+    ["the options survive a restart of the program", async (app) => {
+      // The orphan switch was left on and the search cleared by the tests above.
+      assert.equal(await switchState(app, "孤立文件"), "true");
+      await app.restart();
+      await app.waitForShownWindow(1280, 800);
+      await app.inWindow("main");
+      await openGraph(app);
+      await waitForCounts(app, 9, 6);
+      assert.equal(await switchState(app, "孤立文件"), "true");
+      const stored = JSON.parse(await app.session.execute("return localStorage.getItem('brenlo:graph-options')"));
+      assert.equal(stored.version, 2);
+      assert.equal(stored.state.filter.orphans, true);
+    }],
+
+    ["a second visit draws from the page's store without asking the back end", async (app) => {
+      await countAnalysisCalls(app);
+      await click(app, "文档", { selector: "nav a" });
+      await openGraph(app);
+      await waitForCounts(app, 9, 6);
+      assert.equal(await analysisCalls(app), 0);
+      await click(app, "重新分析");
+      await waitFor(async () => (await analysisCalls(app)) === 1, 15000, "the forced analysis");
+      await waitForCounts(app, 9, 6);
+    }],
+
+    ["the generated vault draws the counts of its analysis, light and dark", async (app) => {
+      await clickWhenShown(app, "设置", { selector: "nav a" });
+      await clickWhenShown(app, "文档仓库配置");
+      await clickWhenShown(app, "设为当前仓库");
+      // The path guard lets the analysis into the active repository only.
+      const reply = await waitFor(async () => {
+        const answer = await app.invoke("analyze_vault_cached", { root: generated });
+        return answer.ok ? answer.value : null;
+      }, 15000, "the repository to be active");
+      const nodeIds = new Set([
+        ...reply.files.map((file) => file.path),
+        ...reply.files.flatMap((file) => file.tags.map((tag) => `#${tag}`)),
+        ...reply.graph.edges.map((edge) => edge.resolved ?? edge.target),
+      ]);
+      const links = reply.files.reduce((sum, file) => sum + file.tags.length, 0) + reply.graph.edges.length;
+
+      await openGraph(app);
+      await waitForText(app, `链接分析：${reply.files.length} 个笔记 · ${reply.graph.edges.length} 条链接`);
+      await waitForCounts(app, nodeIds.size, links);
+      await waitFor(async () => (await drawnNodes(app)) === String(nodeIds.size), 15000, "the first drawn frame");
+      // A node under the pointer would dim the others.
+      await pointer(app, 1, 1, false);
+      assert.ok((await colourCentre(app, [96, 165, 250]))?.pixels > 100, "note nodes drawn in the light colour");
+      await saveScreenshot(app, "graph-light.png");
+
+      await setTheme(app, "深色");
+      await openGraph(app);
+      await waitFor(async () => (await colourCentre(app, [147, 197, 253]))?.pixels > 100, 15000, "note nodes in the dark colour");
+      await saveScreenshot(app, "graph-dark.png");
+      await setTheme(app, "浅色");
+    }],
+  ],
+};

@@ -1,0 +1,226 @@
+// The link analysis of a vault: the reply of analyze_vault_cached and of the remote knowledge
+// graph, which share one shape. The reader checks the three parts every caller relies on and
+// coerces everything else, because the remote service's reply is not trusted to be well formed.
+import { checkKnowledgeGraphReply } from "../../repository/knowledgeGraphReply";
+
+export type LinkKind = "WIKI" | "MARKDOWN";
+export type JsonValue = string | number | boolean | null | JsonValue[] | { [key: string]: JsonValue };
+
+/** The counters of links not taken as note links, by reason, in the order they are written. */
+const EXCLUDED_LINK_COUNTERS = ["image", "external", "absolute", "anchor", "asset", "empty", "other"] as const;
+/** The counters of the vault summary, in the order they are written. */
+const SUMMARY_COUNTERS = [
+  "files",
+  "bytes",
+  "lines",
+  "characters",
+  "words",
+  "internalLinks",
+  "internalLinkOccurrences",
+  "uniqueTargets",
+  "brokenLinks",
+  "orphans",
+  "images",
+  "codeBlocks",
+] as const;
+
+export type ExcludedLinkCounts = Record<(typeof EXCLUDED_LINK_COUNTERS)[number], number>;
+export type VaultSummary = Record<(typeof SUMMARY_COUNTERS)[number], number>;
+
+export interface NoteHeading {
+  level: number;
+  text: string;
+  slug: string;
+  line: number;
+}
+
+export interface NoteLink {
+  raw: string;
+  target: string;
+  label: string;
+  anchor: string | null;
+  kind: LinkKind;
+  line: number;
+}
+
+export interface NoteAnalysis {
+  path: string;
+  name: string;
+  title: string;
+  size: number;
+  lines: number;
+  characters: number;
+  words: number;
+  headings: NoteHeading[];
+  tags: string[];
+  frontMatter: Record<string, JsonValue>;
+  internalLinks: NoteLink[];
+  internalLinkTargets: string[];
+  internalLinkCount: number;
+  internalLinkOccurrences: number;
+  excludedLinks: ExcludedLinkCounts;
+  images: number;
+  codeBlocks: number;
+  codeLines: number;
+}
+
+export interface AnalysisOptions {
+  includeCodeBlocks: boolean;
+  referenceLinks: boolean;
+  assetExtensions: string[];
+  excludedDirs: string[];
+}
+
+export interface GraphEdge {
+  source: string;
+  raw: string;
+  target: string;
+  kind: LinkKind;
+  line: number;
+  resolved: string | null;
+}
+
+export interface BrokenLink {
+  source: string;
+  link: NoteLink;
+}
+
+export interface LinkGraph {
+  edges: GraphEdge[];
+  outgoing: Record<string, string[]>;
+  backlinks: Record<string, string[]>;
+  brokenLinks: BrokenLink[];
+  orphans: string[];
+}
+
+export interface VaultAnalysis {
+  root: string;
+  generatedAt: string;
+  options: AnalysisOptions;
+  summary: VaultSummary;
+  files: NoteAnalysis[];
+  graph: LinkGraph;
+}
+
+type Raw = Record<string, unknown>;
+
+const isObject = (value: unknown): value is Raw => value !== null && typeof value === "object" && !Array.isArray(value);
+const objectOf = (value: unknown): Raw => (isObject(value) ? value : {});
+const text = (value: unknown, fallback = ""): string => (typeof value === "string" ? value : fallback);
+const count = (value: unknown): number => (typeof value === "number" && Number.isFinite(value) ? value : 0);
+const texts = (value: unknown): string[] => (Array.isArray(value) ? value.filter((item) => typeof item === "string") : []);
+const list = <T>(value: unknown, read: (item: unknown) => T): T[] => (Array.isArray(value) ? value.map(read) : []);
+const nonEmptyText = (value: unknown): string | null => (typeof value === "string" && value !== "" ? value : null);
+const linkKind = (value: unknown): LinkKind => (value === "MARKDOWN" ? "MARKDOWN" : "WIKI");
+const lastSegment = (path: string) => path.slice(path.lastIndexOf("/") + 1);
+
+function readTextLists(value: unknown): Record<string, string[]> {
+  const lists: Record<string, string[]> = {};
+  for (const [key, items] of Object.entries(objectOf(value))) {
+    lists[key] = texts(items);
+  }
+  return lists;
+}
+
+function readHeading(value: unknown): NoteHeading {
+  const raw = objectOf(value);
+  const headingText = text(raw.text);
+  return { level: count(raw.level), text: headingText, slug: text(raw.slug, headingText), line: count(raw.line) };
+}
+
+function readLink(value: unknown): NoteLink {
+  const raw = objectOf(value);
+  const target = text(raw.target);
+  return {
+    raw: text(raw.raw),
+    target,
+    label: text(raw.label, target),
+    anchor: nonEmptyText(raw.anchor),
+    kind: linkKind(raw.kind),
+    line: count(raw.line),
+  };
+}
+
+/** The named counters of a record, in the order given, each coerced to a number. */
+function readCounters<K extends string>(value: unknown, keys: readonly K[]): Record<K, number> {
+  const raw = objectOf(value);
+  return Object.fromEntries(keys.map((key) => [key, count(raw[key])])) as Record<K, number>;
+}
+
+function readNote(value: unknown): NoteAnalysis {
+  const raw = objectOf(value);
+  const path = text(raw.path);
+  const name = text(raw.name, lastSegment(path));
+  return {
+    path,
+    name,
+    title: text(raw.title, name),
+    size: count(raw.size),
+    lines: count(raw.lines),
+    characters: count(raw.characters),
+    words: count(raw.words),
+    headings: list(raw.headings, readHeading),
+    tags: texts(raw.tags),
+    frontMatter: objectOf(raw.frontMatter) as Record<string, JsonValue>,
+    internalLinks: list(raw.internalLinks, readLink),
+    internalLinkTargets: texts(raw.internalLinkTargets),
+    internalLinkCount: count(raw.internalLinkCount),
+    internalLinkOccurrences: count(raw.internalLinkOccurrences),
+    excludedLinks: readCounters(raw.excludedLinks, EXCLUDED_LINK_COUNTERS),
+    images: count(raw.images),
+    codeBlocks: count(raw.codeBlocks),
+    codeLines: count(raw.codeLines),
+  };
+}
+
+function readOptions(value: unknown): AnalysisOptions {
+  const raw = objectOf(value);
+  return {
+    includeCodeBlocks: raw.includeCodeBlocks === true,
+    referenceLinks: raw.referenceLinks !== false,
+    assetExtensions: texts(raw.assetExtensions),
+    excludedDirs: texts(raw.excludedDirs),
+  };
+}
+
+function readEdge(value: unknown): GraphEdge {
+  const raw = objectOf(value);
+  return {
+    source: text(raw.source),
+    raw: text(raw.raw),
+    target: text(raw.target),
+    kind: linkKind(raw.kind),
+    line: count(raw.line),
+    resolved: nonEmptyText(raw.resolved),
+  };
+}
+
+function readGraph(raw: Raw): LinkGraph {
+  return {
+    edges: list(raw.edges, readEdge),
+    outgoing: readTextLists(raw.outgoing),
+    backlinks: readTextLists(raw.backlinks),
+    brokenLinks: list(raw.brokenLinks, (item) => {
+      const broken = objectOf(item);
+      return { source: text(broken.source), link: readLink(broken.link) };
+    }),
+    orphans: texts(raw.orphans),
+  };
+}
+
+/**
+ * Reads an analysis reply of either source. Throws the reply check's error when the value is not
+ * an object or lacks the files array or the graph object; every other field is coerced to its
+ * type (non-strings to "", non-finite numbers to 0, lists to their string items).
+ */
+export function normalizeVaultAnalysis(reply: unknown): VaultAnalysis {
+  const raw = checkKnowledgeGraphReply(reply);
+  return {
+    root: text(raw.root),
+    generatedAt: text(raw.generatedAt),
+    options: readOptions(raw.options),
+    summary: readCounters(raw.summary, SUMMARY_COUNTERS),
+    files: list(raw.files, readNote),
+    graph: readGraph(raw.graph as Raw),
+  };
+}

@@ -1,0 +1,163 @@
+import { act, cleanup, render } from "@testing-library/react";
+import { afterEach, beforeAll, describe, expect, it, vi } from "vitest";
+import type { GraphData, GraphNode } from "./graphData";
+import { defaultGraphOptions, type GraphAppearance } from "./graphOptions";
+
+// The canvas library needs a real 2D context, which jsdom lacks: a stand-in records what the
+// component configures, so the test can call the accessors as the library would.
+const instances: FakeGraph[] = [];
+class FakeGraph {
+  config = new Map<string, unknown>();
+  forces = new Map<string, unknown>([
+    ["charge", chainable()],
+    ["link", chainable()],
+    ["center", chainable()],
+  ]);
+  destroyed = false;
+  constructor() {
+    const proxy: FakeGraph = new Proxy(this, {
+      get: (target, name: string) =>
+        name in target
+          ? target[name as keyof FakeGraph]
+          : (...args: unknown[]) => {
+              if (args.length === 0) return target.config.get(name);
+              target.config.set(name, args[0]);
+              return proxy;
+            },
+    });
+    instances.push(proxy);
+    return proxy;
+  }
+  d3Force(name: string, force?: unknown) {
+    if (force === undefined) return this.forces.get(name);
+    this.forces.set(name, force);
+    return instances.find((graph) => graph.forces === this.forces);
+  }
+  _destructor() {
+    this.destroyed = true;
+  }
+  call<T>(name: string, ...args: unknown[]): T {
+    return (this.config.get(name) as (...values: unknown[]) => T)(...args);
+  }
+}
+/** A d3 force whose every setter answers the force again. */
+function chainable(): Record<string, () => unknown> {
+  const force: Record<string, () => unknown> = new Proxy({}, { get: () => () => force });
+  return force;
+}
+
+vi.mock("force-graph", () => ({ default: FakeGraph }));
+
+beforeAll(() => {
+  vi.stubGlobal("ResizeObserver", class { observe() {} disconnect() {} });
+});
+afterEach(() => {
+  cleanup();
+  instances.length = 0;
+});
+
+const nodesOf = (count: number, label = (index: number) => `n${index}`): GraphData => ({
+  nodes: Array.from({ length: count }, (_, index) => ({ id: `n${index}.md`, label: label(index), kind: "note", degree: 1, orphan: false, x: 0, y: 0 })),
+  links: [],
+});
+
+async function mount(
+  data: GraphData,
+  handlers: { onSelect?: (node: GraphNode) => void; onZoomChange?: (zoom: number) => void } = {},
+  appearance: Partial<GraphAppearance> = {},
+) {
+  const { GraphCanvas } = await import("./GraphCanvas");
+  const options = defaultGraphOptions();
+  const view = render(
+    <GraphCanvas
+      data={data}
+      appearance={{ ...options.appearance, ...appearance }}
+      forces={options.forces}
+      onSelect={handlers.onSelect ?? (() => {})}
+      onZoomChange={handlers.onZoomChange ?? (() => {})}
+    />,
+  );
+  return { graph: instances[0], view };
+}
+
+function drawnTexts(graph: FakeGraph, node: GraphNode): string[] {
+  const texts: string[] = [];
+  const context = new Proxy({} as Record<string, unknown>, {
+    get: (target, name: string) => (name === "fillText" ? (text: string) => texts.push(text) : name in target ? target[name] : () => {}),
+    set: (target, name: string, value) => ((target[name] = value), true),
+  });
+  graph.call("nodeCanvasObject", node, context, 1);
+  return texts;
+}
+
+describe("GraphCanvas", () => {
+  it.each([
+    [200, true],
+    [201, false],
+  ])("with %i shown nodes draws labels: %s", async (count, labelled) => {
+    const data = nodesOf(count);
+    const { graph } = await mount(data);
+    expect(drawnTexts(graph, data.nodes[0]).length > 0).toBe(labelled);
+  });
+
+  it.each([
+    [1500, true],
+    [1501, false],
+  ])("with %i shown nodes attaches the collision force: %s", async (count, attached) => {
+    const { graph } = await mount(nodesOf(count));
+    expect(typeof graph.forces.get("collide") === "function").toBe(attached);
+    expect(typeof graph.forces.get("radial")).toBe("function");
+  });
+
+  it("shows a title with markup in its tooltip as text", async () => {
+    const data = nodesOf(1, () => `<img src=x onerror="window.injected=1">`);
+    const { graph } = await mount(data);
+    const tooltip = document.createElement("div");
+    tooltip.innerHTML = graph.call<string>("nodeLabel", data.nodes[0]);
+    expect(tooltip.querySelector("*")).toBeNull();
+    expect(tooltip.textContent).toBe(`<img src=x onerror="window.injected=1">（1）`);
+  });
+
+  it("shows a link's tooltip only from the label zoom on, escaped", async () => {
+    const { graph } = await mount(nodesOf(2));
+    const link = { source: "n0.md", target: "n1.md", label: "<b>x</b>", kind: "wiki", weight: 1 };
+    expect(graph.call("linkLabel", link)).toBe("");
+    act(() => graph.call("onZoom", { k: 1.2 }));
+    expect(graph.call("linkLabel", link)).toBe("&lt;b&gt;x&lt;/b&gt;");
+  });
+
+  it("paints arrows only while they are switched on, their tip on the target's circle", async () => {
+    const data = nodesOf(2);
+    const { graph } = await mount(data, {}, { arrows: true });
+    const points: number[][] = [];
+    const context = new Proxy({} as Record<string, unknown>, {
+      get: (_target, name: string) => (name === "moveTo" || name === "lineTo" ? (x: number, y: number) => points.push([x, y]) : () => {}),
+      set: () => true,
+    });
+    const source = { ...data.nodes[0], x: 0, y: 0 };
+    const target = { ...data.nodes[1], x: 100, y: 0, degree: 0 };
+    graph.call("linkCanvasObject", { source, target, kind: "wiki", weight: 1 }, context);
+    // Degree 0 with the default sizes: radius √2 × 1.8.
+    expect(points[0][0]).toBeCloseTo(100 - Math.sqrt(2) * 1.8);
+    expect(points[0][1]).toBe(0);
+    expect(points).toHaveLength(4);
+    cleanup();
+    instances.length = 0;
+
+    const { graph: plain } = await mount(data);
+    expect(plain.config.get("linkCanvasObject")).toBeUndefined();
+  });
+
+  it("starts at zoom 1, reports clicks, and destroys the instance on unmount", async () => {
+    const onSelect = vi.fn();
+    const onZoomChange = vi.fn();
+    const data = nodesOf(1);
+    const { graph, view } = await mount(data, { onSelect, onZoomChange });
+    expect(graph.config.get("zoom")).toBe(1.000001);
+    expect(onZoomChange).toHaveBeenCalledWith(1);
+    graph.call("onNodeClick", data.nodes[0]);
+    expect(onSelect).toHaveBeenCalledWith(data.nodes[0]);
+    view.unmount();
+    expect(graph.destroyed).toBe(true);
+  });
+});

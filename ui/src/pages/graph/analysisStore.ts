@@ -1,0 +1,113 @@
+// The link analysis the graph page shows, kept per repository for the life of the window so a
+// second visit to the page draws at once without asking the back end again.
+import { create } from "zustand";
+import { errorMessage } from "../../lib/invoke";
+import { normalizeVaultAnalysis, type VaultAnalysis } from "../../lib/commands/vaultAnalysis";
+import { currentAdapter } from "../../stores/dataSourceSelectors";
+import { useDataSourceStore } from "../../stores/dataSourceStore";
+import { joinRepositoryScope } from "../../stores/repositoryScope";
+
+export type AnalysisSource = "offline" | "remote";
+
+export interface StoredAnalysis {
+  result: VaultAnalysis;
+  root: string;
+  source: AnalysisSource;
+}
+
+export interface AnalysisState {
+  result: VaultAnalysis | null;
+  /** Where the result comes from, as shown to the user. */
+  root: string | null;
+  source: AnalysisSource | null;
+  repositoryId: string | null;
+  resultsByRepo: Record<string, StoredAnalysis>;
+  loading: boolean;
+  error: string | null;
+  /** The repository whose request is running; an answer for any other is dropped. */
+  inflightKey: string | null;
+}
+
+export interface AnalysisActions {
+  /**
+   * Answers the active repository's analysis. Without `force` a stored result is reused and a
+   * running request for the same repository is not repeated. Failures land in `error` and
+   * answer null; so does an answer that arrives after the user moved to another repository.
+   */
+  analyzeActive(force?: boolean): Promise<VaultAnalysis | null>;
+  /** Forgets the stored result of `repositoryId` (when given) and what the page shows now. */
+  clearFor(repositoryId: string | null): void;
+  reset(): void;
+}
+
+export const initialAnalysisState = (): AnalysisState => ({
+  result: null,
+  root: null,
+  source: null,
+  repositoryId: null,
+  resultsByRepo: {},
+  loading: false,
+  error: null,
+  inflightKey: null,
+});
+
+export const useAnalysisStore = create<AnalysisState & AnalysisActions>()((set, get) => ({
+  ...initialAnalysisState(),
+
+  analyzeActive: async (force = false) => {
+    let adapter;
+    try {
+      adapter = currentAdapter(useDataSourceStore.getState());
+    } catch (failure) {
+      set({ loading: false, error: errorMessage(failure) });
+      return null;
+    }
+    const key = adapter.id;
+    const state = get();
+    if (!force) {
+      if (state.loading && state.inflightKey === key) return state.result;
+      const stored =
+        state.repositoryId === key && state.result && state.root !== null && state.source
+          ? { result: state.result, root: state.root, source: state.source }
+          : state.resultsByRepo[key];
+      if (stored) {
+        set({ ...stored, repositoryId: key, error: null });
+        return stored.result;
+      }
+    }
+
+    set({ loading: true, error: null, inflightKey: key });
+    try {
+      const result = normalizeVaultAnalysis(await adapter.graph(force));
+      if (get().inflightKey !== key) return null;
+      const remote = adapter.kind === "remote";
+      const entry: StoredAnalysis = {
+        result,
+        root: remote && result.root ? result.root : adapter.rootLabel,
+        source: remote ? "remote" : "offline",
+      };
+      set({
+        ...entry,
+        repositoryId: key,
+        resultsByRepo: { ...get().resultsByRepo, [key]: entry },
+        loading: false,
+        error: null,
+        inflightKey: null,
+      });
+      return result;
+    } catch (failure) {
+      if (get().inflightKey === key) set({ loading: false, error: errorMessage(failure), inflightKey: null });
+      return null;
+    }
+  },
+
+  clearFor: (repositoryId) => {
+    const resultsByRepo = { ...get().resultsByRepo };
+    if (repositoryId !== null) delete resultsByRepo[repositoryId];
+    set({ resultsByRepo, result: null, root: null, source: null, repositoryId: null, loading: false, error: null, inflightKey: null });
+  },
+
+  reset: () => set(initialAnalysisState()),
+}));
+
+joinRepositoryScope({ reset: (activeId) => useAnalysisStore.getState().clearFor(activeId) });
