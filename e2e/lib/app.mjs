@@ -159,12 +159,19 @@ export class App {
   // Starts `command` in the current window when the command may close that window: the step's
   // script answers first and the command runs after it, in a task of its own. (A window that
   // closes while a script of the session still runs in it leaves the script without a result.)
-  // The command's reply is lost with the window: wait for the effect instead.
+  // A window that went away meanwhile for its own reasons (the splash closes itself) ends the
+  // step as well; any other failure is the step's. The command's reply is lost with the window:
+  // wait for the effect instead.
   async invokeClosing(command, args = {}) {
-    await this.session.execute(
-      `const [command, args] = arguments;
-       setTimeout(() => window.__BRENLO__.invoke(command, args).catch(() => {}));`,
-      command, args);
+    const handle = await this.session.call("GET", "/window");
+    try {
+      await this.session.execute(
+        `const [command, args] = arguments;
+         setTimeout(() => window.__BRENLO__.invoke(command, args).catch(() => {}));`,
+        command, args);
+    } catch (error) {
+      if ((await this.session.handles()).includes(handle)) throw error;
+    }
   }
 
   // Calls the shell's invoke in the current window; answers {ok, value} or {ok: false, error}.

@@ -8,9 +8,11 @@ export const waitForText = (app, text) => waitFor(async () => (await pageText(ap
 export const waitForNoText = (app, text) =>
   waitFor(async () => !(await pageText(app)).includes(text), 15000, `"${text}" to go`);
 
-// Clicks the element of `selector` inside `within` whose accessible label or text is `label`.
+// Clicks the element of `selector` inside `within` whose accessible label or text is `label`,
+// once it is there and enabled: as a user would, it waits for a page that is still catching up
+// with the back end (a busy machine draws late).
 export async function click(app, label, { selector = "button, a", within = "body" } = {}) {
-  const clicked = await app.session.execute(
+  const clickNow = () => app.session.execute(
     `const [selector, within, label] = arguments;
      const scopes = [...document.querySelectorAll(within)];
      const scope = scopes[scopes.length - 1];
@@ -19,7 +21,7 @@ export async function click(app, label, { selector = "button, a", within = "body
      if (found) found.click();
      return Boolean(found);`,
     selector, within, label);
-  assert.ok(clicked, `nothing to click labelled "${label}" in ${within}`);
+  await waitFor(clickNow, 15000, `something to click labelled "${label}" in ${within}`);
 }
 
 // The id of the input that `labelText` labels in the open dialog; null when there is none.
