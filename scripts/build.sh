@@ -12,4 +12,7 @@ if [ ! -f "$build_dir/CMakeCache.txt" ]; then
   fi
   cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "${launcher[@]}"
 fi
+# With precompiled headers the cache can serve a compile only when it may overlook their defines and
+# time stamps.
+export CCACHE_SLOPPINESS=pch_defines,time_macros
 cmake --build "$build_dir" -j "$jobs"
