@@ -7,11 +7,15 @@ import { mkdirSync, mkdtempSync, rmSync } from "node:fs";
 import { join } from "node:path";
 import { waitFor } from "./app.mjs";
 
-// The window that a running window manager announces on the root window, or null.
+// The window that a running window manager announces on the root window, or null. A manager that
+// has ended may leave its announcement on the root window; the window it names is gone then.
 function supportingWindow() {
   try {
     const line = execFileSync("xprop", ["-root", "_NET_SUPPORTING_WM_CHECK"], { encoding: "utf8", stdio: ["ignore", "pipe", "ignore"] });
-    return (line.match(/window id # (0x[0-9a-f]+)/) || [])[1] || null;
+    const window = (line.match(/window id # (0x[0-9a-f]+)/) || [])[1];
+    if (!window) return null;
+    execFileSync("xprop", ["-id", window, "_NET_SUPPORTING_WM_CHECK"], { stdio: "ignore" });  // fails when it is gone
+    return window;
   } catch {
     return null;
   }
@@ -48,5 +52,6 @@ export async function startWindowManager() {
 export async function stopWindowManager(wm) {
   if (wm.process.exitCode === null) wm.process.kill();
   await wm.exited;
+  await waitFor(() => supportingWindow() === null, 10000, "openbox to let go of the screen");
   rmSync(wm.root, { recursive: true, force: true });
 }
