@@ -15,6 +15,7 @@ const home = isEdition("llm") ? "/" : "/docs";
 
 // The editors are large: the documents page loads when it is first shown.
 const DocsPage = lazy(() => import("../pages/docs/DocsPage"));
+const MindMapPage = lazy(() => import("../pages/mindmap/MindMapPage"));
 
 const frameRoutes: EditionRoute[] = [
   isEdition("llm")
@@ -29,7 +30,14 @@ const frameRoutes: EditionRoute[] = [
     ),
   },
   { path: "share", element: <PendingPage titleKey="nav.share" descriptionKey="share.description" /> },
-  { path: "mindmap", element: <PendingPage titleKey="nav.mindmap" /> },
+  {
+    path: "mindmap",
+    element: (
+      <Suspense fallback={null}>
+        <MindMapPage />
+      </Suspense>
+    ),
+  },
   { path: "graph", element: <PendingPage titleKey="nav.graph" descriptionKey="graph.description" /> },
   { path: "search", element: <SearchRoutePage /> },
   { path: "chat", editions: ["llm"], element: <PendingPage titleKey="nav.chat" descriptionKey="ai.chat.description" /> },
