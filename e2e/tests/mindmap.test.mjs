@@ -1,0 +1,123 @@
+// The mind-map page in the real window: a map opened from the tree is edited with the keyboard
+// in the editor frame and saved back as two-space JSON; undo takes back the last node; a file
+// that is not JSON opens as a Markdown outline; a second map replaces the first in a fresh frame;
+// cancelling the unsaved-changes question keeps the page and the tree on the open map.
+import assert from "node:assert/strict";
+import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { join } from "node:path";
+import { waitFor } from "../lib/app.mjs";
+import { waitForText } from "../lib/page.mjs";
+import { rowSelector, waitForRow } from "../lib/file_tree.mjs";
+import { enterFrame, isEditing, KEY, leaveFrame, nodeTexts, pressKeys, selectedText, storedTexts } from "../lib/mindmap.mjs";
+
+const parent = mkdtempSync("/tmp/brenlo-e2e-mindmap-");
+const root = join(parent, "vault");
+mkdirSync(root, { recursive: true });
+const planPath = join(root, "plan.km");
+const outlinePath = join(root, "outline.km");
+writeFileSync(planPath, JSON.stringify({ root: { data: { text: "计划" }, children: [] }, template: "default", theme: "fresh-blue", version: "1.4.43" }));
+writeFileSync(outlinePath, "# 大纲\n\n## 第一章\n\n## 第二章\n");
+
+const openFromTree = async (app, name) => {
+  await leaveFrame(app);
+  await waitForRow(app, name);
+  await app.session.click(await app.session.find(rowSelector(name)));
+};
+
+const headerFile = (app) => app.session.execute("return document.querySelector('[data-testid=mindmap-file]')?.textContent ?? null");
+const hashFile = async (app) => new URLSearchParams((await app.session.execute("return location.hash")).split("?")[1] ?? "").get("file");
+const selectedRow = (app) => app.session.execute("return document.querySelector('[role=treeitem][aria-selected=true]')?.dataset.relPath ?? null");
+
+async function waitForMap(app, texts) {
+  await enterFrame(app);
+  await waitFor(async () => JSON.stringify(await nodeTexts(app)) === JSON.stringify(texts), 20000, `the map ${texts.join(",")}`);
+}
+
+let screenshotDir = null;
+
+async function screenshot(app, name) {
+  mkdirSync(screenshotDir, { recursive: true });
+  writeFileSync(join(screenshotDir, name), Buffer.from(await app.session.screenshot(), "base64"));
+}
+
+async function save(app) {
+  await leaveFrame(app);
+  await app.session.click(await app.session.find("[data-testid=mindmap-save]"));
+  await waitForText(app, "思维导图已保存");
+}
+
+export default {
+  name: "mind map",
+  options: ({ buildDir }) => {
+    screenshotDir = join(buildDir, "e2e-screenshots");
+    return { config: { mode: "offline", offline: { root_path: root, ignore: [] } } };
+  },
+  after: () => rmSync(parent, { recursive: true, force: true }),
+  tests: [
+    ["a child and a sibling added with the keyboard are saved as two-space JSON", async (app) => {
+      await app.waitForShownWindow(1280, 800);
+      await app.inWindow("main");
+      await app.session.execute("location.hash = '#/mindmap'");
+      await waitForText(app, "请从左侧目录树中选择一个 .KM 思维导图文件。");
+      await openFromTree(app, "plan.km");
+      await waitForMap(app, ["计划"]);
+
+      await pressKeys(app, [KEY.tab]);
+      await waitFor(() => isEditing(app), 10000, "the new child in edit");
+      await pressKeys(app, [..."子主题"]);
+      await waitFor(async () => (await selectedText(app)) === "子主题", 10000, "the typed text on the node");
+      await pressKeys(app, [KEY.enter]);
+      await waitFor(async () => !(await isEditing(app)), 10000, "the edit to end");
+      await pressKeys(app, [KEY.enter]);
+      await waitFor(async () => (await nodeTexts(app))?.length === 3, 10000, "the sibling");
+      await pressKeys(app, [KEY.enter]);
+      assert.deepEqual(await nodeTexts(app), ["计划", "子主题", "分支主题"]);
+
+      await leaveFrame(app);
+      await waitFor(async () => (await headerFile(app))?.includes("未保存"), 10000, "the unsaved mark");
+      await save(app);
+      const stored = readFileSync(planPath, "utf8");
+      assert.deepEqual(storedTexts(stored), ["计划", "子主题", "分支主题"]);
+      assert.equal(stored, JSON.stringify(JSON.parse(stored), null, 2));
+      assert.ok(!(await headerFile(app)).includes("未保存"));
+    }],
+
+    ["undo takes back the last node before saving", async (app) => {
+      await enterFrame(app);
+      await pressKeys(app, ["z"], KEY.control);
+      await waitFor(async () => (await nodeTexts(app))?.length === 2, 10000, "the undone sibling");
+      await save(app);
+      assert.deepEqual(storedTexts(readFileSync(planPath, "utf8")), ["计划", "子主题"]);
+    }],
+
+    ["a file that is not JSON opens as an outline in a fresh frame", async (app) => {
+      await enterFrame(app);
+      const firstFrame = await app.session.execute("window.__firstFrame = true; return true");
+      assert.ok(firstFrame);
+      await openFromTree(app, "outline.km");
+      await waitForMap(app, ["大纲", "第一章", "第二章"]);
+      assert.equal(await app.session.execute("return window.__firstFrame ?? null"), null);
+      await leaveFrame(app);
+      assert.equal(await headerFile(app), outlinePath);
+    }],
+
+    ["cancelling the unsaved-changes question keeps the open map", async (app) => {
+      await enterFrame(app);
+      await pressKeys(app, [KEY.tab]);
+      await waitFor(async () => (await nodeTexts(app))?.length === 4, 10000, "a new child");
+      await pressKeys(app, [KEY.escape]);
+      await openFromTree(app, "plan.km");
+      await waitFor(() => app.session.execute("return Boolean(document.querySelector('[data-testid=mindmap-unsaved-dialog]'))"), 10000, "the question");
+      assert.match(await app.session.execute("return document.querySelector('[data-testid=mindmap-unsaved-dialog]').innerText"),
+        new RegExp(`是否保存「${outlinePath}」的修改后再打开新的思维导图？`));
+      await app.session.execute("document.querySelector('[data-testid=mindmap-unsaved-dialog] [data-answer=cancel]').click()");
+      await waitFor(async () => (await hashFile(app)) === outlinePath, 10000, "the address back on the open map");
+      assert.match(await headerFile(app), /outline\.km · 未保存$/);
+      assert.equal(await selectedRow(app), "outline.km");
+      await enterFrame(app);
+      assert.equal((await nodeTexts(app)).length, 4);
+      await leaveFrame(app);
+      await screenshot(app, "mindmap-page.png");
+    }],
+  ],
+};
