@@ -112,6 +112,7 @@ export default {
         new RegExp(`是否保存「${outlinePath}」的修改后再打开新的思维导图？`));
       await app.session.execute("document.querySelector('[data-testid=mindmap-unsaved-dialog] [data-answer=cancel]').click()");
       await waitFor(async () => (await hashFile(app)) === outlinePath, 10000, "the address back on the open map");
+      assert.equal(await app.session.execute("return Boolean(document.querySelector('[data-testid=mindmap-unsaved-dialog]'))"), false);
       assert.match(await headerFile(app), /outline\.km · 未保存$/);
       assert.equal(await selectedRow(app), "outline.km");
       await enterFrame(app);

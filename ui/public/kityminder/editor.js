@@ -314,6 +314,7 @@
     this.editing = null;
     this.composing = false;
     this.receiver.classList.remove("km-editing");
+    this.receiver.removeAttribute("style");
     this.receiver.value = "";
     return editing;
   };

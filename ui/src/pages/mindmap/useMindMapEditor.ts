@@ -58,6 +58,8 @@ export function useMindMapEditor() {
   const openPathRef = useRef<string | null>(null);
   const importing = useRef(false);
   const loadToken = useRef(0);
+  // The address a cancelled switch is leaving, until the address is back on the open map.
+  const abandonedTarget = useRef<string | null>(null);
 
   const openMap = useCallback((path: string | null) => {
     openPathRef.current = path;
@@ -158,7 +160,9 @@ export function useMindMapEditor() {
 
   // Opens the map the address names once the frame is ready, asking first about unsaved changes.
   useEffect(() => {
-    if (!ready || !file || file === openPath || pendingTarget !== null || pendingContent.current) return;
+    if (file === openPath) abandonedTarget.current = null;
+    if (!ready || !file || file === openPath || file === abandonedTarget.current) return;
+    if (pendingTarget !== null || pendingContent.current) return;
     if (dirty) setPendingTarget(file);
     else void load(file);
   }, [ready, file, openPath, dirty, pendingTarget, load]);
@@ -194,6 +198,7 @@ export function useMindMapEditor() {
       const target = pendingTarget;
       if (!target) return;
       const abandon = () => {
+        abandonedTarget.current = target;
         setPendingTarget(null);
         const open = openPathRef.current;
         setSearchParams(open ? { file: open } : {}, { replace: true });
