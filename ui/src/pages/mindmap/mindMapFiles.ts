@@ -25,7 +25,7 @@ export function formatMindMap(content: string): string {
 export function exportFileName(mapPath: string, format: ExportFormat): string {
   const last = mapPath.replace(/\\/g, "/").split("/").pop() ?? "";
   const dot = last.lastIndexOf(".");
-  const stem = dot > 0 ? last.slice(0, dot) : last;
+  const stem = dot >= 0 ? last.slice(0, dot) : last;
   return `${stem || "mindmap"}.${EXPORT_EXTENSIONS[format]}`;
 }
 
