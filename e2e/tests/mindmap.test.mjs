@@ -3,9 +3,10 @@
 // that is not JSON opens as a Markdown outline; a second map replaces the first in a fresh frame;
 // cancelling the unsaved-changes question keeps the page and the tree on the open map.
 import assert from "node:assert/strict";
-import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { waitFor } from "../lib/app.mjs";
+import { choosePath, focusDialog } from "../lib/gtk_dialog.mjs";
 import { waitForText } from "../lib/page.mjs";
 import { rowSelector, waitForRow } from "../lib/file_tree.mjs";
 import { enterFrame, isEditing, KEY, leaveFrame, nodeTexts, pressKeys, selectedText, storedTexts } from "../lib/mindmap.mjs";
@@ -39,6 +40,17 @@ async function screenshot(app, name) {
   mkdirSync(screenshotDir, { recursive: true });
   writeFileSync(join(screenshotDir, name), Buffer.from(await app.session.screenshot(), "base64"));
 }
+
+async function exportTo(app, format, path) {
+  await leaveFrame(app);
+  await app.session.click(await app.session.find(`[data-export=${format}]`));
+  await focusDialog("保存文件");
+  await choosePath(path);
+  await waitFor(() => existsSync(path) && readFileSync(path).length > 0, 20000, `the exported ${format}`);
+  return readFileSync(path);
+}
+
+const PNG_SIGNATURE = Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]);
 
 async function save(app) {
   await leaveFrame(app);
@@ -90,6 +102,24 @@ export default {
       assert.deepEqual(storedTexts(readFileSync(planPath, "utf8")), ["计划", "子主题"]);
     }],
 
+    ["exports write a PNG of the map's size, a Markdown outline and the map's JSON", async (app) => {
+      const png = await exportTo(app, "png", join(parent, "plan.png"));
+      await enterFrame(app);
+      const [width, height] = await app.session.execute(
+        "const box = window.__kmEditor.minder.getRenderContainer().getRenderBox(); return [box.width, box.height];");
+      assert.deepEqual(png.subarray(0, 8), PNG_SIGNATURE);
+      assert.equal(png.toString("latin1", 12, 16), "IHDR");
+      // The image is the map's drawing with a 20-pixel margin on every side.
+      assert.ok(Math.abs(png.readUInt32BE(16) - (width + 41)) <= 2, `png width ${png.readUInt32BE(16)} for ${width}`);
+      assert.ok(Math.abs(png.readUInt32BE(20) - (height + 41)) <= 2, `png height ${png.readUInt32BE(20)} for ${height}`);
+
+      const markdown = (await exportTo(app, "markdown", join(parent, "plan.md"))).toString("utf8");
+      assert.match(markdown, /^# 计划\s+## 子主题\s*$/);
+      const km = (await exportTo(app, "json", join(parent, "plan-copy.km"))).toString("utf8");
+      assert.deepEqual(storedTexts(km), ["计划", "子主题"]);
+      await waitForText(app, "已导出：plan.km");
+    }],
+
     ["a file that is not JSON opens as an outline in a fresh frame", async (app) => {
       await enterFrame(app);
       const firstFrame = await app.session.execute("window.__firstFrame = true; return true");
@@ -119,6 +149,24 @@ export default {
       assert.equal((await nodeTexts(app)).length, 4);
       await leaveFrame(app);
       await screenshot(app, "mindmap-page.png");
+    }],
+
+    ["an imported outline marks the map unsaved and saving writes it into the open file", async (app) => {
+      await leaveFrame(app);
+      // The chooser's answer, as the page receives it: a file with a name and text.
+      await app.session.execute(`
+        const input = document.querySelector('[data-testid=mindmap-import-input]');
+        const transfer = new DataTransfer();
+        transfer.items.add(new File([arguments[0]], "ideas.md", { type: "text/markdown" }));
+        input.files = transfer.files;
+        input.dispatchEvent(new Event("change", { bubbles: true }));`, "# 想法\n\n## 甲\n\n## 乙\n");
+      await waitForText(app, "已导入 ideas.md，可点击保存写入当前文件");
+      await waitForMap(app, ["想法", "甲", "乙"]);
+      await leaveFrame(app);
+      assert.match(await headerFile(app), /未保存$/);
+      await save(app);
+      assert.deepEqual(storedTexts(readFileSync(outlinePath, "utf8")), ["想法", "甲", "乙"]);
+      assert.doesNotMatch(await headerFile(app), /未保存/);
     }],
   ],
 };
