@@ -6,6 +6,7 @@
 
   var DEFAULT_CHILD_TEXT = "分支主题";
   var HISTORY_LIMIT = 200;
+  var TYPING_PAUSE_MS = 200;
 
   var TEMPLATES = [
     ["default", "思维导图"], ["right", "目录组织图"], ["structure", "组织结构图"],
@@ -305,11 +306,22 @@
     var node = this.editing.node;
     node.setText(this.receiver.value);
     node.render();
-    this.minder.layout(0);
-    this.placeReceiver();
+    this.scheduleLayout();
+  };
+
+  // Drawing the topic shows the key at once; laying the whole map out again is left until the
+  // typing pauses, since on a large map it costs far more than a key may.
+  Editor.prototype.scheduleLayout = function () {
+    var self = this;
+    clearTimeout(this.layoutTimer);
+    this.layoutTimer = setTimeout(function () {
+      self.minder.layout(0);
+      if (self.editing) self.placeReceiver();
+    }, TYPING_PAUSE_MS);
   };
 
   Editor.prototype.closeEdit = function () {
+    clearTimeout(this.layoutTimer);
     var editing = this.editing;
     this.editing = null;
     this.composing = false;
