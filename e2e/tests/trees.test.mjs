@@ -31,8 +31,13 @@ export default {
       await app.session.execute("location.hash = '#/docs'");
       await waitForRow(app, "a");
       assert.equal(await rowShown(app, "a/y.md"), false);
-      await app.session.click(await app.session.find(rowSelector("a")));
-      await waitForRow(app, "a/y.md");
+      // The start-up's repository load may still collapse the tree once: open the folder until it stays open.
+      await waitFor(async () => {
+        if (await rowShown(app, "a/y.md")) return true;
+        const collapsed = await app.session.execute("return document.querySelector(arguments[0])?.getAttribute('aria-expanded') === 'false'", rowSelector("a"));
+        if (collapsed) await app.session.click(await app.session.find(rowSelector("a")));
+        return false;
+      }, 20000, "the folder a open");
       const order = await app.session.execute(
         "return [...document.querySelectorAll('[role=treeitem]')].map((row) => row.dataset.relPath)");
       assert.deepEqual(order, ["a", "a/b", "a/y.md"]);

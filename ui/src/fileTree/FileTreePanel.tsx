@@ -1,6 +1,6 @@
 // The side panel of the documents and mind-map pages: the repository's notes or maps as a tree,
 // opened by a click, created, renamed and deleted through the context menu.
-import { useCallback, useEffect, useMemo, useState, type MouseEvent } from "react";
+import { useCallback, useEffect, useMemo, useRef, useState, type MouseEvent } from "react";
 import { useLocation, useNavigate } from "react-router";
 import { navigateToDocument, navigateToMindMap } from "../app/navigation";
 import { showNotice } from "../components/notice";
@@ -41,13 +41,24 @@ function useActivePath(tree: TreeKind): string | null {
   return tree === "docs" ? notePath : new URLSearchParams(search).get("file");
 }
 
-function useLoadOnMount(load: () => Promise<void>, loaded: boolean) {
+/**
+ * On mount: loads the configuration when it is missing, and the list once the configuration is
+ * there and nobody has listed yet. Once each: a failure shows in the panel and is not retried in a
+ * loop; the refresh button and a repository switch list again.
+ */
+function useLoadOnMount(load: () => Promise<void>, loaded: boolean, listing: boolean) {
   const config = useDataSourceStore((state) => state.config);
   const loadConfig = useDataSourceStore((state) => state.loadConfig);
+  const asked = useRef({ config: false, list: false });
   useEffect(() => {
-    if (!config) void loadConfig();
-    else if (!loaded) void load();
-  }, [config, loaded, load, loadConfig]);
+    if (!config) {
+      if (!asked.current.config && !useDataSourceStore.getState().loadingConfig) void loadConfig();
+      asked.current.config = true;
+    } else if (!loaded && !listing && !asked.current.list) {
+      asked.current.list = true;
+      void load();
+    }
+  }, [config, loaded, listing, load, loadConfig]);
 }
 
 function FilesTab({ tree }: { tree: TreeKind }) {
@@ -63,7 +74,7 @@ function FilesTab({ tree }: { tree: TreeKind }) {
   const activePath = useActivePath(tree);
   const [menu, setMenu] = useState<{ x: number; y: number; node: TreeNode; actions: MenuAction[] } | null>(null);
   const [dialog, setDialog] = useState<DialogRequest | null>(null);
-  useLoadOnMount(list.load, list.loaded);
+  useLoadOnMount(list.load, list.loaded, list.listing);
 
   const root = useMemo(() => buildFileTree(list.entries, sortMode, t("status.fileList")), [list.entries, sortMode, t]);
   const folders = useMemo(() => allFolders(list.entries), [list.entries]);

@@ -1,5 +1,6 @@
 // How the rest of the app tells the mind-map page about its open map: the km tree after a rename
 // or a deletion, the repository switch when every map goes. The page registers while shown.
+import { joinRepositoryScope } from "../../stores/repositoryScope";
 
 export interface MindMapPageHooks {
   /** The map at `oldPath` (or inside that folder) now lies at `newPath`. */
@@ -33,3 +34,6 @@ export const mindMapPage = {
     else clearPending = true;
   },
 };
+
+// Leaving a repository leaves its open map behind.
+joinRepositoryScope({ leave: mindMapPage.clear });
