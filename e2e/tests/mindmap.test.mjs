@@ -82,6 +82,7 @@ export default {
       await waitFor(async () => !(await isEditing(app)), 10000, "the edit to end");
       await pressKeys(app, [KEY.enter]);
       await waitFor(async () => (await nodeTexts(app))?.length === 3, 10000, "the sibling");
+      await waitFor(() => isEditing(app), 10000, "the sibling in edit");
       await pressKeys(app, [KEY.enter]);
       assert.deepEqual(await nodeTexts(app), ["计划", "子主题", "分支主题"]);
 
@@ -104,14 +105,14 @@ export default {
 
     ["exports write a PNG of the map's size, a Markdown outline and the map's JSON", async (app) => {
       const png = await exportTo(app, "png", join(parent, "plan.png"));
+      assert.deepEqual(png.subarray(0, 8), PNG_SIGNATURE);
+      assert.equal(png.toString("latin1", 12, 16), "IHDR");
+      // The image is the map's drawing (its box and a pixel) with a 20-pixel margin on every side.
       await enterFrame(app);
       const [width, height] = await app.session.execute(
         "const box = window.__kmEditor.minder.getRenderContainer().getRenderBox(); return [box.width, box.height];");
-      assert.deepEqual(png.subarray(0, 8), PNG_SIGNATURE);
-      assert.equal(png.toString("latin1", 12, 16), "IHDR");
-      // The image is the map's drawing with a 20-pixel margin on every side.
-      assert.ok(Math.abs(png.readUInt32BE(16) - (width + 41)) <= 2, `png width ${png.readUInt32BE(16)} for ${width}`);
-      assert.ok(Math.abs(png.readUInt32BE(20) - (height + 41)) <= 2, `png height ${png.readUInt32BE(20)} for ${height}`);
+      assert.ok(Math.abs(png.readUInt32BE(16) - (width + 41)) <= 1, `png width ${png.readUInt32BE(16)} for a map ${width} wide`);
+      assert.ok(Math.abs(png.readUInt32BE(20) - (height + 41)) <= 1, `png height ${png.readUInt32BE(20)} for a map ${height} high`);
 
       const markdown = (await exportTo(app, "markdown", join(parent, "plan.md"))).toString("utf8");
       assert.match(markdown, /^# 计划\s+## 子主题\s*$/);

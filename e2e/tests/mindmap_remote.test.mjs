@@ -42,7 +42,7 @@ export default {
       await waitForDialogClosed(app, "tree-name-dialog");
       await waitForText(app, "已新增 plan.km（空脑图，保存后写入远端）");
       await waitForRow(app, "plan.km");
-      await app.session.click(await app.session.find(rowSelector("plan.km")));
+      await app.session.execute("document.querySelector(arguments[0]).click()", rowSelector("plan.km"));
       await enterFrame(app);
       await waitFor(async () => JSON.stringify(await nodeTexts(app)) === '["中心主题"]', 20000, "the new map");
       await leaveFrame(app);
@@ -51,7 +51,7 @@ export default {
       // From now on the service lists the map.
       await service.reset();
       await service.program(replies(["maps/old.km", "plan.km"]));
-      await app.session.click(await app.session.find("[data-testid=mindmap-save]"));
+      await app.session.execute("document.querySelector('[data-testid=mindmap-save]').click()");
       await waitForText(app, "思维导图已保存");
       const patch = (await service.requests()).find((request) => request.method === "PATCH");
       const body = JSON.parse(patch.body);
