@@ -9,7 +9,7 @@ import { waitFor } from "../lib/app.mjs";
 import { choosePath, focusDialog } from "../lib/gtk_dialog.mjs";
 import { waitForText } from "../lib/page.mjs";
 import { rowSelector, waitForRow } from "../lib/file_tree.mjs";
-import { enterFrame, isEditing, KEY, leaveFrame, nodeTexts, pressKeys, selectedText, storedTexts } from "../lib/mindmap.mjs";
+import { clickRoot, enterFrame, isEditing, KEY, leaveFrame, nodeTexts, pressKeys, selectedText, storedTexts } from "../lib/mindmap.mjs";
 
 const parent = mkdtempSync("/tmp/brenlo-e2e-mindmap-");
 const root = join(parent, "vault");
@@ -73,6 +73,7 @@ export default {
       await waitForText(app, "请从左侧目录树中选择一个 .KM 思维导图文件。");
       await openFromTree(app, "plan.km");
       await waitForMap(app, ["计划"]);
+      await clickRoot(app);
 
       await pressKeys(app, [KEY.tab]);
       await waitFor(() => isEditing(app), 10000, "the new child in edit");
@@ -97,6 +98,7 @@ export default {
 
     ["undo takes back the last node before saving", async (app) => {
       await enterFrame(app);
+      await clickRoot(app);
       await pressKeys(app, ["z"], KEY.control);
       await waitFor(async () => (await nodeTexts(app))?.length === 2, 10000, "the undone sibling");
       await save(app);
@@ -134,6 +136,7 @@ export default {
 
     ["cancelling the unsaved-changes question keeps the open map", async (app) => {
       await enterFrame(app);
+      await clickRoot(app);
       await pressKeys(app, [KEY.tab]);
       await waitFor(async () => (await nodeTexts(app))?.length === 4, 10000, "a new child");
       await pressKeys(app, [KEY.escape]);
