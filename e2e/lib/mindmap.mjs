@@ -13,17 +13,19 @@ export async function enterFrame(app) {
 
 /** Clicks the map's root topic, as a user does before typing (the session must be in the frame). */
 export async function clickRoot(app) {
-  // Pointer positions count from the window's viewport, not the frame's.
-  const [x, y] = await app.session.execute(`
-    const box = window.__kmEditor.minder.getRoot().getRenderContainer().node.getBoundingClientRect();
-    const frame = window.frameElement.getBoundingClientRect();
-    return [Math.round(frame.left + box.left + box.width / 2), Math.round(frame.top + box.top + box.height / 2)];`);
-  await app.session.call("POST", "/actions", { actions: [{ type: "pointer", id: "mouse", parameters: { pointerType: "mouse" }, actions: [
-    { type: "pointerMove", origin: "viewport", x, y }, { type: "pointerDown", button: 0 }, { type: "pointerUp", button: 0 }] }] });
-  await app.session.call("DELETE", "/actions");
-  await waitFor(() => app.session.execute(
-    "return document.activeElement === window.__kmEditor.receiver && window.__kmEditor.minder.getSelectedNode()?.isRoot() === true"),
-  10000, "the keyboard on the selected root");
+  // The topic may still be moving into place after a load: click again until the click lands.
+  await waitFor(async () => {
+    // Pointer positions count from the window's viewport, not the frame's.
+    const [x, y] = await app.session.execute(`
+      const box = window.__kmEditor.minder.getRoot().getRenderContainer().node.getBoundingClientRect();
+      const frame = window.frameElement.getBoundingClientRect();
+      return [Math.round(frame.left + box.left + box.width / 2), Math.round(frame.top + box.top + box.height / 2)];`);
+    await app.session.call("POST", "/actions", { actions: [{ type: "pointer", id: "mouse", parameters: { pointerType: "mouse" }, actions: [
+      { type: "pointerMove", origin: "viewport", x, y }, { type: "pointerDown", button: 0 }, { type: "pointerUp", button: 0 }] }] });
+    await app.session.call("DELETE", "/actions");
+    return app.session.execute(
+      "return document.activeElement === window.__kmEditor.receiver && window.__kmEditor.minder.getSelectedNode()?.isRoot() === true");
+  }, 20000, "the keyboard on the selected root");
 }
 
 export const leaveFrame = (app) => app.session.call("POST", "/frame/parent", {});
