@@ -202,6 +202,7 @@
     receiver.spellcheck = false;
     this.canvas.appendChild(receiver);
     receiver.addEventListener("keydown", function (event) { self.onKeyDown(event); });
+    receiver.addEventListener("keyup", function (event) { self.onKeyUp(event); });
     receiver.addEventListener("input", function () { self.onInput(); });
     receiver.addEventListener("compositionstart", function () {
       self.composing = true;
@@ -219,8 +220,26 @@
     if (document.activeElement !== this.receiver) this.receiver.focus({ preventScroll: true });
   };
 
+  Editor.prototype.hotboxOpen = function () {
+    return Boolean(this.hotbox) && this.hotbox.state() !== "idle";
+  };
+
+  // While the hotbox is open it takes every key; the space key opens it when it is let go.
+  Editor.prototype.onKeyUp = function (event) {
+    if (this.editing || !this.hotbox) return;
+    if (this.hotboxOpen() || (event.key === " " && !this.readonly && this.minder.getSelectedNode())) {
+      this.hotbox.dispatch(event);
+      event.preventDefault();
+    }
+  };
+
   Editor.prototype.onKeyDown = function (event) {
     if (this.editing) return this.onEditingKey(event);
+    if (this.hotboxOpen()) {
+      this.hotbox.dispatch(event);
+      event.preventDefault();
+      return;
+    }
     var key = event.key;
     var ctrl = event.ctrlKey || event.metaKey;
     var handled = true;
@@ -234,7 +253,7 @@
     else if (key === "Delete" || key === "Backspace") this.command("RemoveNode");
     else if (key === "F2") this.beginEdit(true);
     else if (key === "/") this.toggleExpand();
-    else if (key === " " && this.hotbox) this.openHotbox();
+    else if (key === " ") handled = true; // opens the hotbox on key up
     else if (key.indexOf("Arrow") === 0) this.minder._firePharse(event); // the core moves the selection
     else if (key.length === 1 && !ctrl && !event.altKey && !this.readonly && this.minder.getSelectedNode()) {
       // A printable key starts editing: the text area takes the character as the new text.
@@ -440,12 +459,6 @@
     hotbox.$element.addEventListener("keydown", function (event) {
       if (event.key === "Escape") setTimeout(function () { self.focus(); }, 0);
     });
-  };
-
-  Editor.prototype.openHotbox = function () {
-    if (this.readonly || !this.minder.getSelectedNode()) return;
-    var box = this.canvas.getBoundingClientRect();
-    this.hotbox.active("main", { x: box.left + box.width / 2, y: box.top + box.height / 2 });
   };
 
   // ---- read-only mode -------------------------------------------------------------------------
