@@ -7,10 +7,6 @@
   var minder = null;
   var dirty = false;
   var targetOrigin = window.location.origin;
-  // The map's last layout animation; exports wait for it so they show the map at rest.
-  var layoutSettled = Promise.resolve();
-  var LAYOUT_WAIT_MARGIN_MS = 500;
-
   function post(message) {
     if (window.parent && window.parent !== window) window.parent.postMessage(message, targetOrigin);
   }
@@ -27,18 +23,6 @@
   window.__kmInit = function (theEditor, theMinder) {
     editor = theEditor;
     minder = theMinder;
-    minder.on("layout", function () {
-      var limit = (minder.getOption("layoutAnimationDuration") || 0) + LAYOUT_WAIT_MARGIN_MS;
-      layoutSettled = new Promise(function (resolve) {
-        var timer = setTimeout(settle, limit);
-        function settle() {
-          clearTimeout(timer);
-          minder.off("layoutallfinish", settle);
-          resolve();
-        }
-        minder.on("layoutallfinish", settle);
-      });
-    });
     minder.on("contentchange", function () {
       if (dirty) return;
       dirty = true;
@@ -89,10 +73,25 @@
   function exportAs(format) {
     var name = format || "json";
     if (editor.editing) editor.finishEdit();
-    layoutSettled
-      .then(function () { return minder.exportData(name); })
+    Promise.resolve()
+      .then(function () {
+        settleLayout();
+        return minder.exportData(name);
+      })
       .then(function (content) { post({ type: "exported", format: name, content: content }); })
       .catch(function (error) { postError("导出 " + name + " 失败", error); });
+  }
+
+  // Puts every topic where its layout wants it at once, so an export never catches the map
+  // halfway through an animation.
+  function settleLayout() {
+    var duration = minder.getOption("layoutAnimationDuration");
+    minder.setOption("layoutAnimationDuration", 0);
+    try {
+      minder.layout();
+    } finally {
+      minder.setOption("layoutAnimationDuration", duration);
+    }
   }
 
   function setReadOnly(readonly) {
