@@ -5,6 +5,7 @@ import { fileURLToPath } from "node:url";
 import { defineConfig, type Plugin } from "vite";
 import react from "@vitejs/plugin-react";
 import tailwindcss from "@tailwindcss/vite";
+import { patchKitySource } from "./src/pages/mindmap/kityPatch";
 
 // The edition is a build setting: "full" (shipped) or "llm" (shows the AI pages).
 const edition = process.env.BRENLO_EDITION === "llm" ? "llm" : "full";
@@ -34,13 +35,24 @@ function buildTag(): string {
   return `  ${revision}@${new Date().toISOString().slice(0, 10)}`;
 }
 
-// The sequence-diagram library is a classic script that expects Underscore and Raphaël as
-// globals; the page loads the three on first use from /vendor. They are copied from the
-// installed packages into every build, never kept in the source tree.
-const VENDOR_SCRIPTS: Record<string, string> = {
-  "vendor/underscore.min.js": "underscore/underscore-min.js",
-  "vendor/raphael.min.js": "raphael/raphael.min.js",
-  "vendor/sequence-diagram.min.js": "@rokt33r/js-sequence-diagrams/dist/sequence-diagram-raphael-min.js",
+// Classic scripts copied from the installed packages into every build, never kept in the source
+// tree. The sequence-diagram library expects Underscore and Raphaël as globals; the page loads the
+// three on first use from /vendor. The mind-map host page loads kity, the mind-map core and the
+// hotbox from /kityminder/vendor; kity is patched so that it needs no evaluated code.
+interface VendorFile {
+  packagePath: string;
+  transform?: (source: string) => string;
+}
+
+const VENDOR_FILES: Record<string, VendorFile> = {
+  "vendor/underscore.min.js": { packagePath: "underscore/underscore-min.js" },
+  "vendor/raphael.min.js": { packagePath: "raphael/raphael.min.js" },
+  "vendor/sequence-diagram.min.js": { packagePath: "@rokt33r/js-sequence-diagrams/dist/sequence-diagram-raphael-min.js" },
+  "kityminder/vendor/kity.js": { packagePath: "kity/dist/kity.js", transform: patchKitySource },
+  "kityminder/vendor/kityminder.core.js": { packagePath: "kityminder-core/dist/kityminder.core.js" },
+  "kityminder/vendor/kityminder.core.css": { packagePath: "kityminder-core/dist/kityminder.core.css" },
+  "kityminder/vendor/hotbox.js": { packagePath: "hotbox-minder/hotbox.js" },
+  "kityminder/vendor/hotbox.css": { packagePath: "hotbox-minder/hotbox.css" },
 };
 
 function vendorScripts(): Plugin {
@@ -48,10 +60,11 @@ function vendorScripts(): Plugin {
     name: "brenlo-vendor-scripts",
     apply: "build",
     generateBundle() {
-      for (const [fileName, packagePath] of Object.entries(VENDOR_SCRIPTS)) {
+      for (const [fileName, { packagePath, transform }] of Object.entries(VENDOR_FILES)) {
         const source = readFileSync(new URL(`./node_modules/${packagePath}`, import.meta.url), "utf8");
         // The source-map comments name files that are not copied.
-        this.emitFile({ type: "asset", fileName, source: source.replace(/\n\/\/# sourceMappingURL=\S+\s*$/, "\n") });
+        const copied = source.replace(/\n\/\/# sourceMappingURL=\S+\s*$/, "\n");
+        this.emitFile({ type: "asset", fileName, source: transform ? transform(copied) : copied });
       }
     },
   };

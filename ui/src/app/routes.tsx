@@ -4,7 +4,6 @@ import { Navigate, type RouteObject } from "react-router";
 import { AppLayout } from "../layout/AppLayout";
 import { LaunchPage } from "../pages/LaunchPage";
 import { OverviewPage } from "../pages/OverviewPage";
-import { PendingPage } from "../pages/PendingPage";
 import { SearchPage } from "../pages/search/SearchPage";
 import SharePage from "../pages/share/SharePage";
 import { SettingsPage } from "../pages/settings/SettingsPage";
@@ -17,6 +16,7 @@ const home = isEdition("llm") ? "/" : "/docs";
 // The editors are large: the documents page loads when it is first shown; so does the AI page.
 const DocsPage = lazy(() => import("../pages/docs/DocsPage"));
 const ChatPage = lazy(() => import("../pages/chat/ChatPage"));
+const MindMapPage = lazy(() => import("../pages/mindmap/MindMapPage"));
 // So is the graph's canvas library: the graph page too.
 const GraphPage = lazy(() => import("../pages/graph/GraphPage").then((module) => ({ default: module.GraphPage })));
 
@@ -33,7 +33,14 @@ const frameRoutes: EditionRoute[] = [
     ),
   },
   { path: "share", element: <SharePage /> },
-  { path: "mindmap", element: <PendingPage titleKey="nav.mindmap" /> },
+  {
+    path: "mindmap",
+    element: (
+      <Suspense fallback={null}>
+        <MindMapPage />
+      </Suspense>
+    ),
+  },
   {
     path: "graph",
     element: (

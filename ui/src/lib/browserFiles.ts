@@ -40,9 +40,9 @@ export function pickTextFileInBrowser(accept: string): Promise<PickedTextFile | 
   });
 }
 
-/** Offers `text` as a download named `name`. */
-export function downloadText(name: string, text: string, type = "text/markdown; charset=utf-8"): void {
-  const url = URL.createObjectURL(new Blob([text], { type }));
+/** Offers `data` (text or bytes) as a download named `name`. */
+export function downloadText(name: string, data: string | Uint8Array<ArrayBuffer>, type = "text/markdown; charset=utf-8"): void {
+  const url = URL.createObjectURL(new Blob([data], { type }));
   const link = document.createElement("a");
   link.href = url;
   link.download = name;

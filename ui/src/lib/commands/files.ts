@@ -75,9 +75,20 @@ export async function readDocument(path: string): Promise<DocumentContent> {
   return mapDocumentContent(await invokeCommand("read_document", { path }));
 }
 
+const mapSavedDocument = (reply: Raw): SavedDocument => ({
+  path: reply.path,
+  name: reply.name,
+  size: reply.size,
+  savedAt: reply.saved_at,
+});
+
 export async function writeDocument(path: string, content: string): Promise<SavedDocument> {
-  const reply = await invokeCommand<Raw>("write_document", { path, content });
-  return { path: reply.path, name: reply.name, size: reply.size, savedAt: reply.saved_at };
+  return mapSavedDocument(await invokeCommand<Raw>("write_document", { path, content }));
+}
+
+/** Writes raw bytes (an exported image); the bytes travel as a list of numbers. */
+export async function writeBinaryFile(path: string, bytes: Uint8Array): Promise<SavedDocument> {
+  return mapSavedDocument(await invokeCommand<Raw>("write_binary_file", { path, bytes: Array.from(bytes) }));
 }
 
 export async function createDocument(

@@ -1,0 +1,176 @@
+// The mind-map page in the real window: a map opened from the tree is edited with the keyboard
+// in the editor frame and saved back as two-space JSON; undo takes back the last node; a file
+// that is not JSON opens as a Markdown outline; a second map replaces the first in a fresh frame;
+// cancelling the unsaved-changes question keeps the page and the tree on the open map.
+import assert from "node:assert/strict";
+import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { join } from "node:path";
+import { waitFor } from "../lib/app.mjs";
+import { choosePath, focusDialog } from "../lib/gtk_dialog.mjs";
+import { waitForText } from "../lib/page.mjs";
+import { rowSelector, waitForRow } from "../lib/file_tree.mjs";
+import { clickRoot, enterFrame, isEditing, KEY, leaveFrame, nodeTexts, pressKeys, selectedText, storedTexts } from "../lib/mindmap.mjs";
+
+const parent = mkdtempSync("/tmp/brenlo-e2e-mindmap-");
+const root = join(parent, "vault");
+mkdirSync(root, { recursive: true });
+const planPath = join(root, "plan.km");
+const outlinePath = join(root, "outline.km");
+writeFileSync(planPath, JSON.stringify({ root: { data: { text: "计划" }, children: [] }, template: "default", theme: "fresh-blue", version: "1.4.43" }));
+writeFileSync(outlinePath, "# 大纲\n\n## 第一章\n\n## 第二章\n");
+
+const openFromTree = async (app, name) => {
+  await leaveFrame(app);
+  await waitForRow(app, name);
+  await app.session.click(await app.session.find(rowSelector(name)));
+};
+
+const headerFile = (app) => app.session.execute("return document.querySelector('[data-testid=mindmap-file]')?.textContent ?? null");
+const hashFile = async (app) => new URLSearchParams((await app.session.execute("return location.hash")).split("?")[1] ?? "").get("file");
+const selectedRow = (app) => app.session.execute("return document.querySelector('[role=treeitem][aria-selected=true]')?.dataset.relPath ?? null");
+
+async function waitForMap(app, texts) {
+  await enterFrame(app);
+  await waitFor(async () => JSON.stringify(await nodeTexts(app)) === JSON.stringify(texts), 20000, `the map ${texts.join(",")}`);
+}
+
+let screenshotDir = null;
+
+async function screenshot(app, name) {
+  mkdirSync(screenshotDir, { recursive: true });
+  writeFileSync(join(screenshotDir, name), Buffer.from(await app.session.screenshot(), "base64"));
+}
+
+async function exportTo(app, format, path) {
+  await leaveFrame(app);
+  await app.session.click(await app.session.find(`[data-export=${format}]`));
+  await focusDialog("保存文件");
+  await choosePath(path);
+  await waitFor(() => existsSync(path) && readFileSync(path).length > 0, 20000, `the exported ${format}`);
+  return readFileSync(path);
+}
+
+const PNG_SIGNATURE = Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]);
+
+async function save(app) {
+  await leaveFrame(app);
+  await app.session.click(await app.session.find("[data-testid=mindmap-save]"));
+  await waitForText(app, "思维导图已保存");
+}
+
+export default {
+  name: "mind map",
+  options: ({ buildDir }) => {
+    screenshotDir = join(buildDir, "e2e-screenshots");
+    return { config: { mode: "offline", offline: { root_path: root, ignore: [] } } };
+  },
+  after: () => rmSync(parent, { recursive: true, force: true }),
+  tests: [
+    ["a child and a sibling added with the keyboard are saved as two-space JSON", async (app) => {
+      await app.waitForShownWindow(1280, 800);
+      await app.inWindow("main");
+      await app.session.execute("location.hash = '#/mindmap'");
+      await waitForText(app, "请从左侧目录树中选择一个 .KM 思维导图文件。");
+      await openFromTree(app, "plan.km");
+      await waitForMap(app, ["计划"]);
+      await clickRoot(app);
+
+      await pressKeys(app, [KEY.tab]);
+      await waitFor(() => isEditing(app), 10000, "the new child in edit");
+      await pressKeys(app, [..."子主题"]);
+      await waitFor(async () => (await selectedText(app)) === "子主题", 10000, "the typed text on the node");
+      await pressKeys(app, [KEY.enter]);
+      await waitFor(async () => !(await isEditing(app)), 10000, "the edit to end");
+      await pressKeys(app, [KEY.enter]);
+      await waitFor(async () => (await nodeTexts(app))?.length === 3, 10000, "the sibling");
+      await waitFor(() => isEditing(app), 10000, "the sibling in edit");
+      await pressKeys(app, [KEY.enter]);
+      assert.deepEqual(await nodeTexts(app), ["计划", "子主题", "分支主题"]);
+
+      await leaveFrame(app);
+      await waitFor(async () => (await headerFile(app))?.includes("未保存"), 10000, "the unsaved mark");
+      await save(app);
+      const stored = readFileSync(planPath, "utf8");
+      assert.deepEqual(storedTexts(stored), ["计划", "子主题", "分支主题"]);
+      assert.equal(stored, JSON.stringify(JSON.parse(stored), null, 2));
+      assert.ok(!(await headerFile(app)).includes("未保存"));
+    }],
+
+    ["undo takes back the last node before saving", async (app) => {
+      await enterFrame(app);
+      await clickRoot(app);
+      await pressKeys(app, ["z"], KEY.control);
+      await waitFor(async () => (await nodeTexts(app))?.length === 2, 10000, "the undone sibling");
+      await save(app);
+      assert.deepEqual(storedTexts(readFileSync(planPath, "utf8")), ["计划", "子主题"]);
+    }],
+
+    ["exports write a PNG of the map's size, a Markdown outline and the map's JSON", async (app) => {
+      const png = await exportTo(app, "png", join(parent, "plan.png"));
+      assert.deepEqual(png.subarray(0, 8), PNG_SIGNATURE);
+      assert.equal(png.toString("latin1", 12, 16), "IHDR");
+      // The image is the map's drawing (its box and a pixel) with a 20-pixel margin on every side.
+      await enterFrame(app);
+      const [width, height] = await app.session.execute(
+        "const box = window.__kmEditor.minder.getRenderContainer().getRenderBox(); return [box.width, box.height];");
+      assert.ok(Math.abs(png.readUInt32BE(16) - (width + 41)) <= 1, `png width ${png.readUInt32BE(16)} for a map ${width} wide`);
+      assert.ok(Math.abs(png.readUInt32BE(20) - (height + 41)) <= 1, `png height ${png.readUInt32BE(20)} for a map ${height} high`);
+
+      const markdown = (await exportTo(app, "markdown", join(parent, "plan.md"))).toString("utf8");
+      assert.match(markdown, /^# 计划\s+## 子主题\s*$/);
+      const km = (await exportTo(app, "json", join(parent, "plan-copy.km"))).toString("utf8");
+      assert.deepEqual(storedTexts(km), ["计划", "子主题"]);
+      await waitForText(app, "已导出：plan.km");
+    }],
+
+    ["a file that is not JSON opens as an outline in a fresh frame", async (app) => {
+      await enterFrame(app);
+      const firstFrame = await app.session.execute("window.__firstFrame = true; return true");
+      assert.ok(firstFrame);
+      await openFromTree(app, "outline.km");
+      await waitForMap(app, ["大纲", "第一章", "第二章"]);
+      assert.equal(await app.session.execute("return window.__firstFrame ?? null"), null);
+      await leaveFrame(app);
+      assert.equal(await headerFile(app), outlinePath);
+    }],
+
+    ["cancelling the unsaved-changes question keeps the open map", async (app) => {
+      await enterFrame(app);
+      await clickRoot(app);
+      await pressKeys(app, [KEY.tab]);
+      await waitFor(async () => (await nodeTexts(app))?.length === 4, 10000, "a new child");
+      await pressKeys(app, [KEY.escape]);
+      await openFromTree(app, "plan.km");
+      await waitFor(() => app.session.execute("return Boolean(document.querySelector('[data-testid=mindmap-unsaved-dialog]'))"), 10000, "the question");
+      assert.match(await app.session.execute("return document.querySelector('[data-testid=mindmap-unsaved-dialog]').innerText"),
+        new RegExp(`是否保存「${outlinePath}」的修改后再打开新的思维导图？`));
+      await app.session.execute("document.querySelector('[data-testid=mindmap-unsaved-dialog] [data-answer=cancel]').click()");
+      await waitFor(async () => (await hashFile(app)) === outlinePath, 10000, "the address back on the open map");
+      assert.equal(await app.session.execute("return Boolean(document.querySelector('[data-testid=mindmap-unsaved-dialog]'))"), false);
+      assert.match(await headerFile(app), /outline\.km · 未保存$/);
+      assert.equal(await selectedRow(app), "outline.km");
+      await enterFrame(app);
+      assert.equal((await nodeTexts(app)).length, 4);
+      await leaveFrame(app);
+      await screenshot(app, "mindmap-page.png");
+    }],
+
+    ["an imported outline marks the map unsaved and saving writes it into the open file", async (app) => {
+      await leaveFrame(app);
+      // The chooser's answer, as the page receives it: a file with a name and text.
+      await app.session.execute(`
+        const input = document.querySelector('[data-testid=mindmap-import-input]');
+        const transfer = new DataTransfer();
+        transfer.items.add(new File([arguments[0]], "ideas.md", { type: "text/markdown" }));
+        input.files = transfer.files;
+        input.dispatchEvent(new Event("change", { bubbles: true }));`, "# 想法\n\n## 甲\n\n## 乙\n");
+      await waitForText(app, "已导入 ideas.md，可点击保存写入当前文件");
+      await waitForMap(app, ["想法", "甲", "乙"]);
+      await leaveFrame(app);
+      assert.match(await headerFile(app), /未保存$/);
+      await save(app);
+      assert.deepEqual(storedTexts(readFileSync(outlinePath, "utf8")), ["想法", "甲", "乙"]);
+      assert.doesNotMatch(await headerFile(app), /未保存/);
+    }],
+  ],
+};

@@ -1,0 +1,63 @@
+// A mind map of a remote repository against the service's double: a map created in the tree is
+// only pending, opens as the new-map text, and its first save writes it to the service and
+// clears the pending mark.
+import assert from "node:assert/strict";
+import { waitFor } from "../lib/app.mjs";
+import { waitForText } from "../lib/page.mjs";
+import { chooseMenuItem, rightClick, rowSelector, submitName, waitForDialogClosed, waitForRow } from "../lib/file_tree.mjs";
+import { enterFrame, leaveFrame, nodeTexts } from "../lib/mindmap.mjs";
+import { RemoteDouble } from "../lib/remote_double.mjs";
+
+const PROJECT = "default";
+const FILES = `/api/v1/projects/${PROJECT}/files`;
+const CONTENT = `/api/v1/projects/${PROJECT}/files/content`;
+const replies = (files) => [
+  { method: "GET", path: "/api/v1/health", body: { status: "ok" } },
+  { method: "GET", path: FILES, body: { files } },
+  { method: "PATCH", path: CONTENT, body: { rev: "2" } },
+];
+
+let service;
+
+const rowText = (app, relPath) => app.session.execute("return document.querySelector(arguments[0])?.textContent ?? null", rowSelector(relPath));
+
+export default {
+  name: "mind map on a remote repository",
+  options: async ({ buildDir }) => {
+    service = await RemoteDouble.start(buildDir, { replies: replies(["maps/old.km"]) });
+    return {
+      config: { mode: "online", remote: { base_url: service.url, project_id: PROJECT, token: "e2e-token", timeout_ms: 10000, verify_tls: true } },
+    };
+  },
+  after: async () => service?.stop(),
+  tests: [
+    ["a pending map opens as the new-map text and its first save writes it", async (app) => {
+      await app.waitForShownWindow(1280, 800);
+      await app.inWindow("main");
+      await app.session.execute("location.hash = '#/mindmap'");
+      await waitForRow(app, "maps");
+      await rightClick(app, "[data-testid=file-tree]");
+      await chooseMenuItem(app, "新增文件...");
+      await submitName(app, "plan");
+      await waitForDialogClosed(app, "tree-name-dialog");
+      await waitForText(app, "已新增 plan.km（空脑图，保存后写入远端）");
+      await waitForRow(app, "plan.km");
+      await app.session.execute("document.querySelector(arguments[0]).click()", rowSelector("plan.km"));
+      await enterFrame(app);
+      await waitFor(async () => JSON.stringify(await nodeTexts(app)) === '["中心主题"]', 20000, "the new map");
+      await leaveFrame(app);
+      assert.equal((await service.requests()).filter((request) => request.method === "PATCH").length, 0);
+
+      // From now on the service lists the map.
+      await service.reset();
+      await service.program(replies(["maps/old.km", "plan.km"]));
+      await app.session.execute("document.querySelector('[data-testid=mindmap-save]').click()");
+      await waitForText(app, "思维导图已保存");
+      const patch = (await service.requests()).find((request) => request.method === "PATCH");
+      const body = JSON.parse(patch.body);
+      assert.equal(body.path, "plan.km");
+      assert.equal(JSON.parse(body.content).root.data.text, "中心主题");
+      await waitFor(async () => (await rowText(app, "plan.km")) === "plan.km", 20000, "the pending mark to go");
+    }],
+  ],
+};
