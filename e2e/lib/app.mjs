@@ -5,6 +5,7 @@
 import { execFileSync } from "node:child_process";
 import { chmodSync, existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
+import { availableParallelism } from "node:os";
 import { Session, sleep, startDriver } from "./webdriver.mjs";
 
 export const APP_DIR_NAME = "app.brenlo.desktop";
@@ -185,9 +186,15 @@ export class App {
   }
 }
 
-// Polls `probe` until it answers something other than null/undefined/false.
+// How much longer every wait may take than the time a test names: the web engine, the program,
+// the driver and the display share the processors the run may use, so on two of them (a small CI
+// machine) each step takes several times as long. BRENLO_E2E_TIME_SCALE sets it by hand.
+const TIME_SCALE = Number(process.env.BRENLO_E2E_TIME_SCALE) || (availableParallelism() <= 2 ? 4 : 1);
+
+// Polls `probe` until it answers something other than null/undefined/false, for at most
+// `timeoutMs` (stretched by TIME_SCALE).
 export async function waitFor(probe, timeoutMs, what) {
-  const deadline = Date.now() + timeoutMs;
+  const deadline = Date.now() + timeoutMs * TIME_SCALE;
   let last;
   while (Date.now() < deadline) {
     try {
