@@ -83,15 +83,21 @@ const pointer = (app, x, y, press) =>
     }],
   });
 
-// Moves the pointer onto a node and answers its tooltip once shown: its text and how many
-// elements it holds.
-async function hover(app, node) {
-  // A move to where the pointer already is sends no event: come from elsewhere.
-  await pointer(app, 1, 1, false);
-  await pointer(app, node.x, node.y, false);
-  return waitFor(() => app.session.execute(
-    `const tip = [...document.querySelectorAll('.float-tooltip-kap')].find((e) => e.style.display !== 'none' && e.textContent);
-     return tip ? { text: tip.textContent, elements: tip.querySelectorAll('*').length } : null;`), 10000, "the tooltip");
+// Moves the pointer onto the node drawn in `rgb` and answers its tooltip once shown (its text and
+// how many elements it holds) with where the node was. On a slow machine a node may still drift
+// between frames that a test sees as one, so each try finds the node again.
+async function hover(app, rgb) {
+  return waitFor(async () => {
+    const node = await colourCentre(app, rgb);
+    if (!node) return null;
+    // A move to where the pointer already is sends no event: come from elsewhere.
+    await pointer(app, 1, 1, false);
+    await pointer(app, node.x, node.y, false);
+    const tip = await waitFor(() => app.session.execute(
+      `const tip = [...document.querySelectorAll('.float-tooltip-kap')].find((e) => e.style.display !== 'none' && e.textContent);
+       return tip ? { text: tip.textContent, elements: tip.querySelectorAll('*').length } : null;`), 2000, "the tooltip").catch(() => null);
+    return tip ? { ...tip, node } : null;
+  }, 10000, "the tooltip");
 }
 
 // Replaces the search text by typing. Clearing the field sends no input event, so an empty
@@ -180,17 +186,17 @@ export default {
     ["a title with markup shows as text in its tooltip", async (app) => {
       await search(app, "xss");
       await waitForCounts(app, 1, 0);
-      const node = await restingNode(app, [96, 165, 250]);
-      const tooltip = await hover(app, node);
-      assert.deepEqual(tooltip, { text: `${INJECTED_TITLE}（1）`, elements: 0 });
+      await restingNode(app, [96, 165, 250]);
+      const { text, elements } = await hover(app, [96, 165, 250]);
+      assert.deepEqual({ text, elements }, { text: `${INJECTED_TITLE}（1）`, elements: 0 });
       assert.equal(await app.session.execute("return document.querySelectorAll('img[src=x]').length"), 0);
       assert.equal(await app.session.execute("return window.__graphInjected ?? null"), null);
     }],
 
     ["clicking a note opens it in a viewer window", async (app) => {
       // The library picks the node under the pointer between frames: hover first, then press.
-      const node = await restingNode(app, [96, 165, 250]);
-      await hover(app, node);
+      await restingNode(app, [96, 165, 250]);
+      const { node } = await hover(app, [96, 165, 250]);
       await pointer(app, node.x, node.y, true);
       await waitForText(app, "笔记 · 连接 1");
       const viewers = async () => (await app.invoke("window|get_all_windows")).value.filter((label) => label.startsWith("mdview-"));
