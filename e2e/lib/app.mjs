@@ -87,6 +87,7 @@ export class App {
     this.driver = driver;
     this.session = session;
     this.launchArgs = launchArgs;
+    this.pendingReplies = 0;
   }
 
   async stop() {
@@ -173,6 +174,27 @@ export class App {
     } catch (error) {
       if ((await this.session.handles()).includes(handle)) throw error;
     }
+  }
+
+  // Waits until the splash has closed (the main window closes it once the page is up, the shell's
+  // fallback 10 s after setup), so that the window list holds only the windows a test made.
+  async waitForSplashClosed() {
+    await this.inWindow("main");
+    await waitFor(async () => !(await this.invoke("window|get_all_windows")).value.includes("splash"), 20000, "the splash to close");
+  }
+
+  // Starts `command` in the current window without waiting for it, for a command that waits on
+  // the user (a native dialog) longer than a script of the session may run; the returned
+  // function waits up to `timeoutMs` for the reply, shaped as invoke's.
+  async invokeLater(command, args = {}, timeoutMs = 30000) {
+    const key = `__brenloReply${++this.pendingReplies}`;
+    await this.session.execute(
+      `const [command, args, key] = arguments;
+       window.__BRENLO__.invoke(command, args).then(
+         (value) => { window[key] = { ok: true, value: value === undefined ? null : value }; },
+         (error) => { window[key] = { ok: false, error: typeof error === "string" ? error : String(error) }; });`,
+      command, args, key);
+    return () => waitFor(() => this.session.execute(`return window[arguments[0]] ?? null`, key), timeoutMs, `the reply to ${command}`);
   }
 
   // Calls the shell's invoke in the current window; answers {ok, value} or {ok: false, error}.

@@ -23,12 +23,26 @@ export async function focusDialog(title) {
   return id;
 }
 
-// Types a whole path into the focused chooser's location and confirms it.
-export async function choosePath(path) {
-  xdotool("key", "ctrl+l");
-  xdotool("key", "ctrl+a");
-  xdotool("type", "--delay", "20", path);
-  // Let the location bar's completion settle, or it takes the Return for itself.
-  await sleep(500);
-  xdotool("key", "Return");
+// Types a whole path into the chooser's location and confirms it, again while the chooser stays
+// open: on a busy machine GTK may drop keys of a chooser still settling, or its location
+// completion may take the Return for itself.
+export async function choosePath(dialogId, path) {
+  await waitFor(async () => {
+    xdotool("windowfocus", "--sync", dialogId);
+    xdotool("key", "ctrl+l");
+    xdotool("key", "ctrl+a");
+    xdotool("type", "--delay", "20", path);
+    await sleep(500);
+    xdotool("key", "Return");
+    await sleep(2000);
+    return !isShown(dialogId);
+  }, 40000, `the chooser to take ${path}`);
+}
+
+function isShown(windowId) {
+  try {
+    return xdotool("search", "--onlyvisible", "--name", ".*").split("\n").includes(windowId);
+  } catch {
+    return false;
+  }
 }

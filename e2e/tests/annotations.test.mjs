@@ -121,8 +121,7 @@ export default {
       await app.inWindow(LABEL);
       const target = join(folder, `${NAME}.notes.json`);
       await exec(app, "document.getElementById('export').click()");
-      await focusDialog("保存文件");
-      await choosePath(target);
+      await choosePath(await focusDialog("保存文件"), target);
       await waitFor(() => { try { return JSON.parse(readFileSync(target, "utf8")); } catch { return null; } }, 15000, "the exported file");
       const exported = JSON.parse(readFileSync(target, "utf8"));
       assert.deepEqual(Object.keys(exported), ["version", "pdf", "lastModified", "exportedAt", "annotations"]);

@@ -10,10 +10,9 @@ const OUTSIDE = "参数不合法：路径不在当前仓库目录内，或未经
 
 // Opens "打开文档" from the page, lets `answer` work the dialog, and resolves to the page's reply.
 async function pickDocument(app, answer) {
-  const reply = app.invoke("pick_document_file");
-  await focusDialog("打开文档");
-  await answer();
-  return reply;
+  const reply = await app.invokeLater("pick_document_file");
+  await answer(await focusDialog("打开文档"));
+  return reply();
 }
 
 function withOutsideFolder(run) {
@@ -30,7 +29,7 @@ export default {
       writeFileSync(file, "# 选中的笔记\n");
       assert.deepEqual(await app.invoke("read_document", { path: file }), { ok: false, error: OUTSIDE });
 
-      const reply = await pickDocument(app, () => choosePath(file));
+      const reply = await pickDocument(app, (dialog) => choosePath(dialog, file));
       assert.deepEqual(reply, { ok: true, value: file });
 
       const read = await app.invoke("read_document", { path: file });

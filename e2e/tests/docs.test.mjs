@@ -144,8 +144,7 @@ export default {
       }
       const copy = join(root, "copy.md");
       await clickTool(app, '[data-tool="saveAs"]');
-      await focusDialog("保存文件");
-      await choosePath(copy);
+      await choosePath(await focusDialog("保存文件"), copy);
       await waitFor(() => existsSync(copy) && read(copy).length > 0, 20000, "the saved copy");
       assert.equal(read(copy), NOTE);
       await waitForState(app, { name: "copy.md" }, "the page on the copy");

@@ -44,8 +44,7 @@ async function screenshot(app, name) {
 async function exportTo(app, format, path) {
   await leaveFrame(app);
   await app.session.click(await app.session.find(`[data-export=${format}]`));
-  await focusDialog("保存文件");
-  await choosePath(path);
+  await choosePath(await focusDialog("保存文件"), path);
   await waitFor(() => existsSync(path) && readFileSync(path).length > 0, 20000, `the exported ${format}`);
   return readFileSync(path);
 }

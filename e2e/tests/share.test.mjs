@@ -84,8 +84,7 @@ export default {
       const target = join(folder, "saved.pdf");
       const before = await app.session.url();
       await clickSelector(app, "tr[data-doc-id='1'] .share-doc-name");
-      await focusDialog("保存共享文档");
-      await choosePath(target);
+      await choosePath(await focusDialog("保存共享文档"), target);
       await waitFor(() => app.session.execute("return document.querySelector('[role=status]')?.textContent"), 20000, "the status line");
       assert.equal(await app.session.execute("return document.querySelector('[role=status]').textContent"), `已保存到：${target}`);
       assert.equal(readFileSync(target, "utf8"), "shared bytes");
@@ -104,8 +103,7 @@ export default {
       await app.session.execute("document.querySelector('.share-tag').click(); document.querySelector('.share-tag').click()");
       const attach = await app.session.execute("return [...document.querySelectorAll('[role=dialog] button')].findIndex((b) => b.textContent === '附件')");
       await app.session.execute("[...document.querySelectorAll('[role=dialog] button')][arguments[0]].click()", attach);
-      await focusDialog("选择要上传的文件");
-      await choosePath(file);
+      await choosePath(await focusDialog("选择要上传的文件"), file);
       await waitFor(() => app.session.execute("return document.querySelector('[role=dialog] input').value === 'plan.docx'"), 15000, "the name from the file");
       await app.session.execute("[...document.querySelectorAll('[role=dialog] button')].find((b) => b.textContent === '保存').click()");
       await waitFor(async () => (await requestsTo(`${BASE}/shareddoc`)).length === 1, 15000, "the upload");

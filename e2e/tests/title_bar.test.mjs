@@ -133,8 +133,7 @@ export default {
   },
   tests: [
     ["the main window is shown undecorated by the window manager", async (app) => {
-      await app.inWindow("main");
-      await waitFor(async () => !(await app.invoke("window|get_all_windows")).value.includes("splash"), 20000, "the splash to close");
+      await app.waitForSplashClosed();
       await app.waitForShownWindow(WINDOW.width, WINDOW.height);
       // The closed splash may take a moment more to leave the screen, and so may the window of a
       // program that an earlier test ended: the main window is this program's window of its size.

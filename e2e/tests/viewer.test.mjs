@@ -50,6 +50,7 @@ export default {
   tests: [
     ["the viewer page renders the note with its outline and properties", async (app, { buildDir }) => {
       await app.waitForShownWindow(1280, 800);
+      await app.waitForSplashClosed();
       await openViewer(app, LABEL, { path: NOTE, src: "local", repo: "first" });
       await waitFor(async () => (await viewerName(app)) === "Viewed.md", 20000, "the viewed note");
       await waitForText(app, "Body of the viewed note.");
