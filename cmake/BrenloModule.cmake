@@ -13,18 +13,20 @@ set(BRENLO_COMMON_HEADERS
   <map> <memory> <mutex> <optional> <span> <string> <string_view> <system_error> <utility> <vector>
   <nlohmann/json.hpp>)
 set(BRENLO_TEST_HEADERS ${BRENLO_COMMON_HEADERS} <fstream> <thread> <gtest/gtest.h>)
-# g++ 12 warns of out-of-bounds copies inside std::string's own inlined code (false positives).
-# It hides them as system-header code, but not when the header comes precompiled.
+# g++ 12 warns of out-of-bounds accesses and copies inside std::string's own inlined code (false
+# positives). It hides them as system-header code, but not when the header comes precompiled.
 # Test code is compiled without optimisation: its own code runs for moments, and optimising the
 # expanded GoogleTest bodies was most of its compile time. The code under test lives in the
 # libraries and keeps the build type's optimisation.
 set(BRENLO_TEST_OPTIONS -O0)
 set(BRENLO_PCH_OPTIONS -pthread -Winvalid-pch
-  $<$<AND:$<CXX_COMPILER_ID:GNU>,$<VERSION_LESS:$<CXX_COMPILER_VERSION>,13>>:-Wno-array-bounds>)
+  $<$<AND:$<CXX_COMPILER_ID:GNU>,$<VERSION_LESS:$<CXX_COMPILER_VERSION>,13>>:-Wno-array-bounds -Wno-stringop-overflow>)
 
-# brenlo_precompiled_headers(<target> LIBRARY|PROGRAM|TEST)
-# Gives <target> the precompiled header of its kind: the common headers for a library (LIBRARY) or
-# an executable (PROGRAM), and GoogleTest with them for a test binary (TEST).
+# brenlo_precompiled_headers(<target> LIBRARY|CHECKED_LIBRARY|PROGRAM|TEST)
+# Gives <target> the precompiled header of its kind: the common headers for a library (LIBRARY),
+# for a library that keeps the standard library's precondition checks (CHECKED_LIBRARY: the
+# checks are a define, and a header compiled without it goes unused) or an executable (PROGRAM),
+# and GoogleTest with them for a test binary (TEST).
 function(brenlo_precompiled_headers target kind)
   string(TOLOWER "brenlo_pch_${kind}" anchor)
   if(NOT TARGET ${anchor})
@@ -42,7 +44,10 @@ function(_brenlo_pch_anchor anchor kind)
   add_library(${anchor} OBJECT "${source}")
   target_compile_options(${anchor} PRIVATE ${BRENLO_PCH_OPTIONS})
   target_link_libraries(${anchor} PRIVATE nlohmann_json::nlohmann_json)
-  if(kind STREQUAL "LIBRARY")
+  if(kind STREQUAL "CHECKED_LIBRARY")
+    target_compile_definitions(${anchor} PRIVATE ${BRENLO_CHECKED_DEFINITIONS})
+  endif()
+  if(kind MATCHES "LIBRARY$")
     target_precompile_headers(${anchor} PRIVATE ${BRENLO_COMMON_HEADERS})
     return()
   endif()
@@ -60,12 +65,17 @@ function(_brenlo_pch_anchor anchor kind)
   endif()
 endfunction()
 
-# brenlo_module(<target> FOLDERS <folders>... [DEPS <targets>...])
+# The standard library's precondition checks: a broken precondition stops at once instead of
+# reading or writing past the end of a buffer.
+set(BRENLO_CHECKED_DEFINITIONS _GLIBCXX_ASSERTIONS)
+
+# brenlo_module(<target> [CHECKED] FOLDERS <folders>... [DEPS <targets>...])
 # One static library per back-end folder (or per group of folders that need each other):
 # every .cpp in the folders belongs to it. Folders without sources yet give an interface
-# library, so that targets may name it before its first file lands.
+# library, so that targets may name it before its first file lands. CHECKED keeps the standard
+# library's precondition checks in the module's code.
 function(brenlo_module target)
-  cmake_parse_arguments(ARG "" "" "FOLDERS;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "CHECKED" "" "FOLDERS;DEPS" ${ARGN})
   set(sources "")
   foreach(folder IN LISTS ARG_FOLDERS)
     file(GLOB_RECURSE found CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*.cpp")
@@ -75,7 +85,12 @@ function(brenlo_module target)
     add_library(${target} STATIC ${sources})
     target_include_directories(${target} PUBLIC "${PROJECT_SOURCE_DIR}/src")
     target_link_libraries(${target} PUBLIC ${ARG_DEPS})
-    brenlo_precompiled_headers(${target} LIBRARY)
+    if(ARG_CHECKED)
+      target_compile_definitions(${target} PRIVATE ${BRENLO_CHECKED_DEFINITIONS})
+      brenlo_precompiled_headers(${target} CHECKED_LIBRARY)
+    else()
+      brenlo_precompiled_headers(${target} LIBRARY)
+    endif()
   else()
     add_library(${target} INTERFACE)
     target_include_directories(${target} INTERFACE "${PROJECT_SOURCE_DIR}/src")
