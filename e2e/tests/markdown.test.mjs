@@ -7,7 +7,8 @@ import { execFileSync } from "node:child_process";
 import { copyFileSync, existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, statSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { waitFor } from "../lib/app.mjs";
-import { click, pageText, waitForText } from "../lib/page.mjs";
+import { sleep } from "../lib/webdriver.mjs";
+import { click, pageText } from "../lib/page.mjs";
 
 const workspace = mkdtempSync("/tmp/brenlo-e2e-markdown-");
 const root = join(workspace, "notes");
@@ -171,6 +172,18 @@ async function clickLink(app, text) {
   await app.session.click(await app.session.find(`#${id}`));
 }
 
+// Clicks the link until `arrived` answers true. A note just opened on a busy machine may still be
+// drawn again (its diagrams, its formulas) under the pointer, and a click on the replaced link
+// goes nowhere.
+async function followLink(app, text, arrived, what) {
+  await waitFor(async () => {
+    if (await arrived()) return true;
+    await clickLink(app, text);
+    await sleep(1000);
+    return arrived();
+  }, 20000, what);
+}
+
 export default {
   name: "markdown rendering",
   options: {
@@ -225,18 +238,16 @@ export default {
 
     ["a wiki link, a relative link and a missing note's link open notes or say why not", async (app) => {
       await openNote(app, "showcase.md", "Body text before the code.");
-      await clickLink(app, "Project Plan");
-      await waitFor(async () => (await openedNote(app)) === note("Project Plan.md"), 15000, "the wiki link's note");
+      await followLink(app, "Project Plan", async () => (await openedNote(app)) === note("Project Plan.md"), "the wiki link's note");
       await openNote(app, "Project Plan.md", "Reached through a wiki link.");
 
       await openNote(app, "showcase.md", "Body text before the code.");
-      await clickLink(app, "other note");
+      await followLink(app, "other note", async () => (await openedNote(app)) === note("other.md"), "the relative link's note");
       await openNote(app, "other.md", "Reached through a relative link.");
-      assert.equal(await openedNote(app), note("other.md"));
 
       await openNote(app, "showcase.md", "Body text before the code.");
-      await clickLink(app, "missing note");
-      await waitForText(app, `链接指向的文档不存在：${note("nowhere.md")}`);
+      const missing = `链接指向的文档不存在：${note("nowhere.md")}`;
+      await followLink(app, "missing note", async () => (await pageText(app)).includes(missing), "the missing note's notice");
       assert.equal(await openedNote(app), note("showcase.md"));
     }],
 
