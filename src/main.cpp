@@ -3,7 +3,6 @@
 //   brenlo-desktop                 the desktop program
 //   brenlo-desktop --automation    the same, accepting one WebDriver session (end-to-end tests)
 #include <pthread.h>
-#include <unistd.h>
 
 #include <charconv>
 #include <cstdio>
@@ -14,6 +13,7 @@
 
 #include "commands/bindings.h"
 #include "commands/shared_transfer.h"
+#include "platform/this_process.h"
 #include "search/startup.h"
 #include "shell/data_routes.h"
 #include "shell/embedded_table.h"
@@ -116,5 +116,5 @@ int main(int argc, char** argv) {
   // Worker and start-up threads may still be asleep: end the process here rather than run the
   // static destructors under them. Every file the program writes is complete on disk by now.
   std::fflush(nullptr);
-  _exit(0);
+  brenlo::exit_immediately(0);
 }

@@ -153,7 +153,7 @@ void print_row(const std::string& name, double ours, double peer, double goal = 
 }
 
 void configure(const std::string& vault) {
-  mark_path_guard_app_ready();
+  mark_path_guard_app_ready(configured_repository_roots);
   AppConfig config;
   config.offline.root_path = vault;
   if (!save_app_config(config)) {

@@ -1,11 +1,8 @@
 #include "commands/chat_session_store.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
-#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <optional>
@@ -16,6 +13,7 @@
 #include "lib/text.h"
 #include "lib/timestamp.h"
 #include "platform/atomic_file.h"
+#include "platform/file_system.h"
 
 namespace brenlo {
 namespace {
@@ -144,10 +142,9 @@ Result<void> delete_chat_session(std::string_view session_id) {
   if (!repository_id) return fail(repository_id.error());
   const auto path = chat_session_path(*repository_id, session_id);
   if (!path) return fail(path.error());
-  struct stat info {};
-  if (::stat(path->c_str(), &info) != 0) return {};
-  if (::unlink(path->c_str()) != 0) {
-    return fail(internal_error("删除会话失败：" + std::error_code(errno, std::generic_category()).message()));
+  if (!file_info(*path)) return {};
+  if (const std::error_code error = remove_file(*path)) {
+    return fail(internal_error("删除会话失败：" + error.message()));
   }
   return {};
 }

@@ -1,9 +1,6 @@
 #include "commands/fs.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <vector>
 
 #include "convert/html/unicode_text.h"
@@ -12,6 +9,7 @@
 #include "lib/text.h"
 #include "lib/timestamp.h"
 #include "platform/atomic_file.h"
+#include "platform/file_system.h"
 #include "platform/no_follow_read.h"
 
 namespace brenlo {
@@ -175,9 +173,9 @@ Result<std::string> file_name_of(const fs::path& path) {
 }
 
 std::optional<std::string> file_modified_at(const fs::path& path) {
-  struct stat info {};
-  if (::stat(path.c_str(), &info) != 0 || info.st_mtim.tv_sec < 0) return std::nullopt;
-  return format_utc_timestamp(static_cast<std::uint64_t>(info.st_mtim.tv_sec));
+  const auto info = file_info(path);
+  if (!info || info->modified.seconds < 0) return std::nullopt;
+  return format_utc_timestamp(static_cast<std::uint64_t>(info->modified.seconds));
 }
 
 Result<DocumentContent> read_document(std::string_view path) {
@@ -238,8 +236,7 @@ Result<CreatedDirectory> create_directory(std::string_view dir, std::string_view
   if (!cleaned) return fail(cleaned.error());
   auto target = ensure_path_allowed((*folder / *cleaned).string(), PathAccess::Write);
   if (!target) return fail(target.error());
-  if (::mkdir(target->c_str(), 0777) != 0) {
-    const std::error_code error(errno, std::generic_category());
+  if (const std::error_code error = create_folder(*target, 0777)) {
     if (is_taken(error)) return fail(invalid_input("已存在同名文件或目录：" + target->string()));
     return fail(internal_failure("创建目录失败", *target, error));
   }
@@ -277,8 +274,8 @@ Result<RenamedPath> rename_path(std::string_view path, std::string_view new_name
 Result<std::string> delete_document(std::string_view path) {
   auto resolved = guard_document_path(path, PathAccess::Delete);
   if (!resolved) return fail(resolved.error());
-  if (::unlink(resolved->c_str()) != 0) {
-    return fail(internal_failure("删除文件失败", *resolved, std::error_code(errno, std::generic_category())));
+  if (const std::error_code error = remove_file(*resolved)) {
+    return fail(internal_failure("删除文件失败", *resolved, error));
   }
   return trimmed(path);
 }

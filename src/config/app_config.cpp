@@ -1,7 +1,4 @@
-#include <sys/stat.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <system_error>
 #include <utility>
@@ -13,6 +10,7 @@
 #include "lib/timestamp.h"
 #include "path_guard/path_guard.h"
 #include "platform/atomic_file.h"
+#include "platform/file_system.h"
 #include "platform/folders.h"
 #include "platform/secret_box.h"
 
@@ -161,7 +159,8 @@ Result<std::filesystem::path> app_config_path() {
   std::error_code error;
   std::filesystem::create_directories(folder->parent_path(), error);
   // The folder holds the secret key: only its owner may enter it.
-  if (!error && ::mkdir(folder->c_str(), 0700) != 0 && errno != EEXIST) error = {errno, std::generic_category()};
+  if (!error) error = create_folder(*folder, 0700);
+  if (error == std::errc::file_exists) error.clear();
   if (!error && !std::filesystem::is_directory(*folder, error) && !error) {
     error = std::make_error_code(std::errc::not_a_directory);
   }
@@ -172,7 +171,9 @@ Result<std::filesystem::path> app_config_path() {
 AppConfig load_app_config() {
   const auto path = app_config_path();
   if (!path) return {};
+  const std::optional<FileInfo> stamp = config_file_stamp(*path);
   AppConfig config = read_stored_config(config_target(*path)).config;
+  remember_stored_roots(*path, stamp, config);
   reveal_secrets(config, path->parent_path());
   bound_stored_numbers(config);
   return config;
@@ -209,6 +210,8 @@ Result<void> save_app_config_locked(const ConfigLock& lock, const AppConfig& con
   if (const std::error_code error = write_file_atomically(target, *text)) {
     return fail(internal_error("写入配置失败：" + error.message()));
   }
+  // Still under the lock: no save of another process can come between the write and its stamp.
+  remember_stored_roots(lock.config_path, config_file_stamp(lock.config_path), config);
   return {};
 }
 

@@ -2,7 +2,8 @@
 // (app_data_dir()). It holds the data-source settings of the active repository, the UI locale, the
 // repositories with the active one, and the LLM settings.
 //
-// There is no cached copy: every caller loads the file afresh. Secrets (the remote `token`s and
+// There is no cached copy: every caller loads the file afresh (only the repository roots that the
+// path guard asks for at every check are kept, see configured_repository_roots). Secrets (the remote `token`s and
 // `llm.api_key`) are plain text in memory and only ever written to the file in protected form; a
 // stored secret that cannot be decrypted (the key file lost or damaged) stays in memory in its
 // protected form and is written back unchanged.
@@ -12,7 +13,6 @@
 // the file at once never lose each other's update.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -24,11 +24,6 @@
 #include "lib/app_error.h"
 
 namespace brenlo {
-
-// Folder names skipped by the file lister unless the caller gives its own list, and the ignore
-// list of an `offline` (or repository `local`) object stored without one.
-inline constexpr std::array<std::string_view, 5> DEFAULT_IGNORE_NAMES = {".git", "node_modules", "target",
-                                                                          "dist", ".cache"};
 
 inline constexpr std::string_view kConfigFileName = "brenlo-config.json";
 
@@ -126,6 +121,19 @@ std::optional<std::string> take_kept_damaged_file_name();
 // The local roots named by the configuration: offline.root_path, then the root of each local
 // repository in list order; trimmed, blanks skipped, duplicates (exact text) dropped.
 std::vector<std::string> collect_config_roots(const AppConfig& config);
+
+// The roots that count as repositories in `config`: its offline root, then the active local
+// repository's root, each as validate_repository_root answers it (a root it refuses is left out),
+// without repeats.
+std::vector<std::filesystem::path> repository_roots(const AppConfig& config);
+
+// repository_roots of the stored configuration, for the path guard (RepositoryRootSource), without
+// reading the file when it has not changed. The root texts are kept in memory with the stamp of
+// the file they came from (its inode, size and times): a save of this process refreshes them; a
+// save of another process of ours (brenlo-ipc beside the desktop) replaces the file by a rename,
+// giving it a new inode, which the next call sees in one stat of the file and reads it again (an
+// edit by hand is seen by its size and times). Thread-safe.
+std::vector<std::filesystem::path> configured_repository_roots();
 
 // The trimmed remote.project_id of the active data source. Errors (invalid argument):
 // "未配置远程服务地址" for a blank base_url (tested first), "未配置远程项目 ID".

@@ -9,7 +9,7 @@ namespace brenlo {
 AppConfig start_backend_state() {
   AppConfig config = ensure_repository_list();
   set_ui_language(parse_ui_language(config.locale) == UiLanguage::English);
-  mark_path_guard_app_ready();
+  mark_path_guard_app_ready(configured_repository_roots);
   return config;
 }
 

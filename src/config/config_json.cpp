@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "config/url_credentials.h"
+#include "path_guard/file_listing.h"
 
 namespace brenlo {
 namespace {

@@ -1,8 +1,8 @@
 #include "convert/placeholder.h"
 
-#include <sys/stat.h>
-
 #include <cstdio>
+
+#include "platform/file_system.h"
 
 namespace brenlo {
 namespace {
@@ -36,8 +36,8 @@ std::string placeholder_file_name(std::string_view path) {
 }
 
 std::uint64_t file_size_or_zero(const std::string& path) {
-  struct stat info {};
-  return ::stat(path.c_str(), &info) == 0 ? static_cast<std::uint64_t>(info.st_size) : 0;
+  const auto info = file_info(path);
+  return info ? info->size : 0;
 }
 
 std::string one_decimal(double value) {

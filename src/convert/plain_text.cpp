@@ -1,8 +1,7 @@
 #include "convert/plain_text.h"
 
-#include <sys/stat.h>
-
 #include "convert/read_text.h"
+#include "platform/file_system.h"
 
 namespace brenlo {
 
@@ -14,8 +13,7 @@ Result<ConvertedDocument> plain_text_document(const std::string& path) {
     return fail(invalid_argument("文本文件 '" + path + "' 超过 " +
                                  std::to_string(kMaxTextSourceBytes >> 20) + " MB 的解析上限"));
   }
-  struct stat info {};
-  if (::stat(path.c_str(), &info) != 0) return fail(invalid_argument("文件不存在：'" + path + "'"));
+  if (!file_info(path)) return fail(invalid_argument("文件不存在：'" + path + "'"));
   return fail(internal_error("以文本方式读取 '" + path + "' 失败：" + text.error().message +
                              "（可能是二进制、被占用或非 UTF-8）"));
 }

@@ -1,10 +1,6 @@
 #include "path_guard/file_listing.h"
 
-#include <dirent.h>
-#include <fcntl.h>
 #include <locale.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <wchar.h>
 #include <wctype.h>
 
@@ -14,7 +10,6 @@
 #include <memory>
 #include <numeric>
 
-#include "config/app_config.h"
 #include "lib/text.h"
 #include "path_guard/contained_read.h"
 #include "path_guard/file_metadata.h"
@@ -134,10 +129,10 @@ EntryKind entry_kind(int folder, const dirent& item) {
   if (item.d_type == DT_DIR) return EntryKind::Folder;
   if (item.d_type == DT_LNK) return EntryKind::Link;
   if (item.d_type != DT_UNKNOWN) return EntryKind::File;
-  struct stat info {};
-  if (::fstatat(folder, item.d_name, &info, AT_SYMLINK_NOFOLLOW) != 0) return EntryKind::Unreadable;
-  if (S_ISLNK(info.st_mode)) return EntryKind::Link;
-  return S_ISDIR(info.st_mode) ? EntryKind::Folder : EntryKind::File;
+  const auto info = file_info_at(folder, item.d_name, LinkMode::NoFollow);
+  if (!info) return EntryKind::Unreadable;
+  if (info->kind == FileKind::SymbolicLink) return EntryKind::Link;
+  return info->kind == FileKind::Folder ? EntryKind::Folder : EntryKind::File;
 }
 
 // Where a link of the tree leads: its canonical target inside the root; nullopt when it leads out
@@ -196,7 +191,7 @@ void visit_file(Walk& walk, int folder, std::size_t prefix, const char* raw_name
   if (!walk.with_metadata) return;
   if (is_link) {
     // A link's size and time are its target's; a link that leads nowhere has none.
-    if (!target->empty()) read_file_metadata(AT_FDCWD, target->c_str(), entry, walk.stamp_memo);
+    if (!target->empty()) read_file_metadata(kWorkingFolder, target->c_str(), entry, walk.stamp_memo);
     return;
   }
   // The metadata is read after the walk, by the relative path, which names the file when no byte
@@ -214,22 +209,22 @@ void visit_file(Walk& walk, int folder, std::size_t prefix, const char* raw_name
 // folder that cannot be opened or read adds nothing more.
 void walk_tree(Walk& walk, int root) {
   std::vector<OpenFolder> folders;
-  if (FolderStream stream = open_folder(root, ".", 0)) folders.push_back({std::move(stream), 0});
+  if (FolderStream stream = open_folder(root, ".", LinkMode::Follow)) folders.push_back({std::move(stream), 0});
   while (!folders.empty()) {
-    DIR* stream = folders.back().stream.get();
+    const FolderStream& stream = folders.back().stream;
     const std::size_t prefix = folders.back().prefix_length;
-    const dirent* item = ::readdir(stream);
+    const dirent* item = next_folder_entry(stream);
     if (item == nullptr) {
       folders.pop_back();
       continue;
     }
     // "." and ".." begin with a dot, like every hidden name.
     if (skipped_name(walk, item->d_name)) continue;
-    const int folder = ::dirfd(stream);
+    const int folder = folder_descriptor(stream);
     switch (entry_kind(folder, *item)) {
       case EntryKind::Folder:
-        // O_NOFOLLOW: a folder swapped for a link after it was listed is not entered either.
-        if (FolderStream inner = open_folder(folder, item->d_name, O_NOFOLLOW)) {
+        // Not through a link: a folder swapped for a link after it was listed is not entered either.
+        if (FolderStream inner = open_folder(folder, item->d_name, LinkMode::NoFollow)) {
           walk.relative.resize(prefix);
           walk.relative.append(item->d_name).push_back('/');
           folders.push_back({std::move(inner), walk.relative.size()});
@@ -294,9 +289,9 @@ Result<FileListing> list_wanted_files(std::string_view root, const std::optional
   // A root that cannot be opened lists nothing, like any folder that cannot be read. The order is
   // worked out while the metadata is read: the sort looks only at the paths.
   std::vector<std::size_t> order;
-  if (const FolderStream root_folder = open_folder(AT_FDCWD, resolved->c_str(), 0)) {
-    walk_tree(walk, ::dirfd(root_folder.get()));
-    read_files_metadata(::dirfd(root_folder.get()), walk.listing.entries, walk.metadata_later,
+  if (const FolderStream root_folder = open_folder(kWorkingFolder, resolved->c_str(), LinkMode::Follow)) {
+    walk_tree(walk, folder_descriptor(root_folder));
+    read_files_metadata(folder_descriptor(root_folder), walk.listing.entries, walk.metadata_later,
                         [&] { order = sorted_order(walk.listing.entries); });
   }
   apply_order(walk.listing.entries, order);

@@ -9,6 +9,7 @@
 // are shared among a few short-lived threads (the result is the same as from one).
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -22,6 +23,10 @@
 namespace brenlo {
 
 inline constexpr std::uint64_t DEFAULT_LIST_LIMIT = 20000;
+
+// Folder names skipped unless the caller gives its own list.
+inline constexpr std::array<std::string_view, 5> DEFAULT_IGNORE_NAMES = {".git", "node_modules", "target",
+                                                                          "dist", ".cache"};
 
 struct FileEntry {
   std::string name;           // the final name (invalid UTF-8 replaced by U+FFFD)

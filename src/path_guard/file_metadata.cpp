@@ -1,14 +1,11 @@
 #include "path_guard/file_metadata.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <atomic>
 
 #include "lib/parallel.h"
 #include "lib/timestamp.h"
+#include "platform/file_system.h"
 
 namespace brenlo {
 namespace {
@@ -19,11 +16,11 @@ constexpr std::size_t kFilesPerTake = 512;
 }  // namespace
 
 void read_file_metadata(int folder, const char* name, FileEntry& entry, StampMemo& memo) {
-  struct stat info {};
-  if (::fstatat(folder, name, &info, AT_SYMLINK_NOFOLLOW) != 0) return;
-  entry.size = static_cast<std::uint64_t>(info.st_size);
-  if (info.st_mtim.tv_sec < 0) return;
-  const auto seconds = static_cast<std::uint64_t>(info.st_mtim.tv_sec);
+  const auto info = file_info_at(folder, name, LinkMode::NoFollow);
+  if (!info) return;
+  entry.size = info->size;
+  if (info->modified.seconds < 0) return;
+  const auto seconds = static_cast<std::uint64_t>(info->modified.seconds);
   if (memo.text.empty() || memo.seconds != seconds) memo = {seconds, format_utc_timestamp(seconds)};
   entry.modified_at = memo.text;
 }
@@ -34,8 +31,8 @@ void read_files_metadata(int root, std::vector<FileEntry>& entries, std::span<co
   const auto take_files = [&] {
     // A descriptor of its own for each thread: threads sharing one contend for its reference count
     // at every call. Without one, the shared descriptor serves.
-    const int own = ::openat(root, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    const int folder = own >= 0 ? own : root;
+    const UniqueFd own = reopen_folder(root).value_or(UniqueFd());
+    const int folder = own ? own.get() : root;
     StampMemo memo;
     for (std::size_t first = next.fetch_add(kFilesPerTake); first < indexes.size();
          first = next.fetch_add(kFilesPerTake)) {
@@ -45,7 +42,6 @@ void read_files_metadata(int root, std::vector<FileEntry>& entries, std::span<co
         read_file_metadata(folder, entry.relative_path.c_str(), entry, memo);
       }
     }
-    if (own >= 0) ::close(own);
   };
   share_work(helper_threads_for(indexes.size(), kFilesPerTake), take_files, meanwhile);
 }

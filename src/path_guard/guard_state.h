@@ -22,8 +22,8 @@ struct GrantedPath {
 
 struct PathGuardState {
   std::mutex mutex;
-  bool app_ready = false;            // set once by the setup step; repository roots count from then on
-  std::vector<GrantedPath> grants;   // oldest first, paths distinct, at most MAX_GRANTED_PATHS
+  RepositoryRootSource repository_roots;  // set by the setup step; none before the application is ready
+  std::vector<GrantedPath> grants;        // oldest first, paths distinct, at most MAX_GRANTED_PATHS
 };
 
 // The one state behind the public functions of path_guard.h.
@@ -34,6 +34,6 @@ Result<std::filesystem::path> ensure_path_allowed(PathGuardState& state, std::st
 Result<std::filesystem::path> grant_user_path(PathGuardState& state, std::string_view path,
                                               std::initializer_list<PathAccess> kinds);
 bool user_path_granted(PathGuardState& state, const std::filesystem::path& resolved, PathAccess kind);
-void mark_app_ready(PathGuardState& state);
+void mark_app_ready(PathGuardState& state, RepositoryRootSource source);
 
 }  // namespace brenlo

@@ -1,14 +1,12 @@
 #include "path_guard/path_guard.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <vector>
 
-#include "config/app_config.h"
 #include "lib/text.h"
 #include "lib/timestamp.h"
 #include "path_guard/guard_state.h"
+#include "platform/file_system.h"
 
 namespace brenlo {
 namespace {
@@ -23,38 +21,21 @@ bool changes_the_entry(PathAccess kind) {
 // Trailing slashes would make the system follow the link, so they are dropped first.
 bool names_a_symbolic_link(std::string_view path) {
   while (path.size() > 1 && path.ends_with('/')) path.remove_suffix(1);
-  struct stat info {};
-  return ::lstat(std::string(path).c_str(), &info) == 0 && S_ISLNK(info.st_mode);
+  const auto info = file_info(std::filesystem::path(path), LinkMode::NoFollow);
+  return info && info->kind == FileKind::SymbolicLink;
 }
 
-// The configured repository roots; none until the application is ready.
+// The repository roots in force; none until the application is ready.
 std::vector<std::filesystem::path> roots_in_force(PathGuardState& state) {
+  RepositoryRootSource source;
   {
     std::lock_guard lock(state.mutex);
-    if (!state.app_ready) return {};
+    source = state.repository_roots;
   }
-  return repository_roots(load_app_config());
+  return source ? source() : std::vector<std::filesystem::path>();
 }
 
 }  // namespace
-
-std::vector<std::filesystem::path> repository_roots(const AppConfig& config) {
-  std::vector<std::optional<std::string>> candidates{config.offline.root_path};
-  if (config.active_repository_id) {
-    const auto active = std::find_if(config.repositories.begin(), config.repositories.end(),
-                                     [&](const Repository& r) { return r.id == *config.active_repository_id; });
-    if (active != config.repositories.end() && active->kind == RepositoryKind::Local) {
-      candidates.push_back(active->local.root_path);
-    }
-  }
-  std::vector<std::filesystem::path> roots;
-  for (const auto& candidate : candidates) {
-    if (!candidate) continue;
-    auto root = validate_repository_root(*candidate);
-    if (root && std::find(roots.begin(), roots.end(), *root) == roots.end()) roots.push_back(std::move(*root));
-  }
-  return roots;
-}
 
 PathGuardState& process_path_guard() {
   static PathGuardState state;
@@ -116,9 +97,9 @@ bool user_path_granted(PathGuardState& state, const std::filesystem::path& resol
   });
 }
 
-void mark_app_ready(PathGuardState& state) {
+void mark_app_ready(PathGuardState& state, RepositoryRootSource source) {
   std::lock_guard lock(state.mutex);
-  state.app_ready = true;
+  state.repository_roots = std::move(source);
 }
 
 Result<std::filesystem::path> ensure_path_allowed(std::string_view path, PathAccess kind,
@@ -134,6 +115,8 @@ bool user_path_granted(const std::filesystem::path& resolved, PathAccess kind) {
   return user_path_granted(process_path_guard(), resolved, kind);
 }
 
-void mark_path_guard_app_ready() { mark_app_ready(process_path_guard()); }
+void mark_path_guard_app_ready(RepositoryRootSource source) {
+  mark_app_ready(process_path_guard(), std::move(source));
+}
 
 }  // namespace brenlo

@@ -5,13 +5,14 @@
 // sensitive-name lists. Every refusal is a classified InvalidInput error (invalid_input).
 //
 // Paths are compared on their canonical form (realpath), component by component, case-sensitively.
-// The guard's state (the application-ready flag and the user grants) is process-wide and guarded
-// by one mutex; the configured roots are re-read from the configuration at every check.
+// The guard's state (the source of the repository roots and the user grants) is process-wide and
+// guarded by one mutex; the roots are asked of their source at every check.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <initializer_list>
 #include <span>
 #include <string_view>
@@ -20,8 +21,6 @@
 #include "lib/app_error.h"
 
 namespace brenlo {
-
-struct AppConfig;
 
 enum class PathAccess : std::uint8_t {
   Read = 0,           // a file's content or metadata
@@ -77,14 +76,14 @@ Result<std::filesystem::path> grant_user_path(std::string_view path, std::initia
 // True when a grant on the resolved path or a folder above it holds the kind.
 bool user_path_granted(const std::filesystem::path& resolved, PathAccess kind);
 
-// The roots that count as repositories in `config`: its offline root, then the active local
-// repository's root, each as validate_repository_root answers it (a root it refuses is left out),
-// without repeats.
-std::vector<std::filesystem::path> repository_roots(const AppConfig& config);
+// The repository roots in force, each canonical as validate_repository_root answers it. Asked at
+// every check, from any thread: it must be thread-safe and cheap (it should read no file when
+// nothing changed).
+using RepositoryRootSource = std::function<std::vector<std::filesystem::path>()>;
 
-// Called once by the setup step when the application is up: from then on the configured
-// repository roots count. Before it, only granted paths pass.
-void mark_path_guard_app_ready();
+// Called by the setup step when the application is up: from then on the roots that `source`
+// answers count. Before it, only granted paths pass.
+void mark_path_guard_app_ready(RepositoryRootSource source);
 
 // Refuses a path text holding a NUL character with "路径中包含空字符": the system would take the
 // path as ending there, so what was checked would not be what is used.

@@ -3,9 +3,6 @@
 //
 // Poppler crashes when a page of a document that still needs a password is touched, so a locked
 // document is refused at load time with FPDF_ERR_PASSWORD and never reaches the page functions.
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <poppler-document.h>
 #include <poppler-global.h>
 #include <poppler-page.h>
@@ -13,6 +10,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <new>
 #include <string>
@@ -42,9 +40,9 @@ std::atomic<unsigned long> last_error{FPDF_ERR_SUCCESS};
 void discard_poppler_message(const std::string&, void*) {}
 
 bool file_is_readable(const char* path) {
-  const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  ::close(fd);
+  std::FILE* file = std::fopen(path, "rbe");  // "e": closed on exec
+  if (file == nullptr) return false;
+  std::fclose(file);
   return true;
 }
 

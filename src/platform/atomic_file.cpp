@@ -13,24 +13,14 @@
 #include <cstdio>
 #include <vector>
 
+#include "platform/file_system.h"
 #include "platform/folder_stream.h"
+#include "platform/unique_fd.h"
 
 namespace brenlo {
 namespace {
 
 std::error_code last_error() { return {errno, std::generic_category()}; }
-
-std::error_code write_all(int fd, std::string_view content) {
-  while (!content.empty()) {
-    const ssize_t written = ::write(fd, content.data(), content.size());
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return last_error();
-    }
-    content.remove_prefix(static_cast<std::size_t>(written));
-  }
-  return {};
-}
 
 constexpr std::string_view kTemporaryMark = ".tmp-";
 
@@ -57,6 +47,18 @@ std::optional<Number> whole_number(std::string_view digits) {
 // Whether a process of this id is running (a process of another user counts too).
 bool process_is_running(int pid) { return pid == ::getpid() || ::kill(pid, 0) == 0 || errno == EPERM; }
 
+// Creates `path` (which must not exist) with `content`, flushed to disk. A file created but not
+// fully written is left for the caller to remove.
+std::error_code write_new_file(const std::filesystem::path& path, std::string_view content, mode_t mode) {
+  UniqueFd file(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode));
+  if (!file) return last_error();
+  std::error_code error = write_all(file.get(), content);
+  if (!error && ::fsync(file.get()) != 0) error = last_error();
+  // A close can report a write the system had put off: the data is then not known to be on disk.
+  if (::close(file.release()) != 0 && !error) error = last_error();
+  return error;
+}
+
 }  // namespace
 
 std::optional<int> temporary_file_pid(std::string_view name) {
@@ -74,21 +76,23 @@ void sweep_stale_temporary_files(const std::filesystem::path& folder) {
   // Depth first from an explicit stack of open folders, as deep as the tree (no recursion): a
   // subfolder is swept before the rest of its parent.
   std::vector<FolderStream> open;
-  if (FolderStream root = open_folder(AT_FDCWD, folder.c_str(), O_NOFOLLOW)) open.push_back(std::move(root));
+  if (FolderStream root = open_folder(kWorkingFolder, folder.c_str(), LinkMode::NoFollow)) {
+    open.push_back(std::move(root));
+  }
   while (!open.empty()) {
-    const dirent* item = ::readdir(open.back().get());
+    const dirent* item = next_folder_entry(open.back());
     if (item == nullptr) {
       open.pop_back();
       continue;
     }
     const std::string_view entry = item->d_name;
     if (entry == "." || entry == ".." || entry == ".git") continue;
-    const int parent = ::dirfd(open.back().get());
-    struct stat info {};
-    if (::fstatat(parent, item->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0) continue;
-    if (S_ISDIR(info.st_mode)) {
-      if (FolderStream inner = open_folder(parent, item->d_name, O_NOFOLLOW)) open.push_back(std::move(inner));
-    } else if (S_ISREG(info.st_mode)) {
+    const int parent = folder_descriptor(open.back());
+    const auto info = file_info_at(parent, item->d_name, LinkMode::NoFollow);
+    if (!info) continue;
+    if (info->kind == FileKind::Folder) {
+      if (FolderStream inner = open_folder(parent, item->d_name, LinkMode::NoFollow)) open.push_back(std::move(inner));
+    } else if (info->kind == FileKind::Regular) {
       const std::optional<int> pid = temporary_file_pid(entry);
       if (pid && !process_is_running(*pid)) ::unlinkat(parent, item->d_name, 0);
     }
@@ -96,16 +100,11 @@ void sweep_stale_temporary_files(const std::filesystem::path& folder) {
 }
 
 std::error_code write_file_atomically(const std::filesystem::path& target, std::string_view content) {
-  mode_t mode = 0666;
-  struct stat existing {};
-  if (::stat(target.c_str(), &existing) == 0) mode = existing.st_mode & 07777;
+  const auto existing = file_info(target);
+  const mode_t mode = existing ? existing->permissions : 0666;
 
   const std::filesystem::path temp = temporary_sibling(target);
-  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-  if (fd < 0) return last_error();
-  std::error_code error = write_all(fd, content);
-  if (!error && ::fsync(fd) != 0) error = last_error();
-  if (::close(fd) != 0 && !error) error = last_error();
+  std::error_code error = write_new_file(temp, content, mode);
   if (!error && ::rename(temp.c_str(), target.c_str()) != 0) error = last_error();
   if (error) ::unlink(temp.c_str());
   return error;
@@ -115,11 +114,7 @@ std::error_code create_file_exclusively(const std::filesystem::path& target, std
   // Write the content beside the target first, then link it into place without replacing, so that
   // a reader never sees a half-written new file.
   const std::filesystem::path temp = temporary_sibling(target);
-  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  if (fd < 0) return last_error();
-  std::error_code error = write_all(fd, content);
-  if (!error && ::fsync(fd) != 0) error = last_error();
-  if (::close(fd) != 0 && !error) error = last_error();
+  std::error_code error = write_new_file(temp, content, 0666);
   if (!error) error = rename_no_replace(temp, target);
   if (error) ::unlink(temp.c_str());
   return error;
@@ -137,29 +132,24 @@ std::error_code rename_no_replace(const std::filesystem::path& from, const std::
 }
 
 std::error_code read_file(const std::filesystem::path& path, std::string& out, std::uintmax_t max_bytes) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return last_error();
-  const std::error_code error = read_open_file(fd, out, max_bytes);
-  ::close(fd);
-  return error;
+  const auto file = open_for_reading(path);
+  if (!file) return file.error();
+  return read_open_file(file->get(), out, max_bytes);
 }
 
 std::error_code read_open_file(int fd, std::string& out, std::uintmax_t max_bytes) {
-  struct stat info {};
-  if (::fstat(fd, &info) != 0) return last_error();
-  if (static_cast<std::uintmax_t>(info.st_size) > max_bytes) return std::make_error_code(std::errc::file_too_large);
+  const auto info = open_file_info(fd);
+  if (!info) return info.error();
+  if (info->size > max_bytes) return std::make_error_code(std::errc::file_too_large);
   out.clear();
-  out.reserve(static_cast<std::size_t>(info.st_size));
+  out.reserve(static_cast<std::size_t>(info->size));
   char buffer[1 << 16];
   for (;;) {
-    const ssize_t got = ::read(fd, buffer, sizeof buffer);
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      return last_error();
-    }
-    if (got == 0) return {};
-    if (out.size() + static_cast<std::size_t>(got) > max_bytes) return std::make_error_code(std::errc::file_too_large);
-    out.append(buffer, static_cast<std::size_t>(got));
+    const auto got = read_some(fd, buffer);
+    if (!got) return got.error();
+    if (*got == 0) return {};
+    if (out.size() + *got > max_bytes) return std::make_error_code(std::errc::file_too_large);
+    out.append(buffer, *got);
   }
 }
 

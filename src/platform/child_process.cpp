@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -22,26 +23,19 @@ namespace {
 
 std::string system_text(int error) { return std::strerror(error); }
 
-void close_fd(int& fd) {
-  if (fd >= 0) ::close(fd);
-  fd = -1;
-}
+std::error_code last_error() { return {errno, std::generic_category()}; }
 
 // A pipe whose two ends are closed on exec; dup2 in the child clears the flag on the copy.
 struct Pipe {
-  int read_end = -1;
-  int write_end = -1;
-  ~Pipe() {
-    close_fd(read_end);
-    close_fd(write_end);
-  }
+  UniqueFd read_end;
+  UniqueFd write_end;
 };
 
 int open_pipe(Pipe& pipe) {
   std::array<int, 2> ends{};
   if (::pipe2(ends.data(), O_CLOEXEC) != 0) return errno;
-  pipe.read_end = ends[0];
-  pipe.write_end = ends[1];
+  pipe.read_end.reset(ends[0]);
+  pipe.write_end.reset(ends[1]);
   return 0;
 }
 
@@ -76,9 +70,9 @@ struct SpawnSetup {
 // an empty signal mask and the default SIGPIPE action (the caller may block or ignore SIGPIPE;
 // neither must be passed on).
 int prepare_spawn(SpawnSetup& setup, const ChildCommand& command, const Pipe& in, const Pipe& out, const Pipe& err) {
-  int error = posix_spawn_file_actions_adddup2(&setup.actions, in.read_end, STDIN_FILENO);
-  if (error == 0) error = posix_spawn_file_actions_adddup2(&setup.actions, out.write_end, STDOUT_FILENO);
-  if (error == 0) error = posix_spawn_file_actions_adddup2(&setup.actions, err.write_end, STDERR_FILENO);
+  int error = posix_spawn_file_actions_adddup2(&setup.actions, in.read_end.get(), STDIN_FILENO);
+  if (error == 0) error = posix_spawn_file_actions_adddup2(&setup.actions, out.write_end.get(), STDOUT_FILENO);
+  if (error == 0) error = posix_spawn_file_actions_adddup2(&setup.actions, err.write_end.get(), STDERR_FILENO);
   // No other descriptor of this program reaches the child: one left open there (say, a pipe of
   // another exchange made without close-on-exec) would keep that exchange from seeing its end.
   if (error == 0) error = posix_spawn_file_actions_addclosefrom_np(&setup.actions, STDERR_FILENO + 1);
@@ -122,10 +116,10 @@ std::expected<ChildProcess, std::string> ChildProcess::start(const ChildCommand&
   error = ::posix_spawn(&child.pid_, program.c_str(), &setup.actions, &setup.attributes, argv.data(), environ);
   if (error != 0) return std::unexpected(system_text(error));
   child.reaped_ = false;
-  std::swap(child.stdin_fd_, in.write_end);
-  std::swap(child.stdout_fd_, out.read_end);
-  std::swap(child.stderr_fd_, err.read_end);
-  for (int fd : {child.stdin_fd_, child.stdout_fd_, child.stderr_fd_}) {
+  child.stdin_ = std::move(in.write_end);
+  child.stdout_ = std::move(out.read_end);
+  child.stderr_ = std::move(err.read_end);
+  for (int fd : {child.stdin_fd(), child.stdout_fd(), child.stderr_fd()}) {
     error = make_non_blocking(fd);
     if (error != 0) return std::unexpected(system_text(error));  // the destructor ends the child
   }
@@ -135,9 +129,9 @@ std::expected<ChildProcess, std::string> ChildProcess::start(const ChildCommand&
 ChildProcess::ChildProcess(ChildProcess&& other) noexcept
     : pid_(std::exchange(other.pid_, -1)),
       reaped_(std::exchange(other.reaped_, true)),
-      stdin_fd_(std::exchange(other.stdin_fd_, -1)),
-      stdout_fd_(std::exchange(other.stdout_fd_, -1)),
-      stderr_fd_(std::exchange(other.stderr_fd_, -1)) {}
+      stdin_(std::move(other.stdin_)),
+      stdout_(std::move(other.stdout_)),
+      stderr_(std::move(other.stderr_)) {}
 
 ChildProcess::~ChildProcess() {
   close_stdin();
@@ -149,9 +143,9 @@ ChildProcess::~ChildProcess() {
   }
 }
 
-void ChildProcess::close_stdin() { close_fd(stdin_fd_); }
-void ChildProcess::close_stdout() { close_fd(stdout_fd_); }
-void ChildProcess::close_stderr() { close_fd(stderr_fd_); }
+void ChildProcess::close_stdin() { stdin_.reset(); }
+void ChildProcess::close_stdout() { stdout_.reset(); }
+void ChildProcess::close_stderr() { stderr_.reset(); }
 
 void ChildProcess::terminate() {
   // Only before the child is reaped: afterwards its id may belong to another process.
@@ -187,18 +181,74 @@ std::expected<int, std::string> ChildProcess::wait() {
   return exit_code_of(status);
 }
 
+std::expected<ChildPipesReady, std::error_code> wait_for_child_pipes(const ChildProcess& child,
+                                                                    std::chrono::milliseconds timeout) {
+  std::array<pollfd, 3> fds{};
+  nfds_t count = 0;
+  for (const auto& [fd, events] : {std::pair{child.stdin_fd(), POLLOUT}, std::pair{child.stdout_fd(), POLLIN},
+                                  std::pair{child.stderr_fd(), POLLIN}}) {
+    if (fd >= 0) fds[count++] = pollfd{.fd = fd, .events = static_cast<short>(events), .revents = 0};
+  }
+  const std::int64_t longest = std::numeric_limits<int>::max();
+  const int wait_ms = timeout.count() < 0 ? -1 : static_cast<int>(std::min<std::int64_t>(timeout.count(), longest));
+  if (::poll(fds.data(), count, wait_ms) < 0) {
+    if (errno == EINTR) return ChildPipesReady{};
+    return std::unexpected(last_error());
+  }
+  ChildPipesReady ready;
+  for (nfds_t i = 0; i < count; ++i) {
+    if (fds[i].revents == 0) continue;
+    if (fds[i].fd == child.stdin_fd()) ready.input = true;
+    if (fds[i].fd == child.stdout_fd()) ready.output = true;
+    if (fds[i].fd == child.stderr_fd()) ready.errors = true;
+  }
+  return ready;
+}
+
+std::expected<PipeRead, std::error_code> read_child_pipe(ChildProcess& child, int fd, std::span<char> buffer) {
+  for (;;) {
+    const ssize_t count = ::read(fd, buffer.data(), buffer.size());
+    if (count < 0 && errno == EINTR) continue;
+    if (count < 0 && errno == EAGAIN) return PipeRead{};
+    if (count < 0) return std::unexpected(last_error());
+    if (count > 0) return PipeRead{.bytes = static_cast<std::size_t>(count)};
+    fd == child.stdout_fd() ? child.close_stdout() : child.close_stderr();
+    return PipeRead{.ended = true};
+  }
+}
+
+// A write to a pipe whose reader is gone raises SIGPIPE, which would end the whole program: the
+// signal is blocked on this thread for the write, and one it left pending is taken away.
+std::expected<std::size_t, std::error_code> write_child_input(ChildProcess& child, std::string_view bytes) {
+  sigset_t pipe_signal;
+  sigset_t previous;
+  sigemptyset(&pipe_signal);
+  sigaddset(&pipe_signal, SIGPIPE);
+  pthread_sigmask(SIG_BLOCK, &pipe_signal, &previous);
+  const ssize_t written = ::write(child.stdin_fd(), bytes.data(), bytes.size());
+  const int error = errno;
+  if (written < 0 && error == EPIPE) {
+    const timespec no_wait{};
+    while (sigtimedwait(&pipe_signal, nullptr, &no_wait) < 0 && errno == EINTR) {
+    }
+  }
+  pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+  if (written >= 0) return static_cast<std::size_t>(written);
+  if (error == EAGAIN || error == EINTR) return 0;
+  return std::unexpected(std::error_code(error, std::generic_category()));
+}
+
 bool drain_child_pipe(ChildProcess& child, int fd, std::string* kept, std::size_t max_kept) {
   char chunk[64 * 1024];
   for (;;) {
-    const ssize_t count = ::read(fd, chunk, sizeof chunk);
-    if (count < 0 && errno == EINTR) continue;
-    if (count < 0) return errno == EAGAIN;
-    if (count == 0) {
-      fd == child.stdout_fd() ? child.close_stdout() : child.close_stderr();
-      return true;
+    const auto read = read_child_pipe(child, fd, chunk);
+    if (!read) {
+      errno = read.error().value();
+      return false;
     }
+    if (read->ended || read->bytes == 0) return true;
     if (kept != nullptr && kept->size() < max_kept) {
-      kept->append(chunk, std::min(static_cast<std::size_t>(count), max_kept - kept->size()));
+      kept->append(chunk, std::min(read->bytes, max_kept - kept->size()));
     }
   }
 }
@@ -207,19 +257,13 @@ std::expected<ChildRun, std::string> run_to_end(ChildProcess& child) {
   child.close_stdin();
   ChildRun run;
   while (child.stdout_fd() >= 0 || child.stderr_fd() >= 0) {
-    std::array<pollfd, 2> fds{};
-    nfds_t count = 0;
-    for (const int fd : {child.stdout_fd(), child.stderr_fd()}) {
-      if (fd >= 0) fds[count++] = pollfd{.fd = fd, .events = POLLIN, .revents = 0};
-    }
-    if (::poll(fds.data(), count, -1) < 0) {
-      if (errno == EINTR) continue;
+    const auto ready = wait_for_child_pipes(child, std::chrono::milliseconds(-1));
+    if (!ready) return std::unexpected(ready.error().message());
+    if (ready->output && !drain_child_pipe(child, child.stdout_fd(), &run.output)) {
       return std::unexpected(system_text(errno));
     }
-    for (nfds_t i = 0; i < count; ++i) {
-      if (fds[i].revents == 0) continue;
-      std::string* kept = fds[i].fd == child.stdout_fd() ? &run.output : nullptr;
-      if (!drain_child_pipe(child, fds[i].fd, kept)) return std::unexpected(system_text(errno));
+    if (ready->errors && !drain_child_pipe(child, child.stderr_fd(), nullptr)) {
+      return std::unexpected(system_text(errno));
     }
   }
   auto exit_code = child.wait();

@@ -13,8 +13,13 @@
 #include <filesystem>
 #include <limits>
 #include <optional>
+#include <span>
 #include <string>
+#include <string_view>
+#include <system_error>
 #include <vector>
+
+#include "platform/unique_fd.h"
 
 namespace brenlo {
 
@@ -39,9 +44,9 @@ class ChildProcess {
   ~ChildProcess();
 
   // The parent's ends of the pipes; -1 once closed.
-  int stdin_fd() const { return stdin_fd_; }
-  int stdout_fd() const { return stdout_fd_; }
-  int stderr_fd() const { return stderr_fd_; }
+  int stdin_fd() const { return stdin_.get(); }
+  int stdout_fd() const { return stdout_.get(); }
+  int stderr_fd() const { return stderr_.get(); }
   void close_stdin();
   void close_stdout();
   void close_stderr();
@@ -61,10 +66,38 @@ class ChildProcess {
 
   pid_t pid_ = -1;
   bool reaped_ = true;
-  int stdin_fd_ = -1;
-  int stdout_fd_ = -1;
-  int stderr_fd_ = -1;
+  UniqueFd stdin_;
+  UniqueFd stdout_;
+  UniqueFd stderr_;
 };
+
+// Which of the child's open pipes are ready: its standard input takes more bytes; an output pipe
+// holds bytes, has ended or failed (a read will say which).
+struct ChildPipesReady {
+  bool input = false;
+  bool output = false;
+  bool errors = false;
+};
+
+// Waits until one of the child's open pipes is ready or `timeout` has passed (negative: no limit).
+// Nothing is ready after the time-out or when a signal cut the wait short.
+std::expected<ChildPipesReady, std::error_code> wait_for_child_pipes(const ChildProcess& child,
+                                                                    std::chrono::milliseconds timeout);
+
+// One read of a child's output pipe.
+struct PipeRead {
+  std::size_t bytes = 0;  // 0 when nothing is there yet
+  bool ended = false;     // the child closed its end; the pipe is closed here too
+};
+
+// Reads what the child's output pipe `fd` (stdout_fd or stderr_fd) holds now into `buffer`,
+// without blocking.
+std::expected<PipeRead, std::error_code> read_child_pipe(ChildProcess& child, int fd, std::span<char> buffer);
+
+// Writes as much of `bytes` to the child's standard input as the pipe takes now, without blocking:
+// the number of bytes taken (0 when the pipe is full). A child that has closed its end gives
+// std::errc::broken_pipe; it never raises SIGPIPE in this process.
+std::expected<std::size_t, std::error_code> write_child_input(ChildProcess& child, std::string_view bytes);
 
 // Reads what one of the child's output pipes (`fd`) holds now without blocking, appending it to
 // `kept`, when given, up to `max_kept` bytes in all (the rest is read and dropped); closes the

@@ -8,7 +8,10 @@
 
 #include <expected>
 #include <filesystem>
+#include <utility>
 #include <system_error>
+
+#include "platform/unique_fd.h"
 
 namespace brenlo {
 
@@ -18,15 +21,14 @@ class FileLock {
   // file cannot be opened or created.
   static std::expected<FileLock, std::error_code> acquire(const std::filesystem::path& lock_path);
 
-  FileLock(FileLock&& other) noexcept;
-  FileLock& operator=(FileLock&& other) noexcept;
-  FileLock(const FileLock&) = delete;
-  FileLock& operator=(const FileLock&) = delete;
-  ~FileLock();
+  // Moving hands the lock over; destroying the holder releases it (closing the only descriptor
+  // of the open file releases its flock).
+  FileLock(FileLock&&) noexcept = default;
+  FileLock& operator=(FileLock&&) noexcept = default;
 
  private:
-  explicit FileLock(int fd) : fd_(fd) {}
-  int fd_ = -1;
+  explicit FileLock(UniqueFd file) : file_(std::move(file)) {}
+  UniqueFd file_;
 };
 
 }  // namespace brenlo

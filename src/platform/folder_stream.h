@@ -3,8 +3,11 @@
 #pragma once
 
 #include <dirent.h>
+#include <fcntl.h>
 
 #include <memory>
+
+#include "platform/file_system.h"
 
 namespace brenlo {
 
@@ -14,8 +17,18 @@ struct FolderCloser {
 };
 using FolderStream = std::unique_ptr<DIR, FolderCloser>;
 
-// Opens the folder `name` of the open folder `parent` (AT_FDCWD for a path) for listing, with
-// the extra open `flags` (O_NOFOLLOW: not through a link); null when it cannot be opened.
-FolderStream open_folder(int parent, const char* name, int flags);
+// The parent to give open_folder (and file_info_at) for a name that is a path of its own.
+inline constexpr int kWorkingFolder = AT_FDCWD;
+
+// Opens the folder `name` of the open folder `parent` for listing; with LinkMode::NoFollow, a
+// link in the folder's place is not followed. Null when it cannot be opened.
+FolderStream open_folder(int parent, const char* name, LinkMode links);
+
+// The next entry of the listing ("." and ".." included); null at its end or when the listing
+// cannot be read further. The entry lives until the next call on the stream.
+const dirent* next_folder_entry(const FolderStream& stream);
+
+// The descriptor of the listed folder, owned by the stream: the parent for lookups of its entries.
+int folder_descriptor(const FolderStream& stream);
 
 }  // namespace brenlo

@@ -9,28 +9,13 @@
 #include <vector>
 
 #include "platform/atomic_file.h"
+#include "platform/file_system.h"
+#include "platform/unique_fd.h"
 
 namespace brenlo {
 namespace {
 
 std::error_code last_error() { return {errno, std::generic_category()}; }
-
-// Closes a descriptor when it goes out of scope.
-class Descriptor {
- public:
-  explicit Descriptor(int fd = -1) : fd_(fd) {}
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  ~Descriptor() { reset(-1); }
-  void reset(int fd) {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = fd;
-  }
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
 
 // The names of `relative` (joined by "/"); empty names and "." are no steps.
 std::vector<std::string> names_of(std::string_view relative) {
@@ -48,9 +33,8 @@ std::vector<std::string> names_of(std::string_view relative) {
 // folder"; it is told apart, so that callers see every link on the way alike.
 std::error_code folder_open_error(int parent, const std::string& name) {
   const std::error_code error = last_error();
-  struct stat info {};
-  if (error == std::errc::not_a_directory && ::fstatat(parent, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
-      S_ISLNK(info.st_mode)) {
+  if (error == std::errc::not_a_directory &&
+      file_info_at(parent, name.c_str(), LinkMode::NoFollow).value_or(FileInfo{}).kind == FileKind::SymbolicLink) {
     return std::make_error_code(std::errc::too_many_symbolic_link_levels);
   }
   return error;
@@ -66,7 +50,7 @@ std::error_code read_file_below(const std::filesystem::path& folder, std::string
   if (std::find(names.begin(), names.end(), "..") != names.end()) {
     return std::make_error_code(std::errc::permission_denied);
   }
-  Descriptor current(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  UniqueFd current(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (current.get() < 0) return last_error();
   for (std::size_t i = 0; i + 1 < names.size(); ++i) {
     const int inner = ::openat(current.get(), names[i].c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
@@ -74,13 +58,13 @@ std::error_code read_file_below(const std::filesystem::path& folder, std::string
     current.reset(inner);
   }
   // O_NONBLOCK: a pipe under a note's name must not hold the reader; a regular file reads the same.
-  const Descriptor file(
+  const UniqueFd file(
       ::openat(current.get(), names.back().c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
   if (file.get() < 0) return last_error();
-  struct stat info {};
-  if (::fstat(file.get(), &info) != 0) return last_error();
-  if (S_ISDIR(info.st_mode)) return std::make_error_code(std::errc::is_a_directory);
-  if (!S_ISREG(info.st_mode)) return std::make_error_code(std::errc::invalid_argument);
+  const auto info = open_file_info(file.get());
+  if (!info) return info.error();
+  if (info->kind == FileKind::Folder) return std::make_error_code(std::errc::is_a_directory);
+  if (info->kind != FileKind::Regular) return std::make_error_code(std::errc::invalid_argument);
   return read_open_file(file.get(), out, max_bytes);
 }
 

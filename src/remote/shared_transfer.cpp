@@ -1,8 +1,5 @@
 #include "remote/shared_transfer.h"
 
-#include <sys/stat.h>
-
-#include <cerrno>
 #include <filesystem>
 #include <system_error>
 #include <utility>
@@ -10,6 +7,7 @@
 #include "convert/html/unicode_text.h"
 #include "path_guard/path_guard.h"
 #include "platform/atomic_file.h"
+#include "platform/file_system.h"
 #include "remote/remote_client.h"
 
 namespace brenlo {
@@ -42,19 +40,19 @@ AppError attachment_read_error(const std::error_code& error) {
 // The whole content of the file to upload, checked in this order: its metadata can be read, its
 // size is within the limit, it can be read, and it is a regular file with a name.
 Result<FormPart> read_attachment(const std::filesystem::path& file) {
-  struct stat info {};
-  if (::stat(file.c_str(), &info) != 0) return fail(attachment_read_error({errno, std::generic_category()}));
-  if (static_cast<std::uint64_t>(info.st_size) > kMaxSharedDocumentBytes) {
+  const auto info = file_info(file);
+  if (!info) return fail(attachment_read_error(info.error()));
+  if (info->size > kMaxSharedDocumentBytes) {
     return fail(invalid_argument("附件超过上限（128MB）"));
   }
   // A folder fails at the read below; a pipe or device is refused first, since reading it could
   // wait forever.
-  if (!S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode)) return fail(invalid_argument("附件必须是普通文件"));
+  if (info->kind != FileKind::Regular && info->kind != FileKind::Folder) return fail(invalid_argument("附件必须是普通文件"));
   FormPart part{"uploadFileToServer", unicode::utf8_lossy(file.filename().string()), "application/octet-stream", {}};
   if (const auto error = read_file(file, part.content, kMaxSharedDocumentBytes)) {
     return fail(attachment_read_error(error));
   }
-  if (part.file_name.empty() || !S_ISREG(info.st_mode)) return fail(invalid_argument("附件必须是普通文件"));
+  if (part.file_name.empty() || info->kind != FileKind::Regular) return fail(invalid_argument("附件必须是普通文件"));
   return part;
 }
 

@@ -38,7 +38,7 @@ constexpr const char* kPage =
 class ChatSend : public ::testing::Test {
  protected:
   void SetUp() override {
-    mark_path_guard_app_ready();
+    mark_path_guard_app_ready(configured_repository_roots);
     use_repository(RepositoryKind::Local);
     repo_.write("wiki/concepts/潮汐.md", kPage);
     session_id_ = call("chat_new_session").value["id"].get<std::string>();

@@ -78,7 +78,7 @@ std::string epub_with_text(const std::string& text) {
 class IngestJobTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    mark_path_guard_app_ready();
+    mark_path_guard_app_ready(configured_repository_roots);
     use_repository(RepositoryKind::Local);
     ASSERT_TRUE(update_app_config([&](AppConfig& config) -> Result<void> {
       config.llm.provider = "custom";

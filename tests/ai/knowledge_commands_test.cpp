@@ -28,7 +28,7 @@ constexpr const char* kPage =
 class KnowledgeCommands : public ::testing::Test {
  protected:
   void SetUp() override {
-    mark_path_guard_app_ready();
+    mark_path_guard_app_ready(configured_repository_roots);
     use_repository(RepositoryKind::Local);
   }
 

@@ -33,7 +33,7 @@ class FileListingTest : public ::testing::Test {
     AppConfig config;
     config.offline.root_path = repo_.path().string();
     ASSERT_TRUE(save_app_config(config));
-    mark_path_guard_app_ready();
+    mark_path_guard_app_ready(configured_repository_roots);
   }
   Result<FileListing> list(const std::optional<std::vector<std::string>>& ignore = std::nullopt,
                            std::optional<std::uint64_t> limit = std::nullopt, ExtensionList extensions = kMarkdown) {

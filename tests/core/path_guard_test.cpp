@@ -8,7 +8,10 @@
 
 #include "config/app_config.h"
 #include "lib/app_error.h"
+#include "lib/json.h"
 #include "path_guard/guard_state.h"
+#include "platform/file_system.h"
+#include "support/child_process.h"
 #include "support/language_guard.h"
 #include "support/temp_dir.h"
 
@@ -45,7 +48,7 @@ class PathGuard : public ::testing::Test {
     AppConfig config;
     config.offline.root_path = repo_.path().string();
     ASSERT_TRUE(save_app_config(config));
-    mark_app_ready(state_);
+    mark_app_ready(state_, configured_repository_roots);
   }
 
   std::string check(const std::string& path, PathAccess kind, ExtensionList extensions = {}) {
@@ -120,6 +123,29 @@ TEST_F(PathGuard, BeforeTheApplicationIsReadyOnlyGrantsCount) {
       << "outside every repository the sensitive lists come first";
   ASSERT_TRUE(grant_user_path(fresh, repo_.path().string(), {PathAccess::ListDirectory}));
   EXPECT_EQ(outcome(ensure_path_allowed(fresh, r("sub"), PathAccess::ListDirectory, {})), "ok " + r("sub"));
+}
+
+// The roots come from memory: a check reads no file, yet a save by another running program (as
+// brenlo-ipc beside the desktop) counts from the next check on.
+TEST_F(PathGuard, ChecksReadNoFileAndSeeWhatAnotherProgramSaves) {
+  const std::string not_in_repo = "参数不合法：路径不在当前仓库目录内，或未经用户显式选择";
+  const std::uint64_t reads_before = file_reads_so_far();
+  EXPECT_EQ(check(r("note.md"), PathAccess::Read), "ok " + r("note.md"));
+  EXPECT_EQ(check(r("sub/new.md"), PathAccess::Write, kNotes), "ok " + r("sub/new.md"));
+  EXPECT_EQ(check(o("doc.md"), PathAccess::Read), not_in_repo);
+  EXPECT_EQ(file_reads_so_far(), reads_before) << "no check reads the configuration";
+
+  const Json request = {{"cmd", "set_data_source_config"},
+                        {"args", {{"config", {{"mode", "offline"}, {"offline", {{"root_path", outside_.path().string()}}}}}}}};
+  const testing::ProgramRun run =
+      testing::run_program({(testing::build_dir() / "brenlo-ipc").string()}, request.dump() + "\n");
+  ASSERT_EQ(run.exit_code, 0);
+  ASSERT_TRUE(Json::parse(run.output).contains("ok")) << run.output;
+
+  EXPECT_EQ(check(o("doc.md"), PathAccess::Read), "ok " + o("doc.md"));
+  const std::uint64_t reads_after_change = file_reads_so_far();
+  EXPECT_EQ(check(o("doc.md"), PathAccess::Read), "ok " + o("doc.md"));
+  EXPECT_EQ(file_reads_so_far(), reads_after_change) << "the changed file is read once, then kept";
 }
 
 TEST_F(PathGuard, TheActiveLocalRepositoryCountsAndARefusedRootIsSkipped) {

@@ -20,7 +20,7 @@ namespace brenlo::testing {
 class RepositoryTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    mark_path_guard_app_ready();
+    mark_path_guard_app_ready(configured_repository_roots);
     AppConfig config;
     config.offline.root_path = root();
     ASSERT_TRUE(save_app_config(config).has_value());

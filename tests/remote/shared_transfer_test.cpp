@@ -131,7 +131,7 @@ std::filesystem::path sparse_file(const std::filesystem::path& file, std::uint64
 class SharedTransfer : public ::testing::Test {
  protected:
   void SetUp() override {
-    mark_path_guard_app_ready();
+    mark_path_guard_app_ready(configured_repository_roots);
     configure(service_.base_url());
     app_.shell = &shell_.services;
   }

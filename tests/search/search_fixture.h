@@ -17,7 +17,7 @@ namespace brenlo::search::testing {
 class SearchFixture : public ::testing::Test {
  protected:
   void SetUp() override {
-    mark_path_guard_app_ready();
+    mark_path_guard_app_ready(configured_repository_roots);
     configure_root(repo.path().string());
   }
 

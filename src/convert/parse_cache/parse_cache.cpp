@@ -1,16 +1,13 @@
 #include "convert/parse_cache/parse_cache.h"
 
-#include <fcntl.h>
 #include <openssl/evp.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <memory>
 #include <system_error>
 
 #include "convert/convert.h"
 #include "convert/html/unicode_text.h"
+#include "platform/file_system.h"
 #include "platform/folders.h"
 
 namespace brenlo {
@@ -68,39 +65,31 @@ ParseCachePaths parse_cache_paths(const std::filesystem::path& cache_dir, std::s
 }
 
 Result<SourceStamp> source_stamp(const std::filesystem::path& source) {
-  struct stat info {};
-  if (::stat(source.c_str(), &info) != 0) {
-    return fail(internal_error("读取文件属性失败：" + std::error_code(errno, std::generic_category()).message()));
-  }
+  const auto info = file_info(source);
+  if (!info) return fail(internal_error("读取文件属性失败：" + info.error().message()));
   SourceStamp stamp;
-  stamp.size = static_cast<std::uint64_t>(info.st_size);
-  if (info.st_mtim.tv_sec >= 0) {
-    stamp.modified_ms = static_cast<std::uint64_t>(info.st_mtim.tv_sec) * 1000 +
-                        static_cast<std::uint64_t>(info.st_mtim.tv_nsec) / 1000000;
+  stamp.size = info->size;
+  if (info->modified.seconds >= 0) {
+    stamp.modified_ms =
+        static_cast<std::uint64_t>(info->modified.seconds) * 1000 + info->modified.nanoseconds / 1000000;
   }
   return stamp;
 }
 
 Result<std::string> sha256_file_hex(const std::filesystem::path& file) {
-  const auto read_failure = [] {
-    return fail(internal_error("读取文件失败：" + std::error_code(errno, std::generic_category()).message()));
+  const auto read_failure = [](const std::error_code& error) {
+    return fail(internal_error("读取文件失败：" + error.message()));
   };
-  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return read_failure();
+  const auto source = open_for_reading(file);
+  if (!source) return read_failure(source.error());
   const DigestContext context = new_sha256();
   std::unique_ptr<char[]> block(new char[kDigestBlockBytes]);
   for (;;) {
-    const ssize_t got = ::read(fd, block.get(), kDigestBlockBytes);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) {
-      auto failure = read_failure();
-      ::close(fd);
-      return failure;
-    }
-    if (got == 0) break;
-    EVP_DigestUpdate(context.get(), block.get(), static_cast<std::size_t>(got));
+    const auto got = read_some(source->get(), std::span(block.get(), kDigestBlockBytes));
+    if (!got) return read_failure(got.error());
+    if (*got == 0) break;
+    EVP_DigestUpdate(context.get(), block.get(), *got);
   }
-  ::close(fd);
   return finish_hex(context.get());
 }
 

@@ -1,7 +1,5 @@
 #include "convert/parse_cache/parse_document.h"
 
-#include <unistd.h>
-
 #include "convert/convert.h"
 #include "convert/parse_cache/key_lock.h"
 #include "convert/parse_cache/parse_cache.h"
@@ -9,6 +7,7 @@
 #include "lib/timestamp.h"
 #include "lib/ui_language.h"
 #include "platform/atomic_file.h"
+#include "platform/file_system.h"
 
 namespace brenlo {
 namespace {
@@ -89,7 +88,7 @@ Result<DocumentMeta> store(const Request& request, const std::string& text, cons
                           *digest, parser, std::string(locale_name(request.english)), now_unix_millis()};
   if (auto written = write_document_meta(request.paths.meta_file, meta); !written) {
     // The old record no longer describes the new text: drop it so that the pair cannot hit.
-    ::unlink(request.paths.meta_file.c_str());
+    (void)remove_file(request.paths.meta_file);
     return fail(written.error());
   }
   return meta;

@@ -1,16 +1,12 @@
 #include "convert/pdf/pdf_pages.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
 #include <optional>
 #include <vector>
 
 #include "convert/html/unicode_text.h"
 #include "lib/text.h"
+#include "platform/file_system.h"
 
 namespace brenlo {
 namespace {
@@ -119,9 +115,8 @@ std::string join_sections(const std::vector<std::string>& sections) {
 
 // The system's reason when the file cannot be opened for reading, else nothing.
 std::optional<std::string> open_failure(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return std::string(std::strerror(errno));
-  ::close(fd);
+  const auto file = open_for_reading(path);
+  if (!file) return file.error().message();
   return std::nullopt;
 }
 

@@ -1,10 +1,7 @@
 #include "convert/pdf/pdf_worker.h"
 
 #include <signal.h>
-#include <sys/resource.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -15,6 +12,7 @@
 #include "convert/pdf/pdf_pages.h"
 #include "platform/child_process.h"
 #include "platform/folders.h"
+#include "platform/this_process.h"
 
 namespace brenlo {
 namespace {
@@ -29,31 +27,15 @@ constexpr int kMemoryExit = 3;
 // ---- the worker's side
 
 // Core dumps are off: a document that breaks a limit is expected here, not a fault to keep.
-bool apply_limits() {
-  const rlimit memory{kPdfWorkerMemoryBytes, kPdfWorkerMemoryBytes};
-  // SIGXCPU at the soft limit; the hard limit's SIGKILL catches a worker that survives it.
-  const rlimit cpu{kPdfWorkerCpuSeconds, kPdfWorkerCpuSeconds + 5};
-  const rlimit no_core{0, 0};
-  return ::setrlimit(RLIMIT_CORE, &no_core) == 0 && ::setrlimit(RLIMIT_AS, &memory) == 0 &&
-         ::setrlimit(RLIMIT_CPU, &cpu) == 0;
-}
+constexpr ProcessLimits kWorkerLimits{
+    .memory_bytes = kPdfWorkerMemoryBytes, .cpu_seconds = kPdfWorkerCpuSeconds, .cpu_grace_seconds = 5};
 
 // An allocation refused by the address-space limit: nothing can be trusted to run on, so the
 // worker leaves at once with the code the parent reads as the memory limit.
-[[noreturn]] void out_of_memory() { ::_exit(kMemoryExit); }
-
-bool write_all(std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t wrote = ::write(STDOUT_FILENO, bytes.data(), bytes.size());
-    if (wrote < 0 && errno == EINTR) continue;
-    if (wrote <= 0) return false;
-    bytes.remove_prefix(static_cast<std::size_t>(wrote));
-  }
-  return true;
-}
+[[noreturn]] void out_of_memory() { exit_immediately(kMemoryExit); }
 
 bool write_reply(char kind, std::string_view body) {
-  return write_all(std::string_view(&kind, 1)) && write_all(body);
+  return !write_standard_output(std::string_view(&kind, 1)) && !write_standard_output(body);
 }
 
 // ---- the parent's side
@@ -108,8 +90,8 @@ int pdf_worker_main(int argc, char** argv) {
     std::fputs("usage: brenlo-pdf-worker <engine library> <pdf> <en|zh>\n", stderr);
     return kNoReplyExit;
   }
-  if (!apply_limits()) {
-    std::perror("brenlo-pdf-worker: setrlimit");
+  if (const std::error_code error = limit_this_process(kWorkerLimits)) {
+    std::fprintf(stderr, "brenlo-pdf-worker: setrlimit: %s\n", error.message().c_str());
     return kNoReplyExit;
   }
   std::set_new_handler(out_of_memory);

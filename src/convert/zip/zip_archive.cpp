@@ -1,25 +1,20 @@
 #include "convert/zip/zip_archive.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 #include <limits>
 
 #include "convert/zip/zip_decoders.h"
 #include "convert/zip/zip_entry_name.h"
+#include "platform/file_system.h"
+#include "platform/unique_fd.h"
 
 namespace brenlo::zip {
 
 struct ZipFile {
-  int fd = -1;
-  ~ZipFile() {
-    if (fd >= 0) ::close(fd);
-  }
+  UniqueFd fd;
 };
 
 namespace {
@@ -72,8 +67,6 @@ struct FieldReader {
     return part;
   }
 };
-
-std::string system_error_text(int error) { return std::generic_category().message(error); }
 
 Result<std::vector<std::uint8_t>> read_block(const ZipSource& source, std::uint64_t offset, std::size_t size) {
   std::vector<std::uint8_t> block(size);
@@ -228,14 +221,13 @@ Result<std::uint64_t> locate_entry_data(const ZipArchive& archive, std::size_t i
 }  // namespace
 
 Result<ZipSource> open_zip_file(const std::filesystem::path& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return fail(internal_error(system_error_text(errno)));
-  auto file = std::make_shared<ZipFile>();
-  file->fd = fd;
-  struct stat info {};
-  if (::fstat(fd, &info) != 0) return fail(internal_error(system_error_text(errno)));
-  if (!S_ISREG(info.st_mode)) return fail(internal_error("不是普通文件"));
-  return ZipSource{std::move(file), nullptr, static_cast<std::uint64_t>(info.st_size)};
+  auto opened = open_for_reading(path);
+  if (!opened) return fail(internal_error(opened.error().message()));
+  auto file = std::make_shared<ZipFile>(std::move(*opened));
+  const auto info = open_file_info(file->fd.get());
+  if (!info) return fail(internal_error(info.error().message()));
+  if (info->kind != FileKind::Regular) return fail(internal_error("不是普通文件"));
+  return ZipSource{std::move(file), nullptr, info->size};
 }
 
 ZipSource zip_source_from_memory(std::string bytes) {
@@ -253,12 +245,10 @@ Result<void> read_zip_bytes(const ZipSource& source, std::uint64_t offset, std::
   }
   std::size_t done = 0;
   while (done < out.size()) {
-    const ssize_t n = ::pread(source.file->fd, out.data() + done, out.size() - done,
-                              static_cast<off_t>(offset + done));
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return fail(internal_error("读取 ZIP 数据失败：" + system_error_text(errno)));
-    if (n == 0) return fail(internal_error("ZIP 数据意外结束"));
-    done += static_cast<std::size_t>(n);
+    const auto n = read_some_at(source.file->fd.get(), out.subspan(done), offset + done);
+    if (!n) return fail(internal_error("读取 ZIP 数据失败：" + n.error().message()));
+    if (*n == 0) return fail(internal_error("ZIP 数据意外结束"));
+    done += *n;
   }
   return {};
 }

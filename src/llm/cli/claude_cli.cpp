@@ -1,14 +1,7 @@
 #include "llm/cli/claude_cli.h"
 
-#include <poll.h>
-#include <pthread.h>
-#include <signal.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
-#include <cstring>
 
 #include "lib/text.h"
 #include "platform/child_process.h"
@@ -46,49 +39,24 @@ struct Exchange {
 // The pump's verdict: go on, or stop because the caller cancelled or the sink refused.
 enum class Flow { Continue, Stop };
 
-std::string system_text(int error) { return std::strerror(error); }
-
 AppError read_failure(std::string cause) { return internal_error("读取 claude 输出失败：" + std::move(cause)); }
 
 bool past_deadline(const Exchange& exchange) { return exchange.deadline && Clock::now() >= *exchange.deadline; }
 
-int poll_timeout(const Exchange& exchange) {
-  if (!exchange.deadline) return kTickMillis;
+std::chrono::milliseconds wait_limit(const Exchange& exchange) {
+  const std::chrono::milliseconds tick(kTickMillis);
+  if (!exchange.deadline) return tick;
   const auto left = std::chrono::ceil<std::chrono::milliseconds>(*exchange.deadline - Clock::now());
-  return static_cast<int>(std::clamp<std::int64_t>(left.count(), 0, kTickMillis));
-}
-
-// A write to a pipe whose reader is gone raises SIGPIPE, which would end the whole program: the
-// signal is blocked on this thread for the write, and one it left pending is taken away.
-ssize_t write_without_sigpipe(int fd, const char* data, std::size_t size) {
-  sigset_t pipe_signal;
-  sigset_t previous;
-  sigemptyset(&pipe_signal);
-  sigaddset(&pipe_signal, SIGPIPE);
-  pthread_sigmask(SIG_BLOCK, &pipe_signal, &previous);
-  const ssize_t written = ::write(fd, data, size);
-  const int error = errno;
-  if (written < 0 && error == EPIPE) {
-    const timespec no_wait{};
-    while (sigtimedwait(&pipe_signal, nullptr, &no_wait) < 0 && errno == EINTR) {
-    }
-  }
-  pthread_sigmask(SIG_SETMASK, &previous, nullptr);
-  errno = error;
-  return written;
+  return std::clamp(left, std::chrono::milliseconds(0), tick);
 }
 
 // Writes what the pipe takes now; closes standard input once everything is written, so the
 // child sees the end of its input.
 Result<void> write_input(Exchange& exchange) {
   const std::string& input = exchange.input;
-  const ssize_t written = write_without_sigpipe(exchange.child.stdin_fd(), input.data() + exchange.input_written,
-                                                input.size() - exchange.input_written);
-  if (written < 0) {
-    if (errno == EAGAIN || errno == EINTR) return {};
-    return fail(internal_error("写入 claude stdin 失败：" + system_text(errno)));
-  }
-  exchange.input_written += static_cast<std::size_t>(written);
+  const auto written = write_child_input(exchange.child, std::string_view(input).substr(exchange.input_written));
+  if (!written) return fail(internal_error("写入 claude stdin 失败：" + written.error().message()));
+  exchange.input_written += *written;
   if (exchange.input_written == input.size()) exchange.child.close_stdin();
   return {};
 }
@@ -122,23 +90,20 @@ Result<Flow> handle_complete_lines(Exchange& exchange, std::size_t unseen) {
 // Reads one chunk of standard output. At its end the last line, if unfinished, is handled too.
 Result<Flow> read_output(Exchange& exchange) {
   char chunk[kReadChunkBytes];
-  const ssize_t count = ::read(exchange.child.stdout_fd(), chunk, sizeof chunk);
-  if (count < 0) {
-    if (errno == EAGAIN || errno == EINTR) return Flow::Continue;
-    return fail(read_failure(system_text(errno)));
-  }
-  if (count == 0) {
-    exchange.child.close_stdout();
+  const auto read = read_child_pipe(exchange.child, exchange.child.stdout_fd(), chunk);
+  if (!read) return fail(read_failure(read.error().message()));
+  if (read->ended) {
     std::string last = std::move(exchange.partial_line);
     exchange.partial_line.clear();
     return last.empty() ? Result<Flow>(Flow::Continue) : handle_line(exchange, last);
   }
-  exchange.output_bytes += static_cast<std::size_t>(count);
+  if (read->bytes == 0) return Flow::Continue;
+  exchange.output_bytes += read->bytes;
   if (exchange.output_bytes > kMaxCliOutputBytes) {
     return fail(read_failure("输出超过 " + std::to_string(kMaxCliOutputBytes / (1024 * 1024)) + " MiB 上限"));
   }
   const std::size_t unseen = exchange.partial_line.size();
-  exchange.partial_line.append(chunk, static_cast<std::size_t>(count));
+  exchange.partial_line.append(chunk, read->bytes);
   return handle_complete_lines(exchange, unseen);
 }
 
@@ -147,41 +112,28 @@ Result<Flow> read_output(Exchange& exchange) {
 void read_stderr(Exchange& exchange) {
   char chunk[kReadChunkBytes];
   for (;;) {
-    const ssize_t count = ::read(exchange.child.stderr_fd(), chunk, sizeof chunk);
-    if (count < 0 && errno == EINTR) continue;
-    if (count < 0 && errno == EAGAIN) return;
-    if (count <= 0) {
+    const auto read = read_child_pipe(exchange.child, exchange.child.stderr_fd(), chunk);
+    if (!read) {
       exchange.child.close_stderr();
       return;
     }
-    keep_stderr(exchange.stderr_head, std::string_view(chunk, static_cast<std::size_t>(count)));
+    if (read->ended || read->bytes == 0) return;
+    keep_stderr(exchange.stderr_head, std::string_view(chunk, read->bytes));
   }
 }
 
 // One wait for the pipes (at most one tick), then the work they are ready for.
 Result<Flow> pump_once(Exchange& exchange) {
-  ChildProcess& child = exchange.child;
-  pollfd fds[3];
-  nfds_t count = 0;
-  for (const auto& [fd, events] : {std::pair{child.stdin_fd(), POLLOUT}, std::pair{child.stdout_fd(), POLLIN},
-                                   std::pair{child.stderr_fd(), POLLIN}}) {
-    if (fd >= 0) fds[count++] = pollfd{.fd = fd, .events = static_cast<short>(events), .revents = 0};
+  const auto ready = wait_for_child_pipes(exchange.child, wait_limit(exchange));
+  if (!ready) return fail(read_failure(ready.error().message()));
+  if (ready->input) {
+    if (Result<void> written = write_input(exchange); !written) return fail(written.error());
   }
-  if (::poll(fds, count, poll_timeout(exchange)) < 0) {
-    if (errno == EINTR) return Flow::Continue;
-    return fail(read_failure(system_text(errno)));
+  if (ready->output) {
+    Result<Flow> flow = read_output(exchange);
+    if (!flow || *flow == Flow::Stop) return flow;
   }
-  for (nfds_t i = 0; i < count; ++i) {
-    if (fds[i].revents == 0) continue;
-    if (fds[i].fd == child.stdin_fd()) {
-      if (Result<void> written = write_input(exchange); !written) return fail(written.error());
-    } else if (fds[i].fd == child.stdout_fd()) {
-      Result<Flow> flow = read_output(exchange);
-      if (!flow || *flow == Flow::Stop) return flow;
-    } else if (fds[i].fd == child.stderr_fd()) {
-      read_stderr(exchange);
-    }
-  }
+  if (ready->errors) read_stderr(exchange);
   return Flow::Continue;
 }
 

@@ -1,20 +1,10 @@
 #include "llm/cli/claude_executable.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cstdlib>
 
+#include "platform/file_system.h"
+
 namespace brenlo {
-namespace {
-
-bool is_executable_file(const std::filesystem::path& candidate) {
-  struct stat info {};
-  if (::stat(candidate.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
-  return ::access(candidate.c_str(), X_OK) == 0;
-}
-
-}  // namespace
 
 Result<std::filesystem::path> find_claude_executable_in(std::optional<std::string_view> path_list) {
   std::string_view rest = path_list.value_or(std::string_view());

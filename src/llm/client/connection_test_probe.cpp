@@ -1,8 +1,5 @@
 #include "llm/client/connection_test_probe.h"
 
-#include <poll.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -28,10 +25,10 @@ AppError timed_out(std::uint64_t timeout_ms) {
   return probe_failure("在 " + std::to_string(timeout_ms) + " 毫秒内没有完成，已终止");
 }
 
-int poll_timeout(const std::optional<Clock::time_point>& deadline) {
-  if (!deadline) return -1;
+std::chrono::milliseconds wait_limit(const std::optional<Clock::time_point>& deadline) {
+  if (!deadline) return std::chrono::milliseconds(-1);
   const auto left = std::chrono::ceil<std::chrono::milliseconds>(*deadline - Clock::now());
-  return static_cast<int>(std::clamp<std::int64_t>(left.count(), 0, 1000));
+  return std::clamp(left, std::chrono::milliseconds(0), std::chrono::milliseconds(1000));
 }
 
 // Reads both output pipes until the child closes them or the deadline passes.
@@ -42,19 +39,13 @@ Result<std::string> read_outputs(ChildProcess& child, const std::optional<Clock:
     if (deadline && Clock::now() >= *deadline) {
       return fail(timed_out(timeout_ms));
     }
-    pollfd fds[2];
-    nfds_t count = 0;
-    for (const int fd : {child.stdout_fd(), child.stderr_fd()}) {
-      if (fd >= 0) fds[count++] = pollfd{.fd = fd, .events = POLLIN, .revents = 0};
-    }
-    if (::poll(fds, count, poll_timeout(deadline)) < 0) {
-      if (errno == EINTR) continue;
+    const auto ready = wait_for_child_pipes(child, wait_limit(deadline));
+    if (!ready) return fail(probe_failure(ready.error().message()));
+    if (ready->output && !drain_child_pipe(child, child.stdout_fd(), &output, kMaxVersionBytes)) {
       return fail(probe_failure(std::strerror(errno)));
     }
-    for (nfds_t i = 0; i < count; ++i) {
-      if (fds[i].revents == 0) continue;
-      std::string* kept = fds[i].fd == child.stdout_fd() ? &output : nullptr;
-      if (!drain_child_pipe(child, fds[i].fd, kept, kMaxVersionBytes)) return fail(probe_failure(std::strerror(errno)));
+    if (ready->errors && !drain_child_pipe(child, child.stderr_fd(), nullptr)) {
+      return fail(probe_failure(std::strerror(errno)));
     }
   }
   return output;

@@ -1,13 +1,10 @@
 #include "search/shard/shard_store.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <system_error>
 
 #include "platform/atomic_file.h"
+#include "platform/file_system.h"
 #include "search/shard/shard_cache.h"
 
 namespace brenlo::search {
@@ -19,14 +16,14 @@ ShardCacheKey cache_key(const ShardStore& store, unsigned n) { return {store.roo
 
 namespace {
 
-FileStamp stamp_of(const struct stat& info) {
+std::optional<FileStamp> stamp_of(const std::expected<FileInfo, std::error_code>& info) {
+  if (!info) return std::nullopt;
   FileStamp stamp;
-  stamp.size = static_cast<std::uint64_t>(info.st_size);
-  if (info.st_mtim.tv_sec < 0) {
+  stamp.size = info->size;
+  if (info->modified.seconds < 0) {
     stamp.mtime_after_epoch = false;
   } else {
-    stamp.mtime = static_cast<std::uint64_t>(info.st_mtim.tv_sec) * 1000000000ULL +
-                  static_cast<std::uint64_t>(info.st_mtim.tv_nsec);
+    stamp.mtime = static_cast<std::uint64_t>(info->modified.seconds) * 1000000000ULL + info->modified.nanoseconds;
   }
   return stamp;
 }
@@ -34,24 +31,16 @@ FileStamp stamp_of(const struct stat& info) {
 }  // namespace
 
 std::optional<FileStamp> read_file_stamp(const std::filesystem::path& path) {
-  struct stat info {};
-  if (::stat(path.c_str(), &info) != 0) return std::nullopt;
-  return stamp_of(info);
+  return stamp_of(file_info(path));
 }
 
 FolderStamps::FolderStamps(const std::string& folder)
-    : fd_(::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC)),
+    : folder_(open_folder_handle(folder).value_or(UniqueFd())),
       prefix_(folder.ends_with('/') ? folder : folder + "/") {}
 
-FolderStamps::~FolderStamps() {
-  if (fd_ >= 0) ::close(fd_);
-}
-
 std::optional<FileStamp> FolderStamps::stamp(const std::string& path) const {
-  if (fd_ < 0 || !path.starts_with(prefix_) || path.size() == prefix_.size()) return read_file_stamp(path);
-  struct stat info {};
-  if (::fstatat(fd_, path.c_str() + prefix_.size(), &info, 0) != 0) return std::nullopt;
-  return stamp_of(info);
+  if (!folder_ || !path.starts_with(prefix_) || path.size() == prefix_.size()) return read_file_stamp(path);
+  return stamp_of(file_info_at(folder_.get(), path.c_str() + prefix_.size(), LinkMode::Follow));
 }
 
 ShardStore open_shard_store(std::string_view root, SearchScope scope) {

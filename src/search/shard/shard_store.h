@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/unique_fd.h"
 #include "search/search_types.h"
 #include "search/shard/shard_format.h"
 
@@ -46,14 +47,11 @@ std::optional<FileStamp> read_file_stamp(const std::filesystem::path& path);
 class FolderStamps {
  public:
   explicit FolderStamps(const std::string& folder);
-  ~FolderStamps();
-  FolderStamps(const FolderStamps&) = delete;
-  FolderStamps& operator=(const FolderStamps&) = delete;
 
   std::optional<FileStamp> stamp(const std::string& path) const;
 
  private:
-  int fd_ = -1;
+  UniqueFd folder_;  // none when the folder cannot be opened: every path is then looked up whole
   std::string prefix_;  // the folder and "/"
 };
 
