@@ -10,7 +10,7 @@ import { RemoteDouble } from "../../e2e/lib/remote_double.mjs";
 const buildDir = resolve(process.argv[2] || "build");
 const PAGES = 500;
 const TARGET_BYTES = 20 * 1024 * 1024;
-const RUNS = 3;
+const RUNS = 5;
 const PROJECT = "bench";
 const LABEL = "pdfannot-7";
 

@@ -13,11 +13,23 @@
   const THEME_EVENT = "brenlo:theme-changed";
 
   // The document's bytes come from the program's own origin as a binary reply.
-  async function loadPdfBytes(id) {
-    const docId = String(id || pageDocId);
+  async function downloadPdf(docId) {
     const response = await fetch(`/dataapi/document/${encodeURIComponent(docId)}`);
     if (!response.ok) throw new Error((await response.text()) || `HTTP ${response.status}`);
     return new Uint8Array(await response.arrayBuffer());
+  }
+
+  // The page's own document is asked for at once: the back end fetches it from the service while
+  // the page's module loads and its PDF worker starts. The first request for it takes this
+  // download; a retry downloads anew.
+  let prefetched = pageDocId ? downloadPdf(pageDocId) : null;
+  if (prefetched) prefetched.catch(() => {});
+
+  function loadPdfBytes(id) {
+    const docId = String(id || pageDocId);
+    const early = docId === pageDocId ? prefetched : null;
+    prefetched = null;
+    return early || downloadPdf(docId);
   }
 
   const windowCommand = (name) => {

@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import { AnnotationStore } from "./annotationStore";
-import { annotationDocumentText, describePdf, entriesWithinPages, ownershipProblem, parseImport, storedFor } from "./annotationDocument";
+import { annotationDocumentText, describePdf, entriesWithinPages, ownershipProblem, parseImport, samplePdf, storedFor } from "./annotationDocument";
 
 const current = { name: "a.pdf", size: 100, pageCount: 3, sha256: "aa" };
 
@@ -18,13 +18,23 @@ describe("the annotation document", () => {
   });
 
   it("describes a PDF by the digest of its first megabyte", async () => {
-    const info = await describePdf("", new TextEncoder().encode("abc"), 1);
+    const info = await describePdf("", samplePdf(new TextEncoder().encode("abc")), 1);
     expect(info).toEqual({
       name: "document.pdf",
       size: 3,
       pageCount: 1,
       sha256: "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad",
     });
+
+    const megabyte = 1048576;
+    const large = new Uint8Array(megabyte + 3).fill(7);
+    const whole = await describePdf("a.pdf", samplePdf(large), 9);
+    const head = await describePdf("a.pdf", samplePdf(large.subarray(0, megabyte)), 9);
+    large[10] = 8;
+    const changedHead = await describePdf("a.pdf", samplePdf(large), 9);
+    expect(whole.size).toBe(megabyte + 3);
+    expect(whole.sha256).toBe(head.sha256);
+    expect(changedHead.sha256).not.toBe(whole.sha256);
   });
 });
 

@@ -12,10 +12,21 @@ export interface DocumentInfo {
 /** How much of the PDF the digest covers: enough to tell documents apart, quick on large files. */
 const DIGEST_BYTES = 1048576;
 
-export async function describePdf(name: string, bytes: Uint8Array, pageCount: number): Promise<DocumentInfo> {
-  const info: DocumentInfo = { name: name || "document.pdf", size: bytes.byteLength, pageCount };
+/** What the description needs of a PDF: its length and the bytes the digest covers. */
+export interface PdfSample {
+  size: number;
+  head: Uint8Array<ArrayBuffer>;
+}
+
+/** Keeps what the description needs, so that the whole document need not be kept beside pdf.js's copy. */
+export function samplePdf(bytes: Uint8Array): PdfSample {
+  return { size: bytes.byteLength, head: bytes.slice(0, DIGEST_BYTES) };
+}
+
+export async function describePdf(name: string, sample: PdfSample, pageCount: number): Promise<DocumentInfo> {
+  const info: DocumentInfo = { name: name || "document.pdf", size: sample.size, pageCount };
   try {
-    const digest = await crypto.subtle.digest("SHA-256", bytes.slice(0, DIGEST_BYTES));
+    const digest = await crypto.subtle.digest("SHA-256", sample.head);
     info.sha256 = [...new Uint8Array(digest)].map((byte) => byte.toString(16).padStart(2, "0")).join("");
   } catch {
     // Without a digest the document is recognised by its name and size.

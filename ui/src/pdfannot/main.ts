@@ -1,7 +1,7 @@
 // The annotation page: loads the PDF, restores and keeps its annotations, and wires the toolbar,
 // the tools, the list and the window's own title bar.
 import "./pdfannot.css";
-import { annotationDocumentText, describePdf, entriesWithinPages, ownershipProblem, parseImport, storedFor, type DocumentInfo } from "./annotationDocument";
+import { annotationDocumentText, describePdf, entriesWithinPages, ownershipProblem, parseImport, samplePdf, storedFor, type DocumentInfo, type PdfSample } from "./annotationDocument";
 import { drawAnnotationLayer } from "./annotationLayer";
 import { renderList, type ListEntry } from "./annotationList";
 import { AnnotationStore, type AnnotationRecord } from "./annotationStore";
@@ -24,7 +24,7 @@ const bridge = desktopBridge();
 const transport: PdfTransport = DESKTOP && bridge ? desktopTransport(bridge) : fetchTransport();
 
 let info: DocumentInfo | null = null;
-let bytesCopy: Uint8Array | null = null;
+let pdfSample: PdfSample | null = null;
 let source: PdfSource = pdfSource();
 let color = "#a5d6a7";
 let selectedId: string | null = null;
@@ -231,10 +231,12 @@ async function start(): Promise<void> {
   setControlsEnabled(false);
   try {
     if (DESKTOP && !bridge) throw new Error("未检测到桌面端传输适配器（window.__BRENLO_PDF_TRANSPORT__）");
+    // pdf.js's worker starts while the bytes are still on their way.
+    viewer.startWorker();
     const bytes = await transport.loadPdf(source, (fraction) => (fill.style.width = `${Math.round(fraction * 100)}%`));
     persistence.reset();
     persistence.loading = true;
-    bytesCopy = bytes;
+    pdfSample = samplePdf(bytes);
     info = null;
     store.clear();
     listFilter = "";
@@ -243,7 +245,7 @@ async function start(): Promise<void> {
     byId("placeholder").hidden = true;
     byId("page-count").textContent = String(viewer.pageCount);
     setControlsEnabled(true);
-    info = await describePdf(source.name, bytes, viewer.pageCount);
+    info = await describePdf(source.name, pdfSample, viewer.pageCount);
   } catch (error) {
     persistence.loading = false;
     console.error("[start] PDF 加载失败:", error);
@@ -294,7 +296,7 @@ async function restore(): Promise<void> {
 // ---- export and import ----
 
 async function exportAnnotations(): Promise<void> {
-  if (bytesCopy && info) info = await describePdf(source.name, bytesCopy, viewer.pageCount);
+  if (pdfSample && info) info = await describePdf(source.name, pdfSample, viewer.pageCount);
   const text = annotationDocumentText(store, info);
   try {
     await transport.exportAnnotations(`${source.name}.notes.json`, text);

@@ -1,6 +1,6 @@
 // The PDF viewer: pages laid out one under another at the zoom, only the pages near the current
 // one rendered (canvas and selectable text), thumbnails, navigation and zoom.
-import { GlobalWorkerOptions, RenderingCancelledException, TextLayer, getDocument } from "pdfjs-dist";
+import { GlobalWorkerOptions, PDFWorker, RenderingCancelledException, TextLayer, getDocument } from "pdfjs-dist";
 import type { PDFDocumentProxy, PDFPageProxy, RenderTask } from "pdfjs-dist";
 
 export const PAGE_GAP = 20;
@@ -47,6 +47,7 @@ export class PdfViewer {
   private pages = new Map<number, Promise<PDFPageProxy>>();
   private frameRequested = false;
   private generation = 0;
+  private worker: PDFWorker | null = null;
 
   constructor(
     private readonly viewport: HTMLElement,
@@ -76,6 +77,13 @@ export class PdfViewer {
     return this.slots.filter((slot) => slot.canvas !== null).length;
   }
 
+  /** Starts pdf.js's worker (once), so that opening a document need not wait for it. */
+  startWorker(): PDFWorker {
+    this.worker ??= new PDFWorker();
+    return this.worker;
+  }
+
+  /** Shows a document. pdf.js takes `bytes` over: the caller must not use them afterwards. */
   async open(bytes: Uint8Array): Promise<void> {
     this.releaseAll();
     this.generation += 1;
@@ -85,9 +93,9 @@ export class PdfViewer {
     this.thumbnailsHost.replaceChildren();
     this.slots = [];
     this.currentPage = 1;
-    // pdf.js takes the buffer over; the caller keeps its own copy.
     this.doc = await getDocument({
-      data: bytes.slice(),
+      data: bytes,
+      worker: this.startWorker(),
       cMapUrl: new URL("./cmaps/", document.baseURI).href,
       cMapPacked: true,
       standardFontDataUrl: new URL("./standard_fonts/", document.baseURI).href,

@@ -32,7 +32,8 @@ interface SearchHitListProps {
   onOpen(hit: SearchHit): void;
 }
 
-function HitButton({ hit, keyword, onOpen }: { hit: SearchHit; keyword: string; onOpen(hit: SearchHit): void }) {
+// Memoised: each frame that grows the list draws only the hits it adds, not every hit before them.
+const HitButton = memo(function HitButton({ hit, keyword, onOpen }: { hit: SearchHit; keyword: string; onOpen(hit: SearchHit): void }) {
   const t = useTranslate();
   const hidden = hit.matches.length - MATCHES_SHOWN;
   return (
@@ -57,7 +58,7 @@ function HitButton({ hit, keyword, onOpen }: { hit: SearchHit; keyword: string; 
       </button>
     </li>
   );
-}
+});
 
 // Memoised so that typing in the input, which redraws the panel, leaves a long list alone.
 export const SearchHitList = memo(function SearchHitList({ hits, keyword, onOpen }: SearchHitListProps) {

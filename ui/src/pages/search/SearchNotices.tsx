@@ -1,6 +1,7 @@
 // The status lines above the hits: waiting, failure, and what the result leaves out.
 import { Icon } from "../../components/Icon";
 import { useTranslate } from "../../i18n/I18nProvider";
+import { MOTION_AFTER_WAIT } from "./motion";
 import type { SearchNotice } from "./searchNotices";
 
 const NOTE = "rounded-md px-3 py-2 text-xs";
@@ -15,7 +16,7 @@ function NoticeLine({ notice }: { notice: SearchNotice }) {
           aria-live="polite"
           className="pointer-events-none absolute inset-x-3 bottom-3 z-20 flex items-center gap-2 rounded-lg border border-hairline bg-surface px-3 py-2 text-xs text-ink shadow-lg"
         >
-          <Icon name="spinner" className="h-4 w-4 shrink-0 animate-spin text-accent" />
+          <Icon name="spinner" className={`h-4 w-4 shrink-0 animate-spin text-accent ${MOTION_AFTER_WAIT}`} />
           {t(notice.rebuilding ? "search.indexBuilding" : "search.running")}
         </div>
       );

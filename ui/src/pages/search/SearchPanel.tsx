@@ -9,6 +9,7 @@ import { currentRepository, currentRepositoryKind } from "../../stores/dataSourc
 import { useDataSourceStore } from "../../stores/dataSourceStore";
 import { SearchDropdown } from "./SearchDropdown";
 import { SearchHitList } from "./SearchHitList";
+import { MOTION_AFTER_WAIT } from "./motion";
 import { SearchNotices } from "./SearchNotices";
 import { useSearchHistoryStore, type SearchHistoryEntry } from "./searchHistoryStore";
 import { DEFAULT_FIELD_BY_SCOPE, optionForField, optionsForScope, parseSearchInput, type SearchFieldOption } from "./searchInput";
@@ -107,11 +108,11 @@ export function SearchPanel({ scope }: { scope: SearchScope }) {
         <div className="relative">
           {/* Above the layer that closes the open dropdown, so the input stays within reach. */}
           <div
-            className={`relative z-40 flex items-center gap-1.5 rounded-md border px-2 py-1 transition-colors ${
-              state.running ? "border-accent bg-accent/5" : "border-hairline bg-canvas focus-within:border-accent"
+            className={`relative z-40 flex items-center gap-1.5 rounded-md border px-2 py-1 ${
+              state.running ? "border-accent bg-accent/5" : "border-hairline bg-canvas transition-colors focus-within:border-accent"
             }`}
           >
-            <Icon name="search" className={`h-4 w-4 shrink-0 text-ink-muted ${state.running ? "animate-pulse text-accent" : ""}`} />
+            <Icon name="search" className={`h-4 w-4 shrink-0 text-ink-muted ${state.running ? `animate-pulse text-accent ${MOTION_AFTER_WAIT}` : ""}`} />
             <input
               ref={input.inputRef}
               type="text"
