@@ -1,6 +1,6 @@
 // Wrappers of the local file, dialog and analysis commands.
 import { invokeCommand } from "../invoke";
-import { invokeAndRead, type ReplyReader } from "./replyReader";
+import { invokeAndRead, type ReplyReader, type ReplyRecord } from "./replyReader";
 
 export interface FileEntry {
   name: string;
@@ -34,28 +34,25 @@ export interface SavedDocument {
 
 export type DocumentKind = "markdown" | "km" | "mindmap";
 
+/** The members every file record has: its path, its name and its size in bytes. */
+function readFileMembers(raw: ReplyRecord, reader: ReplyReader): Pick<FileEntry, "path" | "name" | "size"> {
+  return { path: reader.text(raw, "path"), name: reader.text(raw, "name"), size: reader.count(raw, "size") };
+}
+
 /** Reads one entry of a listing; a remote entry may lack its relative path, which is then its path. */
 export function readFileEntry(value: unknown, reader: ReplyReader): FileEntry {
   const raw = reader.record(value, "文件条目不是对象");
-  const path = reader.text(raw, "path");
+  const file = readFileMembers(raw, reader);
   return {
-    name: reader.text(raw, "name"),
-    path,
-    relativePath: reader.optionalText(raw, "relative_path") ?? path,
-    size: reader.count(raw, "size"),
+    ...file,
+    relativePath: reader.optionalText(raw, "relative_path") ?? file.path,
     modifiedAt: reader.optionalText(raw, "modified_at"),
   };
 }
 
 export function readDocumentContent(value: unknown, reader: ReplyReader): DocumentContent {
   const raw = reader.record(value);
-  return {
-    path: reader.text(raw, "path"),
-    name: reader.text(raw, "name"),
-    content: reader.text(raw, "content"),
-    size: reader.count(raw, "size"),
-    modifiedAt: reader.optionalText(raw, "modified_at"),
-  };
+  return { ...readFileMembers(raw, reader), content: reader.text(raw, "content"), modifiedAt: reader.optionalText(raw, "modified_at") };
 }
 
 function readListing(value: unknown, reader: ReplyReader): FileListing {
@@ -70,12 +67,7 @@ function readListing(value: unknown, reader: ReplyReader): FileListing {
 
 function readSavedDocument(value: unknown, reader: ReplyReader): SavedDocument {
   const raw = reader.record(value);
-  return {
-    path: reader.text(raw, "path"),
-    name: reader.text(raw, "name"),
-    size: reader.count(raw, "size"),
-    savedAt: reader.text(raw, "saved_at"),
-  };
+  return { ...readFileMembers(raw, reader), savedAt: reader.text(raw, "saved_at") };
 }
 
 /** A dialog's answer: the chosen path, or null when the user cancelled. */
