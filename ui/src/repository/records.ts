@@ -2,7 +2,7 @@
 // keys, and the snake_case form the repository editor sends. Mapping is field by field: a reply
 // field not named here never reaches the pages.
 
-import type { ReplyReader, ReplyRecord } from "../lib/commands/replyReader";
+import type { ReplyReader } from "../lib/commands/replyReader";
 
 const REPOSITORY_KINDS = ["local", "remote"] as const;
 const DATA_SOURCE_MODES = ["offline", "online"] as const;
@@ -80,11 +80,6 @@ export const BROWSER_DEFAULT_CONFIG: DataSourceConfigView = {
   ...unconfiguredRemote(DEFAULT_REMOTE_BASE_URL),
 };
 
-function oneOf<T extends string>(raw: ReplyRecord, key: string, allowed: readonly T[], reader: ReplyReader): T {
-  const value = reader.text(raw, key);
-  return allowed.includes(value as T) ? (value as T) : reader.malformed(`${key} 的值 ${value} 未知`);
-}
-
 function readLocal(value: unknown, reader: ReplyReader): RepositoryLocal {
   const raw = reader.record(value, "local 不是对象");
   return {
@@ -120,7 +115,7 @@ function readRepositoryView(value: unknown, reader: ReplyReader): RepositoryView
   return {
     id: reader.text(raw, "id"),
     name: reader.text(raw, "name"),
-    kind: oneOf(raw, "kind", REPOSITORY_KINDS, reader),
+    kind: reader.oneOf(raw, "kind", REPOSITORY_KINDS),
     local: readLocal(raw.local, reader),
     remote: readRemote(raw.remote, reader),
     proxy: readProxy(raw.proxy, reader),
@@ -141,7 +136,7 @@ export function readRepositoryList(reply: unknown, reader: ReplyReader): Reposit
 export function readDataSourceConfig(reply: unknown, reader: ReplyReader): DataSourceConfigView {
   const raw = reader.record(reply);
   return {
-    mode: oneOf(raw, "mode", DATA_SOURCE_MODES, reader),
+    mode: reader.oneOf(raw, "mode", DATA_SOURCE_MODES),
     offline: readLocal(raw.offline, reader),
     remote: readRemote(raw.remote, reader),
     proxy: readProxy(raw.proxy, reader),

@@ -14,6 +14,8 @@ export interface ReplyReader {
   /** `value` as a list; otherwise refused, naming it as `what`. */
   array(value: unknown, what: string): unknown[];
   text(record: ReplyRecord, key: string): string;
+  /** A text that is one of `allowed`. */
+  oneOf<T extends string>(record: ReplyRecord, key: string, allowed: readonly T[]): T;
   /** A text member that may be null or absent, which reads as null. */
   optionalText(record: ReplyRecord, key: string): string | null;
   flag(record: ReplyRecord, key: string): boolean;
@@ -50,6 +52,10 @@ export function replyReader(command: string, heading = `${command} 返回格式�
     record: (value, what = "响应不是 JSON 对象") => (isJsonObject(value) ? value : malformed(what)),
     array,
     text,
+    oneOf: <T extends string>(record: ReplyRecord, key: string, allowed: readonly T[]): T => {
+      const value = text(record, key);
+      return allowed.includes(value as T) ? (value as T) : malformed(`${key} 的值 ${value} 未知`);
+    },
     optionalText: (record, key) => (isAbsent(record[key]) ? null : text(record, key)),
     flag,
     optionalFlag: (record, key) => (isAbsent(record[key]) ? null : flag(record, key)),
