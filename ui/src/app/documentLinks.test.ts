@@ -1,12 +1,15 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { installFakeShell, type FakeShell } from "../testing/fakeShell";
 import { registerDocumentHandle } from "../documents/documentHandles";
-import { initialDataSourceState, useDataSourceStore } from "../stores/dataSourceStore";
+import { initialDataSourceState, useDataSourceStore, type FileList } from "../stores/dataSourceStore";
+import { MISSING_ROOT_MESSAGE } from "../repository/adapters";
 import { initialDocumentState, useDocumentStore } from "../stores/documentStore";
 import { BROWSER_DEFAULT_CONFIG } from "../repository/records";
 import { activateLink, openExternalUrl, openWikiTarget } from "./documentLinks";
 import { setNavigator } from "./navigation";
 
+const setNotes = (notes: Partial<FileList>) =>
+  useDataSourceStore.setState((state) => ({ lists: { ...state.lists, docs: { ...state.lists.docs, ...notes } } }));
 const entry = (path: string) => ({ name: path.split("/").pop()!, path, relativePath: path, size: 1, modifiedAt: null });
 const notices = () => [...document.querySelectorAll("#brenlo-notices > div")].map((n) => [n.getAttribute("role"), n.textContent]);
 
@@ -31,8 +34,10 @@ beforeEach(() => {
   useDataSourceStore.setState({
     ...initialDataSourceState(),
     config: BROWSER_DEFAULT_CONFIG,
-    filesLoaded: true,
-    files: [entry("C:/notes/c.md"), entry("C:/notes/a/d.md"), entry("C:/notes/a/Project Plan.md"), entry("c:/notes/a/sub/X.md")],
+  });
+  setNotes({
+    loaded: true,
+    entries: [entry("C:/notes/c.md"), entry("C:/notes/a/d.md"), entry("C:/notes/a/Project Plan.md"), entry("c:/notes/a/sub/X.md")],
   });
 });
 
@@ -56,7 +61,7 @@ describe("activateLink", () => {
 
   it("keeps the open note's source", async () => {
     useDocumentStore.setState({ path: "proj/a/b.md", source: "remote" });
-    useDataSourceStore.setState({ files: [entry("proj/c.md")] });
+    setNotes({ entries: [entry("proj/c.md")] });
     await click("../c.md");
     expect(opened).toEqual([route("proj/c.md", "remote")]);
   });
@@ -82,15 +87,16 @@ describe("activateLink", () => {
   });
 
   it("loads the list first when it is not loaded, and assumes the note exists when loading fails", async () => {
-    const loadFiles = vi.fn(async () => useDataSourceStore.setState({ filesLoaded: false, error: "列表失败" }));
-    useDataSourceStore.setState({ filesLoaded: false, files: [], loadFiles });
+    // The browser settings name no root folder, so listing the notes fails.
+    setNotes({ loaded: false, entries: [] });
     await click("../nowhere");
-    expect(loadFiles).toHaveBeenCalledOnce();
+    expect(useDataSourceStore.getState().error).toBe(MISSING_ROOT_MESSAGE);
     expect(opened).toEqual([route("C:/notes/nowhere.md")]);
   });
 
   it("assumes the note exists without a repository configuration", async () => {
-    useDataSourceStore.setState({ config: null, files: [] });
+    useDataSourceStore.setState({ config: null });
+    setNotes({ entries: [] });
     await click("../c");
     expect(opened).toEqual([route("C:/notes/c.md")]);
   });

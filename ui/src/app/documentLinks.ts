@@ -32,12 +32,12 @@ const comparablePath = (path: string) => path.replace(/\\/g, "/").toLowerCase();
 async function noteExists(target: string): Promise<boolean> {
   const store = useDataSourceStore.getState();
   if (!store.config) return true;
-  if (!store.filesLoaded) {
-    await store.loadFiles();
-    if (!useDataSourceStore.getState().filesLoaded) return true;
+  if (!store.lists.docs.loaded) {
+    await store.loadList("docs");
+    if (!useDataSourceStore.getState().lists.docs.loaded) return true;
   }
   const wanted = comparablePath(target);
-  if (useDataSourceStore.getState().files.some((entry) => comparablePath(entry.path) === wanted)) return true;
+  if (useDataSourceStore.getState().lists.docs.entries.some((entry) => comparablePath(entry.path) === wanted)) return true;
   showNotice(translateCurrent("docs.linkMissing", { target }), "error");
   return false;
 }

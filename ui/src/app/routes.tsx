@@ -1,5 +1,5 @@
 // The route table of the main window (hash history). Routes name the editions they belong to.
-import { lazy, Suspense } from "react";
+import { lazy, Suspense, type ReactNode } from "react";
 import { Navigate, type RouteObject } from "react-router";
 import { AppLayout } from "../layout/AppLayout";
 import { LaunchPage } from "../pages/LaunchPage";
@@ -20,45 +20,19 @@ const MindMapPage = lazy(() => import("../pages/mindmap/MindMapPage"));
 // So is the graph's canvas library: the graph page too.
 const GraphPage = lazy(() => import("../pages/graph/GraphPage").then((module) => ({ default: module.GraphPage })));
 
+/** A page whose code loads when it is first shown; nothing stands in for it meanwhile. */
+const loadedLater = (page: ReactNode) => <Suspense fallback={null}>{page}</Suspense>;
+
 const frameRoutes: EditionRoute[] = [
   isEdition("llm")
     ? { index: true, element: <OverviewPage /> }
     : { index: true, element: <Navigate to="/docs" replace /> },
-  {
-    path: "docs",
-    element: (
-      <Suspense fallback={null}>
-        <DocsPage />
-      </Suspense>
-    ),
-  },
+  { path: "docs", element: loadedLater(<DocsPage />) },
   { path: "share", element: <SharePage /> },
-  {
-    path: "mindmap",
-    element: (
-      <Suspense fallback={null}>
-        <MindMapPage />
-      </Suspense>
-    ),
-  },
-  {
-    path: "graph",
-    element: (
-      <Suspense fallback={null}>
-        <GraphPage />
-      </Suspense>
-    ),
-  },
+  { path: "mindmap", element: loadedLater(<MindMapPage />) },
+  { path: "graph", element: loadedLater(<GraphPage />) },
   { path: "search", element: <SearchPage /> },
-  {
-    path: "chat",
-    editions: ["llm"],
-    element: (
-      <Suspense fallback={null}>
-        <ChatPage />
-      </Suspense>
-    ),
-  },
+  { path: "chat", editions: ["llm"], element: loadedLater(<ChatPage />) },
   { path: "settings", element: <SettingsPage /> },
   { path: "*", element: <Navigate to={home} replace /> },
 ];

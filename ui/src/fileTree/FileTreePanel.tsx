@@ -22,16 +22,10 @@ const TAB = "flex-1 border-b-2 px-3 py-2 text-xs font-medium transition-colors";
 
 /** The tree's slice of the data source: its list, pending map and listing state. */
 function useTreeList(tree: TreeKind) {
-  const docs = tree === "docs";
-  return {
-    entries: useDataSourceStore((state) => (docs ? state.files : state.kmFiles)),
-    pending: useDataSourceStore((state) => (docs ? state.pendingFiles : state.pendingKmFiles)),
-    listing: useDataSourceStore((state) => (docs ? state.listingFiles : state.kmListingFiles)),
-    loaded: useDataSourceStore((state) => (docs ? state.filesLoaded : state.kmFilesLoaded)),
-    truncated: useDataSourceStore((state) => (docs ? state.filesTruncated : state.kmFilesTruncated)),
-    total: useDataSourceStore((state) => (docs ? state.filesTotal : state.kmFilesTotal)),
-    load: useDataSourceStore((state) => (docs ? state.loadFiles : state.loadKmFiles)),
-  };
+  const list = useDataSourceStore((state) => state.lists[tree]);
+  const loadList = useDataSourceStore((state) => state.loadList);
+  const load = useCallback(() => loadList(tree), [loadList, tree]);
+  return { ...list, load };
 }
 
 /** The path of the open file: the open note, or the map named by the mind-map page's address. */

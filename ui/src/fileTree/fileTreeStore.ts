@@ -1,10 +1,12 @@
 // The state of the two file trees ("docs" for notes, "km" for mind maps) for the window's life:
 // whether each panel is open, which folders are expanded and how files are sorted.
 import { create } from "zustand";
+import type { FileKind } from "../stores/dataSourceStore";
 import { joinRepositoryScope } from "../stores/repositoryScope";
 import type { SortMode } from "./buildFileTree";
 
-export type TreeKind = "docs" | "km";
+/** A tree shows one kind of file: notes ("docs") or mind maps ("km"). */
+export type TreeKind = FileKind;
 
 type PerTree<T> = Record<TreeKind, T>;
 

@@ -31,10 +31,7 @@ function requireRoot(context: TreeContext): string {
   return context.root;
 }
 
-async function reloadList(tree: TreeKind): Promise<void> {
-  const store = useDataSourceStore.getState();
-  await (tree === "docs" ? store.loadFiles() : store.loadKmFiles());
-}
+const reloadList = (tree: TreeKind) => useDataSourceStore.getState().loadList(tree);
 
 /** A node's place on disk: a file's own path, a folder's relative path joined to the root. */
 export function localLocation(context: TreeContext, node: TreeNode): string {
@@ -53,11 +50,9 @@ async function createLocal(context: TreeContext, dir: string, name: string): Pro
 
 async function createRemote(context: TreeContext, dir: string, name: string): Promise<string> {
   const store = useDataSourceStore.getState();
-  const listed = context.tree === "docs" ? store.files : store.kmFiles;
-  const result = pendingRemotePath(context.tree, dir, name, listed);
+  const result = pendingRemotePath(context.tree, dir, name, store.lists[context.tree].entries);
   if (!result.ok) throw new Error(context.t(result.errorKey));
-  if (context.tree === "docs") store.addPendingFile(pendingEntry(result.path));
-  else store.addPendingKmFile(pendingEntry(result.path));
+  store.addPending(context.tree, pendingEntry(result.path));
   useFileTreeStore.getState().expandDirs(context.tree, folderPrefixes(result.path));
   await reloadList(context.tree);
   const key = context.tree === "docs" ? "fileTree.toast.createdRemoteDoc" : "fileTree.toast.createdRemoteMindmap";

@@ -127,6 +127,7 @@ describe("panels", () => {
     const panelToggle = () => screen.getByRole("button", { name: /大纲面板/ });
     await screen.findByText("文件列表");
     expect(panelToggle().getAttribute("aria-pressed")).toBe("true");
+    expect(screen.getByRole("complementary", { name: "功能面板" })).toBeTruthy();
 
     await act(() => router.navigate("/graph"));
     expect(screen.queryByLabelText("功能面板")).toBeNull();

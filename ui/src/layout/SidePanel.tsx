@@ -50,6 +50,7 @@ function panelFor(pathname: string): PanelChoice | null {
 }
 
 export function SidePanel() {
+  const t = useTranslate();
   const { pathname } = useLocation();
   const collapsed = useLayoutStore((state) => state.sidePanelCollapsed);
   if (collapsed || pathname.startsWith("/graph")) return null;
@@ -57,7 +58,7 @@ export function SidePanel() {
   if (!choice) return null;
   return (
     <aside
-      aria-label="功能面板"
+      aria-label={t("nav.sidePanel")}
       className={`w-64 shrink-0 border-r border-hairline bg-surface ${choice.scrolls ? "overflow-y-auto" : "overflow-hidden"}`}
     >
       {choice.content}

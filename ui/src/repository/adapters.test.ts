@@ -52,12 +52,17 @@ describe("adapters", () => {
     expect(shell.calls).toEqual([{ name: "list_km_files", args: { root: "/n", ignore: ["node_modules"] } }]);
   });
 
-  it("answer a remote write with the path's last segment, the content length and pendingCleared", async () => {
+  it.each([
+    ["plain text", "hello", 5],
+    ["an accented letter", "héllo", 6],
+    ["Chinese", "笔记", 6],
+    ["a character beyond the basic plane", "a😀", 5],
+  ])("answer a remote write of %s with the path's last segment, its size in UTF-8 bytes and pendingCleared", async (_case, text, bytes) => {
     shell = installFakeShell({ remote_write_file: () => ({ path: "a/b.md", size: 99, saved_at: "s", rev: 1 }) });
-    expect(await createRepositoryAdapter(remote("p")).writeDoc("a/b.md", "héllo")).toEqual({
+    expect(await createRepositoryAdapter(remote("p")).writeDoc("a/b.md", text)).toEqual({
       path: "a/b.md",
       name: "b.md",
-      size: 5,
+      size: bytes,
       savedAt: "s",
       pendingCleared: true,
     });

@@ -42,6 +42,9 @@ export interface AdapterContext {
   pendingFile?: (path: string) => FileEntry | undefined;
 }
 
+// Sizes are counted in bytes of UTF-8, as the back end counts them for local files.
+const utf8 = new TextEncoder();
+
 export const MISSING_ROOT_MESSAGE = "未配置离线资料根目录，请先在数据源设置中选择目录";
 
 function baseFields(repository: RepositoryView) {
@@ -86,7 +89,7 @@ export function createRemoteRepositoryAdapter(repository: RepositoryView, contex
     writeDoc: async (path, content) => {
       const { savedAt } = await remoteWriteFile(path, content);
       const name = path.split("/").pop() || path;
-      return { path, name, size: content.length, savedAt, pendingCleared: true };
+      return { path, name, size: utf8.encode(content).length, savedAt, pendingCleared: true };
     },
     graph: async (refresh) => checkKnowledgeGraphReply(await remoteKnowledgeGraph(refresh)),
   };

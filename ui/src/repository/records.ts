@@ -2,7 +2,12 @@
 // keys, and the snake_case form the repository editor sends. Mapping is field by field: a reply
 // field not named here never reaches the pages.
 
-export type RepositoryKind = "local" | "remote";
+import type { ReplyReader } from "../lib/commands/replyReader";
+
+const REPOSITORY_KINDS = ["local", "remote"] as const;
+const DATA_SOURCE_MODES = ["offline", "online"] as const;
+
+export type RepositoryKind = (typeof REPOSITORY_KINDS)[number];
 
 export interface RepositoryLocal {
   rootPath: string | null;
@@ -50,7 +55,7 @@ export interface RepositoryForm {
 }
 
 export interface DataSourceConfigView {
-  mode: "offline" | "online";
+  mode: (typeof DATA_SOURCE_MODES)[number];
   offline: RepositoryLocal;
   remote: RepositoryRemoteView;
   proxy: ProxyView;
@@ -75,47 +80,67 @@ export const BROWSER_DEFAULT_CONFIG: DataSourceConfigView = {
   ...unconfiguredRemote(DEFAULT_REMOTE_BASE_URL),
 };
 
-// Replies are JSON of a known shape; the mapping reads them without further checks.
-type Raw = any;
-
-function mapLocal(raw: Raw): RepositoryLocal {
-  return { rootPath: raw.root_path ?? null, ignore: raw.ignore ?? [] };
-}
-
-function mapRemote(raw: Raw): RepositoryRemoteView {
+function readLocal(value: unknown, reader: ReplyReader): RepositoryLocal {
+  const raw = reader.record(value, "local 不是对象");
   return {
-    baseUrl: raw.base_url,
-    projectId: raw.project_id ?? null,
-    timeoutMs: raw.timeout_ms,
-    verifyTls: raw.verify_tls,
-    hasToken: raw.has_token,
-    tokenHint: raw.token_hint ?? null,
+    rootPath: reader.optionalText(raw, "root_path"),
+    ignore: raw.ignore === null || raw.ignore === undefined ? [] : reader.texts(raw, "ignore"),
   };
 }
 
-function mapProxy(raw: Raw): ProxyView {
-  return { enabled: raw?.enabled ?? false, url: raw?.url ?? null, bypassLocal: raw?.bypass_local ?? false };
-}
-
-export function mapRepositoryView(raw: Raw): RepositoryView {
+function readRemote(value: unknown, reader: ReplyReader): RepositoryRemoteView {
+  const raw = reader.record(value, "remote 不是对象");
   return {
-    id: raw.id,
-    name: raw.name,
-    kind: raw.kind,
-    local: mapLocal(raw.local),
-    remote: mapRemote(raw.remote),
-    proxy: mapProxy(raw.proxy),
-    createdAt: raw.created_at,
-    updatedAt: raw.updated_at,
+    baseUrl: reader.text(raw, "base_url"),
+    projectId: reader.optionalText(raw, "project_id"),
+    timeoutMs: reader.count(raw, "timeout_ms"),
+    verifyTls: reader.flag(raw, "verify_tls"),
+    hasToken: reader.flag(raw, "has_token"),
+    tokenHint: reader.optionalText(raw, "token_hint"),
   };
 }
 
-export function mapRepositoryList(raw: Raw): RepositoryListView {
-  return { repositories: (raw.repositories as Raw[]).map(mapRepositoryView), activeId: raw.active_id ?? null };
+/** A proxy that is null or absent reads as one that is off. */
+function readProxy(value: unknown, reader: ReplyReader): ProxyView {
+  const raw = value === null || value === undefined ? {} : reader.record(value, "proxy 不是对象");
+  return {
+    enabled: reader.optionalFlag(raw, "enabled") ?? false,
+    url: reader.optionalText(raw, "url"),
+    bypassLocal: reader.optionalFlag(raw, "bypass_local") ?? false,
+  };
 }
 
-export function mapDataSourceConfig(raw: Raw): DataSourceConfigView {
-  return { mode: raw.mode, offline: mapLocal(raw.offline), remote: mapRemote(raw.remote), proxy: mapProxy(raw.proxy) };
+function readRepositoryView(value: unknown, reader: ReplyReader): RepositoryView {
+  const raw = reader.record(value, "仓库条目不是对象");
+  return {
+    id: reader.text(raw, "id"),
+    name: reader.text(raw, "name"),
+    kind: reader.oneOf(raw, "kind", REPOSITORY_KINDS),
+    local: readLocal(raw.local, reader),
+    remote: readRemote(raw.remote, reader),
+    proxy: readProxy(raw.proxy, reader),
+    createdAt: reader.text(raw, "created_at"),
+    updatedAt: reader.text(raw, "updated_at"),
+  };
+}
+
+/** Reads the repository list that every repository command answers. */
+export function readRepositoryList(reply: unknown, reader: ReplyReader): RepositoryListView {
+  const raw = reader.record(reply);
+  return {
+    repositories: reader.list(raw, "repositories").map((repository) => readRepositoryView(repository, reader)),
+    activeId: reader.optionalText(raw, "active_id"),
+  };
+}
+
+export function readDataSourceConfig(reply: unknown, reader: ReplyReader): DataSourceConfigView {
+  const raw = reader.record(reply);
+  return {
+    mode: reader.oneOf(raw, "mode", DATA_SOURCE_MODES),
+    offline: readLocal(raw.offline, reader),
+    remote: readRemote(raw.remote, reader),
+    proxy: readProxy(raw.proxy, reader),
+  };
 }
 
 /** The `RepositoryInput` that create and update send for a form. */

@@ -3,14 +3,14 @@ import { createRepositoryAdapter, type RepositoryAdapter } from "../repository/a
 import { capabilitiesOf, type RepositoryCapabilities } from "../repository/capabilities";
 import type { DataSourceConfigView, RepositoryKind, RepositoryView } from "../repository/records";
 import { isRemoteConfigured, legacyRepository } from "../repository/repositories";
-import type { FileEntry } from "../lib/commands/files";
 import type { ConnectionStatus } from "../lib/commands/remote";
+import type { FileKind, FileList } from "./dataSourceStore";
 
 interface DataSourceView {
   config: DataSourceConfigView | null;
   activeRepository: RepositoryView | null;
   status?: ConnectionStatus | null;
-  pendingFiles?: Map<string, FileEntry>;
+  lists?: Record<FileKind, FileList>;
 }
 
 /** The active repository, or while there is none, the one the settings describe. */
@@ -22,7 +22,7 @@ export function currentRepository(state: DataSourceView): RepositoryView | null 
 export function currentAdapter(state: DataSourceView): RepositoryAdapter {
   const repository = currentRepository(state);
   if (!repository) throw new Error("数据源尚未就绪，请先在数据源设置中配置仓库");
-  return createRepositoryAdapter(repository, { pendingFile: (path) => state.pendingFiles?.get(path) });
+  return createRepositoryAdapter(repository, { pendingFile: (path) => state.lists?.docs.pending.get(path) });
 }
 
 export function currentRepositoryKind(state: DataSourceView): RepositoryKind {

@@ -1,5 +1,5 @@
 // The current data source: the settings, the active repository, the remote connection status,
-// the note and mind-map lists with their pending entries, and the offline drafts.
+// one list per kind of file (notes, mind maps) with its pending entries, and the offline drafts.
 import { create } from "zustand";
 import { errorMessage, isDesktopShell } from "../lib/invoke";
 import type { FileEntry } from "../lib/commands/files";
@@ -14,9 +14,23 @@ import {
 } from "../lib/commands/remote";
 import { getDataSourceConfig } from "../lib/commands/repositories";
 import { BROWSER_DEFAULT_CONFIG, type DataSourceConfigView, type RepositoryView } from "../repository/records";
-import type { RepositoryListing } from "../repository/adapters";
+import type { RepositoryAdapter, RepositoryListing } from "../repository/adapters";
 import { currentAdapter, currentRepository } from "./dataSourceSelectors";
 import { clearRepositoryLists } from "./repositoryScope";
+
+/** The kinds of file a repository lists: notes and mind maps. */
+export type FileKind = "docs" | "km";
+
+/** One kind's list as last listed, with the entries created in a tree that the listing lacks. */
+export interface FileList {
+  entries: FileEntry[];
+  listing: boolean;
+  loaded: boolean;
+  truncated: boolean;
+  total: number;
+  /** Entries created in a tree but not yet listed by the back end, by path, in the order added. */
+  pending: Map<string, FileEntry>;
+}
 
 export interface DataSourceState {
   config: DataSourceConfigView | null;
@@ -24,19 +38,7 @@ export interface DataSourceState {
   loadingConfig: boolean;
   checking: boolean;
   status: ConnectionStatus | null;
-  files: FileEntry[];
-  kmFiles: FileEntry[];
-  listingFiles: boolean;
-  kmListingFiles: boolean;
-  filesTruncated: boolean;
-  kmFilesTruncated: boolean;
-  filesTotal: number;
-  kmFilesTotal: number;
-  filesLoaded: boolean;
-  kmFilesLoaded: boolean;
-  /** Entries created in a tree but not yet listed by the back end, by path, in the order added. */
-  pendingFiles: Map<string, FileEntry>;
-  pendingKmFiles: Map<string, FileEntry>;
+  lists: Record<FileKind, FileList>;
   drafts: DraftSummary[];
   error: string | null;
 }
@@ -44,14 +46,11 @@ export interface DataSourceState {
 export interface DataSourceActions {
   setActiveRepository(repository: RepositoryView | null): void;
   resetRepositoryScopedState(): void;
-  addPendingFile(entry: FileEntry): void;
-  removePendingFile(path: string): void;
-  addPendingKmFile(entry: FileEntry): void;
-  removePendingKmFile(path: string): void;
+  addPending(kind: FileKind, entry: FileEntry): void;
+  removePending(kind: FileKind, path: string): void;
   loadConfig(): Promise<void>;
   checkConnection(): Promise<void>;
-  loadFiles(): Promise<void>;
-  loadKmFiles(): Promise<void>;
+  loadList(kind: FileKind): Promise<void>;
   loadDrafts(): Promise<void>;
   /** Writes a draft to the service and lists the drafts again; answers the sync's message. */
   syncDraft(id: string): Promise<string>;
@@ -62,19 +61,15 @@ export interface DataSourceActions {
 
 export type DataSourceStore = DataSourceState & DataSourceActions;
 
-const emptyLists = () => ({
-  files: [] as FileEntry[],
-  kmFiles: [] as FileEntry[],
-  filesLoaded: false,
-  kmFilesLoaded: false,
-  filesTruncated: false,
-  kmFilesTruncated: false,
-  filesTotal: 0,
-  kmFilesTotal: 0,
-  pendingFiles: new Map<string, FileEntry>(),
-  pendingKmFiles: new Map<string, FileEntry>(),
-  drafts: [] as DraftSummary[],
-});
+/** How each kind of file is listed; every per-kind field of the store follows this table. */
+const LISTERS: Record<FileKind, (adapter: RepositoryAdapter) => Promise<RepositoryListing>> = {
+  docs: (adapter) => adapter.listFiles(),
+  km: (adapter) => adapter.listKmFiles(),
+};
+
+const emptyList = (): FileList => ({ entries: [], listing: false, loaded: false, truncated: false, total: 0, pending: new Map() });
+
+const emptyLists = (): Record<FileKind, FileList> => ({ docs: emptyList(), km: emptyList() });
 
 export const initialDataSourceState = (): DataSourceState => ({
   config: null,
@@ -82,10 +77,9 @@ export const initialDataSourceState = (): DataSourceState => ({
   loadingConfig: false,
   checking: false,
   status: null,
-  listingFiles: false,
-  kmListingFiles: false,
+  lists: emptyLists(),
+  drafts: [],
   error: null,
-  ...emptyLists(),
 });
 
 /** Listed entries first; pending entries the listing lacks follow in the order they were added. */
@@ -95,66 +89,30 @@ export function mergePending(listed: FileEntry[], pending: Map<string, FileEntry
   return [...listed, ...[...pending.values()].filter((entry) => !listedPaths.has(entry.path))];
 }
 
-// The note list and the mind-map list differ only in their field names.
-const NOTES = {
-  list: "files",
-  listing: "listingFiles",
-  loaded: "filesLoaded",
-  truncated: "filesTruncated",
-  total: "filesTotal",
-  pending: "pendingFiles",
-} as const;
-const MIND_MAPS = {
-  list: "kmFiles",
-  listing: "kmListingFiles",
-  loaded: "kmFilesLoaded",
-  truncated: "kmFilesTruncated",
-  total: "kmFilesTotal",
-  pending: "pendingKmFiles",
-} as const;
-type ListFields = typeof NOTES | typeof MIND_MAPS;
+/** `list` with `entry` pending: it replaces a listed entry of its path, or is added and counted. */
+function withPending(list: FileList, entry: FileEntry): FileList {
+  const pending = new Map(list.pending).set(entry.path, entry);
+  const index = list.entries.findIndex((existing) => existing.path === entry.path);
+  if (index >= 0) return { ...list, pending, entries: list.entries.map((old, i) => (i === index ? entry : old)) };
+  return { ...list, pending, entries: [...list.entries, entry], total: list.total + 1 };
+}
 
 export const useDataSourceStore = create<DataSourceStore>()((set, get) => {
-  const addPending = (fields: ListFields, entry: FileEntry) => {
-    const state = get();
-    const pending = new Map(state[fields.pending]).set(entry.path, entry);
-    const list = state[fields.list];
-    const index = list.findIndex((existing) => existing.path === entry.path);
-    if (index >= 0) {
-      set({ [fields.pending]: pending, [fields.list]: list.map((old, i) => (i === index ? entry : old)) } as Partial<DataSourceState>);
-    } else {
-      set({ [fields.pending]: pending, [fields.list]: [...list, entry], [fields.total]: state[fields.total] + 1 } as Partial<DataSourceState>);
-    }
-  };
+  const updateList = (kind: FileKind, change: (list: FileList) => FileList, rest: Partial<DataSourceState> = {}) =>
+    set((state) => ({ ...rest, lists: { ...state.lists, [kind]: change(state.lists[kind]) } }));
 
-  const removePending = (fields: ListFields, path: string) => {
-    const current = get()[fields.pending];
-    if (!current.has(path)) return;
-    const pending = new Map(current);
-    pending.delete(path);
-    set({ [fields.pending]: pending } as Partial<DataSourceState>);
-  };
-
-  const loadList = async (fields: ListFields, list: (adapter: ReturnType<typeof currentAdapter>) => Promise<RepositoryListing>) => {
+  const loadList = async (kind: FileKind) => {
     if (get().config === null) return;
     if (!isDesktopShell()) {
-      const cleared: Partial<DataSourceState> = { [fields.list]: [], [fields.listing]: false, [fields.loaded]: false };
-      if (fields === MIND_MAPS) Object.assign(cleared, { kmFilesTruncated: false, kmFilesTotal: 0 });
-      set(cleared);
+      updateList(kind, (list) => ({ ...emptyList(), pending: list.pending }));
       return;
     }
-    set({ [fields.listing]: true, error: null } as Partial<DataSourceState>);
+    updateList(kind, (list) => ({ ...list, listing: true }), { error: null });
     try {
-      const listing = await list(currentAdapter(get()));
-      set({
-        [fields.list]: mergePending(listing.entries, get()[fields.pending]),
-        [fields.truncated]: listing.truncated,
-        [fields.total]: listing.total,
-        [fields.listing]: false,
-        [fields.loaded]: true,
-      } as Partial<DataSourceState>);
+      const { entries, truncated, total } = await LISTERS[kind](currentAdapter(get()));
+      updateList(kind, (list) => ({ ...list, entries: mergePending(entries, list.pending), truncated, total, listing: false, loaded: true }));
     } catch (failure) {
-      set({ [fields.listing]: false, [fields.loaded]: false, error: errorMessage(failure) } as Partial<DataSourceState>);
+      updateList(kind, (list) => ({ ...list, listing: false, loaded: false }), { error: errorMessage(failure) });
     }
   };
 
@@ -165,17 +123,23 @@ export const useDataSourceStore = create<DataSourceStore>()((set, get) => {
 
     resetRepositoryScopedState: () => {
       clearRepositoryLists();
-      set({ ...emptyLists(), kmListingFiles: false, status: null, error: null });
+      set({ lists: emptyLists(), drafts: [], status: null, error: null });
     },
 
-    addPendingFile: (entry) => addPending(NOTES, entry),
-    removePendingFile: (path) => removePending(NOTES, path),
-    addPendingKmFile: (entry) => addPending(MIND_MAPS, entry),
-    removePendingKmFile: (path) => removePending(MIND_MAPS, path),
+    addPending: (kind, entry) => updateList(kind, (list) => withPending(list, entry)),
+
+    removePending: (kind, path) => {
+      if (!get().lists[kind].pending.has(path)) return;
+      updateList(kind, (list) => {
+        const pending = new Map(list.pending);
+        pending.delete(path);
+        return { ...list, pending };
+      });
+    },
 
     loadConfig: async () => {
       if (!isDesktopShell()) {
-        set({ config: BROWSER_DEFAULT_CONFIG, loadingConfig: false, files: [], kmFiles: [], kmFilesTotal: 0 });
+        set({ config: BROWSER_DEFAULT_CONFIG, loadingConfig: false, lists: emptyLists() });
         return;
       }
       set({ loadingConfig: true, error: null });
@@ -201,8 +165,7 @@ export const useDataSourceStore = create<DataSourceStore>()((set, get) => {
       }
     },
 
-    loadFiles: () => loadList(NOTES, (adapter) => adapter.listFiles()),
-    loadKmFiles: () => loadList(MIND_MAPS, (adapter) => adapter.listKmFiles()),
+    loadList,
 
     loadDrafts: async () => {
       const repository = currentRepository(get());

@@ -2,7 +2,7 @@ import { afterEach, beforeEach, describe, expect, it } from "vitest";
 import { fallbackRepository } from "../repository/repositories";
 import type { RepositoryView } from "../repository/records";
 import { installFakeShell, type FakeShell } from "../testing/fakeShell";
-import { useDataSourceStore } from "./dataSourceStore";
+import { initialDataSourceState, useDataSourceStore } from "./dataSourceStore";
 import {
   DRAFT_KEPT_NOTE,
   FOREIGN_NOTE_MESSAGE,
@@ -33,7 +33,7 @@ function useRepository(repository: RepositoryView) {
 
 beforeEach(() => {
   useDocumentStore.setState(initialDocumentState());
-  useDataSourceStore.setState({ activeRepository: null, config: null, pendingFiles: new Map() });
+  useDataSourceStore.setState(initialDataSourceState());
   shell = installFakeShell({
     read_document: ({ path }) => ({ path, name: "a.md", content: "# A\n", size: 4, modified_at: "t0" }),
     write_document: ({ path }) => ({ path, name: String(path).split("/").pop(), size: 1, saved_at: "t1" }),
@@ -124,11 +124,11 @@ describe("saving a remote note", () => {
 
   it("writes through the service and drops the pending entry it created", async () => {
     const entry = { name: "r.md", path: "notes/r.md", relativePath: "notes/r.md", size: 0, modifiedAt: null };
-    useDataSourceStore.setState({ pendingFiles: new Map([[entry.path, entry]]), config: null });
+    useDataSourceStore.getState().addPending("docs", entry);
     shell.handle("remote_write_file", () => ({ saved_at: "t2" }));
     await store().saveDocument("edited");
     expect(store()).toMatchObject({ isDirty: false, savedAt: "t2", projectId: "p1" });
-    expect(useDataSourceStore.getState().pendingFiles.size).toBe(0);
+    expect(useDataSourceStore.getState().lists.docs.pending.size).toBe(0);
   });
 
   it.each([

@@ -162,9 +162,9 @@ export const useDocumentStore = create<DocumentStore>()((set, get) => {
       set({ ...savedAs(text), savedAt: saved.savedAt });
       if (saved.pendingCleared) {
         const dataSource = useDataSourceStore.getState();
-        if (dataSource.pendingFiles.has(path)) {
-          dataSource.removePendingFile(path);
-          await dataSource.loadFiles();
+        if (dataSource.lists.docs.pending.has(path)) {
+          dataSource.removePending("docs", path);
+          await dataSource.loadList("docs");
         }
       }
     } catch (failure) {

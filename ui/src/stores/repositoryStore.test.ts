@@ -161,35 +161,41 @@ describe("data source", () => {
     useDataSourceStore.setState({
       config: { mode: "offline", offline: { rootPath: "  ", ignore: [] }, remote: { baseUrl: "", projectId: null, timeoutMs: 1, verifyTls: true, hasToken: false, tokenHint: null }, proxy: { enabled: false, url: null, bypassLocal: true } },
     });
-    await useDataSourceStore.getState().loadFiles();
+    await useDataSourceStore.getState().loadList("docs");
     expect(useDataSourceStore.getState()).toMatchObject({
-      filesLoaded: false,
-      listingFiles: false,
+      lists: { docs: { loaded: false, listing: false } },
       error: "未配置离线资料根目录，请先在数据源设置中选择目录",
     });
     expect(commandNames()).toEqual([]);
   });
 
-  it("shows a pending entry once: the listed entry wins, an unlisted one follows the listing", async () => {
+  it.each([
+    ["docs", "remote_list_files", "km"],
+    ["km", "remote_list_km_files", "docs"],
+  ] as const)("shows a pending %s entry once: the listed entry wins, an unlisted one follows the listing", async (kind, command, other) => {
     standardShell({ repositories: [rawRepository("r", "remote")], active_id: "r" });
-    shell.handle("remote_list_files", () => [{ name: "b.md", path: "b.md", size: 5, modified_at: "m" }]);
+    shell.handle(command, () => [{ name: "b", path: "b", size: 5, modified_at: "m" }]);
     await useRepositoryStore.getState().load();
     await useDataSourceStore.getState().loadConfig();
     const pending = (path: string) => ({ name: path, path, relativePath: path, size: 0, modifiedAt: null });
-    useDataSourceStore.getState().addPendingFile(pending("z.md"));
-    useDataSourceStore.getState().addPendingFile(pending("b.md"));
-    useDataSourceStore.getState().addPendingFile(pending("a.md"));
-    expect(useDataSourceStore.getState().filesTotal).toBe(3);
-    await useDataSourceStore.getState().loadFiles();
-    const { files, filesTotal } = useDataSourceStore.getState();
-    expect(files.map((entry) => [entry.path, entry.size])).toEqual([["b.md", 5], ["z.md", 0], ["a.md", 0]]);
-    expect(filesTotal).toBe(1);
+    const store = useDataSourceStore.getState();
+    ["z", "b", "a"].forEach((path) => store.addPending(kind, pending(path)));
+    expect(useDataSourceStore.getState().lists[kind].total).toBe(3);
+    await useDataSourceStore.getState().loadList(kind);
+    const { lists } = useDataSourceStore.getState();
+    expect(lists[kind].entries.map((entry) => [entry.path, entry.size])).toEqual([["b", 5], ["z", 0], ["a", 0]]);
+    expect(lists[kind].total).toBe(1);
+    expect(lists[other].pending.size).toBe(0);
+
+    useDataSourceStore.getState().removePending(kind, "z");
+    await useDataSourceStore.getState().loadList(kind);
+    expect(useDataSourceStore.getState().lists[kind].entries.map((entry) => entry.path)).toEqual(["b", "a"]);
   });
 
   it("answers a pending remote path with an empty document and no call", async () => {
     standardShell({ repositories: [rawRepository("r", "remote")], active_id: "r" });
     await useRepositoryStore.getState().load();
-    useDataSourceStore.getState().addPendingFile({ name: "n.md", path: "d/n.md", relativePath: "d/n.md", size: 0, modifiedAt: null });
+    useDataSourceStore.getState().addPending("docs", { name: "n.md", path: "d/n.md", relativePath: "d/n.md", size: 0, modifiedAt: null });
     shell.calls.length = 0;
     const document = await currentAdapter(useDataSourceStore.getState()).readDoc("d/n.md");
     expect(document).toEqual({ path: "d/n.md", name: "n.md", content: "", size: 0, modifiedAt: null });

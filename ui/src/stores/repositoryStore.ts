@@ -52,8 +52,8 @@ export async function reloadRepositoryScope(activeId: string | null): Promise<vo
   const dataSource = useDataSourceStore.getState();
   dataSource.resetRepositoryScopedState();
   await dataSource.loadConfig();
-  await dataSource.loadFiles();
-  await dataSource.loadKmFiles();
+  await dataSource.loadList("docs");
+  await dataSource.loadList("km");
   await dataSource.loadDrafts();
   if (currentCapabilities(useDataSourceStore.getState()).connectionCheck) {
     await useDataSourceStore.getState().checkConnection();

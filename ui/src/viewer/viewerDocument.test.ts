@@ -8,8 +8,10 @@ const repository = (id: string, kind: "local" | "remote") => ({
   name: id,
   kind,
   local: { root_path: "/vault", ignore: [] },
-  remote: { base_url: "http://127.0.0.1:9", project_id: "p" },
-  proxy: {},
+  remote: { base_url: "http://127.0.0.1:9", project_id: "p", timeout_ms: 1000, verify_tls: true, has_token: false, token_hint: null },
+  proxy: { enabled: false, url: null, bypass_local: true },
+  created_at: "c",
+  updated_at: "u",
 });
 
 describe("readViewerQuery", () => {

@@ -47,6 +47,7 @@ export const enUS: MessageTree = {
     search: "Search",
     chat: "AI chat",
     settings: "Settings",
+    sidePanel: "Side panel",
     expandPanel: "Expand the side panel",
     collapsePanel: "Collapse the side panel",
     newChat: "New chat",

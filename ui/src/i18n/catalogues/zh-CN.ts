@@ -47,6 +47,7 @@ export const zhCN: MessageTree = {
     search: "搜索",
     chat: "AI 对话",
     settings: "设置",
+    sidePanel: "功能面板",
     expandPanel: "展开功能面板",
     collapsePanel: "收起功能面板",
     newChat: "新建对话",

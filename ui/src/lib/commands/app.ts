@@ -1,5 +1,6 @@
 // Wrappers of the back end's own status, locale and configuration-notice commands.
 import { invokeCommand } from "../invoke";
+import { invokeAndRead } from "./replyReader";
 
 export interface PingReply {
   message: string;
@@ -14,18 +15,27 @@ export interface AppInfo {
 }
 
 export async function ping(): Promise<PingReply> {
-  const reply = await invokeCommand<{ message: string; received_at: string }>("ping");
-  return { message: reply.message, receivedAt: reply.received_at };
+  return invokeAndRead("ping", {}, (reply, reader) => {
+    const raw = reader.record(reply);
+    return { message: reader.text(raw, "message"), receivedAt: reader.text(raw, "received_at") };
+  });
 }
 
 export async function appInfo(): Promise<AppInfo> {
-  const reply = await invokeCommand<AppInfo>("app_info");
-  return { name: reply.name, version: reply.version, platform: reply.platform, arch: reply.arch };
+  return invokeAndRead("app_info", {}, (reply, reader) => {
+    const raw = reader.record(reply);
+    return {
+      name: reader.text(raw, "name"),
+      version: reader.text(raw, "version"),
+      platform: reader.text(raw, "platform"),
+      arch: reader.text(raw, "arch"),
+    };
+  });
 }
 
 /** The locale stored by the back end, as it sends it. */
 export async function getAppLocale(): Promise<string> {
-  return (await invokeCommand<{ locale: string }>("get_app_locale")).locale;
+  return invokeAndRead("get_app_locale", {}, (reply, reader) => reader.text(reader.record(reply), "locale"));
 }
 
 export async function setAppLocale(locale: string): Promise<void> {
@@ -37,6 +47,5 @@ export async function setAppLocale(locale: string): Promise<void> {
  * asked, or null. The back end answers a name once.
  */
 export async function takeConfigNotice(): Promise<string | null> {
-  const reply = await invokeCommand<{ damaged_file: string | null }>("take_config_notice");
-  return typeof reply.damaged_file === "string" ? reply.damaged_file : null;
+  return invokeAndRead("take_config_notice", {}, (reply, reader) => reader.optionalText(reader.record(reply), "damaged_file"));
 }

@@ -1,5 +1,6 @@
 // Wrappers of the local file, dialog and analysis commands.
 import { invokeCommand } from "../invoke";
+import { invokeAndRead, type ReplyReader, type ReplyRecord } from "./replyReader";
 
 export interface FileEntry {
   name: string;
@@ -33,19 +34,46 @@ export interface SavedDocument {
 
 export type DocumentKind = "markdown" | "km" | "mindmap";
 
-// Replies are JSON of a known shape; the mapping reads them without further checks.
-type Raw = any;
-
-export function mapFileEntry(raw: Raw): FileEntry {
-  return { name: raw.name, path: raw.path, relativePath: raw.relative_path, size: raw.size, modifiedAt: raw.modified_at };
+/** The members every file record has: its path, its name and its size in bytes. */
+function readFileMembers(raw: ReplyRecord, reader: ReplyReader): Pick<FileEntry, "path" | "name" | "size"> {
+  return { path: reader.text(raw, "path"), name: reader.text(raw, "name"), size: reader.count(raw, "size") };
 }
 
-export function mapDocumentContent(raw: Raw): DocumentContent {
-  return { path: raw.path, name: raw.name, content: raw.content, size: raw.size, modifiedAt: raw.modified_at };
+/** Reads one entry of a listing; a remote entry may lack its relative path, which is then its path. */
+export function readFileEntry(value: unknown, reader: ReplyReader): FileEntry {
+  const raw = reader.record(value, "文件条目不是对象");
+  const file = readFileMembers(raw, reader);
+  return {
+    ...file,
+    relativePath: reader.optionalText(raw, "relative_path") ?? file.path,
+    modifiedAt: reader.optionalText(raw, "modified_at"),
+  };
 }
 
-function mapListing(raw: Raw): FileListing {
-  return { root: raw.root, truncated: raw.truncated, total: raw.total, entries: (raw.entries as Raw[]).map(mapFileEntry) };
+export function readDocumentContent(value: unknown, reader: ReplyReader): DocumentContent {
+  const raw = reader.record(value);
+  return { ...readFileMembers(raw, reader), content: reader.text(raw, "content"), modifiedAt: reader.optionalText(raw, "modified_at") };
+}
+
+function readListing(value: unknown, reader: ReplyReader): FileListing {
+  const raw = reader.record(value);
+  return {
+    root: reader.text(raw, "root"),
+    truncated: reader.flag(raw, "truncated"),
+    total: reader.count(raw, "total"),
+    entries: reader.list(raw, "entries").map((entry) => readFileEntry(entry, reader)),
+  };
+}
+
+function readSavedDocument(value: unknown, reader: ReplyReader): SavedDocument {
+  const raw = reader.record(value);
+  return { ...readFileMembers(raw, reader), savedAt: reader.text(raw, "saved_at") };
+}
+
+/** A dialog's answer: the chosen path, or null when the user cancelled. */
+function readChosenPath(value: unknown, reader: ReplyReader): string | null {
+  if (value === null) return null;
+  return typeof value === "string" ? value : reader.malformed("所选路径不是文本");
 }
 
 function listingArgs(root: string, ignore: string[], limit?: number): Record<string, unknown> {
@@ -54,41 +82,29 @@ function listingArgs(root: string, ignore: string[], limit?: number): Record<str
 
 /** Lists the notes under `root`; the `limit` key is sent only when a limit is given. */
 export async function listMarkdownFiles(root: string, ignore: string[], limit?: number): Promise<FileListing> {
-  return mapListing(await invokeCommand("list_markdown_files", listingArgs(root, ignore, limit)));
+  return invokeAndRead("list_markdown_files", listingArgs(root, ignore, limit), readListing);
 }
 
 export async function listKmFiles(root: string, ignore: string[], limit?: number): Promise<FileListing> {
-  return mapListing(await invokeCommand("list_km_files", listingArgs(root, ignore, limit)));
+  return invokeAndRead("list_km_files", listingArgs(root, ignore, limit), readListing);
 }
 
 export async function listFilesByType(root: string, extensions: string[]): Promise<Omit<FileEntry, "modifiedAt">[]> {
-  const reply = await invokeCommand<Raw>("list_files_by_type", { root, extensions });
-  return (reply.entries as Raw[]).map((raw) => ({
-    name: raw.name,
-    path: raw.path,
-    relativePath: raw.relative_path,
-    size: raw.size,
-  }));
+  const { entries } = await invokeAndRead("list_files_by_type", { root, extensions }, readListing);
+  return entries.map(({ modifiedAt: _modifiedAt, ...entry }) => entry);
 }
 
 export async function readDocument(path: string): Promise<DocumentContent> {
-  return mapDocumentContent(await invokeCommand("read_document", { path }));
+  return invokeAndRead("read_document", { path }, readDocumentContent);
 }
 
-const mapSavedDocument = (reply: Raw): SavedDocument => ({
-  path: reply.path,
-  name: reply.name,
-  size: reply.size,
-  savedAt: reply.saved_at,
-});
-
 export async function writeDocument(path: string, content: string): Promise<SavedDocument> {
-  return mapSavedDocument(await invokeCommand<Raw>("write_document", { path, content }));
+  return invokeAndRead("write_document", { path, content }, readSavedDocument);
 }
 
 /** Writes raw bytes (an exported image); the bytes travel as a list of numbers. */
 export async function writeBinaryFile(path: string, bytes: Uint8Array): Promise<SavedDocument> {
-  return mapSavedDocument(await invokeCommand<Raw>("write_binary_file", { path, bytes: Array.from(bytes) }));
+  return invokeAndRead("write_binary_file", { path, bytes: Array.from(bytes) }, readSavedDocument);
 }
 
 export async function createDocument(
@@ -97,12 +113,14 @@ export async function createDocument(
   kind: DocumentKind = "markdown",
   content = "",
 ): Promise<DocumentContent> {
-  return mapDocumentContent(await invokeCommand("create_document", { dir, name, kind, content }));
+  return invokeAndRead("create_document", { dir, name, kind, content }, readDocumentContent);
 }
 
 export async function createDirectory(dir: string, name: string): Promise<{ path: string; name: string }> {
-  const reply = await invokeCommand<Raw>("create_directory", { dir, name });
-  return { path: reply.path, name: reply.name };
+  return invokeAndRead("create_directory", { dir, name }, (reply, reader) => {
+    const raw = reader.record(reply);
+    return { path: reader.text(raw, "path"), name: reader.text(raw, "name") };
+  });
 }
 
 export async function renamePath(
@@ -110,24 +128,26 @@ export async function renamePath(
   newName: string,
   kind: DocumentKind = "markdown",
 ): Promise<{ path: string; name: string; isDir: boolean }> {
-  const reply = await invokeCommand<Raw>("rename_path", { path, newName, kind });
-  return { path: reply.path, name: reply.name, isDir: reply.is_dir };
+  return invokeAndRead("rename_path", { path, newName, kind }, (reply, reader) => {
+    const raw = reader.record(reply);
+    return { path: reader.text(raw, "path"), name: reader.text(raw, "name"), isDir: reader.flag(raw, "is_dir") };
+  });
 }
 
 /** Deletes a file or folder; resolves to the deleted path. */
 export async function deleteDocument(path: string): Promise<string> {
-  return (await invokeCommand<Raw>("delete_document", { path })).path;
+  return invokeAndRead("delete_document", { path }, (reply, reader) => reader.text(reader.record(reply), "path"));
 }
 
 // The dialogs resolve to the chosen path, or null when the user cancels.
-export const pickDirectory = () => invokeCommand<string | null>("pick_directory");
-export const pickDocumentFile = () => invokeCommand<string | null>("pick_document_file");
-export const pickUploadFile = () => invokeCommand<string | null>("pick_upload_file");
-export const pickUploadDirectory = () => invokeCommand<string | null>("pick_upload_directory");
+export const pickDirectory = () => invokeAndRead("pick_directory", {}, readChosenPath);
+export const pickDocumentFile = () => invokeAndRead("pick_document_file", {}, readChosenPath);
+export const pickUploadFile = () => invokeAndRead("pick_upload_file", {}, readChosenPath);
+export const pickUploadDirectory = () => invokeAndRead("pick_upload_directory", {}, readChosenPath);
 export const pickSavePath = (defaultName: string, extensions: string[]) =>
-  invokeCommand<string | null>("pick_save_path", { defaultName, extensions });
+  invokeAndRead("pick_save_path", { defaultName, extensions }, readChosenPath);
 export const pickSharedDownloadPath = (defaultName: string) =>
-  invokeCommand<string | null>("pick_shared_download_path", { defaultName });
+  invokeAndRead("pick_shared_download_path", { defaultName }, readChosenPath);
 
 /** The vault analysis of a local repository, answered as the back end sends it. */
 export const analyzeVaultCached = (root: string, force = false) =>

@@ -1,6 +1,7 @@
 // Wrappers of the remote project commands: files, drafts, shared documents.
 import { errorMessage, invokeCommand } from "../invoke";
-import { mapDocumentContent, mapFileEntry, type DocumentContent, type FileEntry } from "./files";
+import { readDocumentContent, readFileEntry, type DocumentContent, type FileEntry } from "./files";
+import { invokeAndRead, type ReplyReader } from "./replyReader";
 
 export interface ConnectionStatus {
   ok: boolean;
@@ -40,53 +41,62 @@ export class RemoteWriteError extends Error {
   }
 }
 
-// Replies are JSON of a known shape; the mapping reads them without further checks.
-type Raw = any;
-
-function mapDraft(raw: Raw): DraftSummary {
-  return { id: raw.id, projectId: raw.project_id, path: raw.path, size: raw.size, createdAt: raw.created_at };
+function readDraft(value: unknown, reader: ReplyReader): DraftSummary {
+  const raw = reader.record(value, "草稿条目不是对象");
+  return {
+    id: reader.text(raw, "id"),
+    projectId: reader.text(raw, "project_id"),
+    path: reader.text(raw, "path"),
+    size: reader.count(raw, "size"),
+    createdAt: reader.text(raw, "created_at"),
+  };
 }
 
-function mapRemoteEntry(raw: Raw): FileEntry {
-  return { ...mapFileEntry(raw), relativePath: raw.relative_path ?? raw.path };
-}
+const readEntries = (reply: unknown, reader: ReplyReader): FileEntry[] =>
+  reader.array(reply, "文件列表不是数组").map((entry) => readFileEntry(entry, reader));
 
 function listArgs(options: RemoteListOptions): Record<string, unknown> {
   return { root: options.root ?? null, recursive: options.recursive ?? true, limit: options.limit ?? null };
 }
 
 export async function checkRemoteConnection(): Promise<ConnectionStatus> {
-  const reply = await invokeCommand<Raw>("check_remote_connection");
-  return { ok: reply.ok, latencyMs: reply.latency_ms, message: reply.message };
+  return invokeAndRead("check_remote_connection", {}, (reply, reader) => {
+    const raw = reader.record(reply);
+    return { ok: reader.flag(raw, "ok"), latencyMs: reader.count(raw, "latency_ms"), message: reader.text(raw, "message") };
+  });
 }
 
 export async function remoteListFiles(options: RemoteListOptions = {}): Promise<FileEntry[]> {
-  return (await invokeCommand<Raw[]>("remote_list_files", listArgs(options))).map(mapRemoteEntry);
+  return invokeAndRead("remote_list_files", listArgs(options), readEntries);
 }
 
 export async function remoteListKmFiles(options: RemoteListOptions = {}): Promise<FileEntry[]> {
-  return (await invokeCommand<Raw[]>("remote_list_km_files", listArgs(options))).map(mapRemoteEntry);
+  return invokeAndRead("remote_list_km_files", listArgs(options), readEntries);
 }
 
 /** The project's knowledge graph, answered as the back end sends it. */
 export const remoteKnowledgeGraph = (refresh = false) => invokeCommand<unknown>("remote_knowledge_graph", { refresh });
 
 export async function remoteReadFile(path: string): Promise<DocumentContent> {
-  return mapDocumentContent(await invokeCommand("remote_read_file", { path }));
+  return invokeAndRead("remote_read_file", { path }, readDocumentContent);
 }
 
 export async function saveOfflineDraft(path: string, content: string): Promise<DraftSummary> {
-  return mapDraft(await invokeCommand("save_offline_draft", { path, content }));
+  return invokeAndRead("save_offline_draft", { path, content }, readDraft);
 }
 
 export async function listOfflineDrafts(projectId: string | null): Promise<DraftSummary[]> {
-  return (await invokeCommand<Raw[]>("list_offline_drafts", { projectId })).map(mapDraft);
+  return invokeAndRead("list_offline_drafts", { projectId }, (reply, reader) =>
+    reader.array(reply, "草稿列表不是数组").map((draft) => readDraft(draft, reader)),
+  );
 }
 
 /** Writes a draft to the service; a failed write is answered, not thrown, and keeps the draft. */
 export async function syncOfflineDraft(id: string): Promise<DraftSyncResult> {
-  const reply = await invokeCommand<Raw>("sync_offline_draft", { id });
-  return { id: reply.id, synced: reply.synced, message: reply.message };
+  return invokeAndRead("sync_offline_draft", { id }, (reply, reader) => {
+    const raw = reader.record(reply);
+    return { id: reader.text(raw, "id"), synced: reader.flag(raw, "synced"), message: reader.text(raw, "message") };
+  });
 }
 
 export async function discardOfflineDraft(id: string): Promise<void> {
@@ -101,8 +111,9 @@ export async function discardOfflineDraft(id: string): Promise<void> {
 export async function remoteWriteFile(path: string, content: string): Promise<{ savedAt: string }> {
   let writeFailure: unknown;
   try {
-    const reply = await invokeCommand<Raw>("remote_write_file", { path, content });
-    return { savedAt: reply.saved_at };
+    return await invokeAndRead("remote_write_file", { path, content }, (reply, reader) => ({
+      savedAt: reader.text(reader.record(reply), "saved_at"),
+    }));
   } catch (failure) {
     writeFailure = failure;
   }

@@ -1,8 +1,8 @@
 // Wrappers of the repository and data-source commands.
-import { invokeCommand } from "../invoke";
+import { invokeAndRead } from "./replyReader";
 import {
-  mapDataSourceConfig,
-  mapRepositoryList,
+  readDataSourceConfig,
+  readRepositoryList,
   toRepositoryInput,
   type DataSourceConfigView,
   type RepositoryForm,
@@ -10,25 +10,25 @@ import {
 } from "../../repository/records";
 
 export async function listRepositories(): Promise<RepositoryListView> {
-  return mapRepositoryList(await invokeCommand("list_repositories"));
+  return invokeAndRead("list_repositories", {}, readRepositoryList);
 }
 
 export async function createRepository(form: RepositoryForm): Promise<RepositoryListView> {
-  return mapRepositoryList(await invokeCommand("create_repository", { input: toRepositoryInput(form) }));
+  return invokeAndRead("create_repository", { input: toRepositoryInput(form) }, readRepositoryList);
 }
 
 export async function updateRepository(id: string, form: RepositoryForm): Promise<RepositoryListView> {
-  return mapRepositoryList(await invokeCommand("update_repository", { id, input: toRepositoryInput(form) }));
+  return invokeAndRead("update_repository", { id, input: toRepositoryInput(form) }, readRepositoryList);
 }
 
 export async function deleteRepository(id: string): Promise<RepositoryListView> {
-  return mapRepositoryList(await invokeCommand("delete_repository", { id }));
+  return invokeAndRead("delete_repository", { id }, readRepositoryList);
 }
 
 export async function setActiveRepository(id: string): Promise<RepositoryListView> {
-  return mapRepositoryList(await invokeCommand("set_active_repository", { id }));
+  return invokeAndRead("set_active_repository", { id }, readRepositoryList);
 }
 
 export async function getDataSourceConfig(): Promise<DataSourceConfigView> {
-  return mapDataSourceConfig(await invokeCommand("get_data_source_config"));
+  return invokeAndRead("get_data_source_config", {}, readDataSourceConfig);
 }

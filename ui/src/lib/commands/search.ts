@@ -1,6 +1,6 @@
 // The search command's wrapper and the reader of its reply.
-import { AppError, invokeCommand } from "../invoke";
-import { isJsonObject } from "../jsonObject";
+import { invokeCommand } from "../invoke";
+import { replyReader } from "./replyReader";
 
 export type SearchScope = "markdown" | "mindmap";
 export type SearchField = "path" | "file" | "tag" | "line" | "section";
@@ -39,40 +39,16 @@ export interface SearchResult {
 
 const COMMAND = "run_search";
 
-type Json = Record<string, unknown>;
+const { malformed, record, text, flag, count, list } = replyReader(COMMAND, "搜索结果格式异常");
 
-function malformed(what: string): never {
-  throw new AppError(COMMAND, `搜索结果格式异常：${what}`);
-}
-
-function text(record: Json, key: string): string {
-  const value = record[key];
-  return typeof value === "string" ? value : malformed(`${key} 不是文本`);
-}
-
-function flag(record: Json, key: string): boolean {
-  const value = record[key];
-  return typeof value === "boolean" ? value : malformed(`${key} 不是布尔值`);
-}
-
-function count(record: Json, key: string): number {
-  const value = record[key];
-  return typeof value === "number" && Number.isInteger(value) && value >= 0 ? value : malformed(`${key} 不是非负整数`);
-}
-
-function list(record: Json, key: string): unknown[] {
-  const value = record[key];
-  return Array.isArray(value) ? value : malformed(`${key} 不是数组`);
-}
-
-function readMatch(raw: unknown): SearchMatch {
-  if (!isJsonObject(raw)) return malformed("命中行不是对象");
+function readMatch(value: unknown): SearchMatch {
+  const raw = record(value, "命中行不是对象");
   const line = raw.line === null || raw.line === undefined ? null : count(raw, "line");
   return { line, snippet: text(raw, "snippet") };
 }
 
-function readHit(raw: unknown): SearchHit {
-  if (!isJsonObject(raw)) return malformed("命中文件不是对象");
+function readHit(value: unknown): SearchHit {
+  const raw = record(value, "命中文件不是对象");
   return {
     path: text(raw, "path"),
     relativePath: text(raw, "relativePath"),
@@ -82,8 +58,8 @@ function readHit(raw: unknown): SearchHit {
 }
 
 /** Reads a `run_search` reply; a reply of another shape is refused with an AppError. */
-export function readSearchResult(raw: unknown): SearchResult {
-  if (!isJsonObject(raw)) return malformed("响应不是 JSON 对象");
+export function readSearchResult(reply: unknown): SearchResult {
+  const raw = record(reply);
   const field = text(raw, "field");
   if (!SEARCH_FIELDS.includes(field as SearchField)) malformed(`未知的检索方式 ${field}`);
   return {

@@ -1,5 +1,6 @@
 // Wrappers of the shared-document commands and typed readers of their replies.
 import { invokeCommand } from "../invoke";
+import { finiteOrZero, membersOf, textOr } from "../jsonObject";
 
 export interface SharedDocItem {
   id: number;
@@ -47,37 +48,31 @@ export interface UploadArgs {
   description: string;
 }
 
-type Fields = Record<string, unknown>;
-
-const asFields = (value: unknown): Fields => (value && typeof value === "object" ? (value as Fields) : {});
-const text = (value: unknown): string => (typeof value === "string" ? value : "");
-const number = (value: unknown): number => (typeof value === "number" && Number.isFinite(value) ? value : 0);
-
 export function readSharedDocItem(value: unknown): SharedDocItem {
-  const raw = asFields(value);
+  const raw = membersOf(value);
   return {
-    id: number(raw.id),
-    docName: text(raw.doc_name),
-    docFilename: text(raw.doc_filename),
-    docGuid: text(raw.doc_guid),
-    uploadUser: text(raw.upload_user),
-    docTags: text(raw.doc_tags),
-    category: text(raw.category),
-    description: text(raw.description),
-    fileSize: number(raw.fileSize),
+    id: finiteOrZero(raw.id),
+    docName: textOr(raw.doc_name),
+    docFilename: textOr(raw.doc_filename),
+    docGuid: textOr(raw.doc_guid),
+    uploadUser: textOr(raw.upload_user),
+    docTags: textOr(raw.doc_tags),
+    category: textOr(raw.category),
+    description: textOr(raw.description),
+    fileSize: finiteOrZero(raw.fileSize),
     reserve1: typeof raw.reserve1 === "string" ? raw.reserve1 : null,
-    savetime: number(raw.savetime),
-    savetime2: text(raw.savetime2),
-    isDeleted: number(raw.is_deleted),
+    savetime: finiteOrZero(raw.savetime),
+    savetime2: textOr(raw.savetime2),
+    isDeleted: finiteOrZero(raw.is_deleted),
   };
 }
 
 export function readSharedFilePage(value: unknown): SharedFilePage {
-  const raw = asFields(value);
+  const raw = membersOf(value);
   return {
-    draw: number(raw.draw),
-    recordsTotal: number(raw.recordsTotal),
-    recordsFiltered: number(raw.recordsFiltered),
+    draw: finiteOrZero(raw.draw),
+    recordsTotal: finiteOrZero(raw.recordsTotal),
+    recordsFiltered: finiteOrZero(raw.recordsFiltered),
     data: Array.isArray(raw.data) ? raw.data.map(readSharedDocItem) : [],
     error: typeof raw.error === "string" ? raw.error : null,
   };
@@ -86,8 +81,8 @@ export function readSharedFilePage(value: unknown): SharedFilePage {
 export function readSharedTags(value: unknown): SharedTag[] {
   if (!Array.isArray(value)) return [];
   return value.map((entry) => {
-    const raw = asFields(entry);
-    return { name: text(raw.name), weight: number(raw.weight) };
+    const raw = membersOf(entry);
+    return { name: textOr(raw.name), weight: finiteOrZero(raw.weight) };
   });
 }
 
@@ -106,5 +101,5 @@ export async function uploadSharedDocument(args: UploadArgs): Promise<void> {
 
 /** Downloads a document to `path` and opens it; answers the path it was saved to. */
 export async function saveSharedDocument(docId: number, path: string): Promise<string> {
-  return text(await invokeCommand("save_shared_document", { docId, path }));
+  return textOr(await invokeCommand("save_shared_document", { docId, path }));
 }

@@ -1,7 +1,7 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { AppError } from "../invoke";
 import { installFakeShell, type FakeShell } from "../../testing/fakeShell";
-import { assertUpdatePageUrl, checkForUpdate, mapUpdateResult, openUpdatePageUrl, UPDATE_PAGE_HOSTS } from "./update";
+import { assertUpdatePageUrl, checkForUpdate, readUpdateResult, openUpdatePageUrl, UPDATE_PAGE_HOSTS } from "./update";
 
 const reply = (download: Record<string, unknown> | undefined, extra: Record<string, unknown> = {}) => ({
   current_version: "0.1.0",
@@ -53,9 +53,9 @@ describe("assertUpdatePageUrl", () => {
   });
 });
 
-describe("mapUpdateResult", () => {
+describe("readUpdateResult", () => {
   it("maps every member to camelCase", () => {
-    expect(mapUpdateResult(reply({ page_url: "https://brenlo.app/d", hash_algorithm: "sha256", hash: "ab" }))).toEqual({
+    expect(readUpdateResult(reply({ page_url: "https://brenlo.app/d", hash_algorithm: "sha256", hash: "ab" }))).toEqual({
       currentVersion: "0.1.0",
       programName: "Brenlo Desktop",
       latestVersion: "0.2.0",
@@ -70,15 +70,12 @@ describe("mapUpdateResult", () => {
   it("gives missing members their defaults", () => {
     vi.useFakeTimers({ now: new Date("2026-12-14T09:00:00.123Z") });
     try {
-      expect(mapUpdateResult({ download: { page_url: "https://brenlo.app/" }, notes: [{}, null], has_update: 1 })).toEqual({
+      expect(readUpdateResult({ download: { page_url: "https://brenlo.app/", hash: null }, notes: [{}], pub_date: null })).toEqual({
         currentVersion: "0.1.0",
         programName: null,
         latestVersion: "",
-        hasUpdate: true,
-        notes: [
-          { type: "note", text: "" },
-          { type: "note", text: "" },
-        ],
+        hasUpdate: false,
+        notes: [{ type: "note", text: "" }],
         pubDate: null,
         download: { pageUrl: "https://brenlo.app/", hashAlgorithm: null, hash: null },
         checkedAt: "2026-12-14T09:00:00.123Z",
@@ -94,7 +91,22 @@ describe("mapUpdateResult", () => {
     ["an http page", { page_url: "http://brenlo.app/" }, "download.page_url 必须使用 HTTPS"],
     ["a foreign host", { page_url: "https://evil.test/" }, "download.page_url 不在允许的主机白名单内：https://evil.test/"],
   ])("refuses a reply with %s", (_case, download, message) => {
-    expect(() => mapUpdateResult(reply(download))).toThrow(message);
+    expect(() => readUpdateResult(reply(download))).toThrow(message);
+  });
+
+  const page = { page_url: "https://brenlo.app/" };
+  it.each([
+    ["no object", null, "check_update 返回格式异常：响应不是 JSON 对象"],
+    ["a download that is a text", reply("https://brenlo.app/" as unknown as Record<string, unknown>), "download 不是对象"],
+    ["a number for a version", reply(page, { latest_version: 2 }), "check_update 返回格式异常：latest_version 不是文本"],
+    ["a number for the update flag", reply(page, { has_update: 1 }), "has_update 不是布尔值"],
+    ["notes that are a text", reply(page, { notes: "a" }), "notes 不是数组"],
+    ["a note that is null", reply(page, { notes: [null] }), "notes 条目不是对象"],
+    ["a hash that is a number", reply({ ...page, hash: 7 }), "hash 不是文本"],
+  ])("refuses %s as an AppError of check_update", (_case, value, message) => {
+    const read = () => readUpdateResult(value);
+    expect(read).toThrow(message);
+    expect(read).toThrow(AppError);
   });
 });
 

@@ -2,6 +2,7 @@
 // check that runs again here before an address is shown or opened.
 import { AppError, invokeCommand } from "../invoke";
 import { openAddressExternally } from "./opener";
+import { replyReader } from "./replyReader";
 
 export interface UpdateNoteView {
   type: string;
@@ -33,11 +34,10 @@ export const APP_VERSION: string = __APP_VERSION__;
 const COMMAND = "check_update";
 const PAGE_FIELD = "download.page_url";
 
-// Replies are JSON of a known shape; the mapping reads them without further checks.
-type Raw = any;
+const reader = replyReader(COMMAND);
 
 /** Throws an AppError of check_update unless `address` is https on one of UPDATE_PAGE_HOSTS. */
-export function assertUpdatePageUrl(address: string | null | undefined, field: string): void {
+export function assertUpdatePageUrl(address: string | null | undefined, field: string): asserts address is string {
   if (!address) throw new AppError(COMMAND, `更新清单缺少 ${field}`);
   let url: URL;
   try {
@@ -51,25 +51,43 @@ export function assertUpdatePageUrl(address: string | null | undefined, field: s
   }
 }
 
-export function mapUpdateResult(raw: Raw): UpdateCheckView {
-  const pageUrl = raw?.download?.page_url;
-  if (!pageUrl) throw new AppError(COMMAND, `更新清单缺少 ${PAGE_FIELD}`);
+function readNote(value: unknown): UpdateNoteView {
+  const note = reader.record(value, "notes 条目不是对象");
+  return { type: reader.optionalText(note, "type") ?? "note", text: reader.optionalText(note, "text") ?? "" };
+}
+
+function readDownload(value: unknown): UpdateDownloadView {
+  const download = value === null || value === undefined ? {} : reader.record(value, "download 不是对象");
+  const pageUrl = reader.optionalText(download, "page_url");
   assertUpdatePageUrl(pageUrl, PAGE_FIELD);
   return {
-    currentVersion: raw.current_version ?? APP_VERSION,
-    programName: raw.program_name ?? null,
-    latestVersion: raw.latest_version ?? "",
-    hasUpdate: Boolean(raw.has_update),
-    notes: ((raw.notes ?? []) as Raw[]).map((note) => ({ type: note?.type ?? "note", text: note?.text ?? "" })),
-    pubDate: raw.pub_date ?? null,
-    download: { pageUrl, hashAlgorithm: raw.download.hash_algorithm ?? null, hash: raw.download.hash ?? null },
-    checkedAt: raw.checked_at ?? new Date().toISOString(),
+    pageUrl,
+    hashAlgorithm: reader.optionalText(download, "hash_algorithm"),
+    hash: reader.optionalText(download, "hash"),
+  };
+}
+
+/**
+ * Reads a check_update reply. The download page must pass `assertUpdatePageUrl`; any other member
+ * may be null or absent and then takes its default, but a member of the wrong type is refused.
+ */
+export function readUpdateResult(reply: unknown): UpdateCheckView {
+  const raw = reader.record(reply);
+  return {
+    download: readDownload(raw.download),
+    currentVersion: reader.optionalText(raw, "current_version") ?? APP_VERSION,
+    programName: reader.optionalText(raw, "program_name"),
+    latestVersion: reader.optionalText(raw, "latest_version") ?? "",
+    hasUpdate: reader.optionalFlag(raw, "has_update") ?? false,
+    notes: reader.optionalList(raw, "notes").map(readNote),
+    pubDate: reader.optionalText(raw, "pub_date"),
+    checkedAt: reader.optionalText(raw, "checked_at") ?? new Date().toISOString(),
   };
 }
 
 /** Asks the back end whether a newer release of `edition` is published. */
 export async function checkForUpdate(edition: string): Promise<UpdateCheckView> {
-  return mapUpdateResult(await invokeCommand(COMMAND, { edition }));
+  return readUpdateResult(await invokeCommand(COMMAND, { edition }));
 }
 
 /**

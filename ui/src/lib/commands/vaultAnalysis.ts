@@ -2,6 +2,7 @@
 // graph, which share one shape. The reader checks the three parts every caller relies on and
 // coerces everything else, because the remote service's reply is not trusted to be well formed.
 import { checkKnowledgeGraphReply } from "../../repository/knowledgeGraphReply";
+import { finiteOrZero, membersOf, textOr } from "../jsonObject";
 
 export type LinkKind = "WIKI" | "MARKDOWN";
 export type JsonValue = string | number | boolean | null | JsonValue[] | { [key: string]: JsonValue };
@@ -104,10 +105,6 @@ export interface VaultAnalysis {
 
 type Raw = Record<string, unknown>;
 
-const isObject = (value: unknown): value is Raw => value !== null && typeof value === "object" && !Array.isArray(value);
-const objectOf = (value: unknown): Raw => (isObject(value) ? value : {});
-const text = (value: unknown, fallback = ""): string => (typeof value === "string" ? value : fallback);
-const count = (value: unknown): number => (typeof value === "number" && Number.isFinite(value) ? value : 0);
 const texts = (value: unknown): string[] => (Array.isArray(value) ? value.filter((item) => typeof item === "string") : []);
 const list = <T>(value: unknown, read: (item: unknown) => T): T[] => (Array.isArray(value) ? value.map(read) : []);
 const nonEmptyText = (value: unknown): string | null => (typeof value === "string" && value !== "" ? value : null);
@@ -116,65 +113,65 @@ const lastSegment = (path: string) => path.slice(path.lastIndexOf("/") + 1);
 
 function readTextLists(value: unknown): Record<string, string[]> {
   const lists: Record<string, string[]> = {};
-  for (const [key, items] of Object.entries(objectOf(value))) {
+  for (const [key, items] of Object.entries(membersOf(value))) {
     lists[key] = texts(items);
   }
   return lists;
 }
 
 function readHeading(value: unknown): NoteHeading {
-  const raw = objectOf(value);
-  const headingText = text(raw.text);
-  return { level: count(raw.level), text: headingText, slug: text(raw.slug, headingText), line: count(raw.line) };
+  const raw = membersOf(value);
+  const headingText = textOr(raw.text);
+  return { level: finiteOrZero(raw.level), text: headingText, slug: textOr(raw.slug, headingText), line: finiteOrZero(raw.line) };
 }
 
 function readLink(value: unknown): NoteLink {
-  const raw = objectOf(value);
-  const target = text(raw.target);
+  const raw = membersOf(value);
+  const target = textOr(raw.target);
   return {
-    raw: text(raw.raw),
+    raw: textOr(raw.raw),
     target,
-    label: text(raw.label, target),
+    label: textOr(raw.label, target),
     anchor: nonEmptyText(raw.anchor),
     kind: linkKind(raw.kind),
-    line: count(raw.line),
+    line: finiteOrZero(raw.line),
   };
 }
 
 /** The named counters of a record, in the order given, each coerced to a number. */
 function readCounters<K extends string>(value: unknown, keys: readonly K[]): Record<K, number> {
-  const raw = objectOf(value);
-  return Object.fromEntries(keys.map((key) => [key, count(raw[key])])) as Record<K, number>;
+  const raw = membersOf(value);
+  return Object.fromEntries(keys.map((key) => [key, finiteOrZero(raw[key])])) as Record<K, number>;
 }
 
 function readNote(value: unknown): NoteAnalysis {
-  const raw = objectOf(value);
-  const path = text(raw.path);
-  const name = text(raw.name, lastSegment(path));
+  const raw = membersOf(value);
+  const path = textOr(raw.path);
+  const name = textOr(raw.name, lastSegment(path));
   return {
     path,
     name,
-    title: text(raw.title, name),
-    size: count(raw.size),
-    lines: count(raw.lines),
-    characters: count(raw.characters),
-    words: count(raw.words),
+    title: textOr(raw.title, name),
+    size: finiteOrZero(raw.size),
+    lines: finiteOrZero(raw.lines),
+    characters: finiteOrZero(raw.characters),
+    words: finiteOrZero(raw.words),
     headings: list(raw.headings, readHeading),
     tags: texts(raw.tags),
-    frontMatter: objectOf(raw.frontMatter) as Record<string, JsonValue>,
+    frontMatter: membersOf(raw.frontMatter) as Record<string, JsonValue>,
     internalLinks: list(raw.internalLinks, readLink),
     internalLinkTargets: texts(raw.internalLinkTargets),
-    internalLinkCount: count(raw.internalLinkCount),
-    internalLinkOccurrences: count(raw.internalLinkOccurrences),
+    internalLinkCount: finiteOrZero(raw.internalLinkCount),
+    internalLinkOccurrences: finiteOrZero(raw.internalLinkOccurrences),
     excludedLinks: readCounters(raw.excludedLinks, EXCLUDED_LINK_COUNTERS),
-    images: count(raw.images),
-    codeBlocks: count(raw.codeBlocks),
-    codeLines: count(raw.codeLines),
+    images: finiteOrZero(raw.images),
+    codeBlocks: finiteOrZero(raw.codeBlocks),
+    codeLines: finiteOrZero(raw.codeLines),
   };
 }
 
 function readOptions(value: unknown): AnalysisOptions {
-  const raw = objectOf(value);
+  const raw = membersOf(value);
   return {
     includeCodeBlocks: raw.includeCodeBlocks === true,
     referenceLinks: raw.referenceLinks !== false,
@@ -184,13 +181,13 @@ function readOptions(value: unknown): AnalysisOptions {
 }
 
 function readEdge(value: unknown): GraphEdge {
-  const raw = objectOf(value);
+  const raw = membersOf(value);
   return {
-    source: text(raw.source),
-    raw: text(raw.raw),
-    target: text(raw.target),
+    source: textOr(raw.source),
+    raw: textOr(raw.raw),
+    target: textOr(raw.target),
     kind: linkKind(raw.kind),
-    line: count(raw.line),
+    line: finiteOrZero(raw.line),
     resolved: nonEmptyText(raw.resolved),
   };
 }
@@ -201,8 +198,8 @@ function readGraph(raw: Raw): LinkGraph {
     outgoing: readTextLists(raw.outgoing),
     backlinks: readTextLists(raw.backlinks),
     brokenLinks: list(raw.brokenLinks, (item) => {
-      const broken = objectOf(item);
-      return { source: text(broken.source), link: readLink(broken.link) };
+      const broken = membersOf(item);
+      return { source: textOr(broken.source), link: readLink(broken.link) };
     }),
     orphans: texts(raw.orphans),
   };
@@ -216,8 +213,8 @@ function readGraph(raw: Raw): LinkGraph {
 export function normalizeVaultAnalysis(reply: unknown): VaultAnalysis {
   const raw = checkKnowledgeGraphReply(reply);
   return {
-    root: text(raw.root),
-    generatedAt: text(raw.generatedAt),
+    root: textOr(raw.root),
+    generatedAt: textOr(raw.generatedAt),
     options: readOptions(raw.options),
     summary: readCounters(raw.summary, SUMMARY_COUNTERS),
     files: list(raw.files, readNote),

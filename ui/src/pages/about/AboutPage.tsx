@@ -5,7 +5,7 @@ import { Icon } from "../../components/Icon";
 import { openUpdatePageUrl, UPDATE_PAGE_HOSTS } from "../../lib/commands/update";
 import { useBackendStatusStore } from "../../stores/backendStatusStore";
 import { useUpdateStore } from "../../stores/updateStore";
-import { BUTTON_CLASS, PRIMARY_BUTTON_CLASS } from "../settings/controls";
+import { BUTTON_CLASS, PRIMARY_BUTTON_CLASS } from "../../components/controls";
 import { formatLocalTime } from "./formatLocalTime";
 
 /** Two blanks, the source revision and the build date, shown after the version label. */

@@ -63,8 +63,8 @@ export function GraphPage() {
   const select = (node: GraphNode) => {
     setSelected(node);
     if (node.kind !== "note" || !node.path) return;
-    const { files } = useDataSourceStore.getState();
-    const target = viewerTargetOf(node.path, mode, useAnalysisStore.getState().root ?? "", files);
+    const notes = useDataSourceStore.getState().lists.docs.entries;
+    const target = viewerTargetOf(node.path, mode, useAnalysisStore.getState().root ?? "", notes);
     void openViewerWindow(target.path, target.source, repository?.id);
   };
 

@@ -27,16 +27,16 @@ interface PendingContent {
 async function readMapText(path: string): Promise<string> {
   const dataSource = useDataSourceStore.getState();
   const adapter = currentAdapter(dataSource);
-  if (adapter.kind === "remote" && dataSource.pendingKmFiles.has(path)) return NEW_MINDMAP_TEMPLATE;
+  if (adapter.kind === "remote" && dataSource.lists.km.pending.has(path)) return NEW_MINDMAP_TEMPLATE;
   return (await adapter.readDoc(path)).content;
 }
 
 async function writeMapText(path: string, text: string): Promise<void> {
   const saved = await currentAdapter(useDataSourceStore.getState()).writeDoc(path, text);
   const dataSource = useDataSourceStore.getState();
-  if (saved.pendingCleared && dataSource.pendingKmFiles.has(path)) {
-    dataSource.removePendingKmFile(path);
-    await dataSource.loadKmFiles();
+  if (saved.pendingCleared && dataSource.lists.km.pending.has(path)) {
+    dataSource.removePending("km", path);
+    await dataSource.loadList("km");
   }
 }
 

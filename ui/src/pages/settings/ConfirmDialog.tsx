@@ -1,7 +1,7 @@
 // An in-page yes/no question (the shell's window.confirm answers a promise, so pages never use it).
 import { useId } from "react";
 import { useTranslate } from "../../i18n/I18nProvider";
-import { BUTTON_CLASS, Modal } from "./controls";
+import { BUTTON_CLASS, Modal } from "../../components/controls";
 
 interface ConfirmDialogProps {
   title: string;

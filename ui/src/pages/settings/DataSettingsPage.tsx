@@ -10,7 +10,8 @@ import { isRemoteConfigured } from "../../repository/repositories";
 import { useDataSourceStore } from "../../stores/dataSourceStore";
 import { currentRepositoryKind, remoteConnectionState } from "../../stores/dataSourceSelectors";
 import { useRepositoryStore } from "../../stores/repositoryStore";
-import { BUTTON_CLASS, ErrorBanner, Section } from "./controls";
+import { BUTTON_CLASS, ErrorBanner } from "../../components/controls";
+import { Section } from "./controls";
 import { RepositoryManager } from "./RepositoryManager";
 
 export function DataSettingsPage() {

@@ -2,7 +2,8 @@
 import { useTranslate } from "../../i18n/I18nProvider";
 import { useBackendStatusStore } from "../../stores/backendStatusStore";
 import { useLayoutStore } from "../../stores/layoutStore";
-import { BUTTON_CLASS, Section } from "./controls";
+import { BUTTON_CLASS } from "../../components/controls";
+import { Section } from "./controls";
 
 export function GeneralSettingsPage() {
   const t = useTranslate();

@@ -2,7 +2,8 @@
 import { useTranslate } from "../../i18n/I18nProvider";
 import { LOCALE_OPTIONS } from "../../i18n/locales";
 import { useLocaleStore } from "../../i18n/localeStore";
-import { Field, INPUT_CLASS } from "./controls";
+import { INPUT_CLASS } from "../../components/controls";
+import { Field } from "./controls";
 
 export function LocaleSelect() {
   const t = useTranslate();

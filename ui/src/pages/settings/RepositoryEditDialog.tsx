@@ -7,7 +7,8 @@ import { Icon } from "../../components/Icon";
 import { isEdition } from "../../app/edition";
 import { DEFAULT_IGNORE, type RepositoryForm, type RepositoryKind } from "../../repository/records";
 import { useDataSourceStore } from "../../stores/dataSourceStore";
-import { BUTTON_CLASS, Field, INPUT_CLASS, Modal, PRIMARY_BUTTON_CLASS, SwitchRow } from "./controls";
+import { BUTTON_CLASS, INPUT_CLASS, Modal, PRIMARY_BUTTON_CLASS } from "../../components/controls";
+import { Field, SwitchRow } from "./controls";
 import { formToSave, MAX_TIMEOUT_MS, type EditorForm } from "./repositoryEditor";
 
 interface RepositoryEditDialogProps {

@@ -8,7 +8,7 @@ import { findRepository, repositoryRootLabel } from "../../repository/repositori
 import type { RepositoryForm, RepositoryView } from "../../repository/records";
 import { useRepositoryStore } from "../../stores/repositoryStore";
 import { ConfirmDialog } from "./ConfirmDialog";
-import { BUTTON_CLASS, ICON_BUTTON_CLASS } from "./controls";
+import { BUTTON_CLASS, ICON_BUTTON_CLASS } from "../../components/controls";
 import { RepositoryEditDialog } from "./RepositoryEditDialog";
 import { editorFormFor, newEditorForm, type EditorForm } from "./repositoryEditor";
 

@@ -42,7 +42,9 @@ function installShell() {
     set_active_repository: ({ id }) => (list = { ...list, active_id: id as string }),
     delete_repository: ({ id }) => (list = { repositories: list.repositories.filter((r) => r.id !== id), active_id: list.active_id }),
     create_repository: ({ input }) => {
-      const created = { ...repository("new", "local"), ...(input as object), id: "new" } as RawRepository;
+      // The back end answers the stored view: the token only as has_token and its hint.
+      const { name, kind, local } = input as Pick<RawRepository, "name" | "kind" | "local">;
+      const created = { ...repository("new", "local"), name, kind, local };
       list = { repositories: [...list.repositories, created], active_id: list.active_id };
       return list;
     },

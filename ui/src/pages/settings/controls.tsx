@@ -1,9 +1,6 @@
-// Small controls the settings pages share: a section card, a switch and a labelled field, with
-// the shared controls passed on.
+// Small controls the settings pages share: a section card, a switch row and a labelled field.
 import { Children, type ReactNode } from "react";
 import { Switch, type SwitchProps } from "../../components/controls";
-
-export { BUTTON_CLASS, ErrorBanner, ICON_BUTTON_CLASS, INPUT_CLASS, Modal, PRIMARY_BUTTON_CLASS } from "../../components/controls";
 
 export function Section({ title, hint, action, children }: { title: ReactNode; hint?: ReactNode; action?: ReactNode; children?: ReactNode }) {
   return (
@@ -45,5 +42,3 @@ export function Field({ label, htmlFor, hint, children }: { label: string; htmlF
     </div>
   );
 }
-
-/** A modal panel on a half-transparent backdrop, above the setup dialog. */

@@ -12,7 +12,7 @@ afterEach(() => {
   shell?.remove();
 });
 
-const entries = [1, 2, 3, 4, 5].map((n) => ({ name: `f${n}.docx`, path: `/up/sub/f${n}.docx`, relative_path: `sub/f${n}.docx`, size: n, modified_at: 0 }));
+const entries = [1, 2, 3, 4, 5].map((n) => ({ name: `f${n}.docx`, path: `/up/sub/f${n}.docx`, relative_path: `sub/f${n}.docx`, size: n, modified_at: null }));
 const statuses = () => [...document.querySelectorAll(".batch-status")].map((cell) => (cell as HTMLElement).dataset.status);
 const startButton = () => document.querySelector(".batch-start") as HTMLButtonElement;
 

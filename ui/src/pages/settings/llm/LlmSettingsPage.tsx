@@ -11,7 +11,8 @@ import {
   type LlmConfigInput,
   type LlmConfigView,
 } from "../../../lib/commands/ai";
-import { BUTTON_CLASS, Field, INPUT_CLASS, PRIMARY_BUTTON_CLASS, Section } from "../controls";
+import { BUTTON_CLASS, INPUT_CLASS, PRIMARY_BUTTON_CLASS } from "../../../components/controls";
+import { Field, Section } from "../controls";
 import { ContextWindowControl } from "./ContextWindowControl";
 import { applyPreset, currentPreset, formFromView } from "./llmForm";
 

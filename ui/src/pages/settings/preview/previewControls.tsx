@@ -3,7 +3,7 @@
 import type { ReactNode } from "react";
 import { useTranslate } from "../../../i18n/I18nProvider";
 import { Icon } from "../../../components/Icon";
-import { BUTTON_CLASS, INPUT_CLASS } from "../controls";
+import { BUTTON_CLASS, INPUT_CLASS } from "../../../components/controls";
 
 /** The line on top of every preview page: its values are neither kept nor used. */
 export function PreviewNotice() {
