@@ -5,7 +5,7 @@
 import { execFileSync } from "node:child_process";
 import { chmodSync, existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
-import { availableParallelism } from "node:os";
+import { availableParallelism, cpus, loadavg } from "node:os";
 import { Session, sleep, startDriver } from "./webdriver.mjs";
 
 export const APP_DIR_NAME = "app.brenlo.desktop";
@@ -210,13 +210,21 @@ export class App {
 
 // How much longer every wait may take than the time a test names: the web engine, the program,
 // the driver and the display share the processors the run may use, so on two of them (a small CI
-// machine) each step takes several times as long. BRENLO_E2E_TIME_SCALE sets it by hand.
-const TIME_SCALE = Number(process.env.BRENLO_E2E_TIME_SCALE) || (availableParallelism() <= 2 ? 4 : 1);
+// machine), or on a machine whose processors other work keeps busy, each step takes several
+// times as long. Read when a wait starts, since the machine's load changes during a run.
+// BRENLO_E2E_TIME_SCALE sets it by hand.
+function timeScale() {
+  const fixed = Number(process.env.BRENLO_E2E_TIME_SCALE);
+  if (fixed > 0) return fixed;
+  const fewProcessors = availableParallelism() <= 2 ? 4 : 1;
+  const waitingPerProcessor = Math.ceil(loadavg()[0] / cpus().length);
+  return Math.max(fewProcessors, Math.min(waitingPerProcessor, 6));
+}
 
 // Polls `probe` until it answers something other than null/undefined/false, for at most
-// `timeoutMs` (stretched by TIME_SCALE).
+// `timeoutMs` (stretched by timeScale()).
 export async function waitFor(probe, timeoutMs, what) {
-  const deadline = Date.now() + timeoutMs * TIME_SCALE;
+  const deadline = Date.now() + timeoutMs * timeScale();
   let last;
   while (Date.now() < deadline) {
     try {
