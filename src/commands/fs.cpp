@@ -6,7 +6,6 @@
 #include <cerrno>
 #include <vector>
 
-#include "convert/html/unicode_text.h"
 #include "convert/read_text.h"
 #include "lib/dispatch.h"
 #include "lib/text.h"
@@ -164,14 +163,12 @@ Result<fs::path> require_existing_directory(std::string_view dir) {
   return resolved;
 }
 
-std::string lossy_utf8(std::string_view text) { return unicode::utf8_lossy(text); }
-
 Result<std::string> file_name_of(const fs::path& path) {
   const fs::path name = path.filename();
   if (name.empty() || name == "." || name == "..") {
     return fail(invalid_input("无法从路径中解析文件名：" + path.string()));
   }
-  return lossy_utf8(name.native());
+  return utf8_lossy(name.native());
 }
 
 std::optional<std::string> file_modified_at(const fs::path& path) {

@@ -66,9 +66,6 @@ Result<std::filesystem::path> require_existing_directory(std::string_view dir);
 // when it has none.
 Result<std::string> file_name_of(const std::filesystem::path& path);
 
-// The text form of a path or name: invalid UTF-8 bytes replaced by U+FFFD.
-std::string lossy_utf8(std::string_view text);
-
 // The last-write time of a file in the stored form; nullopt when unreadable or before 1970.
 std::optional<std::string> file_modified_at(const std::filesystem::path& path);
 

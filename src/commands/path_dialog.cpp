@@ -53,7 +53,7 @@ Result<std::optional<std::string>> pick_path(AppContext& app, const FileDialogRe
       run_blocking([&app, &request] { return app.shell->run_file_dialog(request); });
   if (!chosen) return std::nullopt;
 
-  const std::string path = lossy_utf8(*chosen);
+  const std::string path = utf8_lossy(*chosen);
   if (root_picker) {
     if (auto root = validate_repository_root(path); !root) return fail(root.error());
   }

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "config/app_config.h"
+#include "lib/path_text.h"
 #include "lib/text.h"
-#include "lib/timestamp.h"
 #include "path_guard/guard_state.h"
 
 namespace brenlo {

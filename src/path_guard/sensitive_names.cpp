@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
+#include "lib/path_text.h"
 #include "lib/text.h"
-#include "lib/timestamp.h"
 #include "path_guard/path_guard.h"
 
 namespace brenlo {

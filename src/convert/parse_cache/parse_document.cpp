@@ -6,6 +6,7 @@
 #include "convert/parse_cache/key_lock.h"
 #include "convert/parse_cache/parse_cache.h"
 #include "convert/read_text.h"
+#include "lib/path_text.h"
 #include "lib/timestamp.h"
 #include "lib/ui_language.h"
 #include "platform/atomic_file.h"

@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "knowledge/store/knowledge_paths.h"
-#include "lib/timestamp.h"
+#include "lib/path_text.h"
 
 namespace brenlo {
 namespace {

@@ -5,11 +5,11 @@
 #include <system_error>
 
 #include "convert/convert.h"
-#include "convert/html/unicode_text.h"
 #include "knowledge/ingest/source_scan.h"
 #include "knowledge/store/knowledge_paths.h"
+#include "lib/path_text.h"
 #include "lib/runtime.h"
-#include "lib/timestamp.h"
+#include "lib/text.h"
 #include "platform/atomic_file.h"
 
 namespace brenlo {
@@ -28,7 +28,7 @@ Result<std::string> read_text_source(const std::filesystem::path& source) {
   if (!error) error = read_file(source, bytes, kMaxIngestTextBytes);
   if (error == std::errc::file_too_large) return fail(too_large(source));
   if (error) return fail(internal_error("读取资料失败 " + source.string() + ": " + error.message()));
-  return unicode::utf8_lossy(bytes);
+  return utf8_lossy(bytes);
 }
 
 Result<std::string> convert_source(const std::filesystem::path& source) {

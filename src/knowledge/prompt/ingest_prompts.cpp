@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "knowledge/retriever/char_count.h"
 #include "lib/text.h"
 
 namespace brenlo {
@@ -40,7 +39,7 @@ namespace {
 
 void append_rule(std::string& prompt, std::string_view heading, std::string_view rule) {
   if (rule.empty()) return;
-  prompt.append("\n\n").append(heading).append("\n").append(head_chars(rule, kMaxRuleChars));
+  prompt.append("\n\n").append(heading).append("\n").append(first_chars(rule, kMaxRuleChars));
 }
 
 }  // namespace
@@ -53,7 +52,7 @@ std::string append_knowledge_rules(std::string_view base, const KnowledgeRules& 
 }
 
 std::string truncate_source_text(std::string_view text) {
-  const std::string_view head = head_chars(text, kMaxSourceChars);
+  const std::string_view head = first_chars(text, kMaxSourceChars);
   if (head.size() == text.size()) return std::string(text);
   return std::string(head) + "\n\n[资料已截断]";
 }
@@ -61,7 +60,7 @@ std::string truncate_source_text(std::string_view text) {
 std::vector<std::string> normalize_terms(const std::vector<std::string>& terms) {
   std::vector<std::string> kept;
   for (const std::string& term : terms) {
-    std::string cleaned(head_chars(trim_unicode(term), kMaxTermChars));
+    std::string cleaned(first_chars(trim_unicode(term), kMaxTermChars));
     if (cleaned.empty() || std::ranges::find(kept, cleaned) != kept.end()) continue;
     kept.push_back(std::move(cleaned));
   }

@@ -6,11 +6,9 @@
 #include <system_error>
 #include <utility>
 
-#include "knowledge/retriever/char_count.h"
 #include "knowledge/retriever/query_terms.h"
 #include "knowledge/store/knowledge_paths.h"
 #include "lib/text.h"
-#include "llm/client/http_transport.h"
 #include "platform/atomic_file.h"
 
 namespace brenlo {
