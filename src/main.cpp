@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 
+#include "ai_state/app_context.h"
 #include "commands/bindings.h"
 #include "commands/shared_transfer.h"
 #include "search/startup.h"

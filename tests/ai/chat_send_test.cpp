@@ -8,12 +8,12 @@
 #include <vector>
 
 #include "ai_state/ai_state.h"
+#include "ai_state/app_context.h"
 #include "commands/chat_prompt.h"
 #include "commands/chat_send.h"
 #include "commands/chat_session_store.h"
 #include "config/app_config.h"
 #include "knowledge/store/knowledge_layout.h"
-#include "lib/app_context.h"
 #include "llm/client/usage.h"
 #include "path_guard/path_guard.h"
 #include "support/active_repository.h"
