@@ -78,6 +78,9 @@ std::string unicode_lower(std::string_view text);
 // The value of a hexadecimal digit (either case), or -1 for any other character.
 int hex_digit_value(char c);
 
+// Appends "%XX": the byte as two upper-case hexadecimal digits.
+void append_percent_escape(std::string& out, unsigned char byte);
+
 // Decodes every "%XX" escape (two hexadecimal digits, either case) to its byte; a "%" not followed
 // by two such digits stays as it is, and "+" stays "+". The result may not be valid UTF-8.
 std::string percent_decode(std::string_view text);

@@ -39,7 +39,6 @@ std::string join_remote_url(std::string_view base_url, std::string_view path) {
 }
 
 std::string form_encode(const QueryPairs& pairs) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
   const auto encode = [](std::string_view text, std::string& out) {
     for (const char c : text) {
       const auto byte = static_cast<unsigned char>(c);
@@ -48,9 +47,7 @@ std::string form_encode(const QueryPairs& pairs) {
       } else if (c == ' ') {
         out += '+';
       } else {
-        out += '%';
-        out += kHex[byte >> 4];
-        out += kHex[byte & 0xF];
+        append_percent_escape(out, byte);
       }
     }
   };

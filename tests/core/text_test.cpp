@@ -183,6 +183,10 @@ TEST(PercentEscapes, DecodeWholeEscapesAndKeepTheRest) {
     EXPECT_EQ(percent_decode_text(c.text), c.as_text) << c.text;
     EXPECT_EQ(has_only_whole_percent_escapes(c.text), c.whole_escapes) << c.text;
   }
+  std::string escaped;
+  for (const unsigned char byte : {0x00, 0x2F, 0x7F, 0xAB, 0xFF}) append_percent_escape(escaped, byte);
+  EXPECT_EQ(escaped, "%00%2F%7F%AB%FF");
+  EXPECT_EQ(percent_decode(escaped), std::string("\0/\x7F\xAB\xFF", 5));
   const std::pair<char, int> digits[] = {{'0', 0}, {'9', 9}, {'a', 10}, {'F', 15},
                                          {'g', -1}, {'/', -1}, {':', -1}, {'@', -1}, {'`', -1}};
   for (const auto& [c, value] : digits) EXPECT_EQ(hex_digit_value(c), value) << c;

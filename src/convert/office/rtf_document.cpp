@@ -333,8 +333,7 @@ class RtfReader {
 
   void flush_bytes() {
     if (bytes_.empty()) return;
-    const bool ascii = std::all_of(bytes_.begin(), bytes_.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-    paragraph_ += ascii ? bytes_ : decode_code_page(bytes_, code_page_);
+    paragraph_ += is_ascii(bytes_) ? bytes_ : decode_code_page(bytes_, code_page_);
     bytes_.clear();
   }
 
