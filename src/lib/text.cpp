@@ -215,7 +215,8 @@ std::string percent_decode(std::string_view text) {
 
 std::string percent_decode_text(std::string_view text) {
   std::string bytes = percent_decode(text);
-  return is_valid_utf8(bytes) ? bytes : std::string(text);
+  // Bytes as long as the text decoded no escape: they are the text itself.
+  return bytes.size() == text.size() || is_valid_utf8(bytes) ? bytes : std::string(text);
 }
 
 bool has_only_whole_percent_escapes(std::string_view text) {
