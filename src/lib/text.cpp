@@ -9,6 +9,18 @@
 namespace brenlo {
 namespace {
 
+// The position of the first byte from `pos` on that is not ASCII (text.size() when there is none),
+// found eight bytes at a time.
+std::size_t skip_ascii(std::string_view text, std::size_t pos) {
+  for (; pos + 8 <= text.size(); pos += 8) {
+    std::uint64_t block = 0;
+    std::memcpy(&block, text.data() + pos, 8);
+    if ((block & 0x8080808080808080ULL) != 0) break;
+  }
+  while (pos < text.size() && static_cast<unsigned char>(text[pos]) < 0x80) ++pos;
+  return pos;
+}
+
 // True when text[at] is "%" followed by two hexadecimal digits.
 bool is_percent_escape(std::string_view text, std::size_t at) {
   return text[at] == '%' && at + 2 < text.size() && hex_digit_value(text[at + 1]) >= 0 &&
@@ -68,19 +80,9 @@ void append_utf8(std::string& out, char32_t cp) {
 bool is_valid_utf8(std::string_view text) {
   std::size_t pos = 0;
   while (pos < text.size()) {
-    // Eight ASCII bytes at a time while the high bits are clear.
-    while (pos + 8 <= text.size()) {
-      std::uint64_t block = 0;
-      std::memcpy(&block, text.data() + pos, 8);
-      if ((block & 0x8080808080808080ULL) != 0) break;
-      pos += 8;
-    }
+    pos = skip_ascii(text, pos);
     if (pos >= text.size()) break;
     const auto lead = static_cast<unsigned char>(text[pos]);
-    if (lead < 0x80) {
-      ++pos;
-      continue;
-    }
     // Three-byte sequences of U+1000 to U+CFFF (CJK among them) need no more than their bit
     // patterns checked: no overlong form and no surrogate lies there.
     if (lead >= 0xE1 && lead <= 0xEC && pos + 2 < text.size() && is_utf8_continuation(text[pos + 1]) &&
@@ -108,9 +110,7 @@ std::string utf8_lossy(std::string_view bytes) {
   return out;
 }
 
-bool is_ascii(std::string_view text) {
-  return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-}
+bool is_ascii(std::string_view text) { return skip_ascii(text, 0) == text.size(); }
 
 std::size_t count_chars(std::string_view text) {
   return static_cast<std::size_t>(
