@@ -56,7 +56,7 @@ Json to_json(const SavedDocument& saved);
 Json to_json(const CreatedDirectory& created);
 Json to_json(const RenamedPath& renamed);
 
-// The guard with DOCUMENT_EXTENSIONS, then an existing regular file, else "文件不存在：<resolved>".
+// The guard with kDocumentExtensions, then an existing regular file, else "文件不存在：<resolved>".
 Result<std::filesystem::path> guard_document_path(std::string_view path, PathAccess kind);
 
 // The guard for Write, then an existing folder, else "目录不存在：<resolved>".

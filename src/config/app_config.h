@@ -27,7 +27,7 @@ namespace brenlo {
 
 // Folder names skipped by the file lister unless the caller gives its own list, and the ignore
 // list of an `offline` (or repository `local`) object stored without one.
-inline constexpr std::array<std::string_view, 5> DEFAULT_IGNORE_NAMES = {".git", "node_modules", "target",
+inline constexpr std::array<std::string_view, 5> kDefaultIgnoreNames = {".git", "node_modules", "target",
                                                                           "dist", ".cache"};
 
 inline constexpr std::string_view kConfigFileName = "brenlo-config.json";

@@ -55,7 +55,7 @@ struct Walk {
   fs::path resolved_root;   // canonical
   std::string path_prefix;  // the caller's trimmed root followed by "/", for FileEntry::path
   std::vector<std::string_view> ignore;
-  std::uint64_t limit = DEFAULT_LIST_LIMIT;
+  std::uint64_t limit = kDefaultListLimit;
   WantedFiles wanted;
   std::string relative;  // the current entry's path below the root, as the file system spells it
   FileListing listing;
@@ -222,12 +222,12 @@ Result<FileListing> list_wanted_files(std::string_view root, const std::optional
   if (ignore) {
     walk.ignore.assign(ignore->begin(), ignore->end());
   } else {
-    walk.ignore.assign(DEFAULT_IGNORE_NAMES.begin(), DEFAULT_IGNORE_NAMES.end());
+    walk.ignore.assign(kDefaultIgnoreNames.begin(), kDefaultIgnoreNames.end());
   }
-  walk.limit = limit.value_or(0) == 0 ? DEFAULT_LIST_LIMIT : *limit;
+  walk.limit = limit.value_or(0) == 0 ? kDefaultListLimit : *limit;
   // Room for the usual most, so that a large listing is not moved as it grows; memory that is
   // reserved but never filled costs no pages.
-  walk.listing.entries.reserve(std::min(walk.limit, DEFAULT_LIST_LIMIT));
+  walk.listing.entries.reserve(std::min(walk.limit, kDefaultListLimit));
   walk.wanted = wanted;
   walk.with_metadata = details == ListedDetails::NamesAndMetadata;
   // A root that cannot be opened lists nothing, like any folder that cannot be read. The order is

@@ -68,7 +68,7 @@ Result<std::string> download_shared_document(const AppConfig& config, std::strin
 }
 
 Result<std::filesystem::path> shared_document_target(std::string_view path) {
-  auto target = ensure_path_allowed(path, PathAccess::Write, SHARED_DOCUMENT_EXTENSIONS);
+  auto target = ensure_path_allowed(path, PathAccess::Write, kSharedDocumentExtensions);
   if (!target) return fail(target.error());
   std::error_code ignored;
   if (!std::filesystem::is_directory(target->parent_path(), ignored)) {

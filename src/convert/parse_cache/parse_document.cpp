@@ -36,7 +36,7 @@ bool names_regular_file(const std::filesystem::path& path) {
 std::optional<DocumentMeta> usable_record(const Request& request) {
   std::optional<DocumentMeta> meta = read_document_meta(request.paths.meta_file);
   if (!meta || meta->version != kDocumentMetaVersion) return std::nullopt;
-  if (is_office_extension(request.extension) && meta->parser != OFFICE_PARSER_ID) return std::nullopt;
+  if (is_office_extension(request.extension) && meta->parser != kOfficeParserId) return std::nullopt;
   const bool record_english = parse_ui_language(meta->locale) == UiLanguage::English;
   if (record_english != request.english) return std::nullopt;
   if (!names_regular_file(request.paths.text_file)) return std::nullopt;

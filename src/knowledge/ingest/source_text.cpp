@@ -54,7 +54,7 @@ bool resolves_inside(const std::filesystem::path& root, const std::filesystem::p
 Result<std::string> read_source_text(const std::filesystem::path& root, const std::filesystem::path& source) {
   if (!resolves_inside(root, source)) return fail(invalid_argument("资料不在仓库目录内：" + source.string()));
   const std::string extension = lowercase_extension(source.string());
-  const bool is_text = std::ranges::find(TEXT_SOURCE_EXTENSIONS, extension) != TEXT_SOURCE_EXTENSIONS.end();
+  const bool is_text = std::ranges::find(kTextSourceExtensions, extension) != kTextSourceExtensions.end();
   return is_text ? read_text_source(source) : convert_source(source);
 }
 

@@ -134,7 +134,7 @@ Result<std::vector<IndexFileRecord>> list_remote_files_blocking(RemoteSearchTarg
     }
   }
   const ExtensionList extensions =
-      scope == SearchScope::Mindmap ? ExtensionList(MINDMAP_EXTENSIONS) : ExtensionList(MARKDOWN_EXTENSIONS);
+      scope == SearchScope::Mindmap ? ExtensionList(kMindmapExtensions) : ExtensionList(kMarkdownExtensions);
   auto entries = list_project_files(load_app_config(), target.project_id, std::nullopt, true, std::nullopt, extensions);
   if (!entries) return fail(entries.error());
 
