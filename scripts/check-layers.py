@@ -13,8 +13,8 @@ import sys
 
 # Lowest first.
 LAYERS = [
-    ["platform", "ai_state", "pdf_engine"],  # the OS, the AI edition's shared state, the PDF engine library
-    ["lib"],                                 # errors, JSON, command table, dispatch, runtime
+    ["platform", "lib", "pdf_engine"],       # the OS; errors, text, JSON, command table, dispatch; the PDF engine library
+    ["ai_state"],                            # the AI edition's shared state
     ["path_guard", "shell"],                 # which paths may be touched; the desktop shell over WebKitGTK
     ["config"],                              # the configuration store
     ["analysis", "convert", "llm"],

@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 
+#include "ai_state/app_context.h"
 #include "commands/bindings.h"
 #include "commands/shared_transfer.h"
 #include "platform/this_process.h"

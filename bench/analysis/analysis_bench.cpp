@@ -16,12 +16,13 @@
 #include <string>
 #include <vector>
 
-#include "path_guard/path_guard.h"
-#include "platform/atomic_file.h"
+#include "ai_state/app_context.h"
 #include "analysis/parallel.h"
 #include "analysis/vault_analysis.h"
 #include "commands/bindings.h"
 #include "lib/dispatch.h"
+#include "path_guard/path_guard.h"
+#include "platform/atomic_file.h"
 #include "support/temp_dir.h"
 
 namespace {

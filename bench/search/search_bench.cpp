@@ -171,7 +171,7 @@ void touch_notes(const std::vector<IndexFileRecord>& notes, std::size_t count, i
 
 double listing_ms(const std::string& vault) {
   const auto start = Clock::now();
-  const auto listing = list_files_under(vault, std::nullopt, std::nullopt, MARKDOWN_EXTENSIONS);
+  const auto listing = list_files_under(vault, std::nullopt, std::nullopt, kMarkdownExtensions);
   const double elapsed = ms_since(start);
   if (!listing) std::fprintf(stderr, "listing failed: %s\n", listing.error().message.c_str());
   return elapsed;

@@ -142,7 +142,7 @@ NoteAnalysis analyze_normalized(const AnalysisOptions& options, std::string_view
 
   result.path = normalize_slashes(path);
   result.lines = note.empty() ? 0 : static_cast<std::uint64_t>(std::count(note.begin(), note.end(), '\n')) + 1;
-  result.characters = count_code_points(front.body);
+  result.characters = count_chars(front.body);
   result.words = count_words(masked.text);
   result.tags = collect_tags(front.map, masked.text);
   result.front_matter = std::move(front.map);

@@ -185,7 +185,7 @@ void classify_markdown_link(const std::vector<std::string>& asset_extensions, st
     ++out.excluded.other;
     return;
   }
-  const std::string decoded = percent_decode(d);
+  const std::string decoded = percent_decode_text(d);
   std::string_view path;
   std::optional<std::string> anchor = split_anchor(decoded, path);
   std::string target = strip_note_extension(trim_unicode(path));

@@ -8,6 +8,7 @@
 #include "analysis/parallel.h"
 #include "analysis/path_util.h"
 #include "analysis/text_util.h"
+#include "lib/text.h"
 
 namespace brenlo::analysis {
 namespace {
@@ -45,7 +46,7 @@ std::size_t lookup_path(const NoteIndex& index, const std::string& lower) {
 
 // A Markdown target below the source note's folder segments ("/" restarts at the vault's top).
 std::string join_relative(std::vector<std::string> segments, const std::string& target) {
-  push_path_segments(segments, normalize_slashes(percent_decode(target)));
+  push_path_segments(segments, normalize_slashes(percent_decode_text(target)));
   std::string joined;
   for (const std::string& segment : segments) {
     if (!joined.empty()) joined.push_back('/');

@@ -1,6 +1,5 @@
 #include "analysis/path_util.h"
 
-#include "analysis/text_util.h"
 #include "lib/text.h"
 
 namespace brenlo::analysis {
@@ -17,7 +16,7 @@ std::string drop_last_chars(std::string_view text, std::size_t count) {
   std::size_t end = text.size();
   while (count > 0 && end > 0) {
     --end;
-    if ((static_cast<unsigned char>(text[end]) & 0xC0) != 0x80) --count;
+    if (!is_utf8_continuation(text[end])) --count;
   }
   return std::string(text.substr(0, end));
 }
@@ -77,21 +76,6 @@ void push_path_segments(std::vector<std::string>& segments, std::string_view tex
     }
     start = end + 1;
   }
-}
-
-std::string percent_decode(std::string_view text) {
-  if (text.find('%') == std::string_view::npos) return std::string(text);
-  std::string bytes;
-  bytes.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '%' && i + 2 < text.size() && hex_digit_value(text[i + 1]) >= 0 && hex_digit_value(text[i + 2]) >= 0) {
-      bytes.push_back(static_cast<char>(hex_digit_value(text[i + 1]) * 16 + hex_digit_value(text[i + 2])));
-      i += 2;
-    } else {
-      bytes.push_back(text[i]);
-    }
-  }
-  return is_valid_utf8(bytes) ? bytes : std::string(text);
 }
 
 std::string dot_extension(std::string_view text) {

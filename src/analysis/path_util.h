@@ -1,5 +1,5 @@
 // Path texts as notes and repository-relative paths write them: separators, names, parents,
-// extensions, percent-decoding. Pure text functions; they never touch the file system and never
+// extensions. Pure text functions; they never touch the file system and never
 // fail.
 #pragma once
 
@@ -22,10 +22,6 @@ std::string path_parent(std::string_view text);
 // Applies a "/"-separated text to a segment list: a leading "/" restarts from the top, empty
 // pieces and "." are skipped, ".." drops the last segment (nothing at the top).
 void push_path_segments(std::vector<std::string>& segments, std::string_view text);
-
-// Decodes %XX escapes; answers the text unchanged when the decoded bytes are not valid UTF-8.
-// "+" stays "+".
-std::string percent_decode(std::string_view text);
 
 // The file name's extension with its dot, Unicode-lower-cased; "" when the name has no "." but
 // a leading one.

@@ -1,7 +1,5 @@
 #include "analysis/text_util.h"
 
-#include <unicode/bytestream.h>
-#include <unicode/casemap.h>
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
 
@@ -120,11 +118,7 @@ bool may_be_fence(std::string_view line) {
   return first != std::string_view::npos && first <= 3 && (line[first] == '`' || line[first] == '~');
 }
 
-bool is_ascii(std::string_view text) {
-  return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-}
-
-void append_spaces(std::string& out, std::string_view text) { out.append(count_code_points(text), ' '); }
+void append_spaces(std::string& out, std::string_view text) { out.append(count_chars(text), ' '); }
 
 // A maximal run of backticks inside one line.
 struct BacktickRun {
@@ -178,22 +172,6 @@ void mask_inline_code(std::string& out, std::string_view line) {
 }
 
 }  // namespace
-
-std::string unicode_lower(std::string_view text) {
-  if (is_ascii(text)) return ascii_lower(text);
-  std::string out;
-  out.reserve(text.size());
-  icu::StringByteSink<std::string> sink(&out);
-  UErrorCode status = U_ZERO_ERROR;
-  icu::CaseMap::utf8ToLower("", 0, icu::StringPiece(text.data(), static_cast<int32_t>(text.size())), sink, nullptr,
-                            status);
-  return U_SUCCESS(status) ? out : std::string(text);
-}
-
-std::size_t count_code_points(std::string_view text) {
-  return static_cast<std::size_t>(
-      std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
-}
 
 std::vector<std::string_view> split_on_whitespace(std::string_view text, char extra_separator) {
   std::vector<std::string_view> pieces;

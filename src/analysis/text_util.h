@@ -1,4 +1,4 @@
-// Text utilities of the note analysis: Unicode lower case and white space, code masking, heading
+// Text utilities of the note analysis: splitting on white space, code masking, heading
 // slugs and word counting. Inputs are valid UTF-8 unless a function says otherwise. The functions
 // that search with patterns may throw PatternFailure on pathological input (see pattern.h).
 #pragma once
@@ -10,12 +10,6 @@
 #include <vector>
 
 namespace brenlo::analysis {
-
-// Full Unicode lower case (final sigma included, no locale rules).
-std::string unicode_lower(std::string_view text);
-
-// Number of Unicode scalar values.
-std::size_t count_code_points(std::string_view text);
 
 // The pieces between Unicode white-space characters and `extra_separator`, empty pieces dropped.
 std::vector<std::string_view> split_on_whitespace(std::string_view text, char extra_separator);

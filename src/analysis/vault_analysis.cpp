@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cstdio>
 #include <optional>
 #include <unordered_set>
 
@@ -183,18 +182,9 @@ VaultSummary compute_vault_summary(const VaultAnalysis& analysis) {
 
 std::string format_generated_at(std::chrono::system_clock::time_point time) {
   using namespace std::chrono;
-  const auto since_epoch = duration_cast<nanoseconds>(time.time_since_epoch());
-  const std::uint64_t nanos = since_epoch.count() < 0 ? 0 : static_cast<std::uint64_t>(since_epoch.count());
-  const std::uint64_t seconds = nanos / 1'000'000'000;
-  const std::uint64_t fraction = nanos % 1'000'000'000 / 100 * 100;
-  const CivilDate date = civil_from_days(seconds / 86400);
-  const std::uint64_t in_day = seconds % 86400;
-  char text[64];
-  std::snprintf(text, sizeof text, "%04llu-%02u-%02uT%02llu:%02llu:%02llu.%09lluZ",
-                static_cast<unsigned long long>(date.year), date.month, date.day,
-                static_cast<unsigned long long>(in_day / 3600), static_cast<unsigned long long>(in_day / 60 % 60),
-                static_cast<unsigned long long>(in_day % 60), static_cast<unsigned long long>(fraction));
-  return text;
+  const auto since_epoch = duration_cast<nanoseconds>(time.time_since_epoch()).count();
+  const std::uint64_t nanos = since_epoch < 0 ? 0 : static_cast<std::uint64_t>(since_epoch);
+  return format_utc_iso_nanos(nanos / 100 * 100);
 }
 
 Json to_json(const VaultSummary& summary) {

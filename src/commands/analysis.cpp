@@ -28,7 +28,7 @@ Result<void> guard_vault_root(std::string_view root) {
 }
 
 Result<Json> analyze_note(const std::string& path) {
-  Result<fs::path> resolved = ensure_path_allowed(path, PathAccess::Read, MARKDOWN_EXTENSIONS);
+  Result<fs::path> resolved = ensure_path_allowed(path, PathAccess::Read, kMarkdownExtensions);
   if (!resolved) return fail(resolved.error());
   std::error_code error;
   if (!fs::is_regular_file(*resolved, error)) return fail(invalid_argument("文件不存在：" + resolved->string()));
@@ -55,7 +55,7 @@ Result<IpcReply> analyze_vault(const std::string& root) {
 
 Result<IpcReply> analyze_vault_cached(const std::string& root, bool force) {
   if (Result<void> guarded = guard_vault_root(root); !guarded) return fail(guarded.error());
-  Result<FileListing> listing = list_files_under(root, std::nullopt, std::nullopt, MARKDOWN_EXTENSIONS);
+  Result<FileListing> listing = list_files_under(root, std::nullopt, std::nullopt, kMarkdownExtensions);
   if (!listing) return fail(listing.error());
   // The total counts every listed file, also beyond the lister's own limit.
   if (listing->total > kMaxCachedVaultFiles) {

@@ -4,6 +4,7 @@
 #include <array>
 #include <system_error>
 
+#include "ai_state/app_context.h"
 #include "commands/path_dialog.h"
 #include "config/app_config.h"
 #include "lib/dispatch.h"

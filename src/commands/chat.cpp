@@ -1,6 +1,7 @@
 #include "commands/chat.h"
 
 #include "ai_state/ai_state.h"
+#include "ai_state/app_context.h"
 #include "commands/chat_send.h"
 #include "commands/chat_session_store.h"
 #include "lib/dispatch.h"

@@ -1,6 +1,6 @@
 #include "commands/chat_answer.h"
 
-#include "knowledge/retriever/char_count.h"
+#include "lib/text.h"
 #include "llm/cli/claude_cli.h"
 #include "llm/client/completion.h"
 #include "llm/client/http_transport.h"
@@ -28,7 +28,7 @@ std::string stream_mock_answer(LlmClient& client, std::span<const LlmMessage> me
   const std::string reply = mock_llm_reply(LlmTask::Chat, messages);
   AnswerCollector answer{sink, {}};
   for (std::string_view rest = reply; !rest.empty() && !cancelled();) {
-    const std::string_view piece = head_chars(rest, kMockPieceChars);
+    const std::string_view piece = first_chars(rest, kMockPieceChars);
     if (!answer(piece)) break;
     rest.remove_prefix(piece.size());
   }

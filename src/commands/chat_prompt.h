@@ -14,7 +14,7 @@
 namespace brenlo {
 
 // Tells the model to answer from the numbered pages only and to cite them as [n].
-extern const std::string_view CHAT_SYSTEM_PROMPT;
+extern const std::string_view kChatSystemPrompt;
 
 // How many of the session's stored messages go with a question.
 inline constexpr std::size_t kChatHistoryWindow = 8;

@@ -3,6 +3,7 @@
 #include <atomic>
 
 #include "ai_state/ai_state.h"
+#include "ai_state/app_context.h"
 #include "commands/chat_answer.h"
 #include "commands/chat_events.h"
 #include "commands/chat_prompt.h"

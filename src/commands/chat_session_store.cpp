@@ -22,20 +22,9 @@ namespace {
 constexpr std::uintmax_t kMaxSessionFileBytes = std::uintmax_t(64) << 20;
 constexpr std::size_t kTitleChars = 24;
 
-bool is_utf8_continuation(char byte) { return (static_cast<unsigned char>(byte) & 0xC0) == 0x80; }
-
 bool is_kept_in_folder_name(char byte) {
   return (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') || (byte >= '0' && byte <= '9') ||
          byte == '-';
-}
-
-// The first `count` characters (code points) of a text.
-std::string_view first_chars(std::string_view text, std::size_t count) {
-  std::size_t end = 0;
-  for (std::size_t taken = 0; end < text.size(); ++end) {
-    if (!is_utf8_continuation(text[end]) && taken++ == count) break;
-  }
-  return text.substr(0, end);
 }
 
 // Nullopt when the file cannot be read whole as UTF-8 text; else the session or the reader's message.

@@ -9,12 +9,12 @@ namespace brenlo {
 Result<FileListing> list_markdown_files(std::string_view root,
                                         const std::optional<std::vector<std::string>>& ignore,
                                         std::optional<std::uint64_t> limit) {
-  return list_files_under(root, ignore, limit, MARKDOWN_EXTENSIONS);
+  return list_files_under(root, ignore, limit, kMarkdownExtensions);
 }
 
 Result<FileListing> list_km_files(std::string_view root, const std::optional<std::vector<std::string>>& ignore,
                                   std::optional<std::uint64_t> limit) {
-  return list_files_under(root, ignore, limit, MINDMAP_EXTENSIONS);
+  return list_files_under(root, ignore, limit, kMindmapExtensions);
 }
 
 Result<FileListing> list_files_by_type(std::string_view root, const std::vector<std::string>& extensions) {

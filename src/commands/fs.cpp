@@ -3,7 +3,6 @@
 
 #include <vector>
 
-#include "convert/html/unicode_text.h"
 #include "convert/read_text.h"
 #include "lib/dispatch.h"
 #include "lib/text.h"
@@ -143,7 +142,7 @@ Json to_json(const RenamedPath& renamed) {
 }
 
 Result<fs::path> guard_document_path(std::string_view path, PathAccess kind) {
-  auto resolved = ensure_path_allowed(path, kind, DOCUMENT_EXTENSIONS);
+  auto resolved = ensure_path_allowed(path, kind, kDocumentExtensions);
   if (!resolved) return resolved;
   std::error_code error;
   if (!fs::is_regular_file(*resolved, error)) {
@@ -162,14 +161,12 @@ Result<fs::path> require_existing_directory(std::string_view dir) {
   return resolved;
 }
 
-std::string lossy_utf8(std::string_view text) { return unicode::utf8_lossy(text); }
-
 Result<std::string> file_name_of(const fs::path& path) {
   const fs::path name = path.filename();
   if (name.empty() || name == "." || name == "..") {
     return fail(invalid_input("无法从路径中解析文件名：" + path.string()));
   }
-  return lossy_utf8(name.native());
+  return utf8_lossy(name.native());
 }
 
 std::optional<std::string> file_modified_at(const fs::path& path) {
@@ -195,12 +192,12 @@ Result<DocumentContent> read_document(std::string_view path) {
 }
 
 Result<SavedDocument> write_document(std::string_view path, std::string_view content) {
-  return save_bytes(path, content, DOCUMENT_EXTENSIONS);
+  return save_bytes(path, content, kDocumentExtensions);
 }
 
 Result<SavedDocument> write_binary_file(std::string_view path, std::span<const std::uint8_t> bytes) {
   const std::string_view raw(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-  return save_bytes(path, raw, BINARY_EXTENSIONS);
+  return save_bytes(path, raw, kBinaryExtensions);
 }
 
 Result<DocumentContent> create_document(std::string_view dir, std::string_view name, DocumentKind kind,
@@ -247,7 +244,7 @@ Result<RenamedPath> rename_path(std::string_view path, std::string_view new_name
   std::error_code error;
   const bool names_folder = fs::is_directory(fs::path(trimmed(path)), error);
   auto source = ensure_path_allowed(path, PathAccess::Rename,
-                                    names_folder ? ExtensionList{} : ExtensionList(DOCUMENT_EXTENSIONS));
+                                    names_folder ? ExtensionList{} : ExtensionList(kDocumentExtensions));
   if (!source) return fail(source.error());
   const auto status = fs::symlink_status(*source, error);
   if (!fs::exists(status)) return fail(invalid_input("路径不存在：" + source->string()));

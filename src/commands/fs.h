@@ -56,7 +56,7 @@ Json to_json(const SavedDocument& saved);
 Json to_json(const CreatedDirectory& created);
 Json to_json(const RenamedPath& renamed);
 
-// The guard with DOCUMENT_EXTENSIONS, then an existing regular file, else "文件不存在：<resolved>".
+// The guard with kDocumentExtensions, then an existing regular file, else "文件不存在：<resolved>".
 Result<std::filesystem::path> guard_document_path(std::string_view path, PathAccess kind);
 
 // The guard for Write, then an existing folder, else "目录不存在：<resolved>".
@@ -65,9 +65,6 @@ Result<std::filesystem::path> require_existing_directory(std::string_view dir);
 // The final name of a path (invalid UTF-8 replaced by U+FFFD); "无法从路径中解析文件名：<path>"
 // when it has none.
 Result<std::string> file_name_of(const std::filesystem::path& path);
-
-// The text form of a path or name: invalid UTF-8 bytes replaced by U+FFFD.
-std::string lossy_utf8(std::string_view text);
 
 // The last-write time of a file in the stored form; nullopt when unreadable or before 1970.
 std::optional<std::string> file_modified_at(const std::filesystem::path& path);

@@ -49,8 +49,8 @@ DocumentKind document_kind_arg(const std::optional<std::string>& kind) {
 }
 
 std::span<const std::string_view> kind_extensions(DocumentKind kind) {
-  if (kind == DocumentKind::MindMap) return MINDMAP_EXTENSIONS;
-  return MARKDOWN_EXTENSIONS;
+  if (kind == DocumentKind::MindMap) return kMindmapExtensions;
+  return kMarkdownExtensions;
 }
 
 Result<std::string> validate_entry_name(std::string_view name) {

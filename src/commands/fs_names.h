@@ -16,10 +16,10 @@
 namespace brenlo {
 
 // What the document commands may read, write, delete or rename.
-inline constexpr std::array<std::string_view, 6> DOCUMENT_EXTENSIONS = {"md",  "markdown", "mdown",
+inline constexpr std::array<std::string_view, 6> kDocumentExtensions = {"md",  "markdown", "mdown",
                                                                          "mkd", "txt",      "km"};
 // What write_binary_file may write (the PNG export of a mind map).
-inline constexpr std::array<std::string_view, 1> BINARY_EXTENSIONS = {"png"};
+inline constexpr std::array<std::string_view, 1> kBinaryExtensions = {"png"};
 
 enum class DocumentKind { Markdown, MindMap };
 

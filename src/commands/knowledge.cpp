@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "ai_state/ai_state.h"
+#include "ai_state/app_context.h"
 #include "knowledge/ingest/ingest_job.h"
 #include "knowledge/ingest/registry.h"
 #include "knowledge/ingest/source_scan.h"

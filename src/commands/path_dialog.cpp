@@ -26,8 +26,8 @@ constexpr std::string_view kFileDialogFailure = "打开文件对话框失败："
 constexpr std::string_view kFolderPickerFailure = "打开目录选择器失败：";
 
 // The save dialog offers the types a shared document may be saved as.
-const std::vector<std::string> kSharedDocumentExtensions(SHARED_DOCUMENT_EXTENSIONS.begin(),
-                                                         SHARED_DOCUMENT_EXTENSIONS.end());
+const std::vector<std::string> kSharedDocumentSaveTypes(kSharedDocumentExtensions.begin(),
+                                                        kSharedDocumentExtensions.end());
 
 FileDialogRequest open_dialog(FileDialogKind kind, std::string title, std::string filter_name = "",
                               std::vector<std::string> extensions = {}) {
@@ -53,7 +53,7 @@ Result<std::optional<std::string>> pick_path(AppContext& app, const FileDialogRe
       run_blocking([&app, &request] { return app.shell->run_file_dialog(request); });
   if (!chosen) return std::nullopt;
 
-  const std::string path = lossy_utf8(*chosen);
+  const std::string path = utf8_lossy(*chosen);
   if (root_picker) {
     if (auto root = validate_repository_root(path); !root) return fail(root.error());
   }
@@ -96,7 +96,7 @@ Result<std::optional<std::string>> choose_save_path(AppContext& app, std::string
 
 void bind_path_dialog_commands() {
   bind_command("pick_document_file", [](CommandCall& call) -> Result<Json> {
-    const std::vector<std::string> documents(DOCUMENT_EXTENSIONS.begin(), DOCUMENT_EXTENSIONS.end());
+    const std::vector<std::string> documents(kDocumentExtensions.begin(), kDocumentExtensions.end());
     return reply(pick_path(call.app, open_dialog(FileDialogKind::OpenFile, "打开文档", "文档", documents),
                            kOpenDocument));
   });
@@ -110,7 +110,7 @@ void bind_path_dialog_commands() {
     return reply(choose_save_path(call.app, call.args.text("defaultName"), call.args.texts("extensions")));
   });
   bind_command("pick_shared_download_path", [](CommandCall& call) -> Result<Json> {
-    const auto request = save_dialog("保存共享文档", "共享文档", kSharedDocumentExtensions, call.args.text("defaultName"));
+    const auto request = save_dialog("保存共享文档", "共享文档", kSharedDocumentSaveTypes, call.args.text("defaultName"));
     return reply(pick_path(call.app, request, kSaveFile));
   });
   bind_command("pick_directory", [](CommandCall& call) -> Result<Json> {

@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "lib/app_context.h"
+#include "ai_state/app_context.h"
 #include "lib/app_error.h"
 
 namespace brenlo {

@@ -70,8 +70,8 @@ Result<Json> write_file(const std::string& path, const std::string& content) {
 
 void bind_remote_commands() {
   bind_command("check_remote_connection", [](CommandCall&) -> Result<Json> { return run_blocking(check_connection); });
-  bind_command("remote_list_files", [](CommandCall& call) { return list_files(call, MARKDOWN_EXTENSIONS); });
-  bind_command("remote_list_km_files", [](CommandCall& call) { return list_files(call, MINDMAP_EXTENSIONS); });
+  bind_command("remote_list_files", [](CommandCall& call) { return list_files(call, kMarkdownExtensions); });
+  bind_command("remote_list_km_files", [](CommandCall& call) { return list_files(call, kMindmapExtensions); });
   bind_command("remote_knowledge_graph", [](CommandCall& call) -> Result<Json> {
     return run_blocking([refresh = call.args.opt_flag("refresh").value_or(false)] {
       return remote_knowledge_graph(load_app_config(), refresh);

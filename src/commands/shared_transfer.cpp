@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "ai_state/app_context.h"
 #include "config/app_config.h"
 #include "lib/dispatch.h"
 #include "lib/runtime.h"

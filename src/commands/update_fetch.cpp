@@ -2,7 +2,7 @@
 
 #include <map>
 
-#include "commands/fs.h"
+#include "lib/text.h"
 #include "platform/curl_transfer.h"
 
 namespace brenlo {
@@ -77,7 +77,7 @@ Result<std::string> download_update_manifest(const UpdateEndpoint& endpoint) {
     return fail(internal_error("版本清单 " + endpoint.manifest_url + " 返回 HTTP " + http_status_line(status)));
   }
   if (code != CURLE_OK) return fail(internal_error("读取版本清单响应失败：" + curl_failure_text(code, transfer)));
-  return lossy_utf8(transfer.body);
+  return utf8_lossy(transfer.body);
 }
 
 }  // namespace brenlo

@@ -8,7 +8,6 @@
 #include <optional>
 #include <vector>
 
-#include "analysis/path_util.h"
 #include "lib/text.h"
 
 namespace brenlo {
@@ -27,17 +26,6 @@ constexpr const char* kBadDomainChar = "invalid domain character";
 
 bool is_alpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
-bool is_ascii(std::string_view text) {
-  return std::ranges::all_of(text, [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-}
-
-int hex_value(char c) {
-  if (is_digit(c)) return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 bool is_forbidden_host_char(char c) {
   static constexpr std::string_view kForbidden{"\0\t\n\r #/:<>?@[\\]^|", 17};
   return kForbidden.find(c) != std::string_view::npos;
@@ -92,7 +80,7 @@ std::optional<std::uint64_t> parse_ipv4_number(std::string_view part) {
   }
   std::uint64_t value = 0;
   for (const char c : part) {
-    const int digit = hex_value(c);
+    const int digit = hex_digit_value(c);
     if (digit < 0 || digit >= radix) return std::nullopt;
     value = std::min<std::uint64_t>(value * radix + digit, std::uint64_t{1} << 33);
   }
@@ -180,8 +168,8 @@ std::optional<Ipv6Pieces> parse_ipv6_pieces(std::string_view input) {
     }
     unsigned value = 0;
     std::size_t length = 0;
-    while (length < 4 && hex_value(at(pointer)) >= 0) {
-      value = value * 16 + hex_value(at(pointer));
+    while (length < 4 && hex_digit_value(at(pointer)) >= 0) {
+      value = value * 16 + hex_digit_value(at(pointer));
       ++pointer;
       ++length;
     }
@@ -275,7 +263,7 @@ std::optional<std::string> domain_to_ascii(const std::string& domain) {
 HostResult parse_special_host(std::string_view input) {
   if (input.starts_with('[')) return parse_bracketed_ipv6(input);
   // Escapes that decode to invalid UTF-8 stay as they are; their "%" then fails the check below.
-  const std::string domain = analysis::percent_decode(input);
+  const std::string domain = percent_decode_text(input);
   const auto ascii = domain_to_ascii(domain);
   if (!ascii) return std::unexpected(kBadIdna);
   if (std::ranges::any_of(*ascii, is_forbidden_domain_char)) return std::unexpected(kBadDomainChar);

@@ -96,17 +96,7 @@ void reveal_secrets(AppConfig& config, const std::filesystem::path& folder) {
 }
 
 // "20260131T080509Z": a UTC stamp that is safe in a file name on every system.
-std::string file_name_stamp() {
-  const std::uint64_t seconds = now_unix_seconds();
-  const CivilDate date = civil_from_days(seconds / 86400);
-  const std::uint64_t in_day = seconds % 86400;
-  char stamp[48];
-  std::snprintf(stamp, sizeof stamp, "%04llu%02u%02uT%02llu%02llu%02lluZ",
-                static_cast<unsigned long long>(date.year), date.month, date.day,
-                static_cast<unsigned long long>(in_day / 3600), static_cast<unsigned long long>(in_day % 3600 / 60),
-                static_cast<unsigned long long>(in_day % 60));
-  return stamp;
-}
+std::string file_name_stamp() { return format_utc_file_stamp(now_unix_seconds()); }
 
 // Moves the damaged file aside, never over another kept file, so that the save that follows
 // cannot destroy what the user may still want to repair by hand. Answers the kept file's name.

@@ -153,7 +153,7 @@ JsonRead<RepositoryKind> repository_kind_from_json(const Json& value) {
 
 JsonRead<OfflineConfig> offline_config_from_json(const Json& value) {
   OfflineConfig offline{.root_path = std::nullopt,
-                        .ignore = std::vector<std::string>(DEFAULT_IGNORE_NAMES.begin(), DEFAULT_IGNORE_NAMES.end())};
+                        .ignore = std::vector<std::string>(kDefaultIgnoreNames.begin(), kDefaultIgnoreNames.end())};
   JsonFields fields(value, "struct OfflineConfig");
   fields.optional("root_path", read_json_optional_string, offline.root_path);
   fields.optional("ignore", read_json_string_list, offline.ignore);

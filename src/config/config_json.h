@@ -19,7 +19,7 @@ std::string_view kind_name(RepositoryKind kind);    // "local" / "remote"
 // is the store's business.
 JsonRead<AppConfig> app_config_from_json(const Json& value);
 JsonRead<RepositoryKind> repository_kind_from_json(const Json& value);
-// `local` / `offline` object: a missing `ignore` gives the lister's DEFAULT_IGNORE_NAMES.
+// `local` / `offline` object: a missing `ignore` gives the lister's kDefaultIgnoreNames.
 JsonRead<OfflineConfig> offline_config_from_json(const Json& value);
 JsonRead<RemoteConfig> remote_config_from_json(const Json& value);
 JsonRead<ProxyConfig> proxy_config_from_json(const Json& value);

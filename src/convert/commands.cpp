@@ -12,7 +12,7 @@ namespace brenlo {
 namespace {
 
 Result<std::filesystem::path> guarded_source(const CommandCall& call) {
-  return ensure_path_allowed(call.args.text("path"), PathAccess::Read, PARSE_DOCUMENT_EXTENSIONS);
+  return ensure_path_allowed(call.args.text("path"), PathAccess::Read, kParseDocumentExtensions);
 }
 
 // Runs `work` on the blocking pool; an exception that escapes it becomes the internal error

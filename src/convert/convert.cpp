@@ -10,7 +10,7 @@
 #include "convert/pdf/pdf_text.h"
 #include "convert/placeholder.h"
 #include "convert/plain_text.h"
-#include "lib/timestamp.h"
+#include "lib/path_text.h"
 #include "lib/ui_language.h"
 
 namespace brenlo {

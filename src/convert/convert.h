@@ -28,7 +28,7 @@ inline constexpr std::string_view kMobiParserId = "mobi";
 inline constexpr std::string_view kPlaceholderParserId = "placeholder";
 inline constexpr std::string_view kTextParserId = "text";
 // Every office extension, whichever of the office readers made the text.
-inline constexpr std::string_view OFFICE_PARSER_ID = "brenlo-office-0.1-v1";
+inline constexpr std::string_view kOfficeParserId = "brenlo-office-0.1-v1";
 
 // The 18 office extensions (doc, docx, ... rtf), compared exactly.
 bool is_office_extension(std::string_view extension);

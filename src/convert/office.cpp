@@ -24,7 +24,7 @@ Result<ConvertedDocument> office_to_markdown(const std::string& path, std::strin
   auto converted = office::convert_office(path, extension);
   std::optional<std::string> converter_error;
   if (converted) {
-    if (!trim_unicode(*converted).empty()) return ConvertedDocument{std::move(*converted), std::string(OFFICE_PARSER_ID)};
+    if (!trim_unicode(*converted).empty()) return ConvertedDocument{std::move(*converted), std::string(kOfficeParserId)};
   } else if (converted.error().kind == office::FailureKind::Encrypted) {
     return fail(invalid_argument("不支持加密或带密码的 Office 文档"));
   } else if (converted.error().kind == office::FailureKind::LimitExceeded) {
@@ -33,7 +33,7 @@ Result<ConvertedDocument> office_to_markdown(const std::string& path, std::strin
     converter_error = converted.error().detail;
   }
   auto fallback = run_fallback(path, extension, english);
-  if (fallback) return ConvertedDocument{std::move(*fallback), std::string(OFFICE_PARSER_ID)};
+  if (fallback) return ConvertedDocument{std::move(*fallback), std::string(kOfficeParserId)};
   if (!converter_error) return std::unexpected(fallback.error());
   return fail(internal_error(std::string(office::kConverterName) + " 提取 ." + std::string(extension) + " 失败：" +
                              *converter_error + "；兼容解析器同样失败：" + render_app_error(fallback.error())));

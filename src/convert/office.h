@@ -1,5 +1,5 @@
 // The office branch of conversion: the 18 office extensions (Word, PowerPoint, Excel,
-// OpenDocument, RTF). Every text it makes carries OFFICE_PARSER_ID.
+// OpenDocument, RTF). Every text it makes carries kOfficeParserId.
 #pragma once
 
 #include <string>

@@ -10,12 +10,15 @@
 #include <string>
 #include <string_view>
 
-#include "lib/app_context.h"
 #include "lib/app_error.h"
 #include "lib/command_args.h"
 #include "lib/json.h"
 
 namespace brenlo {
+
+// The process's managed state and shell (ai_state/app_context.h), which the dispatcher only hands
+// on to the bodies.
+struct AppContext;
 
 // One answer: the result as compact JSON text, or the error text as a JSON string.
 struct IpcReply {

@@ -1,41 +1,143 @@
 #include "lib/text.h"
 
-#include <cstdint>
+#include <unicode/bytestream.h>
+#include <unicode/casemap.h>
+
+#include <algorithm>
 #include <cstring>
 
 namespace brenlo {
 namespace {
 
-// Decodes one code point at `pos`; returns its byte length, or 0 for an invalid sequence.
-std::size_t decode_utf8(std::string_view s, std::size_t pos, char32_t& out) {
-  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
+// The position of the first byte from `pos` on that is not ASCII (text.size() when there is none),
+// found eight bytes at a time.
+std::size_t skip_ascii(std::string_view text, std::size_t pos) {
+  for (; pos + 8 <= text.size(); pos += 8) {
+    std::uint64_t block = 0;
+    std::memcpy(&block, text.data() + pos, 8);
+    if ((block & 0x8080808080808080ULL) != 0) break;
+  }
+  while (pos < text.size() && static_cast<unsigned char>(text[pos]) < 0x80) ++pos;
+  return pos;
+}
+
+// True when text[at] is "%" followed by two hexadecimal digits.
+bool is_percent_escape(std::string_view text, std::size_t at) {
+  return text[at] == '%' && at + 2 < text.size() && hex_digit_value(text[at + 1]) >= 0 &&
+         hex_digit_value(text[at + 2]) >= 0;
+}
+
+}  // namespace
+
+DecodedChar decode_utf8_at(std::string_view text, std::size_t pos) {
+  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
   const unsigned char lead = byte(pos);
-  std::size_t len = 0;
+  if (lead < 0x80) return {lead, 1, true};
+  constexpr DecodedChar kInvalid{kReplacementCharacter, 1, false};
+  std::uint8_t length = 0;
   char32_t cp = 0;
-  if (lead < 0x80) {
-    out = lead;
-    return 1;
-  } else if ((lead & 0xE0) == 0xC0) {
-    len = 2;
+  if ((lead & 0xE0) == 0xC0) {
+    length = 2;
     cp = lead & 0x1F;
   } else if ((lead & 0xF0) == 0xE0) {
-    len = 3;
+    length = 3;
     cp = lead & 0x0F;
   } else if ((lead & 0xF8) == 0xF0) {
-    len = 4;
+    length = 4;
     cp = lead & 0x07;
   } else {
-    return 0;
+    return kInvalid;
   }
-  if (pos + len > s.size()) return 0;
-  for (std::size_t i = 1; i < len; ++i) {
-    if ((byte(pos + i) & 0xC0) != 0x80) return 0;
+  if (pos + length > text.size()) return kInvalid;
+  for (std::size_t i = 1; i < length; ++i) {
+    if (!is_utf8_continuation(text[pos + i])) return kInvalid;
     cp = (cp << 6) | (byte(pos + i) & 0x3F);
   }
   static constexpr char32_t kMinimum[] = {0, 0, 0x80, 0x800, 0x10000};
-  if (cp < kMinimum[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
-  out = cp;
-  return len;
+  if (cp < kMinimum[length] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return kInvalid;
+  return {cp, length, true};
+}
+
+void append_utf8(std::string& out, char32_t cp) {
+  if (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) cp = kReplacementCharacter;
+  if (cp < 0x80) {
+    out.push_back(static_cast<char>(cp));
+  } else if (cp < 0x800) {
+    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  } else if (cp < 0x10000) {
+    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  } else {
+    out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  }
+}
+
+bool is_valid_utf8(std::string_view text) {
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    pos = skip_ascii(text, pos);
+    if (pos >= text.size()) break;
+    const auto lead = static_cast<unsigned char>(text[pos]);
+    // Three-byte sequences of U+1000 to U+CFFF (CJK among them) need no more than their bit
+    // patterns checked: no overlong form and no surrogate lies there.
+    if (lead >= 0xE1 && lead <= 0xEC && pos + 2 < text.size() && is_utf8_continuation(text[pos + 1]) &&
+        is_utf8_continuation(text[pos + 2])) {
+      pos += 3;
+      continue;
+    }
+    const DecodedChar decoded = decode_utf8_at(text, pos);
+    if (!decoded.valid) return false;
+    pos += decoded.length;
+  }
+  return true;
+}
+
+std::string utf8_lossy(std::string_view bytes) {
+  if (is_valid_utf8(bytes)) return std::string(bytes);
+  std::string out;
+  out.reserve(bytes.size());
+  for (std::size_t pos = 0; pos < bytes.size();) {
+    const DecodedChar decoded = decode_utf8_at(bytes, pos);
+    if (decoded.valid) out.append(bytes.substr(pos, decoded.length));
+    else append_utf8(out, kReplacementCharacter);
+    pos += decoded.length;
+  }
+  return out;
+}
+
+bool is_ascii(std::string_view text) { return skip_ascii(text, 0) == text.size(); }
+
+std::size_t count_chars(std::string_view text) {
+  return static_cast<std::size_t>(
+      std::count_if(text.begin(), text.end(), [](char c) { return !is_utf8_continuation(c); }));
+}
+
+std::string_view first_chars(std::string_view text, std::size_t count) {
+  std::size_t end = 0;
+  for (std::size_t taken = 0; end < text.size(); ++end) {
+    if (!is_utf8_continuation(text[end]) && taken++ == count) break;
+  }
+  return text.substr(0, end);
+}
+
+std::string tail_chars(std::string_view text, std::size_t count) {
+  std::size_t start = text.size();
+  std::size_t taken = 0;
+  while (start > 0 && taken < count) {
+    --start;
+    if (!is_utf8_continuation(text[start])) ++taken;
+  }
+  return std::string(text.substr(start));
+}
+
+std::string truncate_chars(std::string_view text, std::size_t count) {
+  const std::string_view head = first_chars(text, count);
+  return head.size() == text.size() ? std::string(text) : std::string(head) + "\u2026";
 }
 
 bool is_unicode_space(char32_t c) {
@@ -44,26 +146,20 @@ bool is_unicode_space(char32_t c) {
          c == 0x205F || c == 0x3000;
 }
 
-}  // namespace
-
 std::string_view trim_unicode(std::string_view text) {
   std::size_t begin = 0;
   while (begin < text.size()) {
-    char32_t cp = 0;
-    const std::size_t len = decode_utf8(text, begin, cp);
-    if (len == 0 || !is_unicode_space(cp)) break;
-    begin += len;
+    const DecodedChar decoded = decode_utf8_at(text, begin);
+    if (!decoded.valid || !is_unicode_space(decoded.code_point)) break;
+    begin += decoded.length;
   }
   std::size_t end = text.size();
   while (end > begin) {
     // Step back to the start of the last code point.
     std::size_t start = end - 1;
-    while (start > begin && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80 && end - start < 4) {
-      --start;
-    }
-    char32_t cp = 0;
-    const std::size_t len = decode_utf8(text, start, cp);
-    if (len != end - start || !is_unicode_space(cp)) break;
+    while (start > begin && is_utf8_continuation(text[start]) && end - start < 4) --start;
+    const DecodedChar decoded = decode_utf8_at(text, start);
+    if (!decoded.valid || decoded.length != end - start || !is_unicode_space(decoded.code_point)) break;
     end = start;
   }
   return text.substr(begin, end - begin);
@@ -77,36 +173,15 @@ std::string ascii_lower(std::string_view text) {
   return out;
 }
 
-bool is_valid_utf8(std::string_view text) {
-  std::size_t pos = 0;
-  while (pos < text.size()) {
-    // Eight ASCII bytes at a time while the high bits are clear.
-    while (pos + 8 <= text.size()) {
-      std::uint64_t block = 0;
-      std::memcpy(&block, text.data() + pos, 8);
-      if ((block & 0x8080808080808080ULL) != 0) break;
-      pos += 8;
-    }
-    if (pos >= text.size()) break;
-    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-    const unsigned char lead = byte(pos);
-    if (lead < 0x80) {
-      ++pos;
-      continue;
-    }
-    // Three-byte sequences of U+1000 to U+CFFF (CJK among them) need no more than their bit
-    // patterns checked: no overlong form and no surrogate lies there.
-    if (lead >= 0xE1 && lead <= 0xEC && pos + 2 < text.size() && (byte(pos + 1) & 0xC0) == 0x80 &&
-        (byte(pos + 2) & 0xC0) == 0x80) {
-      pos += 3;
-      continue;
-    }
-    char32_t cp = 0;
-    const std::size_t len = decode_utf8(text, pos, cp);
-    if (len == 0) return false;
-    pos += len;
-  }
-  return true;
+std::string unicode_lower(std::string_view text) {
+  if (is_ascii(text)) return ascii_lower(text);
+  std::string out;
+  out.reserve(text.size());
+  icu::StringByteSink<std::string> sink(&out);
+  UErrorCode status = U_ZERO_ERROR;
+  icu::CaseMap::utf8ToLower("", 0, icu::StringPiece(text.data(), static_cast<int32_t>(text.size())), sink, nullptr,
+                            status);
+  return U_SUCCESS(status) ? out : std::string(text);
 }
 
 int hex_digit_value(char c) {
@@ -116,14 +191,39 @@ int hex_digit_value(char c) {
   return -1;
 }
 
-std::string tail_chars(std::string_view text, std::size_t count) {
-  std::size_t start = text.size();
-  std::size_t taken = 0;
-  while (start > 0 && taken < count) {
-    --start;
-    if ((static_cast<unsigned char>(text[start]) & 0xC0) != 0x80) ++taken;
+void append_percent_escape(std::string& out, unsigned char byte) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  out.push_back('%');
+  out.push_back(kHex[byte >> 4]);
+  out.push_back(kHex[byte & 0xF]);
+}
+
+std::string percent_decode(std::string_view text) {
+  if (text.find('%') == std::string_view::npos) return std::string(text);
+  std::string bytes;
+  bytes.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (is_percent_escape(text, i)) {
+      bytes.push_back(static_cast<char>(hex_digit_value(text[i + 1]) * 16 + hex_digit_value(text[i + 2])));
+      i += 2;
+    } else {
+      bytes.push_back(text[i]);
+    }
   }
-  return std::string(text.substr(start));
+  return bytes;
+}
+
+std::string percent_decode_text(std::string_view text) {
+  std::string bytes = percent_decode(text);
+  // Bytes as long as the text decoded no escape: they are the text itself.
+  return bytes.size() == text.size() || is_valid_utf8(bytes) ? bytes : std::string(text);
+}
+
+bool has_only_whole_percent_escapes(std::string_view text) {
+  for (std::size_t at = text.find('%'); at != std::string_view::npos; at = text.find('%', at + 3)) {
+    if (!is_percent_escape(text, at)) return false;
+  }
+  return true;
 }
 
 }  // namespace brenlo

@@ -3,8 +3,6 @@
 #include <chrono>
 #include <cstdio>
 
-#include "lib/text.h"
-
 namespace brenlo {
 
 CivilDate civil_from_days(std::uint64_t days) {
@@ -31,15 +29,32 @@ std::int64_t days_from_civil(std::int64_t year, unsigned month, unsigned day) {
   return era * 146097 + doe - 719468;
 }
 
-std::string format_utc_timestamp(std::uint64_t seconds) {
+namespace {
+
+// The date and time of day of `seconds`: year, month and day joined by `date_separator`, then
+// `between`, then hours, minutes and seconds joined by `time_separator`.
+std::string format_utc(std::uint64_t seconds, const char* date_separator, char between,
+                       const char* time_separator) {
   const CivilDate date = civil_from_days(seconds / 86400);
-  const std::uint64_t rest = seconds % 86400;
+  const std::uint64_t in_day = seconds % 86400;
   char buffer[64];
-  std::snprintf(buffer, sizeof buffer, "%04llu-%02u-%02u %02u:%02u:%02u UTC",
-                static_cast<unsigned long long>(date.year), date.month, date.day,
-                static_cast<unsigned>(rest / 3600), static_cast<unsigned>(rest % 3600 / 60),
-                static_cast<unsigned>(rest % 60));
+  std::snprintf(buffer, sizeof buffer, "%04llu%s%02u%s%02u%c%02u%s%02u%s%02u",
+                static_cast<unsigned long long>(date.year), date_separator, date.month, date_separator, date.day,
+                between, static_cast<unsigned>(in_day / 3600), time_separator,
+                static_cast<unsigned>(in_day % 3600 / 60), time_separator, static_cast<unsigned>(in_day % 60));
   return buffer;
+}
+
+}  // namespace
+
+std::string format_utc_timestamp(std::uint64_t seconds) { return format_utc(seconds, "-", ' ', ":") + " UTC"; }
+
+std::string format_utc_file_stamp(std::uint64_t seconds) { return format_utc(seconds, "", 'T', "") + "Z"; }
+
+std::string format_utc_iso_nanos(std::uint64_t nanos) {
+  char fraction[16];
+  std::snprintf(fraction, sizeof fraction, ".%09lluZ", static_cast<unsigned long long>(nanos % 1'000'000'000));
+  return format_utc(nanos / 1'000'000'000, "-", 'T', ":") + fraction;
 }
 
 std::uint64_t now_unix_seconds() { return now_unix_millis() / 1000; }
@@ -53,17 +68,5 @@ std::uint64_t now_unix_nanos() {
 }
 
 std::string now_utc_timestamp() { return format_utc_timestamp(now_unix_seconds()); }
-
-std::string lowercase_extension(std::string_view path) {
-  while (!path.empty() && path.back() == '/') path.remove_suffix(1);
-  const std::size_t slash = path.rfind('/');
-  const std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
-  if (name == "..") return {};
-  const std::size_t dot = name.rfind('.');
-  if (dot == std::string_view::npos || dot == 0) return {};
-  const std::string_view extension = name.substr(dot + 1);
-  if (!is_valid_utf8(extension)) return {};
-  return ascii_lower(extension);
-}
 
 }  // namespace brenlo

@@ -1,10 +1,10 @@
-// Time stamps as stored records and replies carry them: "2026-01-31 08:05:09 UTC", whole seconds
-// in UTC. The text sorts like the times it stands for.
+// The clock and the texts of times. Stored records and replies carry "2026-01-31 08:05:09 UTC",
+// whole seconds in UTC; file names and generated reports have their own forms below. Every form
+// sorts like the times it stands for (years up to 9999).
 #pragma once
 
 #include <cstdint>
 #include <string>
-#include <string_view>
 
 namespace brenlo {
 
@@ -27,15 +27,19 @@ std::string format_utc_timestamp(std::uint64_t seconds);
 // The current time in the stored form; a clock before 1970 counts as the epoch.
 std::string now_utc_timestamp();
 
+// "20260131T080509Z": a count of seconds since the epoch in a form that is safe in a file name on
+// every system.
+std::string format_utc_file_stamp(std::uint64_t seconds);
+
+// "2026-01-31T08:05:09.123456789Z": a count of nanoseconds since the epoch, all nine digits of the
+// fraction written.
+std::string format_utc_iso_nanos(std::uint64_t nanos);
+
 // Whole seconds since the epoch, 0 for a clock before 1970.
 std::uint64_t now_unix_seconds();
 // Milliseconds since the epoch, 0 for a clock before 1970.
 std::uint64_t now_unix_millis();
 // Nanoseconds since the epoch (they fit until 2262), 0 for a clock before 1970.
 std::uint64_t now_unix_nanos();
-
-// The extension of the path's final name, ASCII-lower-cased; empty when the name has no dot, its
-// only dot leads, the name is "..", or the extension is not valid UTF-8.
-std::string lowercase_extension(std::string_view path);
 
 }  // namespace brenlo

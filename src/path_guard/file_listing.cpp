@@ -1,9 +1,5 @@
 #include "path_guard/file_listing.h"
 
-#include <locale.h>
-#include <wchar.h>
-#include <wctype.h>
-
 #include <algorithm>
 #include <climits>
 #include <filesystem>
@@ -21,69 +17,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::string_view kReplacementCharacter = "\uFFFD";
-
-std::size_t utf8_sequence_length(unsigned char lead) {
-  if (lead < 0x80) return 1;
-  if ((lead & 0xE0) == 0xC0) return 2;
-  if ((lead & 0xF0) == 0xE0) return 3;
-  if ((lead & 0xF8) == 0xF0) return 4;
-  return 0;
-}
-
-// File names are bytes; what the lister answers is text, with each invalid byte replaced.
-std::string lossy_utf8(std::string_view bytes) {
-  if (is_valid_utf8(bytes)) return std::string(bytes);
-  std::string text;
-  for (std::size_t pos = 0; pos < bytes.size();) {
-    const std::size_t length = utf8_sequence_length(static_cast<unsigned char>(bytes[pos]));
-    if (length != 0 && pos + length <= bytes.size() && is_valid_utf8(bytes.substr(pos, length))) {
-      text.append(bytes.substr(pos, length));
-      pos += length;
-    } else {
-      text.append(kReplacementCharacter);
-      ++pos;
-    }
-  }
-  return text;
-}
-
-// Lower-cases every letter that has a lower-case form, not only A-Z, so that an extension typed
-// in any script's capitals still matches.
-std::string unicode_lower(std::string_view text) {
-  static const locale_t utf8 = ::newlocale(LC_CTYPE_MASK, "C.UTF-8", locale_t{});
-  if (utf8 == locale_t{}) return ascii_lower(text);
-  const locale_t previous = ::uselocale(utf8);
-  std::string lowered;
-  std::mbstate_t in_state{};
-  std::mbstate_t out_state{};
-  for (std::size_t pos = 0; pos < text.size();) {
-    wchar_t wide = 0;
-    const std::size_t used = std::mbrtowc(&wide, text.data() + pos, text.size() - pos, &in_state);
-    char encoded[MB_LEN_MAX];
-    const std::size_t produced = (used == 0 || used > text.size() - pos)
-                                     ? std::size_t(-1)
-                                     : std::wcrtomb(encoded, static_cast<wchar_t>(std::towlower(wide)), &out_state);
-    if (produced == std::size_t(-1)) {
-      lowered.append(text.substr(pos));
-      break;
-    }
-    lowered.append(encoded, produced);
-    pos += used;
-  }
-  ::uselocale(previous);
-  return lowered;
-}
-
 // The text after the last dot of a name; nullopt for a name without a dot or whose only dot leads.
 std::optional<std::string_view> name_extension(std::string_view name) {
   const std::size_t dot = name.rfind('.');
   if (dot == std::string_view::npos || dot == 0) return std::nullopt;
   return name.substr(dot + 1);
-}
-
-bool is_ascii(std::string_view text) {
-  return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
 // `text` lower-cased A-Z equals `lower`, compared without building the lowered text.
@@ -111,7 +49,7 @@ struct Walk {
   fs::path resolved_root;   // canonical
   std::string path_prefix;  // the caller's trimmed root followed by "/", for FileEntry::path
   std::vector<std::string_view> ignore;
-  std::uint64_t limit = DEFAULT_LIST_LIMIT;
+  std::uint64_t limit = kDefaultListLimit;
   WantedFiles wanted;
   std::string relative;  // the current entry's path below the root, as the file system spells it
   FileListing listing;
@@ -161,7 +99,7 @@ bool wanted_extension(const Walk& walk, std::string_view raw_name) {
     return std::any_of(extensions.begin(), extensions.end(),
                        [&](std::string_view wanted) { return ascii_lower_equals(*extension, wanted); });
   }
-  const std::string lowered = unicode_lower(lossy_utf8(*extension));
+  const std::string lowered = unicode_lower(utf8_lossy(*extension));
   return std::find(extensions.begin(), extensions.end(), lowered) != extensions.end();
 }
 
@@ -184,8 +122,8 @@ void visit_file(Walk& walk, int folder, std::size_t prefix, const char* raw_name
     return;
   }
   FileEntry& entry = walk.listing.entries.emplace_back();
-  entry.name = lossy_utf8(raw_name);
-  entry.relative_path = lossy_utf8(walk.relative);
+  entry.name = utf8_lossy(raw_name);
+  entry.relative_path = utf8_lossy(walk.relative);
   entry.path.reserve(walk.path_prefix.size() + entry.relative_path.size());
   entry.path.append(walk.path_prefix).append(entry.relative_path);
   if (!walk.with_metadata) return;
@@ -278,12 +216,12 @@ Result<FileListing> list_wanted_files(std::string_view root, const std::optional
   if (ignore) {
     walk.ignore.assign(ignore->begin(), ignore->end());
   } else {
-    walk.ignore.assign(DEFAULT_IGNORE_NAMES.begin(), DEFAULT_IGNORE_NAMES.end());
+    walk.ignore.assign(kDefaultIgnoreNames.begin(), kDefaultIgnoreNames.end());
   }
-  walk.limit = limit.value_or(0) == 0 ? DEFAULT_LIST_LIMIT : *limit;
+  walk.limit = limit.value_or(0) == 0 ? kDefaultListLimit : *limit;
   // Room for the usual most, so that a large listing is not moved as it grows; memory that is
   // reserved but never filled costs no pages.
-  walk.listing.entries.reserve(std::min(walk.limit, DEFAULT_LIST_LIMIT));
+  walk.listing.entries.reserve(std::min(walk.limit, kDefaultListLimit));
   walk.wanted = wanted;
   walk.with_metadata = details == ListedDetails::NamesAndMetadata;
   // A root that cannot be opened lists nothing, like any folder that cannot be read. The order is

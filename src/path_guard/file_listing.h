@@ -22,10 +22,10 @@
 
 namespace brenlo {
 
-inline constexpr std::uint64_t DEFAULT_LIST_LIMIT = 20000;
+inline constexpr std::uint64_t kDefaultListLimit = 20000;
 
 // Folder names skipped unless the caller gives its own list.
-inline constexpr std::array<std::string_view, 5> DEFAULT_IGNORE_NAMES = {".git", "node_modules", "target",
+inline constexpr std::array<std::string_view, 5> kDefaultIgnoreNames = {".git", "node_modules", "target",
                                                                           "dist", ".cache"};
 
 struct FileEntry {
@@ -49,7 +49,7 @@ enum class ListedDetails { NamesAndMetadata, NamesOnly };
 
 // Lists the files below `root` whose extension (text after the last dot, lower-cased) is one of
 // `extensions` (lower case, no dot; an empty list lists nothing). `ignore` absent means
-// DEFAULT_IGNORE_NAMES; `limit` absent or 0 means DEFAULT_LIST_LIMIT. Errors: the guard's refusal,
+// kDefaultIgnoreNames; `limit` absent or 0 means kDefaultListLimit. Errors: the guard's refusal,
 // or "目录不存在：<resolved root>" (invalid argument) when the root is not a folder. Unreadable
 // folders, entries and metadata never fail the listing. With NamesOnly every size is 0 and every
 // time absent.

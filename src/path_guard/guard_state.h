@@ -13,7 +13,7 @@
 
 namespace brenlo {
 
-inline constexpr std::size_t MAX_GRANTED_PATHS = 256;
+inline constexpr std::size_t kMaxGrantedPaths = 256;
 
 struct GrantedPath {
   std::filesystem::path path;  // resolved
@@ -23,7 +23,7 @@ struct GrantedPath {
 struct PathGuardState {
   std::mutex mutex;
   RepositoryRootSource repository_roots;  // set by the setup step; none before the application is ready
-  std::vector<GrantedPath> grants;        // oldest first, paths distinct, at most MAX_GRANTED_PATHS
+  std::vector<GrantedPath> grants;        // oldest first, paths distinct, at most kMaxGrantedPaths
 };
 
 // The one state behind the public functions of path_guard.h.

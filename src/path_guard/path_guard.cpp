@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "lib/path_text.h"
 #include "lib/text.h"
-#include "lib/timestamp.h"
 #include "path_guard/guard_state.h"
 #include "platform/file_system.h"
 
@@ -85,7 +85,7 @@ Result<std::filesystem::path> grant_user_path(PathGuardState& state, std::string
   std::lock_guard lock(state.mutex);
   // A new grant replaces an earlier one of the same path: kinds are not merged.
   std::erase_if(state.grants, [&](const GrantedPath& grant) { return grant.path == *resolved; });
-  if (state.grants.size() >= MAX_GRANTED_PATHS) state.grants.erase(state.grants.begin());
+  if (state.grants.size() >= kMaxGrantedPaths) state.grants.erase(state.grants.begin());
   state.grants.push_back({*resolved, bits});
   return resolved;
 }

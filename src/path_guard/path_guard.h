@@ -36,8 +36,8 @@ enum class PathAccess : std::uint8_t {
 using ExtensionList = std::span<const std::string_view>;
 
 // The extensions of notes and of mind maps: what listings, searches and new files go by.
-inline constexpr std::array<std::string_view, 5> MARKDOWN_EXTENSIONS = {"md", "markdown", "mdown", "mkd", "txt"};
-inline constexpr std::array<std::string_view, 1> MINDMAP_EXTENSIONS = {"km"};
+inline constexpr std::array<std::string_view, 5> kMarkdownExtensions = {"md", "markdown", "mdown", "mkd", "txt"};
+inline constexpr std::array<std::string_view, 1> kMindmapExtensions = {"km"};
 
 // Checks `path` for one kind of access; answers the resolved path. In order:
 //   a NUL character anywhere → "路径中包含空字符" (the system would cut the path short there);

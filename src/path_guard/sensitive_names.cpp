@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
+#include "lib/path_text.h"
 #include "lib/text.h"
-#include "lib/timestamp.h"
 #include "path_guard/path_guard.h"
 
 namespace brenlo {
@@ -18,16 +18,16 @@ bool listed(const std::array<std::string_view, N>& list, std::string_view lowere
 
 bool has_sensitive_dir_name(const std::filesystem::path& path) {
   return std::any_of(path.begin(), path.end(), [](const std::filesystem::path& part) {
-    return part != "/" && listed(SENSITIVE_DIR_NAMES, ascii_lower(part.native()));
+    return part != "/" && listed(kSensitiveDirNames, ascii_lower(part.native()));
   });
 }
 
 Result<void> check_sensitive_path(const std::filesystem::path& resolved) {
   const std::string extension = lowercase_extension(resolved.native());
-  if (listed(SENSITIVE_EXTENSIONS, extension)) {
+  if (listed(kSensitiveExtensions, extension)) {
     return fail(invalid_input("不允许访问 ." + extension + " 类型的文件"));
   }
-  if (resolved.has_filename() && listed(SENSITIVE_FILE_NAMES, ascii_lower(resolved.filename().native()))) {
+  if (resolved.has_filename() && listed(kSensitiveFileNames, ascii_lower(resolved.filename().native()))) {
     return fail(invalid_input("不允许访问该敏感文件"));
   }
   if (has_sensitive_dir_name(resolved)) return fail(invalid_input("不允许访问系统或凭据目录"));

@@ -1,7 +1,6 @@
 // The pure parts of the client: URLs, query encoding, masking and the reading of replies.
 #include <algorithm>
 
-#include "convert/html/unicode_text.h"
 #include "lib/json.h"
 #include "lib/secret_mask.h"
 #include "lib/text.h"
@@ -10,28 +9,18 @@
 namespace brenlo {
 namespace {
 
-// The first `count` Unicode scalar values of valid UTF-8 text.
-std::string first_chars(std::string_view text, std::size_t count) {
-  std::size_t pos = 0;
-  for (std::size_t seen = 0; pos < text.size() && seen < count; ++seen) {
-    ++pos;
-    while (pos < text.size() && (static_cast<unsigned char>(text[pos]) & 0xC0) == 0x80) ++pos;
-  }
-  return std::string(text.substr(0, pos));
-}
-
 // The first `count` characters of the bytes with `token` masked in them. The token may be written
 // with escapes of up to six bytes per character, and a character takes at most four bytes, so the
 // head decoded here holds the answer whole.
 std::string masked_head(std::string_view bytes, std::string_view token, std::size_t count) {
   const std::size_t needed = 4 * count + 6 * token.size();
-  return first_chars(mask_secret(unicode::utf8_lossy(bytes.substr(0, needed)), token), count);
+  return std::string(first_chars(mask_secret(utf8_lossy(bytes.substr(0, needed)), token), count));
 }
 
 }  // namespace
 
 std::string remote_error_detail(const RemoteReply& reply) {
-  const auto value = parse_json(unicode::utf8_lossy(reply.body));
+  const auto value = parse_json(utf8_lossy(reply.body));
   if (value && value->is_object()) {
     auto member = value->find("detail");
     if (member == value->end()) member = value->find("message");
@@ -50,7 +39,6 @@ std::string join_remote_url(std::string_view base_url, std::string_view path) {
 }
 
 std::string form_encode(const QueryPairs& pairs) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
   const auto encode = [](std::string_view text, std::string& out) {
     for (const char c : text) {
       const auto byte = static_cast<unsigned char>(c);
@@ -59,9 +47,7 @@ std::string form_encode(const QueryPairs& pairs) {
       } else if (c == ' ') {
         out += '+';
       } else {
-        out += '%';
-        out += kHex[byte >> 4];
-        out += kHex[byte & 0xF];
+        append_percent_escape(out, byte);
       }
     }
   };
@@ -100,7 +86,7 @@ std::string describe_request_error(std::string_view text) {
 
 Result<std::string> read_remote_response(const RemoteReply& reply, std::string_view label) {
   if (!reply.read_error.empty()) return fail(internal_error("读取响应失败：" + reply.read_error));
-  if (reply.status >= 200 && reply.status <= 299) return unicode::utf8_lossy(reply.body);
+  if (reply.status >= 200 && reply.status <= 299) return utf8_lossy(reply.body);
   if (reply.status == 404) return fail(internal_error("远程资源不存在：" + std::string(label)));
   const std::string detail = remote_error_detail(reply);
   if (reply.status == 401 || reply.status == 403) return fail(internal_error("远程鉴权失败：" + detail));

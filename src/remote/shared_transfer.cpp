@@ -4,7 +4,7 @@
 #include <system_error>
 #include <utility>
 
-#include "convert/html/unicode_text.h"
+#include "lib/text.h"
 #include "path_guard/path_guard.h"
 #include "platform/atomic_file.h"
 #include "platform/file_system.h"
@@ -48,7 +48,7 @@ Result<FormPart> read_attachment(const std::filesystem::path& file) {
   // A folder fails at the read below; a pipe or device is refused first, since reading it could
   // wait forever.
   if (info->kind != FileKind::Regular && info->kind != FileKind::Folder) return fail(invalid_argument("附件必须是普通文件"));
-  FormPart part{"uploadFileToServer", unicode::utf8_lossy(file.filename().string()), "application/octet-stream", {}};
+  FormPart part{"uploadFileToServer", utf8_lossy(file.filename().string()), "application/octet-stream", {}};
   if (const auto error = read_file(file, part.content, kMaxSharedDocumentBytes)) {
     return fail(attachment_read_error(error));
   }
@@ -66,7 +66,7 @@ Result<std::string> download_shared_document(const AppConfig& config, std::strin
 }
 
 Result<std::filesystem::path> shared_document_target(std::string_view path) {
-  auto target = ensure_path_allowed(path, PathAccess::Write, SHARED_DOCUMENT_EXTENSIONS);
+  auto target = ensure_path_allowed(path, PathAccess::Write, kSharedDocumentExtensions);
   if (!target) return fail(target.error());
   std::error_code ignored;
   if (!std::filesystem::is_directory(target->parent_path(), ignored)) {
@@ -96,7 +96,7 @@ Result<std::string> upload_shared_document(const AppConfig& config, std::string_
                   {"description", "", "", upload.description}};
   auto body = send_shared_request(config, request);
   if (!body) return fail(body.error());
-  return unicode::utf8_lossy(*body);
+  return utf8_lossy(*body);
 }
 
 }  // namespace brenlo

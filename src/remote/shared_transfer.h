@@ -22,7 +22,7 @@ namespace brenlo {
 inline constexpr std::uint64_t kMaxSharedDocumentBytes = std::uint64_t{128} << 20;
 
 // The file types a shared document may be saved as: lower-case, without the dot.
-inline constexpr std::array<std::string_view, 30> SHARED_DOCUMENT_EXTENSIONS = {
+inline constexpr std::array<std::string_view, 30> kSharedDocumentExtensions = {
     "pdf", "doc", "docx", "xls", "xlsx", "ppt", "pptx", "txt", "md",  "log", "mobi", "epub", "png", "jpg", "jpeg",
     "gif", "bmp", "tiff", "webp", "mp3", "wav", "ape",  "m4a", "flac", "zip", "rar", "7z",  "tgz", "gz",  "tar"};
 
@@ -34,7 +34,7 @@ Result<std::string> download_shared_document(const AppConfig& config, std::strin
                                              std::int64_t doc_id);
 
 // The file a shared document may be saved to, as the path guard resolves `path`; checked before
-// anything is downloaded. Errors: the path guard's refusal (Write, SHARED_DOCUMENT_EXTENSIONS),
+// anything is downloaded. Errors: the path guard's refusal (Write, kSharedDocumentExtensions),
 // invalid argument "保存目录不存在" when the parent is no folder.
 Result<std::filesystem::path> shared_document_target(std::string_view path);
 

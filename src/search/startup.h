@@ -7,7 +7,7 @@
 //                               the warm-up has ended (index_warmup.h).
 #pragma once
 
-#include "lib/app_context.h"
+#include "ai_state/app_context.h"
 #include "search/shard/index_warmup.h"
 
 namespace brenlo::search {

@@ -15,32 +15,6 @@ std::optional<std::string_view> after_origin(std::string_view url) {
   return rest;
 }
 
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-std::optional<std::string> percent_decode(std::string_view text) {
-  std::string decoded;
-  decoded.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    char c = text[i];
-    if (c == '%') {
-      if (i + 2 >= text.size()) return std::nullopt;
-      const int high = hex_value(text[i + 1]);
-      const int low = hex_value(text[i + 2]);
-      if (high < 0 || low < 0) return std::nullopt;
-      c = static_cast<char>(high * 16 + low);
-      i += 2;
-    }
-    if (c == '\0') return std::nullopt;
-    decoded.push_back(c);
-  }
-  return decoded;
-}
-
 }  // namespace
 
 std::string app_url(std::string_view path_and_query) {
@@ -58,8 +32,10 @@ std::optional<std::string> app_request_path(std::string_view url) {
   auto rest = after_origin(url);
   if (!rest) return std::nullopt;
   const std::string_view path = rest->substr(0, rest->find_first_of("?#"));
-  auto decoded = percent_decode(path.empty() ? "/" : path);
-  if (!decoded || !is_valid_utf8(*decoded)) return std::nullopt;
+  // A broken escape, a NUL byte or a path that is not UTF-8 names no file of the front end.
+  if (!has_only_whole_percent_escapes(path)) return std::nullopt;
+  std::string decoded = percent_decode(path.empty() ? "/" : path);
+  if (decoded.find('\0') != std::string::npos || !is_valid_utf8(decoded)) return std::nullopt;
   return decoded;
 }
 

@@ -13,8 +13,8 @@
 #include <string_view>
 #include <vector>
 
-#include "lib/app_context.h"
 #include "lib/app_error.h"
+#include "lib/shell_services.h"
 #include "shell/app_context_record.h"
 #include "shell/window_options.h"
 

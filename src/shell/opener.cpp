@@ -32,18 +32,12 @@ bool opener_accepts_url(std::string_view url) {
 }
 
 std::string file_uri_for_path(std::string_view path) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
   std::string uri = "file://";
   for (unsigned char c : path) {
     const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
                        c == '.' || c == '_' || c == '~' || c == '/';
-    if (plain) {
-      uri.push_back(static_cast<char>(c));
-    } else {
-      uri.push_back('%');
-      uri.push_back(kHex[c >> 4]);
-      uri.push_back(kHex[c & 0xf]);
-    }
+    if (plain) uri.push_back(static_cast<char>(c));
+    else append_percent_escape(uri, c);
   }
   return uri;
 }

@@ -7,7 +7,7 @@
 
 #include <functional>
 
-#include "lib/app_context.h"
+#include "ai_state/app_context.h"
 #include "lib/app_error.h"
 #include "shell/app_context_record.h"
 #include "shell/backend.h"

@@ -1,7 +1,7 @@
 // The shell's process-wide state. Used on the GTK main thread only.
 #pragma once
 
-#include "lib/app_context.h"
+#include "ai_state/app_context.h"
 #include "shell/app_context_record.h"
 #include "shell/event_registry.h"
 

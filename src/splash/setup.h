@@ -11,7 +11,7 @@
 
 #include <functional>
 
-#include "lib/app_context.h"
+#include "ai_state/app_context.h"
 #include "splash/splash.h"
 
 namespace brenlo {

@@ -2,6 +2,7 @@
 
 #include <thread>
 
+#include "ai_state/app_context.h"
 #include "lib/dispatch.h"
 
 namespace brenlo {

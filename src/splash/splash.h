@@ -12,7 +12,7 @@
 #include <chrono>
 #include <mutex>
 
-#include "lib/app_context.h"
+#include "lib/shell_services.h"
 
 namespace brenlo {
 

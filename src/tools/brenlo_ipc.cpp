@@ -12,12 +12,13 @@
 #include <optional>
 #include <string>
 
+#include "ai_state/app_context.h"
 #include "commands/bindings.h"
 #include "config/backend_start.h"
-#include "path_guard/path_guard.h"
 #include "lib/dispatch.h"
 #include "lib/json.h"
 #include "lib/runtime.h"
+#include "path_guard/path_guard.h"
 
 namespace {
 

@@ -8,12 +8,12 @@
 #include <vector>
 
 #include "ai_state/ai_state.h"
+#include "ai_state/app_context.h"
 #include "commands/chat_prompt.h"
 #include "commands/chat_send.h"
 #include "commands/chat_session_store.h"
 #include "config/app_config.h"
 #include "knowledge/store/knowledge_layout.h"
-#include "lib/app_context.h"
 #include "llm/client/usage.h"
 #include "path_guard/path_guard.h"
 #include "support/active_repository.h"
@@ -178,7 +178,7 @@ TEST_F(ChatSend, ModelGetsTheSystemPromptTheLastEightMessagesAndTheQuestion) {
   const Json& sent = body["messages"];
   ASSERT_EQ(sent.size(), 10u);
   EXPECT_EQ(sent[0]["role"], "system");
-  EXPECT_EQ(sent[0]["content"], CHAT_SYSTEM_PROMPT);
+  EXPECT_EQ(sent[0]["content"], kChatSystemPrompt);
   for (int i = 1; i <= 8; ++i) EXPECT_EQ(sent[i]["content"], "m" + std::to_string(i + 2));
   const std::string question = sent[9]["content"].get<std::string>();
   EXPECT_TRUE(question.starts_with("知识库片段（编号用于引用）：\n\n[1] 潮汐")) << question;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "ai_state/app_context.h"
 #include "config/app_config.h"
 #include "convert/parse_cache/parse_cache.h"
 #include "documents/pdf_writer.h"
@@ -17,7 +18,6 @@
 #include "knowledge/ingest/state_files.h"
 #include "knowledge/store/knowledge_layout.h"
 #include "knowledge/store/wiki_page.h"
-#include "lib/app_context.h"
 #include "path_guard/path_guard.h"
 #include "support/active_repository.h"
 #include "support/call_command.h"

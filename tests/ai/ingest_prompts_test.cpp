@@ -25,12 +25,12 @@ std::string repeat(std::string_view piece, std::size_t times) {
 
 TEST(IngestPrompt, FixedTextsHaveTheirExactSize) {
   // A changed character in any of these texts changes what every repository's ingest sends or writes.
-  EXPECT_EQ(INGEST_ANALYSIS_PROMPT.size(), 422u);
-  EXPECT_EQ(INGEST_WRITING_PROMPT.size(), 322u);
-  EXPECT_EQ(DEFAULT_SCHEMA_TEXT.size(), 516u);
-  EXPECT_EQ(DEFAULT_PURPOSE_TEXT.size(), 247u);
-  EXPECT_TRUE(DEFAULT_PURPOSE_TEXT.starts_with("# 知识库用途\n\n本知识库由 Brenlo 从 `raw/`"));
-  EXPECT_TRUE(DEFAULT_SCHEMA_TEXT.ends_with("仓库根不新增任何文件。\n"));
+  EXPECT_EQ(kIngestAnalysisPrompt.size(), 422u);
+  EXPECT_EQ(kIngestWritingPrompt.size(), 322u);
+  EXPECT_EQ(kDefaultSchemaText.size(), 516u);
+  EXPECT_EQ(kDefaultPurposeText.size(), 247u);
+  EXPECT_TRUE(kDefaultPurposeText.starts_with("# 知识库用途\n\n本知识库由 Brenlo 从 `raw/`"));
+  EXPECT_TRUE(kDefaultSchemaText.ends_with("仓库根不新增任何文件。\n"));
 }
 
 TEST(IngestPrompt, RulesFollowTheSystemPromptPurposeFirst) {
@@ -53,7 +53,7 @@ TEST(IngestPrompt, RulesFollowTheSystemPromptPurposeFirst) {
        "\n\n【知识库用途（wiki/_meta/purpose.md），必须遵守】\n" + purpose_4000},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(append_knowledge_rules(INGEST_ANALYSIS_PROMPT, c.rules), std::string(INGEST_ANALYSIS_PROMPT) + c.appended)
+    EXPECT_EQ(append_knowledge_rules(kIngestAnalysisPrompt, c.rules), std::string(kIngestAnalysisPrompt) + c.appended)
         << c.name;
   }
 }
@@ -97,14 +97,14 @@ TEST(IngestPrompt, BothExchangesAreASystemAndAUserMessage) {
   const auto analysis = analysis_messages(rules, "笔记.md", "正文");
   ASSERT_EQ(analysis.size(), 2u);
   EXPECT_EQ(analysis[0].role, "system");
-  EXPECT_EQ(analysis[0].content, std::string(INGEST_ANALYSIS_PROMPT) + system_suffix);
+  EXPECT_EQ(analysis[0].content, std::string(kIngestAnalysisPrompt) + system_suffix);
   EXPECT_EQ(analysis[1].role, "user");
   EXPECT_EQ(analysis[1].content, "来源文件：笔记.md\n\n请分析以下资料内容：\n\n正文");
 
   const auto writing = writing_messages(rules, "笔记.md", metadata, "正文");
   ASSERT_EQ(writing.size(), 2u);
   EXPECT_EQ(writing[0].role, "system");
-  EXPECT_EQ(writing[0].content, std::string(INGEST_WRITING_PROMPT) + system_suffix);
+  EXPECT_EQ(writing[0].content, std::string(kIngestWritingPrompt) + system_suffix);
   EXPECT_EQ(writing[1].role, "user");
   EXPECT_EQ(writing[1].content, "来源文件：笔记.md\n\n页面元信息：" + metadata + "\n\n原始资料：\n\n正文");
   // The mock provider answers step 1 by the word "分析"; step 2 must not carry it on its own.
@@ -120,8 +120,8 @@ TEST(IngestPromptRules, DefaultsFillOnlyMissingFilesAndAreReadBack) {
   EXPECT_EQ(read_knowledge_rules(layout).purpose, "");
 
   ASSERT_TRUE(ensure_default_rules(layout).has_value());
-  EXPECT_EQ(read_text(layout.schema_md), DEFAULT_SCHEMA_TEXT);
-  EXPECT_EQ(read_text(layout.purpose_md), DEFAULT_PURPOSE_TEXT);
+  EXPECT_EQ(read_text(layout.schema_md), kDefaultSchemaText);
+  EXPECT_EQ(read_text(layout.purpose_md), kDefaultPurposeText);
 
   // What the user wrote stays, and is what the prompts get.
   repo.write("wiki/_meta/purpose.md", "只写用途");

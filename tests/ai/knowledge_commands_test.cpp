@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "ai_state/app_context.h"
 #include "config/app_config.h"
 #include "knowledge/ingest/state_files.h"
 #include "knowledge/store/knowledge_layout.h"
-#include "lib/app_context.h"
 #include "path_guard/path_guard.h"
 #include "support/active_repository.h"
 #include "support/call_command.h"

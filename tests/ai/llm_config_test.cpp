@@ -17,8 +17,8 @@ namespace {
 
 TEST(LlmPresets, ListOrderAndWhatEachPresetOffers) {
   const std::vector<std::string> ids = {"claude-code-cli", "deepseek", "zhipu", "ollama-local", "custom"};
-  ASSERT_EQ(PROVIDER_PRESETS.size(), ids.size());
-  for (std::size_t i = 0; i < ids.size(); ++i) EXPECT_EQ(PROVIDER_PRESETS[i].id, ids[i]);
+  ASSERT_EQ(kProviderPresets.size(), ids.size());
+  for (std::size_t i = 0; i < ids.size(); ++i) EXPECT_EQ(kProviderPresets[i].id, ids[i]);
 
   struct Case {
     std::string id;

@@ -61,17 +61,6 @@ Result<LlmReply> whole_from(const LlmConfig& config) {
 
 std::string error_text(const AppError& error) { return render_app_error(error); }
 
-TEST(LlmHttp, TruncateCharsCountsCharacters) {
-  const struct {
-    std::string text;
-    std::size_t count;
-    std::string expected;
-  } cases[] = {
-      {"abc", 3, "abc"}, {"abcd", 3, "abc…"}, {"", 0, ""}, {"a", 0, "…"}, {"你好世界", 2, "你好…"}, {"你好", 2, "你好"},
-  };
-  for (const auto& c : cases) EXPECT_EQ(truncate_chars(c.text, c.count), c.expected) << c.text;
-}
-
 TEST(LlmHttp, EndpointUrl) {
   const struct {
     std::string provider, base_url, api_mode, expected;

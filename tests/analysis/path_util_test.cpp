@@ -53,13 +53,6 @@ TEST(PushPathSegments, AppliesDotsAndRootsToTheList) {
   }
 }
 
-TEST(PercentDecode, DecodesOnlyWhenTheResultIsUtf8) {
-  const TextCase cases[] = {{"a%20b", "a b"}, {"%E4%B8%AD", "中"}, {"%zz", "%zz"}, {"100%", "100%"},
-                            {"a%2", "a%2"},   {"%FF", "%FF"},     {"%41%4a", "AJ"}, {"a+b", "a+b"},
-                            {"%2", "%2"},     {"%%41", "%A"}};
-  for (const auto& c : cases) EXPECT_EQ(percent_decode(c.input), c.expected) << c.input;
-}
-
 TEST(DotExtension, LowerCasesTheLastExtensionOfTheName) {
   const TextCase cases[] = {{"Dir.x/Note.MD", ".md"}, {".bashrc", ""}, {"x.tar.GZ", ".gz"},
                             {"file.", "."},           {"dir.d/file", ""}, {"Ä.ÖL", ".öl"}};

@@ -9,6 +9,7 @@
 #include <sstream>
 #include <string>
 
+#include "ai_state/app_context.h"
 #include "support/call_command.h"
 #include "support/language_guard.h"
 #include "support/temp_dir.h"

@@ -2,7 +2,6 @@
 
 #include <regex>
 
-#include "lib/text.h"
 #include "lib/timestamp.h"
 
 namespace brenlo {
@@ -26,6 +25,24 @@ TEST(FormatUtcTimestamp, FormatsEdgesOfDaysAndLeapYears) {
   for (const auto& c : cases) EXPECT_EQ(format_utc_timestamp(c.seconds), c.expected) << c.seconds;
 }
 
+TEST(FormatUtc, FileStampAndNanosecondFormsShareTheDateOfTheStoredForm) {
+  const struct {
+    std::uint64_t seconds;
+    std::uint32_t nanos;
+    const char* file_stamp;
+    const char* iso_nanos;
+  } cases[] = {
+      {0, 0, "19700101T000000Z", "1970-01-01T00:00:00.000000000Z"},
+      {951868799, 999999999, "20000229T235959Z", "2000-02-29T23:59:59.999999999Z"},
+      {1769846709, 123456789, "20260131T080509Z", "2026-01-31T08:05:09.123456789Z"},
+      {1769846709, 7, "20260131T080509Z", "2026-01-31T08:05:09.000000007Z"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(format_utc_file_stamp(c.seconds), c.file_stamp) << c.seconds;
+    EXPECT_EQ(format_utc_iso_nanos(c.seconds * 1'000'000'000 + c.nanos), c.iso_nanos) << c.seconds;
+  }
+}
+
 TEST(DaysFromCivil, CountsFromTheEpochAndRunsPastMonthEnds) {
   const struct {
     std::int64_t year;
@@ -47,51 +64,6 @@ TEST(DaysFromCivil, CountsFromTheEpochAndRunsPastMonthEnds) {
 
 TEST(NowUtcTimestamp, HasTheStoredForm) {
   EXPECT_TRUE(std::regex_match(now_utc_timestamp(), std::regex(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d UTC)")));
-}
-
-TEST(LowercaseExtension, TakesTheLastDotOfTheFinalName) {
-  const struct {
-    const char* path;
-    const char* expected;
-  } cases[] = {
-      {"/notes/Note.MD", "md"}, {"archive.tar.gz", "gz"}, {".env", ""},
-      {"README", ""},           {"/a/b/..", ""},          {"/a.dir/file", ""},
-      {"/x/笔记.Km", "km"},      {"/x/a.\xff", ""},
-  };
-  for (const auto& c : cases) EXPECT_EQ(lowercase_extension(c.path), c.expected) << c.path;
-}
-
-TEST(TextHelpers, TailCharsCountsCodePoints) {
-  EXPECT_EQ(tail_chars("abcdef", 4), "cdef");
-  EXPECT_EQ(tail_chars("密钥令牌甲乙", 4), "令牌甲乙");
-  EXPECT_EQ(tail_chars("ab", 4), "ab");
-  EXPECT_EQ(trim_unicode("\u3000\t x \u00a0"), "x");
-}
-
-TEST(TextHelpers, Utf8CheckRefusesEveryIllFormedSequenceWhereverItStands) {
-  const std::string ascii_run = "0123456789abcdef";  // long enough for the eight-byte steps
-  const struct {
-    std::string bytes;
-    bool valid;
-  } cases[] = {
-      {"", true},
-      {"中文与ひらがな", true},
-      {"\xF0\x9F\x98\x80", true},       // outside the basic plane
-      {"\xEF\xBF\xBF\xED\x9F\xBF", true},  // U+FFFF, U+D7FF
-      {"\xc3\x28", false},
-      {"\xC0\x80", false},              // overlong NUL
-      {"\xE0\x80\x80", false},          // overlong three-byte form
-      {"\xED\xA0\x80", false},          // a surrogate
-      {"\xF4\x90\x80\x80", false},      // past U+10FFFF
-      {"\xE4\xB8", false},              // cut short
-      {"\xE4\x28\xAD", false},          // a CJK lead with a bad continuation
-      {"\x80", false},
-  };
-  for (const auto& c : cases) {
-    for (const std::string& text : {c.bytes, ascii_run + c.bytes, ascii_run + c.bytes + ascii_run}) {
-      EXPECT_EQ(is_valid_utf8(text), c.valid) << text;
-    }
-  }
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <sstream>
 #include <string>
 
+#include "ai_state/app_context.h"
 #include "config/app_config.h"
 #include "path_guard/path_guard.h"
 #include "support/call_command.h"

@@ -43,7 +43,7 @@ class OfficeConvert : public ::testing::Test {
     auto result = office_to_markdown(path, extension, english);
     EXPECT_TRUE(result.has_value()) << (result ? "" : render_app_error(result.error()));
     if (!result) return {};
-    EXPECT_EQ(result->parser, OFFICE_PARSER_ID);
+    EXPECT_EQ(result->parser, kOfficeParserId);
     return result->text;
   }
 
@@ -324,7 +324,7 @@ TEST_F(OfficeConvert, ParseDocumentCachesOfficeTextUnderOurParserId) {
   const auto first = repo.call("parse_document", {{"path", repo.at("docs/report.docx")}});
   ASSERT_TRUE(first.ok) << first.error_text();
   EXPECT_EQ(first.value["text"], kWordLike);
-  EXPECT_EQ(first.value["meta"]["parser"], OFFICE_PARSER_ID);
+  EXPECT_EQ(first.value["meta"]["parser"], kOfficeParserId);
   const auto second = repo.call("parse_document", {{"path", repo.at("docs/report.docx")}});
   EXPECT_EQ(second.value["cacheHit"], true);
 }

@@ -165,7 +165,7 @@ TEST_F(ParseCache, OfficeRecordsMustNameTheOfficeParser) {
   plant_entry("letter.docx", "other-parser-v9", "cached letter");
   EXPECT_FALSE(call("parse_document", {{"path", at("letter.docx")}}).ok);
 
-  plant_entry("letter.docx", std::string(OFFICE_PARSER_ID), "cached letter");
+  plant_entry("letter.docx", std::string(kOfficeParserId), "cached letter");
   EXPECT_EQ(parse("parse_document", at("letter.docx"))["text"], "cached letter");
 
   write_pdf("any.pdf", "x");

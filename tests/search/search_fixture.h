@@ -6,8 +6,8 @@
 
 #include <string>
 
+#include "ai_state/app_context.h"
 #include "config/app_config.h"
-#include "lib/app_context.h"
 #include "path_guard/path_guard.h"
 #include "support/search_calls.h"
 #include "support/temp_dir.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "lib/app_context.h"
+#include "lib/shell_services.h"
 
 namespace brenlo::testing {
 

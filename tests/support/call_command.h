@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "ai_state/app_context.h"
 #include "commands/bindings.h"
 #include "lib/dispatch.h"
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "ai_state/app_context.h"
 #include "support/call_command.h"
 
 namespace brenlo::testing {

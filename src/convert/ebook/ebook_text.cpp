@@ -3,7 +3,6 @@
 #include <filesystem>
 #include <system_error>
 
-#include "convert/html/unicode_text.h"
 #include "lib/text.h"
 
 namespace brenlo {
@@ -67,14 +66,14 @@ std::string normalize_inline_text(std::string_view text, std::size_t max_chars) 
   bool space_pending = false;
   std::size_t taken = 0;
   for (std::size_t pos = 0; pos < text.size() && taken < max_chars; ++taken) {
-    const unicode::DecodedChar c = unicode::decode_utf8_at(text, pos);
-    if (is_control(c.code_point) || unicode::is_white_space(c.code_point)) {
+    const DecodedChar c = decode_utf8_at(text, pos);
+    if (is_control(c.code_point) || is_unicode_space(c.code_point)) {
       space_pending = !out.empty();
     } else {
       if (space_pending) out += ' ';
       space_pending = false;
       if (c.valid) out.append(text.substr(pos, c.length));
-      else unicode::append_utf8(out, unicode::kReplacementCharacter);
+      else append_utf8(out, kReplacementCharacter);
     }
     pos += c.length;
   }

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "convert/ebook/ebook_text.h"
+#include "lib/text.h"
 
 namespace brenlo {
 namespace {
@@ -76,26 +77,9 @@ void for_each_child_element(const xmlNode* parent, Visit visit) {
   }
 }
 
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 // Hrefs are URLs: "%20" stands for a space; a fragment or query is not part of the file's path.
 std::string href_path(std::string_view href) {
-  href = href.substr(0, href.find_first_of("#?"));
-  std::string out;
-  for (std::size_t i = 0; i < href.size(); ++i) {
-    if (href[i] == '%' && i + 2 < href.size() && hex_value(href[i + 1]) >= 0 && hex_value(href[i + 2]) >= 0) {
-      out += static_cast<char>(hex_value(href[i + 1]) * 16 + hex_value(href[i + 2]));
-      i += 2;
-    } else {
-      out += href[i];
-    }
-  }
-  return out;
+  return percent_decode(href.substr(0, href.find_first_of("#?")));
 }
 
 // `relative` joined to the folder `base` with "." and ".." resolved; nullopt for a path that

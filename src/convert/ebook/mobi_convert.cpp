@@ -12,7 +12,6 @@
 #include "convert/ebook/ebook_text.h"
 #include "convert/ebook/mobi_language.h"
 #include "convert/html/html_to_text.h"
-#include "convert/html/unicode_text.h"
 #include "lib/text.h"
 
 namespace brenlo {
@@ -54,7 +53,7 @@ std::string from_cp1252(std::string_view bytes) {
   for (const char c : bytes) {
     const auto byte = static_cast<unsigned char>(c);
     const char32_t cp = byte >= 0x80 && byte < 0xA0 ? char32_t{kCp1252High[byte - 0x80]} : char32_t{byte};
-    unicode::append_utf8(out, cp);
+    append_utf8(out, cp);
   }
   return out;
 }
@@ -74,7 +73,7 @@ Result<std::string> book_text(const std::string& path, const MOBIData* book) {
     return fail(internal_error("解析 MOBI '" + path + "' 失败：" + reason));
   }
   raw.resize(length);
-  return is_cp1252(book) ? from_cp1252(raw) : unicode::utf8_lossy(raw);
+  return is_cp1252(book) ? from_cp1252(raw) : utf8_lossy(raw);
 }
 
 // libmobi sizes each record as the next record's offset less its own, in unsigned arithmetic, and

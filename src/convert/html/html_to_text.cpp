@@ -7,7 +7,6 @@
 #include <memory>
 
 #include "convert/html/html_render.h"
-#include "convert/html/unicode_text.h"
 #include "lib/text.h"
 
 namespace brenlo {
@@ -35,7 +34,7 @@ bool starts_with_utf16_bom(std::string_view html) {
 HtmlDocument parse_in_declared_encoding(std::string_view html) {
   HtmlDocument document = parse_html(html, nullptr);
   if (document && document->encoding == nullptr && !is_valid_utf8(html) && !starts_with_utf16_bom(html)) {
-    const std::string repaired = unicode::utf8_lossy(html);
+    const std::string repaired = utf8_lossy(html);
     document = parse_html(repaired, "UTF-8");
   }
   return document;

@@ -1,6 +1,7 @@
 #include "convert/html/text_wrap.h"
 
-#include "convert/html/unicode_text.h"
+#include "convert/html/display_width.h"
+#include "lib/text.h"
 
 namespace brenlo {
 namespace {
@@ -33,14 +34,14 @@ void for_each_atom(std::string_view text, Visit visit) {
   bool space = false;
   bool previous_wide = false;
   for (std::size_t pos = 0; pos < text.size();) {
-    const unicode::DecodedChar c = unicode::decode_utf8_at(text, pos);
+    const DecodedChar c = decode_utf8_at(text, pos);
     const std::size_t start = pos;
     pos += c.length;
     if (c.code_point == U' ') {
       space = true;
       continue;
     }
-    const int width = unicode::display_width(c.code_point);
+    const int width = display_width(c.code_point);
     const bool starts_atom =
         !have_atom || space || (!is_closing_punctuation(c.code_point) && (width == 2 || previous_wide));
     if (starts_atom) {
@@ -63,8 +64,8 @@ std::vector<Atom> cut_atom(const Atom& atom, int first_width, int width) {
   std::vector<Atom> pieces{{atom.text.substr(0, 0), 0, atom.space_before}};
   int limit = first_width;
   for (std::size_t pos = 0; pos < atom.text.size();) {
-    const unicode::DecodedChar c = unicode::decode_utf8_at(atom.text, pos);
-    const int w = unicode::display_width(c.code_point);
+    const DecodedChar c = decode_utf8_at(atom.text, pos);
+    const int w = display_width(c.code_point);
     if (pieces.back().width + w > limit && pieces.back().width > 0) {
       pieces.push_back({atom.text.substr(pos, 0), 0, false});
       limit = width;
@@ -99,8 +100,8 @@ std::string with_plain_spaces(std::string line) {
 int text_width(std::string_view text) {
   int width = 0;
   for (std::size_t pos = 0; pos < text.size();) {
-    const unicode::DecodedChar c = unicode::decode_utf8_at(text, pos);
-    width += unicode::display_width(c.code_point);
+    const DecodedChar c = decode_utf8_at(text, pos);
+    width += display_width(c.code_point);
     pos += c.length;
   }
   return width;

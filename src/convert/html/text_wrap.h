@@ -13,7 +13,7 @@ namespace brenlo {
 // No-break spaces (U+00A0) hold words together and come out as plain spaces. `width` >= 2.
 std::vector<std::string> wrap_text(std::string_view paragraph, int width);
 
-// Columns the text takes (see unicode::display_width).
+// Columns the text takes (see display_width).
 int text_width(std::string_view text);
 
 }  // namespace brenlo

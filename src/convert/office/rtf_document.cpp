@@ -16,7 +16,6 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "convert/html/unicode_text.h"
 #include "convert/office/list_numbering.h"
 #include "convert/office/markdown_builder.h"
 #include "convert/office/office_formats.h"
@@ -41,7 +40,7 @@ std::string decode_code_page(std::string_view bytes, int code_page) {
     const std::size_t done = iconv(converter, &in, &in_left, &out_ptr, &out_left);
     out.append(buffer.data(), out_ptr);
     if (done == static_cast<std::size_t>(-1) && errno != E2BIG) {
-      unicode::append_utf8(out, 0xFFFD);
+      append_utf8(out, 0xFFFD);
       ++in;
       --in_left;
     }
@@ -224,7 +223,7 @@ class RtfReader {
     } else if (word == "u" && parameter) {
       flush_bytes();
       std::string utf8;
-      unicode::append_utf8(utf8, static_cast<char32_t>(*parameter < 0 ? *parameter + 65536 : *parameter));
+      append_utf8(utf8, static_cast<char32_t>(*parameter < 0 ? *parameter + 65536 : *parameter));
       text(utf8);
       skip_fallback(groups_.back().unicode_skip);
     } else if (const auto symbol = kSymbols.find(word); symbol != kSymbols.end()) {
@@ -334,8 +333,7 @@ class RtfReader {
 
   void flush_bytes() {
     if (bytes_.empty()) return;
-    const bool ascii = std::all_of(bytes_.begin(), bytes_.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-    paragraph_ += ascii ? bytes_ : decode_code_page(bytes_, code_page_);
+    paragraph_ += is_ascii(bytes_) ? bytes_ : decode_code_page(bytes_, code_page_);
     bytes_.clear();
   }
 

@@ -15,11 +15,11 @@
 #include <unordered_set>
 #include <vector>
 
-#include "convert/html/unicode_text.h"
+#include "convert/office/little_endian.h"
 #include "convert/office/markdown_builder.h"
 #include "convert/office/office_formats.h"
-#include "convert/office/little_endian.h"
 #include "convert/office/ole_container.h"
+#include "lib/text.h"
 
 namespace brenlo::office {
 namespace {
@@ -66,9 +66,9 @@ TextRole role_of(std::uint32_t text_type) {
 std::string atom_text(std::uint16_t type, std::string_view data) {
   std::string out;
   if (type == kTextCharsAtom) {
-    for (std::size_t i = 0; i + 1 < data.size(); i += 2) unicode::append_utf8(out, le16(data, i));
+    for (std::size_t i = 0; i + 1 < data.size(); i += 2) append_utf8(out, le16(data, i));
   } else {
-    for (const char c : data) unicode::append_utf8(out, static_cast<std::uint8_t>(c));
+    for (const char c : data) append_utf8(out, static_cast<std::uint8_t>(c));
   }
   return out;
 }

@@ -8,7 +8,6 @@
 #include <string_view>
 #include <vector>
 
-#include "convert/html/unicode_text.h"
 #include "convert/office/list_numbering.h"
 #include "convert/office/little_endian.h"
 #include "convert/office/markdown_builder.h"
@@ -174,7 +173,7 @@ void add_text(const DocumentText& text, const ParagraphFormats& formats, Markdow
     } else if (c == 0x1E) {
       paragraph += '-';
     } else if (c >= 0x20 && c != 0x1F) {
-      unicode::append_utf8(paragraph, c);
+      append_utf8(paragraph, c);
     }
   }
   if (!rows.empty()) flush_rows();

@@ -6,7 +6,7 @@
 #include <system_error>
 
 #include "convert/convert.h"
-#include "convert/html/unicode_text.h"
+#include "lib/text.h"
 #include "platform/file_system.h"
 #include "platform/folders.h"
 
@@ -60,7 +60,7 @@ Result<std::filesystem::path> parse_cache_dir() {
 }
 
 ParseCachePaths parse_cache_paths(const std::filesystem::path& cache_dir, std::string_view source_path) {
-  std::string key = sha256_hex(unicode::utf8_lossy(source_path)).substr(0, kKeyLength);
+  std::string key = sha256_hex(utf8_lossy(source_path)).substr(0, kKeyLength);
   return {key, cache_dir / (key + ".txt"), cache_dir / (key + ".meta.json")};
 }
 

@@ -16,7 +16,7 @@
 namespace brenlo {
 
 // What the parse commands accept (the path guard's allow-list), 71 extensions.
-inline constexpr std::array<std::string_view, 71> PARSE_DOCUMENT_EXTENSIONS = {
+inline constexpr std::array<std::string_view, 71> kParseDocumentExtensions = {
     "md",   "markdown", "mdown", "mkd",  "txt",  "km",   "org",  "pdf",  "epub", "mobi",    "doc",
     "docx", "docm",     "ppt",   "pps",  "pot",  "pptx", "pptm", "ppsx", "ppsm", "xls",     "xlsx",
     "xlsm", "xlsb",     "odt",   "ods",  "odp",  "rtf",  "png",  "jpg",  "jpeg", "gif",     "webp",

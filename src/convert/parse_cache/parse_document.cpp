@@ -4,6 +4,7 @@
 #include "convert/parse_cache/key_lock.h"
 #include "convert/parse_cache/parse_cache.h"
 #include "convert/read_text.h"
+#include "lib/path_text.h"
 #include "lib/timestamp.h"
 #include "lib/ui_language.h"
 #include "platform/atomic_file.h"
@@ -34,7 +35,7 @@ bool names_regular_file(const std::filesystem::path& path) {
 std::optional<DocumentMeta> usable_record(const Request& request) {
   std::optional<DocumentMeta> meta = read_document_meta(request.paths.meta_file);
   if (!meta || meta->version != kDocumentMetaVersion) return std::nullopt;
-  if (is_office_extension(request.extension) && meta->parser != OFFICE_PARSER_ID) return std::nullopt;
+  if (is_office_extension(request.extension) && meta->parser != kOfficeParserId) return std::nullopt;
   const bool record_english = parse_ui_language(meta->locale) == UiLanguage::English;
   if (record_english != request.english) return std::nullopt;
   if (!names_regular_file(request.paths.text_file)) return std::nullopt;

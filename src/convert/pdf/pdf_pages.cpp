@@ -4,7 +4,6 @@
 #include <optional>
 #include <vector>
 
-#include "convert/html/unicode_text.h"
 #include "lib/text.h"
 #include "platform/file_system.h"
 
@@ -26,7 +25,7 @@ std::string utf16_to_utf8(const std::vector<unsigned short>& units) {
     const bool pair = unit >= 0xD800 && unit <= 0xDBFF && i + 1 < units.size() &&
                       units[i + 1] >= 0xDC00 && units[i + 1] <= 0xDFFF;
     encoded.clear();
-    unicode::append_utf8(encoded, pair ? 0x10000 + ((unit - 0xD800) << 10) + (units[++i] - 0xDC00) : unit);
+    append_utf8(encoded, pair ? 0x10000 + ((unit - 0xD800) << 10) + (units[++i] - 0xDC00) : unit);
     out.replace(size, encoded.size(), encoded);
     size += encoded.size();
   }

@@ -6,11 +6,11 @@
 #include <cstring>
 #include <optional>
 
-#include "convert/html/unicode_text.h"
 #include "convert/office/little_endian.h"
 #include "convert/office/ole_container.h"
 #include "convert/sheet/biff_values.h"
 #include "convert/sheet/sheet_readers.h"
+#include "lib/text.h"
 
 namespace brenlo::sheet {
 namespace {
@@ -54,7 +54,7 @@ class StringReader {
         continue;
       }
       char32_t code = wide ? static_cast<char32_t>(word()) : static_cast<char32_t>(byte());
-      unicode::append_utf8(out, code);
+      append_utf8(out, code);
       --count;
     }
     skip(runs * 4 + extension);

@@ -4,11 +4,11 @@
 #include <bit>
 #include <optional>
 
-#include "convert/html/unicode_text.h"
 #include "convert/office/office_zip.h"
 #include "convert/sheet/biff_values.h"
 #include "convert/sheet/ooxml_package.h"
 #include "convert/sheet/sheet_readers.h"
+#include "lib/text.h"
 
 namespace brenlo::sheet {
 namespace {
@@ -45,7 +45,7 @@ struct DataReader {
       return {};
     }
     std::string out;
-    for (std::uint64_t i = 0; i < count; ++i) unicode::append_utf8(out, static_cast<char32_t>(take(2)));
+    for (std::uint64_t i = 0; i < count; ++i) append_utf8(out, static_cast<char32_t>(take(2)));
     return out;
   }
 };

@@ -2,7 +2,6 @@
 
 #include <array>
 
-#include "convert/html/unicode_text.h"
 #include "lib/text.h"
 
 namespace brenlo::zip {
@@ -35,7 +34,7 @@ std::string decode_zip_entry_name(std::span<const std::uint8_t> stored) {
   std::string name;
   name.reserve(stored.size() * 2);
   for (const std::uint8_t byte : stored) {
-    unicode::append_utf8(name, byte < 0x80 ? char32_t{byte} : char32_t{kCp437High[byte - 0x80]});
+    append_utf8(name, byte < 0x80 ? char32_t{byte} : char32_t{kCp437High[byte - 0x80]});
   }
   return name;
 }

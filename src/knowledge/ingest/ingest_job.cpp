@@ -6,7 +6,6 @@
 #include <system_error>
 #include <vector>
 
-#include "convert/html/unicode_text.h"
 #include "convert/parse_cache/parse_cache.h"
 #include "knowledge/ingest/generated_pages.h"
 #include "knowledge/ingest/job_progress.h"
@@ -133,7 +132,7 @@ Result<void> write_page(const IngestJob& job, JobState& state, const std::string
 }
 
 std::string source_name_of(const fs::path& source, const std::string& source_path) {
-  const std::string name = unicode::utf8_lossy(source.filename().string());
+  const std::string name = utf8_lossy(source.filename().string());
   return name.empty() ? source_path : name;
 }
 

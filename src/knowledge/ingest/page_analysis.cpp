@@ -10,7 +10,6 @@
 #include "config/json_fields.h"
 #include "convert/parse_cache/parse_cache.h"
 #include "knowledge/prompt/ingest_prompts.h"
-#include "knowledge/retriever/char_count.h"
 #include "lib/text.h"
 
 namespace brenlo {
@@ -77,7 +76,7 @@ PageAnalysis normalize_page_analysis(PageAnalysis analysis, std::string_view sou
     analysis.summary = "由 " + std::string(source_name) + " 编译生成的知识页面";
   }
   if (trim_unicode(analysis.page_type).empty()) analysis.page_type = "concepts";
-  analysis.title = std::string(head_chars(analysis.title, kMaxTitleChars));
+  analysis.title = std::string(first_chars(analysis.title, kMaxTitleChars));
   analysis.topics = normalize_terms(analysis.topics);
   analysis.links = normalize_terms(analysis.links);
   return analysis;
@@ -113,7 +112,7 @@ std::string_view page_type_dir(std::string_view page_type) {
 }
 
 std::string page_slug(std::string_view title) {
-  const std::string_view text = head_chars(trim_unicode(title), kMaxTitleChars);
+  const std::string_view text = first_chars(trim_unicode(title), kMaxTitleChars);
   std::string slug;
   bool pending_dash = false;
   for (std::size_t at = 0; at < text.size();) {

@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "knowledge/store/knowledge_paths.h"
-#include "lib/timestamp.h"
+#include "lib/path_text.h"
 
 namespace brenlo {
 namespace {
@@ -48,8 +48,8 @@ void scan_folder(const KnowledgeLayout& layout, const fs::path& folder, std::vec
 }  // namespace
 
 bool is_source_extension(std::string_view extension) {
-  return std::ranges::find(TEXT_SOURCE_EXTENSIONS, extension) != TEXT_SOURCE_EXTENSIONS.end() ||
-         std::ranges::find(DOCUMENT_SOURCE_EXTENSIONS, extension) != DOCUMENT_SOURCE_EXTENSIONS.end();
+  return std::ranges::find(kTextSourceExtensions, extension) != kTextSourceExtensions.end() ||
+         std::ranges::find(kDocumentSourceExtensions, extension) != kDocumentSourceExtensions.end();
 }
 
 std::vector<fs::path> scan_raw_sources(const KnowledgeLayout& layout) {

@@ -12,9 +12,9 @@
 namespace brenlo {
 
 // Sources read as text.
-inline constexpr std::array<std::string_view, 6> TEXT_SOURCE_EXTENSIONS = {"md", "markdown", "txt", "org", "html", "htm"};
+inline constexpr std::array<std::string_view, 6> kTextSourceExtensions = {"md", "markdown", "txt", "org", "html", "htm"};
 // Sources converted to text first.
-inline constexpr std::array<std::string_view, 13> DOCUMENT_SOURCE_EXTENSIONS = {
+inline constexpr std::array<std::string_view, 13> kDocumentSourceExtensions = {
     "pdf", "doc", "docx", "xls", "xlsx", "ppt", "pptx", "odt", "ods", "odp", "rtf", "epub", "mobi"};
 
 // True when the lower-cased extension (without the dot) is one of the nineteen above.

@@ -5,11 +5,11 @@
 #include <system_error>
 
 #include "convert/convert.h"
-#include "convert/html/unicode_text.h"
 #include "knowledge/ingest/source_scan.h"
 #include "knowledge/store/knowledge_paths.h"
+#include "lib/path_text.h"
 #include "lib/runtime.h"
-#include "lib/timestamp.h"
+#include "lib/text.h"
 #include "platform/atomic_file.h"
 
 namespace brenlo {
@@ -28,7 +28,7 @@ Result<std::string> read_text_source(const std::filesystem::path& source) {
   if (!error) error = read_file(source, bytes, kMaxIngestTextBytes);
   if (error == std::errc::file_too_large) return fail(too_large(source));
   if (error) return fail(internal_error("读取资料失败 " + source.string() + ": " + error.message()));
-  return unicode::utf8_lossy(bytes);
+  return utf8_lossy(bytes);
 }
 
 Result<std::string> convert_source(const std::filesystem::path& source) {
@@ -54,7 +54,7 @@ bool resolves_inside(const std::filesystem::path& root, const std::filesystem::p
 Result<std::string> read_source_text(const std::filesystem::path& root, const std::filesystem::path& source) {
   if (!resolves_inside(root, source)) return fail(invalid_argument("资料不在仓库目录内：" + source.string()));
   const std::string extension = lowercase_extension(source.string());
-  const bool is_text = std::ranges::find(TEXT_SOURCE_EXTENSIONS, extension) != TEXT_SOURCE_EXTENSIONS.end();
+  const bool is_text = std::ranges::find(kTextSourceExtensions, extension) != kTextSourceExtensions.end();
   return is_text ? read_text_source(source) : convert_source(source);
 }
 

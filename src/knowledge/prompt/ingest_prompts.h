@@ -22,16 +22,16 @@ struct KnowledgeRules {
 };
 
 // The fixed system prompts of step 1 (metadata) and step 2 (body).
-extern const std::string_view INGEST_ANALYSIS_PROMPT;
-extern const std::string_view INGEST_WRITING_PROMPT;
+extern const std::string_view kIngestAnalysisPrompt;
+extern const std::string_view kIngestWritingPrompt;
 
 // What a job writes to wiki/_meta/schema.md and purpose.md when the file is missing.
-extern const std::string_view DEFAULT_SCHEMA_TEXT;
-extern const std::string_view DEFAULT_PURPOSE_TEXT;
+extern const std::string_view kDefaultSchemaText;
+extern const std::string_view kDefaultPurposeText;
 
 // The headings that introduce each rule text inside a system prompt.
-extern const std::string_view PURPOSE_RULES_HEADING;
-extern const std::string_view SCHEMA_RULES_HEADING;
+extern const std::string_view kPurposeRulesHeading;
+extern const std::string_view kSchemaRulesHeading;
 
 inline constexpr std::size_t kMaxRuleChars = 4000;
 inline constexpr std::size_t kMaxSourceChars = 12000;

@@ -32,8 +32,8 @@ std::string rule_text(const fs::path& file) {
 }  // namespace
 
 Result<void> ensure_default_rules(const KnowledgeLayout& layout) {
-  if (auto schema = ensure_rule_file(layout, layout.schema_md, DEFAULT_SCHEMA_TEXT); !schema) return schema;
-  return ensure_rule_file(layout, layout.purpose_md, DEFAULT_PURPOSE_TEXT);
+  if (auto schema = ensure_rule_file(layout, layout.schema_md, kDefaultSchemaText); !schema) return schema;
+  return ensure_rule_file(layout, layout.purpose_md, kDefaultPurposeText);
 }
 
 KnowledgeRules read_knowledge_rules(const KnowledgeLayout& layout) {

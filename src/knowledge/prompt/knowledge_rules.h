@@ -9,7 +9,7 @@
 
 namespace brenlo {
 
-// Writes DEFAULT_SCHEMA_TEXT to schema.md, then DEFAULT_PURPOSE_TEXT to purpose.md, each only
+// Writes kDefaultSchemaText to schema.md, then kDefaultPurposeText to purpose.md, each only
 // when the file does not exist, through write_file_atomic (base: the wiki folder). A file that
 // cannot even be examined stops the work with the internal error
 // "读取规则文件失败：<path>: <system error>" rather than being replaced; write errors are

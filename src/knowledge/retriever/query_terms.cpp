@@ -2,19 +2,10 @@
 
 #include <algorithm>
 
-#include "knowledge/retriever/char_count.h"
+#include "lib/text.h"
 
 namespace brenlo {
 namespace {
-
-// The scalar value of one sequence as utf8_char_length cut it; a stray byte stands for itself.
-char32_t decode(std::string_view bytes) {
-  const auto lead = static_cast<unsigned char>(bytes[0]);
-  if (bytes.size() == 1) return lead;
-  char32_t value = lead & (0xFF >> (bytes.size() + 1));
-  for (std::size_t i = 1; i < bytes.size(); ++i) value = (value << 6) | (static_cast<unsigned char>(bytes[i]) & 0x3F);
-  return value;
-}
 
 bool is_cjk(char32_t c) {
   return (c >= 0xAC00 && c <= 0xD7AF) || (c >= 0x3040 && c <= 0x30FF) || (c >= 0x3400 && c <= 0x4DBF) ||
@@ -43,9 +34,10 @@ std::vector<std::string> extract_query_terms(std::string_view question) {
   std::string word;
   std::vector<std::string> cjk_run;
   for (std::size_t at = 0; at < question.size();) {
-    const std::string_view bytes = question.substr(at, utf8_char_length(question, at));
+    const DecodedChar decoded = decode_utf8_at(question, at);
+    const std::string_view bytes = question.substr(at, decoded.length);
     at += bytes.size();
-    const char32_t c = decode(bytes);
+    const char32_t c = decoded.code_point;
     if (is_ascii_alnum(c)) {
       push_cjk_terms(cjk_run, terms);
       word.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : static_cast<char>(c));

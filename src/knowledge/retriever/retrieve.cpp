@@ -6,11 +6,9 @@
 #include <system_error>
 #include <utility>
 
-#include "knowledge/retriever/char_count.h"
 #include "knowledge/retriever/query_terms.h"
 #include "knowledge/store/knowledge_paths.h"
 #include "lib/text.h"
-#include "llm/client/http_transport.h"
 #include "platform/atomic_file.h"
 
 namespace brenlo {
@@ -61,7 +59,7 @@ std::size_t retrieval_budget(std::uint32_t context_size) {
 
 std::vector<std::pair<std::string, WikiPage>> load_wiki_candidates(const KnowledgeLayout& layout) {
   std::vector<std::pair<std::string, WikiPage>> pages;
-  for (const std::string_view folder : WIKI_PAGE_FOLDERS) load_folder_pages(layout, layout.wiki / folder, pages);
+  for (const std::string_view folder : kWikiPageFolders) load_folder_pages(layout, layout.wiki / folder, pages);
   std::ranges::sort(pages, {}, &std::pair<std::string, WikiPage>::first);
   return pages;
 }

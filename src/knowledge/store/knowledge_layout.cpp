@@ -71,7 +71,7 @@ Result<void> check_knowledge_layout(const KnowledgeLayout& layout) {
 Result<void> ensure_knowledge_dirs(const KnowledgeLayout& layout) {
   std::vector<std::filesystem::path> folders = {layout.raw_sources, layout.raw_assets, layout.wiki, layout.meta,
                                                 layout.state};
-  for (const std::string_view name : WIKI_PAGE_FOLDERS) folders.push_back(layout.wiki / name);
+  for (const std::string_view name : kWikiPageFolders) folders.push_back(layout.wiki / name);
   for (const auto& folder : folders) {
     std::error_code error;
     std::filesystem::create_directories(folder, error);

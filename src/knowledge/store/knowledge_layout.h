@@ -33,7 +33,7 @@ struct KnowledgeLayout {
 };
 
 // The page folders directly under wiki/, in their fixed order. Retrieval reads pages from these only.
-inline constexpr std::array<std::string_view, 6> WIKI_PAGE_FOLDERS = {"entities", "concepts",  "sources",
+inline constexpr std::array<std::string_view, 6> kWikiPageFolders = {"entities", "concepts",  "sources",
                                                                       "queries",  "synthesis", "comparisons"};
 
 // The sixteen paths derived from a root; touches no file.

@@ -12,34 +12,10 @@ std::filesystem::path without_trailing_separator(const std::filesystem::path& pa
   return (!path.has_filename() && path.has_relative_path()) ? path.parent_path() : path;
 }
 
-// Length of the well-formed UTF-8 sequence at `at`, 0 when the byte there starts none.
-std::size_t utf8_sequence_length(std::string_view text, std::size_t at) {
-  for (std::size_t length = 1; length <= 4 && at + length <= text.size(); ++length) {
-    if (is_valid_utf8(text.substr(at, length))) return length;
-  }
-  return 0;
-}
-
 // File names are bytes; the names recorded in the knowledge base are text.
-std::string utf8_with_replacements(std::string_view bytes) {
-  if (is_valid_utf8(bytes)) return std::string(bytes);
-  std::string text;
-  for (std::size_t at = 0; at < bytes.size();) {
-    const std::size_t length = utf8_sequence_length(bytes, at);
-    if (length == 0) {
-      text += "\uFFFD";
-      at += 1;
-    } else {
-      text.append(bytes.substr(at, length));
-      at += length;
-    }
-  }
-  return text;
-}
-
 std::string component_text(const std::filesystem::path& component) {
   if (component == "/") return "";  // the root: joined with "/" it gives the leading separator
-  return utf8_with_replacements(component.native());
+  return utf8_lossy(component.native());
 }
 
 }  // namespace

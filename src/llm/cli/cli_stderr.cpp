@@ -10,25 +10,14 @@ namespace {
 constexpr std::size_t kKeptBytes = 64 * 1024;
 constexpr std::size_t kShownChars = 400;
 
-bool is_continuation(char byte) { return (static_cast<unsigned char>(byte) & 0xC0) == 0x80; }
-
 // The text without a last UTF-8 sequence that lacks its final bytes.
 std::string_view without_split_sequence(std::string_view text) {
   std::size_t lead = text.size();
-  while (lead > 0 && text.size() - lead < 4 && is_continuation(text[lead - 1])) --lead;
+  while (lead > 0 && text.size() - lead < 4 && is_utf8_continuation(text[lead - 1])) --lead;
   if (lead == 0) return text;
   const auto byte = static_cast<unsigned char>(text[lead - 1]);
   const std::size_t length = byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : byte >= 0xC0 ? 2 : 1;
   return lead - 1 + length > text.size() ? text.substr(0, lead - 1) : text;
-}
-
-std::string first_chars(std::string_view text, std::size_t count) {
-  std::size_t end = 0;
-  for (std::size_t seen = 0; end < text.size() && seen < count; ++seen) {
-    ++end;
-    while (end < text.size() && is_continuation(text[end])) ++end;
-  }
-  return std::string(text.substr(0, end));
 }
 
 }  // namespace
@@ -42,7 +31,7 @@ void keep_stderr(StderrHead& head, std::string_view chunk) {
 std::string shown_stderr(const StderrHead& head) {
   const std::string_view text = head.cut ? without_split_sequence(head.bytes) : std::string_view(head.bytes);
   if (!is_valid_utf8(text)) return {};
-  return first_chars(trim_unicode(text), kShownChars);
+  return std::string(first_chars(trim_unicode(text), kShownChars));
 }
 
 }  // namespace brenlo

@@ -45,13 +45,13 @@ Json temperature_view(float temperature) {
 
 Json provider_keys_view() {
   Json keys = Json::array();
-  for (const ProviderPreset& preset : PROVIDER_PRESETS) keys.push_back(preset.id);
+  for (const ProviderPreset& preset : kProviderPresets) keys.push_back(preset.id);
   return keys;
 }
 
 Json presets_view() {
   Json presets = Json::array();
-  for (const ProviderPreset& preset : PROVIDER_PRESETS) presets.push_back(preset_view(preset));
+  for (const ProviderPreset& preset : kProviderPresets) presets.push_back(preset_view(preset));
   return presets;
 }
 

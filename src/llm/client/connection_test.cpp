@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "lib/text.h"
 #include "llm/cli/claude_executable.h"
 #include "llm/client/completion.h"
 #include "llm/client/connection_test_probe.h"

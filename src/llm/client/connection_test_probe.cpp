@@ -85,7 +85,7 @@ Result<std::string> probe_claude_version(const std::filesystem::path& program, s
   auto exit_code = wait_for_exit(*child, deadline, timeout_ms);
   if (!exit_code) return fail(exit_code.error());
   if (*exit_code != 0) return fail(internal_error("claude --version 执行失败"));
-  return std::string(trim_unicode(llm_http::lossy_utf8(*output)));
+  return std::string(trim_unicode(utf8_lossy(*output)));
 }
 
 }  // namespace brenlo

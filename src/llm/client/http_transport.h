@@ -34,9 +34,6 @@ inline constexpr std::size_t kMaxLlmEventBytes = std::size_t{4} << 20;
 
 using HttpHeaders = std::vector<std::pair<std::string, std::string>>;
 
-// The first `count` characters of the text, followed by "…" when it had more.
-std::string truncate_chars(std::string_view text, std::size_t count);
-
 // The base URL without its trailing "/"s, followed by "/messages" (Anthropic mode, any
 // provider), "/v1/chat/completions" (provider "ollama-local", a trailing "/v1" of the base
 // removed first) or "/chat/completions".

@@ -9,9 +9,6 @@
 
 namespace brenlo::llm_http {
 
-// The bytes as text, each invalid UTF-8 sequence replaced by U+FFFD.
-std::string lossy_utf8(std::string_view bytes);
-
 // The text with every occurrence of the configured key (trimmed) replaced by "***", escaped
 // occurrences included (see mask_secret). Texts from a provider are masked before any cut.
 std::string mask_key(const LlmConfig& config, std::string_view text);

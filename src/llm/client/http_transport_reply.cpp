@@ -106,7 +106,7 @@ StreamEvent read_chat_completions_event(const Json& payload, StreamState& state)
 }
 
 StreamEvent read_stream_event(std::string_view payload_text, StreamState& state) {
-  const std::optional<Json> payload = parse_json(llm_http::lossy_utf8(payload_text));
+  const std::optional<Json> payload = parse_json(utf8_lossy(payload_text));
   if (!payload) return {};
   return state.anthropic ? read_anthropic_event(*payload, state) : read_chat_completions_event(*payload, state);
 }
@@ -174,7 +174,7 @@ Result<LlmReply> read_llm_reply(LlmHttpResponse& response, const LlmConfig& conf
   if (!body) return fail(llm_http::failure(config, "读取模型响应失败：", body.error()));
   if (!is_success(response.status())) return fail(llm_status_error(config, response.status(), *body));
   std::string parse_error;
-  const std::optional<Json> document = parse_json(llm_http::lossy_utf8(*body), &parse_error);
+  const std::optional<Json> document = parse_json(utf8_lossy(*body), &parse_error);
   if (!document) return fail(llm_http::failure(config, "解析 LLM 响应失败：", parse_error));
   const bool anthropic = is_anthropic_mode(config.api_mode);
   LlmReply reply{whole_reply_text(*document, anthropic), whole_reply_usage(*document, anthropic)};

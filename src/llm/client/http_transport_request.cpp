@@ -101,12 +101,6 @@ std::string_view reason_phrase(long status) {
 
 namespace llm_http {
 
-std::string lossy_utf8(std::string_view bytes) {
-  if (is_valid_utf8(bytes)) return std::string(bytes);
-  // The JSON writer replaces invalid sequences; reading its output back gives the mended text.
-  return parse_json(dump_compact(Json(std::string(bytes))))->get<std::string>();
-}
-
 std::string mask_key(const LlmConfig& config, std::string_view text) {
   return mask_secret(text, trimmed_key(config));
 }
@@ -116,15 +110,6 @@ AppError failure(const LlmConfig& config, std::string_view prefix, std::string_v
 }
 
 }  // namespace llm_http
-
-std::string truncate_chars(std::string_view text, std::size_t count) {
-  std::size_t chars = 0;
-  for (std::size_t at = 0; at < text.size(); ++at) {
-    const bool starts_char = (static_cast<unsigned char>(text[at]) & 0xC0) != 0x80;
-    if (starts_char && chars++ == count) return std::string(text.substr(0, at)) + "\u2026";
-  }
-  return std::string(text);
-}
 
 std::string llm_endpoint_url(const LlmConfig& config) {
   std::string_view base = config.base_url;
@@ -183,7 +168,7 @@ void apply_llm_auth_headers(HttpHeaders& headers, const LlmConfig& config) {
 AppError llm_status_error(const LlmConfig& config, long status, std::string_view body) {
   const std::string prefix = "模型返回 " + std::to_string(status) + " " + std::string(reason_phrase(status)) + "：";
   // Masked before the cut, so that no part of a key the provider echoed survives at the edge.
-  const std::string text = llm_http::mask_key(config, llm_http::lossy_utf8(body));
+  const std::string text = llm_http::mask_key(config, utf8_lossy(body));
   return internal_error(prefix + truncate_chars(text, kErrorBodyChars));
 }
 

@@ -21,7 +21,7 @@ constexpr std::array<std::string_view, 21> kZhipuModels = {
 
 }  // namespace
 
-const std::array<ProviderPreset, 5> PROVIDER_PRESETS = {{
+const std::array<ProviderPreset, 5> kProviderPresets = {{
     {.id = "claude-code-cli",
      .label = "Claude Code CLI (local)",
      .hint = "Uses the local `claude` binary \u2014 no API key needed",
@@ -76,12 +76,12 @@ const std::array<ProviderPreset, 5> PROVIDER_PRESETS = {{
 
 const ProviderPreset& find_provider_preset(std::string_view id) {
   const auto found =
-      std::find_if(PROVIDER_PRESETS.begin(), PROVIDER_PRESETS.end(), [&](const auto& preset) { return preset.id == id; });
-  return found != PROVIDER_PRESETS.end() ? *found : PROVIDER_PRESETS.back();
+      std::find_if(kProviderPresets.begin(), kProviderPresets.end(), [&](const auto& preset) { return preset.id == id; });
+  return found != kProviderPresets.end() ? *found : kProviderPresets.back();
 }
 
 bool is_known_provider(std::string_view id) {
-  return std::any_of(PROVIDER_PRESETS.begin(), PROVIDER_PRESETS.end(),
+  return std::any_of(kProviderPresets.begin(), kProviderPresets.end(),
                      [&](const auto& preset) { return preset.id == id; });
 }
 

@@ -37,7 +37,7 @@ inline constexpr std::string_view kMockProvider = "mock";
 inline constexpr std::string_view kCustomProvider = "custom";
 
 // The five presets in list order; the last one, "custom", is the fallback of every lookup.
-extern const std::array<ProviderPreset, 5> PROVIDER_PRESETS;
+extern const std::array<ProviderPreset, 5> kProviderPresets;
 
 // The preset whose id equals `id` byte for byte, else the "custom" preset.
 const ProviderPreset& find_provider_preset(std::string_view id);

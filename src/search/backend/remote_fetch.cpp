@@ -2,7 +2,7 @@
 #include <algorithm>
 
 #include "config/app_config.h"
-#include "convert/html/unicode_text.h"
+#include "lib/text.h"
 #include "remote/remote_client.h"
 #include "remote/remote_files.h"
 #include "search/backend/remote_target.h"
@@ -29,7 +29,7 @@ FetchOutcome fetch_remote_text(const std::string& project_id, const std::string&
     return failure(is_permanent_status(reply->status) ? CappedRead::Kind::Permanent : CappedRead::Kind::Transient,
                    "远程请求失败（" + std::to_string(reply->status) + "）：" + remote_error_detail(*reply));
   }
-  std::string decoded = unicode::utf8_lossy(reply->body);
+  std::string decoded = utf8_lossy(reply->body);
   std::string().swap(reply->body);  // a large note is held once at a time, not as body and text
   std::string text = extract_remote_text(std::move(decoded));
   if (text.find('\0') != std::string::npos) {

@@ -12,7 +12,6 @@
 #include "lib/timestamp.h"
 #include "platform/folders.h"
 #include "remote/remote_files.h"
-#include "search/matcher/utf8.h"
 #include "search/shard/shard_format.h"
 
 namespace brenlo::search {
@@ -102,11 +101,11 @@ std::string sanitize_path_segment(std::string_view text) {
   std::string cleaned;
   std::size_t pos = 0;
   for (std::size_t chars = 0; pos < trimmed.size() && chars < kSegmentChars; ++chars) {
-    char32_t cp = 0;
-    const std::size_t length = decode_utf8_at(trimmed, pos, cp);
-    if (cp == U'-' || is_unicode_alphanumeric(cp)) cleaned.append(trimmed.substr(pos, length));
+    const DecodedChar decoded = decode_utf8_at(trimmed, pos);
+    const char32_t cp = decoded.code_point;
+    if (cp == U'-' || is_unicode_alphanumeric(cp)) cleaned.append(trimmed.substr(pos, decoded.length));
     else cleaned.push_back('_');
-    pos += length;
+    pos += decoded.length;
   }
   if (cleaned.empty()) cleaned = "unnamed";
   char hash[16];
@@ -135,7 +134,7 @@ Result<std::vector<IndexFileRecord>> list_remote_files_blocking(RemoteSearchTarg
     }
   }
   const ExtensionList extensions =
-      scope == SearchScope::Mindmap ? ExtensionList(MINDMAP_EXTENSIONS) : ExtensionList(MARKDOWN_EXTENSIONS);
+      scope == SearchScope::Mindmap ? ExtensionList(kMindmapExtensions) : ExtensionList(kMarkdownExtensions);
   auto entries = list_project_files(load_app_config(), target.project_id, std::nullopt, true, std::nullopt, extensions);
   if (!entries) return fail(entries.error());
 

@@ -2,7 +2,6 @@
 
 #include "lib/json_writer.h"
 #include "lib/text.h"
-#include "search/matcher/utf8.h"
 #include "search/shard/json_cursor.h"
 
 namespace brenlo::search {

@@ -1,7 +1,7 @@
 #include "search/index/tokenizer.h"
 
+#include "lib/text.h"
 #include "search/matcher/case_fold.h"
-#include "search/matcher/utf8.h"
 
 namespace brenlo::search {
 namespace {
@@ -34,8 +34,9 @@ std::vector<std::string> tokenize(std::string_view raw) {
     cjk.clear();
   };
   for (std::size_t pos = 0; pos < text.size();) {
-    char32_t cp = 0;
-    const std::size_t len = decode_utf8_at(text, pos, cp);
+    const DecodedChar decoded = decode_utf8_at(text, pos);
+    const char32_t cp = decoded.code_point;
+    const std::size_t len = decoded.length;
     if (len == 1 && is_ascii_alnum(cp)) {
       end_cjk();
       word.push_back(static_cast<char>(cp));

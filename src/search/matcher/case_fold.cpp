@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "search/matcher/utf8.h"
+#include "lib/text.h"
 
 namespace brenlo::search {
 namespace {
@@ -34,16 +34,15 @@ void append_folded(std::string_view text, std::string& out) {
       ++pos;
       continue;
     }
-    char32_t cp = 0;
-    const std::size_t len = decode_utf8_at(text, pos, cp);
-    if (len == 1) {
+    const DecodedChar decoded = decode_utf8_at(text, pos);
+    if (!decoded.valid) {
       out.push_back(text[pos]);  // an invalid byte stays as it is
     } else {
-      const char32_t folded = fold_code_point(cp);
-      if (folded == cp) out.append(text.substr(pos, len));
+      const char32_t folded = fold_code_point(decoded.code_point);
+      if (folded == decoded.code_point) out.append(text.substr(pos, decoded.length));
       else append_utf8(out, folded);
     }
-    pos += len;
+    pos += decoded.length;
   }
 }
 
@@ -78,10 +77,9 @@ bool folds_as_ascii(std::string_view text) {
       pos += 3;
       continue;
     }
-    char32_t cp = 0;
-    const std::size_t len = decode_utf8_at(text, pos, cp);
-    if (len > 1 && fold_code_point(cp) != cp) return false;
-    pos += len;
+    const DecodedChar decoded = decode_utf8_at(text, pos);
+    if (decoded.valid && fold_code_point(decoded.code_point) != decoded.code_point) return false;
+    pos += decoded.length;
   }
   return true;
 }

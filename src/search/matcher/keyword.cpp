@@ -1,8 +1,8 @@
 #include "search/matcher/keyword.h"
 
+#include "lib/text.h"
 #include "search/matcher/case_fold.h"
 #include "search/matcher/substring.h"
-#include "search/matcher/utf8.h"
 
 namespace brenlo::search {
 
@@ -10,9 +10,9 @@ std::vector<std::string> split_terms(std::string_view keyword) {
   std::vector<std::string> terms;
   std::size_t start = 0;
   for (std::size_t pos = 0; pos < keyword.size();) {
-    char32_t cp = 0;
-    const std::size_t len = decode_utf8_at(keyword, pos, cp);
-    if (is_unicode_space(cp)) {
+    const DecodedChar decoded = decode_utf8_at(keyword, pos);
+    const std::size_t len = decoded.length;
+    if (is_unicode_space(decoded.code_point)) {
       if (pos > start) terms.emplace_back(keyword.substr(start, pos - start));
       start = pos + len;
     }

@@ -1,15 +1,15 @@
 #include "search/matcher/snippet.h"
 
+#include "lib/text.h"
 #include "search/matcher/lines.h"
-#include "search/matcher/utf8.h"
 
 namespace brenlo::search {
 
 std::string build_snippet(std::string_view text, std::size_t snippet_chars) {
   if (snippet_chars == 0) return std::string();
   // Count only as far as needed: a long line is not walked to its end.
-  const std::size_t cut = prefix_bytes(text, snippet_chars - 1);
-  if (cut == text.size() || cut + prefix_bytes(text.substr(cut), 1) == text.size()) return std::string(text);
+  const std::size_t cut = first_chars(text, snippet_chars - 1).size();
+  if (cut == text.size() || cut + first_chars(text.substr(cut), 1).size() == text.size()) return std::string(text);
   std::string snippet(text.substr(0, cut));
   snippet += "\u2026";
   return snippet;

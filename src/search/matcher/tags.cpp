@@ -1,7 +1,6 @@
 #include "search/matcher/tags.h"
 
 #include "lib/text.h"
-#include "search/matcher/utf8.h"
 
 namespace brenlo::search {
 namespace {
@@ -90,18 +89,15 @@ void scan_inline_tags(std::string_view line, std::size_t line_number,
     bool starts = pos == 0;
     if (!starts) {
       std::size_t before = pos - 1;
-      while (before > 0 && (static_cast<unsigned char>(line[before]) & 0xC0) == 0x80) --before;
-      char32_t previous = 0;
-      decode_utf8_at(line, before, previous);
-      starts = starts_tag(previous);
+      while (before > 0 && is_utf8_continuation(line[before])) --before;
+      starts = starts_tag(decode_utf8_at(line, before).code_point);
     }
     std::size_t end = pos + 1;
     if (starts) {
-      char32_t stop = 0;
       while (end < line.size()) {
-        const std::size_t step = decode_utf8_at(line, end, stop);
-        if (ends_tag(stop)) break;
-        end += step;
+        const DecodedChar stop = decode_utf8_at(line, end);
+        if (ends_tag(stop.code_point)) break;
+        end += stop.length;
       }
       if (end > pos + 1) out.push_back({line_number, std::string(line.substr(pos + 1, end - pos - 1))});
     }

@@ -19,8 +19,8 @@ Result<OfflineRoot> resolve_offline_root() {
 }
 
 Result<std::vector<IndexFileRecord>> collect_scope_files(const OfflineRoot& root, SearchScope scope) {
-  const ExtensionList extensions = scope == SearchScope::Mindmap ? ExtensionList(MINDMAP_EXTENSIONS)
-                                                                 : ExtensionList(MARKDOWN_EXTENSIONS);
+  const ExtensionList extensions = scope == SearchScope::Mindmap ? ExtensionList(kMindmapExtensions)
+                                                                 : ExtensionList(kMarkdownExtensions);
   // A search judges staleness from its own stamps, so the listing's metadata would go unused.
   auto listing = list_files_under(root.root, root.ignore, std::nullopt, extensions, ListedDetails::NamesOnly);
   if (!listing) return fail(listing.error());

@@ -1,7 +1,6 @@
 #include "search/service/search_query.h"
 
 #include "lib/text.h"
-#include "search/matcher/utf8.h"
 
 namespace brenlo::search {
 namespace {

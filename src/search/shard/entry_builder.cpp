@@ -3,10 +3,10 @@
 #include <algorithm>
 
 #include "lib/text.h"
+#include "lib/timestamp.h"
 #include "path_guard/contained_read.h"
 #include "search/matcher/case_fold.h"
 #include "search/matcher/lines.h"
-#include "search/matcher/utf8.h"
 #include "search/shard/shard_store.h"
 
 namespace brenlo::search {
@@ -46,7 +46,7 @@ ShardEntry build_skipped_entry(const IndexFileRecord& record, std::uint64_t size
   entry.skipped = true;
   entry.limit_bytes = kPerFileCap;
   entry.placeholder = kind;
-  entry.attempted_at = unix_now_seconds();
+  entry.attempted_at = now_unix_seconds();
   entry.reason = std::move(reason);
   return entry;
 }

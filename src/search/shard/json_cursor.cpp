@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "search/matcher/utf8.h"
+#include "lib/text.h"
 
 namespace brenlo::search {
 
@@ -37,12 +37,9 @@ bool JsonCursor::read_hex4(std::uint32_t& out) {
   if (pos_ + 4 > text_.size()) return false;
   out = 0;
   for (int i = 0; i < 4; ++i) {
-    const char c = text_[pos_++];
-    out <<= 4;
-    if (c >= '0' && c <= '9') out |= static_cast<std::uint32_t>(c - '0');
-    else if (c >= 'a' && c <= 'f') out |= static_cast<std::uint32_t>(c - 'a' + 10);
-    else if (c >= 'A' && c <= 'F') out |= static_cast<std::uint32_t>(c - 'A' + 10);
-    else return false;
+    const int digit = hex_digit_value(text_[pos_++]);
+    if (digit < 0) return false;
+    out = (out << 4) | static_cast<std::uint32_t>(digit);
   }
   return true;
 }

@@ -13,6 +13,7 @@
 #include <unordered_set>
 #include <utility>
 
+#include "lib/timestamp.h"
 #include "search/shard/entry_builder.h"
 #include "search/shard/shard_cache.h"
 #include "search/store_locks.h"
@@ -302,14 +303,10 @@ std::optional<EntryStamp> local_entry_stamp(const std::optional<FileStamp>& stam
   return entry_stamp;
 }
 
-bool local_entry_is_fresh(const ShardEntry& entry, const std::optional<FileStamp>& stamp) {
-  return entry_is_fresh(entry, local_entry_stamp(stamp));
-}
-
 std::vector<std::size_t> stale_entries(const ShardStore& store, const std::vector<IndexFileRecord>& listing,
                                        const IndexSource& source) {
   const std::array<SharedShard, kShardCount> shards = fetch_all_shards(store);
-  const std::uint64_t now = unix_now_seconds();
+  const std::uint64_t now = now_unix_seconds();
   const auto is_stale = [&](const IndexFileRecord& record) {
     const SharedShard& shard = shards[shard_for_key(record.relative_path)];
     if (!shard) return true;

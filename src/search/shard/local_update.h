@@ -54,8 +54,6 @@ ShardEntry entry_from_read(const ShardStore& store, const IndexFileRecord& recor
 // The stamp the freshness rule sees for a local file: its size, and its time when after 1970.
 std::optional<EntryStamp> local_entry_stamp(const std::optional<FileStamp>& stamp);
 
-bool local_entry_is_fresh(const ShardEntry& entry, const std::optional<FileStamp>& stamp);
-
 // Positions (ascending) of the listed files whose entry is missing or not fresh.
 std::vector<std::size_t> stale_entries(const ShardStore& store, const std::vector<IndexFileRecord>& listing,
                                        const IndexSource& source);

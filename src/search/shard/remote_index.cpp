@@ -6,6 +6,7 @@
 #include <unordered_set>
 
 #include "lib/json.h"
+#include "lib/timestamp.h"
 #include "platform/atomic_file.h"
 #include "search/store_locks.h"
 
@@ -110,7 +111,7 @@ Result<void> write_remote_meta(const std::string& index_root, SearchScope scope,
 }
 
 void record_remote_index_count(const std::string& index_root, SearchScope scope, std::uint64_t count) {
-  const std::uint64_t now = unix_now_seconds();
+  const std::uint64_t now = now_unix_seconds();
   std::optional<RemoteIndexMeta> found = read_remote_meta(index_root, scope);
   RemoteIndexMeta meta = found ? *found : new_meta(index_root, scope);
   if (!found) meta.generated_at = now;
@@ -134,7 +135,7 @@ ReconcileOutcome reconcile_remote_index(const ShardStore& store, const std::vect
     outcome = ReconcileOutcome::InSync;
   }
 
-  const std::uint64_t now = unix_now_seconds();
+  const std::uint64_t now = now_unix_seconds();
   std::optional<RemoteIndexMeta> found = read_remote_meta(store.root, store.scope);
   RemoteIndexMeta meta = found ? *found : new_meta(store.root, store.scope);
   if (!found) meta.generated_at = now;

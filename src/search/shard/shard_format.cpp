@@ -9,7 +9,6 @@
 #include "lib/text.h"
 #include "search/matcher/case_fold.h"
 #include "search/matcher/headings.h"
-#include "search/matcher/utf8.h"
 #include "search/shard/json_cursor.h"
 
 namespace brenlo::search {

@@ -1,6 +1,5 @@
 #include "search/shard/shard_store.h"
 
-#include <chrono>
 #include <system_error>
 
 #include "platform/atomic_file.h"
@@ -123,12 +122,6 @@ std::uint64_t shard_entry_count(const ShardStore& store) {
     if (const SharedShard shard = get_shard(store, n)) entries += shard->files.size();
   }
   return entries;
-}
-
-std::uint64_t unix_now_seconds() {
-  const auto since = std::chrono::system_clock::now().time_since_epoch();
-  const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(since).count();
-  return seconds < 0 ? 0 : static_cast<std::uint64_t>(seconds);
 }
 
 bool entry_is_fresh(const ShardEntry& entry, const std::optional<EntryStamp>& stamp,

@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "platform/unique_fd.h"
+#include "lib/timestamp.h"
 #include "search/search_types.h"
 #include "search/shard/shard_format.h"
 
@@ -93,13 +94,10 @@ struct EntryStamp {
   std::optional<std::uint64_t> mtime;
 };
 
-// The current system time in whole seconds since 1970 (0 before it).
-std::uint64_t unix_now_seconds();
-
 // True when the entry still describes the file (an indexed entry), or when a skipped file is not
 // due for another attempt: a size-limit skip until its size or the cap changes, a permanent skip
 // until its size changes, a transient skip for 300 s after the attempt.
 bool entry_is_fresh(const ShardEntry& entry, const std::optional<EntryStamp>& stamp,
-                    std::uint64_t now_seconds = unix_now_seconds());
+                    std::uint64_t now_seconds = now_unix_seconds());
 
 }  // namespace brenlo::search

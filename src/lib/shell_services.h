@@ -1,5 +1,5 @@
-// What a command can reach beyond its arguments: the managed state and, when the program runs
-// with windows, the desktop shell. One instance per process, created before the first request.
+// The window side of the program as commands see it: events to windows, window control, native
+// dialogs and the system's opener. The shell fills the table at start-up.
 #pragma once
 
 #include <functional>
@@ -8,7 +8,6 @@
 #include <string_view>
 #include <vector>
 
-#include "ai_state/ai_state.h"
 #include "lib/app_error.h"
 #include "lib/json.h"
 
@@ -57,11 +56,6 @@ struct ShellServices {
   // Opens an existing local file (absolute path) with the system's default application for its
   // type; failures as for open_url.
   std::function<Result<void>(std::string_view path)> open_path;
-};
-
-struct AppContext {
-  AiState ai_state;
-  ShellServices* shell = nullptr;  // absent when the back end runs without windows (brenlo-ipc)
 };
 
 }  // namespace brenlo
