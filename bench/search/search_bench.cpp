@@ -42,6 +42,7 @@
 #include "path_guard/path_guard.h"
 #include "search/service/search_service.h"
 #include "search/shard/local_update.h"
+#include "search/startup.h"
 
 namespace {
 
@@ -153,6 +154,7 @@ void print_row(const std::string& name, double ours, double peer, double goal = 
 }
 
 void configure(const std::string& vault) {
+  keep_heaps_compact();  // as the program's start-up does
   mark_path_guard_app_ready();
   AppConfig config;
   config.offline.root_path = vault;

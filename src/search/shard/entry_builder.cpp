@@ -25,17 +25,26 @@ ShardEntry entry_for(const IndexFileRecord& record, std::uint64_t size, std::uin
 
 }  // namespace
 
-ShardEntry build_indexed_entry(const IndexFileRecord& record, std::string_view text, std::uint64_t size,
+ShardEntry build_indexed_entry(const IndexFileRecord& record, std::string text, std::uint64_t size,
                                std::uint64_t mtime) {
   ShardEntry entry = entry_for(record, size, mtime);
   entry.hash = fnv1a64(text);
-  entry.text.reserve(text.size());
-  const std::vector<std::string_view> lines = split_lines(text);
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    if (i > 0) entry.text += '\n';
-    entry.text.append(lines[i]);
+  if (text.find('\r') == std::string::npos) {
+    // Without carriage returns the joined lines are the text itself less its final terminator:
+    // it is kept as read, which spares a copy and leaves no freed buffer between the texts held.
+    entry.line_count = static_cast<std::uint64_t>(std::count(text.begin(), text.end(), '\n'));
+    if (!text.empty() && text.back() != '\n') ++entry.line_count;
+    if (!text.empty() && text.back() == '\n') text.pop_back();
+    entry.text = std::move(text);
+  } else {
+    const std::vector<std::string_view> lines = split_lines(text);
+    entry.text.reserve(text.size());
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      if (i > 0) entry.text += '\n';
+      entry.text.append(lines[i]);
+    }
+    entry.line_count = lines.size();
   }
-  entry.line_count = lines.size();
   entry.folds_as_ascii = folds_as_ascii(entry.text);
   return entry;
 }
@@ -53,6 +62,8 @@ ShardEntry build_skipped_entry(const IndexFileRecord& record, std::uint64_t size
 
 namespace {
 
+constexpr std::size_t kKeptReadBufferBytes = 1 << 20;
+
 CappedRead failure(const std::error_code& error) {
   const bool permanent = error == std::errc::no_such_file_or_directory || error == std::errc::permission_denied ||
                          error == std::errc::operation_not_permitted;
@@ -62,13 +73,18 @@ CappedRead failure(const std::error_code& error) {
 }  // namespace
 
 CappedRead read_file_capped(const std::filesystem::path& root, const std::filesystem::path& path, std::uint64_t cap) {
+  // The file is read into a buffer the thread reuses, and the text copied out at its exact size
+  // once the read's own allocations are freed: texts kept by the index then lie side by side, with
+  // no freed scraps between them that the allocator could not hand back.
+  thread_local std::string buffer;
+  const std::error_code error = read_file_inside(root, path, buffer, cap);
   CappedRead result;
-  const std::error_code error = read_file_inside(root, path, result.text, cap);
-  if (error == std::errc::file_too_large) return {CappedRead::Kind::TooLarge, {}, {}};
-  if (error) return failure(error);
-  if (!is_valid_utf8(result.text)) {
-    return {CappedRead::Kind::Permanent, {}, "stream did not contain valid UTF-8"};
-  }
+  if (error == std::errc::file_too_large) result = {CappedRead::Kind::TooLarge, {}, {}};
+  else if (error) result = failure(error);
+  else if (!is_valid_utf8(buffer)) result = {CappedRead::Kind::Permanent, {}, "stream did not contain valid UTF-8"};
+  else result.text.assign(buffer);
+  // A thread keeps a buffer of ordinary size; one grown by a huge file is given back.
+  if (buffer.capacity() > kKeptReadBufferBytes) std::string().swap(buffer);
   return result;
 }
 

@@ -9,7 +9,6 @@
 #include <map>
 #include <memory>
 #include <mutex>
-#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 
@@ -81,8 +80,7 @@ struct ShardWrite {
 
 // Drops the entries of unlisted files from shard n, puts the produced entries in and writes the
 // shard when it changed. The shard is changed on a copy of the cached one (or a new one).
-ShardWrite apply_shard_changes(const ShardStore& store, unsigned n,
-                               std::unordered_map<std::string, ShardEntry>& produced,
+ShardWrite apply_shard_changes(const ShardStore& store, unsigned n, std::vector<ShardEntry>& produced,
                                const std::unordered_set<std::string_view>& listed) {
   ShardWrite write;
   const SharedShard current = get_shard(store, n);
@@ -94,9 +92,9 @@ ShardWrite apply_shard_changes(const ShardStore& store, unsigned n,
   ShardFile shard = current ? ShardFile(*current) : new_shard(store, n);
   bool changed = std::erase_if(shard.files, [&](const auto& item) { return !listed.contains(item.first); }) > 0;
   std::vector<std::string> produced_keys;
-  for (auto& [key, entry] : produced) {
-    produced_keys.push_back(key);
-    shard.files.insert_or_assign(key, std::move(entry));
+  for (ShardEntry& entry : produced) {
+    produced_keys.push_back(entry.relative_path);
+    shard.files.insert_or_assign(entry.relative_path, std::move(entry));
     changed = true;
   }
   if (!changed) return write;
@@ -110,7 +108,10 @@ ShardWrite apply_shard_changes(const ShardStore& store, unsigned n,
   return write;
 }
 
-using EntriesByShard = std::array<std::unordered_map<std::string, ShardEntry>, kShardCount>;
+// The entries produced for each shard, one per listed file. Plain arrays rather than maps: they
+// are freed when written, and small blocks freed between the texts the shards keep would stay
+// resident.
+using EntriesByShard = std::array<std::vector<ShardEntry>, kShardCount>;
 
 struct ShardWrites {
   std::uint64_t saved = 0;
@@ -149,8 +150,7 @@ struct PendingEntries {
   void add(ShardEntry entry) {
     text_bytes += entry.text.size();
     ++count;
-    std::string key = entry.relative_path;
-    by_shard[shard_for_key(key)].insert_or_assign(std::move(key), std::move(entry));
+    by_shard[shard_for_key(entry.relative_path)].push_back(std::move(entry));
   }
 };
 
@@ -275,11 +275,11 @@ ShardEntry entry_from_read(const ShardStore& store, const IndexFileRecord& recor
       return build_skipped_entry(record, size, mtime, SkipKind::Transient, std::move(read.message));
     case CappedRead::Kind::Text: break;
   }
-  ShardEntry entry = build_indexed_entry(record, read.text, size, mtime);
+  ShardEntry entry = build_indexed_entry(record, std::move(read.text), size, mtime);
   // A text whose entry could never fit in a shard is recorded as a size-limit skip, like a file
   // over the cap, rather than making its shard unsaveable. Escapes can make the JSON of a text up
   // to six times its size; measure only when it may matter.
-  if (6 * read.text.size() + 64 * entry.line_count + shard_overhead(store) > store.max_shard_bytes &&
+  if (6 * entry.text.size() + 64 * entry.line_count + shard_overhead(store) > store.max_shard_bytes &&
       encoded_entry_size(entry) + shard_overhead(store) > store.max_shard_bytes) {
     return build_skipped_entry(record, size, mtime, SkipKind::SizeLimit, std::string(kSizeLimitReason));
   }

@@ -240,43 +240,46 @@ struct LineSpan {
   std::size_t length;
 };
 
+constexpr std::size_t kKeptJoinBufferBytes = 1 << 20;
+
 bool read_lines(JsonCursor& in, ShardEntry& entry) {
   thread_local std::vector<LineSpan> spans;
+  // The texts are joined in a buffer each thread reuses, then copied once at their exact size:
+  // a text grown in place would leave its outgrown buffers free between the texts the cache holds.
+  thread_local std::string joined;
   spans.clear();
-  std::string& text = entry.text;
-  text.clear();
+  joined.clear();
   bool ok = true;
   if (!in.begin_array()) return false;
   // The texts are joined as they come, in the hope that the records are in line order (the
   // program writes them so); only records out of order need a second pass.
   while (in.next_element(ok)) {
-    if (!spans.empty()) text += '\n';
-    LineSpan span{0, text.size(), 0};
+    if (!spans.empty()) joined += '\n';
+    LineSpan span{0, joined.size(), 0};
     const bool read = read_json_record(in, {"line", "text"}, 0b11, [&](int field) {
       if (field == 0) return in.read_u32(span.line);
-      return in.append_string(text);
+      return in.append_string(joined);
     });
     if (!read) return false;
-    span.length = text.size() - span.offset;
+    span.length = joined.size() - span.offset;
     spans.push_back(span);
   }
   if (!ok) return false;
   entry.line_count = spans.size();
   const auto by_line = [](const LineSpan& a, const LineSpan& b) { return a.line < b.line; };
   if (std::is_sorted(spans.begin(), spans.end(), by_line)) {
-    // Grown line by line, the text may hold up to twice its size; it stays in memory as long as
-    // the shard is cached.
-    text.shrink_to_fit();
-    return true;
+    entry.text.assign(joined);
+  } else {
+    std::stable_sort(spans.begin(), spans.end(), by_line);
+    entry.text.clear();
+    entry.text.reserve(joined.size());
+    for (std::size_t i = 0; i < spans.size(); ++i) {
+      if (i > 0) entry.text += '\n';
+      entry.text.append(joined, spans[i].offset, spans[i].length);
+    }
   }
-  std::stable_sort(spans.begin(), spans.end(), by_line);
-  std::string joined;
-  joined.reserve(text.size());
-  for (std::size_t i = 0; i < spans.size(); ++i) {
-    if (i > 0) joined += '\n';
-    joined.append(text, spans[i].offset, spans[i].length);
-  }
-  text = std::move(joined);
+  // A thread keeps a buffer of ordinary size; one grown by a huge note is given back.
+  if (joined.capacity() > kKeptJoinBufferBytes) std::string().swap(joined);
   return true;
 }
 
