@@ -62,8 +62,6 @@ ShardEntry build_skipped_entry(const IndexFileRecord& record, std::uint64_t size
 
 namespace {
 
-constexpr std::size_t kKeptReadBufferBytes = 1 << 20;
-
 CappedRead failure(const std::error_code& error) {
   const bool permanent = error == std::errc::no_such_file_or_directory || error == std::errc::permission_denied ||
                          error == std::errc::operation_not_permitted;
@@ -73,18 +71,13 @@ CappedRead failure(const std::error_code& error) {
 }  // namespace
 
 CappedRead read_file_capped(const std::filesystem::path& root, const std::filesystem::path& path, std::uint64_t cap) {
-  // The file is read into a buffer the thread reuses, and the text copied out at its exact size
-  // once the read's own allocations are freed: texts kept by the index then lie side by side, with
-  // no freed scraps between them that the allocator could not hand back.
-  thread_local std::string buffer;
-  const std::error_code error = read_file_inside(root, path, buffer, cap);
   CappedRead result;
-  if (error == std::errc::file_too_large) result = {CappedRead::Kind::TooLarge, {}, {}};
-  else if (error) result = failure(error);
-  else if (!is_valid_utf8(buffer)) result = {CappedRead::Kind::Permanent, {}, "stream did not contain valid UTF-8"};
-  else result.text.assign(buffer);
-  // A thread keeps a buffer of ordinary size; one grown by a huge file is given back.
-  if (buffer.capacity() > kKeptReadBufferBytes) std::string().swap(buffer);
+  const std::error_code error = read_file_inside(root, path, result.text, cap);
+  if (error == std::errc::file_too_large) return {CappedRead::Kind::TooLarge, {}, {}};
+  if (error) return failure(error);
+  if (!is_valid_utf8(result.text)) {
+    return {CappedRead::Kind::Permanent, {}, "stream did not contain valid UTF-8"};
+  }
   return result;
 }
 

@@ -173,13 +173,16 @@ class StreamingIndexer {
                    std::optional<Clock::time_point> deadline, IndexUpdateReport& report)
       : store_(store), listing_(listing), listed_(listed), source_(source), deadline_(deadline), report_(report) {}
 
-  void run(const std::vector<std::size_t>& stale) {
+  // Answers whether the last write went over every shard, so that no entry of an unlisted file
+  // is left (it does unless the store filled up).
+  bool run(const std::vector<std::size_t>& stale) {
     const unsigned workers = worker_count(stale.size());
     const auto work = [&](unsigned) { take_files(stale); };
     if (!run_workers(workers, work)) work(0);  // no thread could be had: do it here
     PendingEntries rest = std::exchange(pending_, {});
     write(rest);
     report_.failed += stale.size() - report_.indexed;
+    return !store_full_;
   }
 
  private:
@@ -356,21 +359,24 @@ std::optional<IndexUpdateReport> update_shards(const ShardStore& store, const st
 
   const std::vector<std::size_t> stale = known_stale ? *known_stale : stale_entries(store, listing, source);
   report.stale = stale.size();
+  bool unlisted_dropped = false;
   if (!stale.empty()) {
     if (shard_file_bytes(store) >= store.max_store_bytes) {
       report.capacity_reached = true;
       report.failed = stale.size();
     } else {
-      StreamingIndexer(store, listing, listed, source, deadline, report).run(stale);
+      unlisted_dropped = StreamingIndexer(store, listing, listed, source, deadline, report).run(stale);
     }
   }
 
-  // The entries of unlisted files leave the shards no batch wrote.
-  EntriesByShard none;
-  const ShardWrites written = apply_to_shards(store, none, listed);
-  report.shards_written += written.saved;
-  report.failed += written.failed;
-  report.capacity_reached = report.capacity_reached || written.capacity_reached;
+  if (!unlisted_dropped) {
+    // The entries of unlisted files leave the shards, which no batch went over.
+    EntriesByShard none;
+    const ShardWrites written = apply_to_shards(store, none, listed);
+    report.shards_written += written.saved;
+    report.failed += written.failed;
+    report.capacity_reached = report.capacity_reached || written.capacity_reached;
+  }
   // Reading files and encoding shards on several threads leaves freed buffers in every thread's
   // heap; the allocator keeps them unless asked, and after a build that is as much again as the
   // index itself.
