@@ -118,22 +118,40 @@ void put_lines(Out& out, const ShardEntry& entry) {
   out += ']';
 }
 
+// Calls visit(line_number, stack) for every heading line of the entry's text, with the stack of
+// enclosing headings ending with it.
+template <typename Visit>
+void for_each_heading(const ShardEntry& entry, Visit visit) {
+  HeadingStack stack;
+  const std::string_view text = entry.text;
+  std::size_t start = 0;
+  for (std::uint64_t i = 0; i < entry.line_count; ++i) {
+    const std::size_t end = std::min(text.find('\n', start), text.size());
+    if (const auto heading = parse_heading(text.substr(start, end - start))) {
+      push_heading(stack, *heading);
+      visit(capped_line(i + 1), stack);
+    }
+    start = std::min(end + 1, text.size());
+  }
+}
+
+// The heading records are written straight from the running stack: no chain is copied.
 template <typename Out>
 void put_headings(Out& out, const ShardEntry& entry) {
-  const std::vector<HeadingRecord> headings = entry_headings(entry);
   out += '[';
-  for (std::size_t i = 0; i < headings.size(); ++i) {
-    const HeadingRecord& heading = headings[i];
-    if (i > 0) out += ',';
+  bool first = true;
+  for_each_heading(entry, [&](std::uint32_t line, const HeadingStack& stack) {
+    if (!first) out += ',';
+    first = false;
     out += "{\"line\":";
-    append_json_u64(out, heading.line);
+    append_json_u64(out, line);
     out += ",\"chain\":[";
-    for (std::size_t k = 0; k < heading.chain.size(); ++k) {
+    for (std::size_t k = 0; k < stack.size(); ++k) {
       if (k > 0) out += ',';
-      append_json_string(out, heading.chain[k]);
+      append_json_string(out, stack[k].text);
     }
     out += "]}";
-  }
+  });
   out += ']';
 }
 
@@ -206,18 +224,9 @@ std::string encode_shard(const ShardFile& shard) {
 
 std::vector<HeadingRecord> entry_headings(const ShardEntry& entry) {
   std::vector<HeadingRecord> headings;
-  HeadingStack stack;
-  const std::string_view text = entry.text;
-  std::size_t start = 0;
-  for (std::uint64_t i = 0; i < entry.line_count; ++i) {
-    const std::size_t end = std::min(text.find('\n', start), text.size());
-    if (const auto heading = parse_heading(text.substr(start, end - start))) {
-      push_heading(stack, *heading);
-      const auto number = static_cast<std::uint32_t>(std::min<std::uint64_t>(i + 1, 4294967294ULL));
-      headings.push_back({number, heading_chain(stack)});
-    }
-    start = std::min(end + 1, text.size());
-  }
+  for_each_heading(entry, [&](std::uint32_t line, const HeadingStack& stack) {
+    headings.push_back({line, heading_chain(stack)});
+  });
   return headings;
 }
 
