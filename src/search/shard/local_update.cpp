@@ -62,8 +62,8 @@ ShardSaveResult save_changed_shard(const ShardStore& store, ShardFile& shard,
 
 // Every shard of the store, read on a few threads (a first read parses them all). The workers of
 // a pass then only read the answer.
-std::array<SharedShard, kShardCount> fetch_all_shards(const ShardStore& store) {
-  std::array<SharedShard, kShardCount> shards;
+ShardSnapshot fetch_all_shards(const ShardStore& store) {
+  ShardSnapshot shards;
   std::atomic<unsigned> next{0};
   const auto fetch = [&](unsigned) {
     for (unsigned n = next++; n < kShardCount; n = next++) shards[n] = get_shard(store, n);
@@ -310,8 +310,8 @@ bool local_entry_is_fresh(const ShardEntry& entry, const std::optional<FileStamp
 }
 
 std::vector<std::size_t> stale_entries(const ShardStore& store, const std::vector<IndexFileRecord>& listing,
-                                       const IndexSource& source) {
-  const std::array<SharedShard, kShardCount> shards = fetch_all_shards(store);
+                                       const IndexSource& source, ShardSnapshot* checked) {
+  const ShardSnapshot shards = fetch_all_shards(store);
   const std::uint64_t now = unix_now_seconds();
   const auto is_stale = [&](const IndexFileRecord& record) {
     const SharedShard& shard = shards[shard_for_key(record.relative_path)];
@@ -336,11 +336,13 @@ std::vector<std::size_t> stale_entries(const ShardStore& store, const std::vecto
   }
   std::vector<std::size_t> stale;
   for (const auto& part : found) stale.insert(stale.end(), part.begin(), part.end());
+  if (checked != nullptr) *checked = shards;
   return stale;
 }
 
-std::vector<std::size_t> stale_local_entries(const ShardStore& store, const std::vector<IndexFileRecord>& listing) {
-  return stale_entries(store, listing, local_index_source(store));
+std::vector<std::size_t> stale_local_entries(const ShardStore& store, const std::vector<IndexFileRecord>& listing,
+                                             ShardSnapshot* checked) {
+  return stale_entries(store, listing, local_index_source(store), checked);
 }
 
 std::optional<IndexUpdateReport> update_shards(const ShardStore& store, const std::vector<IndexFileRecord>& listing,

@@ -7,6 +7,7 @@
 // is written from two stale copies. A search that finds the lock taken does not wait.
 #pragma once
 
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -56,10 +57,15 @@ std::optional<EntryStamp> local_entry_stamp(const std::optional<FileStamp>& stam
 
 bool local_entry_is_fresh(const ShardEntry& entry, const std::optional<FileStamp>& stamp);
 
-// Positions (ascending) of the listed files whose entry is missing or not fresh.
+// Every shard of a store as read at one moment (nothing for a shard that could not be read).
+using ShardSnapshot = std::array<SharedShard, kShardCount>;
+
+// Positions (ascending) of the listed files whose entry is missing or not fresh. `checked`, when
+// given, receives the shards the entries were checked against.
 std::vector<std::size_t> stale_entries(const ShardStore& store, const std::vector<IndexFileRecord>& listing,
-                                       const IndexSource& source);
-std::vector<std::size_t> stale_local_entries(const ShardStore& store, const std::vector<IndexFileRecord>& listing);
+                                       const IndexSource& source, ShardSnapshot* checked = nullptr);
+std::vector<std::size_t> stale_local_entries(const ShardStore& store, const std::vector<IndexFileRecord>& listing,
+                                             ShardSnapshot* checked = nullptr);
 
 enum class UpdateWait { Wait, SkipWhenBusy };
 

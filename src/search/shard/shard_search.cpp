@@ -53,7 +53,7 @@ Result<ShardSearchResult> search_shards(const ShardStore& store, const ShardSear
     std::uint64_t skipped = 0;
     std::vector<const ShardEntry*> matched_here;
     for (unsigned n = next_shard++; n < kShardCount; n = next_shard++) {
-      shards[n] = get_shard(store, n);
+      shards[n] = request.shards != nullptr ? (*request.shards)[n] : get_shard(store, n);
       const SharedShard& shard = shards[n];
       if (!shard) continue;
       for (const auto& [key, entry] : shard->files) {

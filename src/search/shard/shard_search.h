@@ -4,6 +4,7 @@
 // the repository is opened.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string_view>
 #include <unordered_set>
@@ -25,6 +26,8 @@ struct ShardSearchRequest {
   // The entry keys to search (the listed files whose entries are fresh); every entry when null.
   // Entries of files no longer listed, or changed since they were indexed, are left to the caller.
   const KeySet* keys = nullptr;
+  // The shards to search, as the caller read them; read through the cache when null.
+  const std::array<SharedShard, kShardCount>* shards = nullptr;
 };
 
 struct ShardSearchResult {
