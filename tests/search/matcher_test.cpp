@@ -7,6 +7,7 @@
 #include "search/matcher/snippet.h"
 #include "search/matcher/substring.h"
 #include "search/matcher/tags.h"
+#include "search/matcher/utf8.h"
 
 namespace brenlo::search {
 namespace {
@@ -67,6 +68,18 @@ TEST(Substring, NocaseSearchFindsEveryPositionAnExactFoldedSearchFinds) {
     }
   }
   EXPECT_EQ(find_ascii_nocase("@", "`"), kNotFound);  // only letters ignore case
+}
+
+TEST(CaseFold, TheQuickTestOfATextAgreesWithFoldingEachCodePoint) {
+  // Every code point beyond ASCII, alone and after ASCII text (the quick paths read blocks).
+  for (char32_t cp = 0x80; cp <= 0x10FFFF; ++cp) {
+    if (cp >= 0xD800 && cp <= 0xDFFF) continue;
+    std::string text;
+    append_utf8(text, cp);
+    const bool expected = fold_code_point(cp) == cp;
+    ASSERT_EQ(folds_as_ascii(text), expected) << std::hex << static_cast<std::uint32_t>(cp);
+    ASSERT_EQ(folds_as_ascii("Plain ASCII " + text + "，"), expected) << std::hex << static_cast<std::uint32_t>(cp);
+  }
 }
 
 TEST(Lines, FrontMatterFencesAndLineEnds) {

@@ -78,6 +78,14 @@ bool folds_as_ascii(std::string_view text) {
       pos += 3;
       continue;
     }
+    // EF BC and EF BD start U+FF00 to U+FF7F, the full-width forms of Chinese punctuation: only
+    // the capitals U+FF21 to U+FF3A (EF BC A1 to EF BC BA) fold.
+    if (lead == 0xEF && pos + 2 < size && (bytes[pos + 1] == 0xBC || bytes[pos + 1] == 0xBD) &&
+        (bytes[pos + 2] & 0xC0) == 0x80) {
+      if (bytes[pos + 1] == 0xBC && bytes[pos + 2] >= 0xA1 && bytes[pos + 2] <= 0xBA) return false;
+      pos += 3;
+      continue;
+    }
     char32_t cp = 0;
     const std::size_t len = decode_utf8_at(text, pos, cp);
     if (len > 1 && fold_code_point(cp) != cp) return false;
