@@ -7,7 +7,6 @@
 // is written from two stale copies. A search that finds the lock taken does not wait.
 #pragma once
 
-#include <array>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -56,9 +55,6 @@ ShardEntry entry_from_read(const ShardStore& store, const IndexFileRecord& recor
 std::optional<EntryStamp> local_entry_stamp(const std::optional<FileStamp>& stamp);
 
 bool local_entry_is_fresh(const ShardEntry& entry, const std::optional<FileStamp>& stamp);
-
-// Every shard of a store as read at one moment (nothing for a shard that could not be read).
-using ShardSnapshot = std::array<SharedShard, kShardCount>;
 
 // Positions (ascending) of the listed files whose entry is missing or not fresh. `checked`, when
 // given, receives the shards the entries were checked against.

@@ -4,7 +4,6 @@
 // the repository is opened.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <string_view>
 #include <unordered_set>
@@ -27,7 +26,7 @@ struct ShardSearchRequest {
   // Entries of files no longer listed, or changed since they were indexed, are left to the caller.
   const KeySet* keys = nullptr;
   // The shards to search, as the caller read them; read through the cache when null.
-  const std::array<SharedShard, kShardCount>* shards = nullptr;
+  const ShardSnapshot* shards = nullptr;
 };
 
 struct ShardSearchResult {
