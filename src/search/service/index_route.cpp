@@ -1,6 +1,8 @@
 #include "search/service/search_routes.h"
 
+#include <algorithm>
 #include <atomic>
+#include <functional>
 #include <chrono>
 #include <mutex>
 
@@ -111,14 +113,23 @@ LocalRefresh refresh_local_index(const RouteInput& input, const ShardStore& stor
   // Nothing stale but more entries than files: entries of removed files are dropped.
   const bool needs_update = !stale.empty() || entries > input.records.size();
   if (!needs_update) return {std::move(stale), std::nullopt};
+  // Every listed file but the stale ones without an entry has one: when that is every entry, the
+  // update has no entry of a removed file to look for.
+  const auto has_entry = [&](std::size_t position) {
+    const std::string& key = input.records[position].relative_path;
+    const SharedShard& shard = checked[shard_for_key(key)];
+    return shard && shard->files.contains(key);
+  };
+  const auto without_entry = static_cast<std::uint64_t>(std::count_if(stale.begin(), stale.end(), std::not_fn(has_entry)));
+  ListingCheck known{std::move(stale), entries + without_entry == input.records.size()};
   // Another update of this store running now is left to finish; this search does not wait. That
   // update may work from a listing taken before this one, so the maintenance thread comes back to
   // the store: otherwise the entry of a file removed meanwhile would stay until another search.
-  if (!update_local_shards(store, input.records, UpdateWait::SkipWhenBusy, &stale)) {
+  if (!update_local_shards(store, input.records, UpdateWait::SkipWhenBusy, &known)) {
     mark_index_dirty(store.root, input.scope);
-    return {std::move(stale), std::nullopt};
+    return {std::move(known.stale), std::nullopt};
   }
-  return {still_stale(store, input.records, stale), std::nullopt};
+  return {still_stale(store, input.records, known.stale), std::nullopt};
 }
 
 // What the refresh of a remote project's copy leaves for the search.

@@ -2,6 +2,7 @@
 
 #include <malloc.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <chrono>
@@ -78,19 +79,20 @@ struct ShardWrite {
   bool capacity_reached = false;
 };
 
+// The keys of the listed files; nothing when the shards are known to hold no other entry.
+using ListedKeys = std::unordered_set<std::string_view>;
+
 // Drops the entries of unlisted files from shard n, puts the produced entries in and writes the
 // shard when it changed. The shard is changed on a copy of the cached one (or a new one).
 ShardWrite apply_shard_changes(const ShardStore& store, unsigned n, std::vector<ShardEntry>& produced,
-                               const std::unordered_set<std::string_view>& listed) {
+                               const ListedKeys* listed) {
   ShardWrite write;
   const SharedShard current = get_shard(store, n);
-  bool has_unlisted = false;
-  if (current) {
-    for (const auto& [key, entry] : current->files) has_unlisted = has_unlisted || !listed.contains(key);
-  }
+  const auto unlisted = [&](const auto& item) { return listed != nullptr && !listed->contains(item.first); };
+  const bool has_unlisted = current && std::any_of(current->files.begin(), current->files.end(), unlisted);
   if (produced.empty() && !has_unlisted) return write;
   ShardFile shard = current ? ShardFile(*current) : new_shard(store, n);
-  bool changed = std::erase_if(shard.files, [&](const auto& item) { return !listed.contains(item.first); }) > 0;
+  bool changed = has_unlisted && std::erase_if(shard.files, unlisted) > 0;
   std::vector<std::string> produced_keys;
   for (ShardEntry& entry : produced) {
     produced_keys.push_back(entry.relative_path);
@@ -121,8 +123,7 @@ struct ShardWrites {
 
 // apply_shard_changes for every shard (the produced entries are moved out). Each shard is changed
 // and written on its own, so the shards are spread over a few threads.
-ShardWrites apply_to_shards(const ShardStore& store, EntriesByShard& produced,
-                            const std::unordered_set<std::string_view>& listed) {
+ShardWrites apply_to_shards(const ShardStore& store, EntriesByShard& produced, const ListedKeys* listed) {
   ShardWrites writes;
   std::mutex writes_mutex;
   const unsigned workers = worker_count(kShardCount);
@@ -169,7 +170,7 @@ std::uint64_t shard_file_bytes(const ShardStore& store) {
 class StreamingIndexer {
  public:
   StreamingIndexer(const ShardStore& store, const std::vector<IndexFileRecord>& listing,
-                   const std::unordered_set<std::string_view>& listed, const IndexSource& source,
+                   const ListedKeys* listed, const IndexSource& source,
                    std::optional<Clock::time_point> deadline, IndexUpdateReport& report)
       : store_(store), listing_(listing), listed_(listed), source_(source), deadline_(deadline), report_(report) {}
 
@@ -252,7 +253,7 @@ class StreamingIndexer {
 
   const ShardStore& store_;
   const std::vector<IndexFileRecord>& listing_;
-  const std::unordered_set<std::string_view>& listed_;
+  const ListedKeys* listed_;
   const IndexSource& source_;
   const std::optional<Clock::time_point> deadline_;
   IndexUpdateReport& report_;  // guarded by pending_mutex_ while workers run
@@ -346,8 +347,7 @@ std::vector<std::size_t> stale_local_entries(const ShardStore& store, const std:
 }
 
 std::optional<IndexUpdateReport> update_shards(const ShardStore& store, const std::vector<IndexFileRecord>& listing,
-                                               const IndexSource& source, UpdateWait wait,
-                                               const std::vector<std::size_t>* known_stale,
+                                               const IndexSource& source, UpdateWait wait, const ListingCheck* known,
                                                std::optional<std::chrono::steady_clock::time_point> deadline) {
   std::unique_lock lock(index_write_lock(IndexFiles::Shards, store.root, store.scope), std::defer_lock);
   if (wait == UpdateWait::Wait) lock.lock();
@@ -355,11 +355,15 @@ std::optional<IndexUpdateReport> update_shards(const ShardStore& store, const st
 
   const Clock::time_point start = Clock::now();
   IndexUpdateReport report;
-  std::unordered_set<std::string_view> listed;
-  listed.reserve(listing.size());
-  for (const IndexFileRecord& record : listing) listed.insert(record.relative_path);
+  ListedKeys listed;
+  const bool only_listed = known != nullptr && known->only_listed_entries;
+  if (!only_listed) {
+    listed.reserve(listing.size());
+    for (const IndexFileRecord& record : listing) listed.insert(record.relative_path);
+  }
+  const ListedKeys* to_keep = only_listed ? nullptr : &listed;
 
-  const std::vector<std::size_t> stale = known_stale ? *known_stale : stale_entries(store, listing, source);
+  const std::vector<std::size_t> stale = known ? known->stale : stale_entries(store, listing, source);
   report.stale = stale.size();
   bool unlisted_dropped = false;
   if (!stale.empty()) {
@@ -367,14 +371,14 @@ std::optional<IndexUpdateReport> update_shards(const ShardStore& store, const st
       report.capacity_reached = true;
       report.failed = stale.size();
     } else {
-      unlisted_dropped = StreamingIndexer(store, listing, listed, source, deadline, report).run(stale);
+      unlisted_dropped = StreamingIndexer(store, listing, to_keep, source, deadline, report).run(stale);
     }
   }
 
-  if (!unlisted_dropped) {
+  if (!only_listed && !unlisted_dropped) {
     // The entries of unlisted files leave the shards, which no batch went over.
     EntriesByShard none;
-    const ShardWrites written = apply_to_shards(store, none, listed);
+    const ShardWrites written = apply_to_shards(store, none, to_keep);
     report.shards_written += written.saved;
     report.failed += written.failed;
     report.capacity_reached = report.capacity_reached || written.capacity_reached;
@@ -389,8 +393,8 @@ std::optional<IndexUpdateReport> update_shards(const ShardStore& store, const st
 
 std::optional<IndexUpdateReport> update_local_shards(const ShardStore& store,
                                                      const std::vector<IndexFileRecord>& listing, UpdateWait wait,
-                                                     const std::vector<std::size_t>* known_stale) {
-  return update_shards(store, listing, local_index_source(store), wait, known_stale);
+                                                     const ListingCheck* known) {
+  return update_shards(store, listing, local_index_source(store), wait, known);
 }
 
 namespace {
