@@ -4,23 +4,26 @@
 // goal of each figure and the resident memory against the indexed text. The last line is
 // `ratio <n>` for the warm line search of a rare word.
 //
-// Where the time goes (20,000 notes, 203 MB indexed, 8 cores; perf on a busy machine, so shares
-// rather than times):
-// - A warm search is four passes: the guarded listing (one thread, 13-30 ms), the freshness check
-//   (one fstatat per note, spread over the cores; its path lookups are most of the kernel time),
-//   the key set of fresh entries, and the shard scan. In the scan, the vectorised case-insensitive
-//   substring search is the largest single item (13-21% of the samples); line classification
-//   (finding each line's end, front matter and fences) comes next for common words, since every
-//   line holding the first term is a candidate. Rare words are settled by one substring pass per
-//   note that rejects it whole.
-// - The cold build is two halves of about equal weight: reading and building the entries (the
-//   FNV-1a hash of each text, UTF-8 validation, line splitting) and writing the 64 shards (JSON
-//   encoding, and the kernel copying 270 MB into the page cache, then fsync).
-// - A search after one changed file adds the rewrite of that note's shard: its encoding, the
-//   atomic write and its two fsyncs, which depend on the disk rather than on the processor.
-// - Memory: the note texts, plus per-entry strings and the hash maps of the shards. Heading
-//   chains are not held (they follow from the text), and an update gives back what its threads
-//   freed.
+// Where the time goes (20,000 notes, 203 MB indexed, 8 cores; perf and callgrind on a busy machine,
+// so shares rather than times):
+// - A warm search is the guarded listing (one thread, walking the folders: about a third of a
+//   rare word's search on its own), the freshness check (one fstatat per note spread over the
+//   cores; kernel path lookups, and the entry lookups miss the processor's caches), then the shard
+//   scan. When every listed file has a fresh entry and no other entry exists, the shards checked
+//   are searched whole, with no set of wanted keys. In the scan the vectorised case-insensitive
+//   substring search is the largest item (about a quarter of the samples); line classification
+//   comes next for common words and for two terms, since every line holding the first term is a
+//   candidate and a file under the per-file cap of matches is matched to its end.
+// - The cold build: the kernel copying 270 MB of shard JSON into the page cache (about 15% of
+//   the samples) and the fsync of 64 files; FNV-1a over every text (9%: one multiplication per
+//   byte, which cannot be spread); the UTF-8 check, JSON escaping and the case-folding test (4-5%
+//   each).
+// - A search after one changed file adds the rewrite of that note's shard (about 3.3 MB: copy,
+//   encoding, write, fsync 4-9 ms and rename about 2 ms, depending on the disk) and the set of
+//   listed keys the update uses to drop entries of removed files.
+// - Memory: the note texts, each held once at its size, plus about 0.7 KB per entry (names,
+//   hash-map nodes). The heap thresholds are fixed at start-up (keep_heaps_compact), or every
+//   thread's heap keeps as much again as the largest shard buffer it freed.
 //
 //   search_bench VAULT                    every figure
 //   search_bench --names VAULT            only the names search (edits nothing)
@@ -42,6 +45,7 @@
 #include "path_guard/path_guard.h"
 #include "search/service/search_service.h"
 #include "search/shard/local_update.h"
+#include "search/startup.h"
 
 namespace {
 
@@ -153,6 +157,7 @@ void print_row(const std::string& name, double ours, double peer, double goal = 
 }
 
 void configure(const std::string& vault) {
+  keep_heaps_compact();  // as the program's start-up does
   mark_path_guard_app_ready(configured_repository_roots);
   AppConfig config;
   config.offline.root_path = vault;

@@ -53,6 +53,14 @@ TEST_F(LocalUpdate, IndexesStaleFilesAndDropsUnlistedOnes) {
   EXPECT_EQ(entry("e.md"), nullptr);
   EXPECT_EQ(shard_store_stats(store).entries, 2u);
 
+  // A file removed while another changed: one update indexes the change and drops the other.
+  listing = {add("a.md", "# A\nalpha changed\n")};
+  report = *update_local_shards(store, listing);
+  EXPECT_EQ(report.stale, 1u);
+  EXPECT_EQ(entry("b.md"), nullptr);
+  EXPECT_EQ(entry("a.md")->text, "# A\nalpha changed");
+  EXPECT_EQ(shard_store_stats(store).entries, 1u);
+
   report = *update_local_shards(store, {});
   EXPECT_EQ(shard_store_stats(store).entries, 0u);
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "lib/text.h"
 #include "search/matcher/case_fold.h"
 #include "search/matcher/headings.h"
 #include "search/matcher/lines.h"
@@ -67,6 +68,18 @@ TEST(Substring, NocaseSearchFindsEveryPositionAnExactFoldedSearchFinds) {
     }
   }
   EXPECT_EQ(find_ascii_nocase("@", "`"), kNotFound);  // only letters ignore case
+}
+
+TEST(CaseFold, TheQuickTestOfATextAgreesWithFoldingEachCodePoint) {
+  // Every code point beyond ASCII, alone and after ASCII text (the quick paths read blocks).
+  for (char32_t cp = 0x80; cp <= 0x10FFFF; ++cp) {
+    if (cp >= 0xD800 && cp <= 0xDFFF) continue;
+    std::string text;
+    append_utf8(text, cp);
+    const bool expected = fold_code_point(cp) == cp;
+    ASSERT_EQ(folds_as_ascii(text), expected) << std::hex << static_cast<std::uint32_t>(cp);
+    ASSERT_EQ(folds_as_ascii("Plain ASCII " + text + "，"), expected) << std::hex << static_cast<std::uint32_t>(cp);
+  }
 }
 
 TEST(Lines, FrontMatterFencesAndLineEnds) {

@@ -167,6 +167,13 @@ TEST_F(RunSearch, ADeletedNoteLeavesTheIndexAtTheNextSearch) {
   std::filesystem::remove(repo.path() / "n7.md");
   EXPECT_EQ(search_ok(query("word"))["hits"].size(), 29u);
   EXPECT_EQ(shard_store_stats(store).entries, 29u);
+
+  // A note removed while another changed: the update that indexes the change drops it too.
+  std::filesystem::remove(repo.path() / "n8.md");
+  repo.write("n3.md", "word changed\n");
+  EXPECT_EQ(search_ok(query("changed"))["hits"].size(), 1u);
+  EXPECT_EQ(shard_store_stats(store).entries, 28u);
+  EXPECT_EQ(search_ok(query("word"))["hits"].size(), 28u);
 }
 
 TEST_F(RunSearch, ADeletedNoteWhileAnotherUpdateRunsIsLeftToTheMaintenance) {

@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "platform/atomic_file.h"
+#include "search/matcher/lines.h"
 #include "search/shard/entry_builder.h"
 #include "search/shard/shard_format.h"
 #include "search/shard/shard_store.h"
@@ -18,7 +19,7 @@ namespace {
 using brenlo::testing::TempDir;
 
 ShardEntry indexed(const std::string& key, std::string_view text) {
-  return build_indexed_entry({key, "/r/" + key, key}, text, text.size(), 7);
+  return build_indexed_entry({key, "/r/" + key, key}, std::string(text), text.size(), 7);
 }
 
 std::string read_all(const std::filesystem::path& path) {
@@ -51,8 +52,16 @@ TEST(ShardFormat, EntriesSplitLinesAndRecordHeadingChains) {
   EXPECT_EQ(crlf.text, "a\nb");
   EXPECT_EQ(indexed("e.md", "").line_count, 0u);
   EXPECT_EQ(*indexed("e.md", "").hash, 0xcbf29ce484222325ULL);
-  EXPECT_EQ(indexed("n.md", "\n\n\n").line_count, 3u);
-  EXPECT_EQ(indexed("g.md", "a\n\nb").line_count, 3u);
+  // A text without "\r" is kept as read; every text must still give its lines joined by "\n".
+  for (const std::string_view text : {"\n\n\n", "a\n\nb", "a\n\n", "\n", "x", "a\rb\n", "a\r\n\r\n", "\r"}) {
+    const std::vector<std::string_view> lines = split_lines(text);
+    std::string joined;
+    for (std::size_t i = 0; i < lines.size(); ++i) joined += (i > 0 ? "\n" : "") + std::string(lines[i]);
+    const ShardEntry entry = indexed("t.md", text);
+    EXPECT_EQ(entry.text, joined) << text;
+    EXPECT_EQ(entry.line_count, lines.size()) << text;
+    EXPECT_EQ(*entry.hash, fnv1a64(text)) << text;
+  }
 
   const std::vector<HeadingRecord> headings = entry_headings(indexed("h.md", "# A\n### B\n## C\n####### no\n# \n"));
   ASSERT_EQ(headings.size(), 3u);

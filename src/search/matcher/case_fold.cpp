@@ -77,6 +77,14 @@ bool folds_as_ascii(std::string_view text) {
       pos += 3;
       continue;
     }
+    // EF BC and EF BD start U+FF00 to U+FF7F, the full-width forms of Chinese punctuation: only
+    // the capitals U+FF21 to U+FF3A (EF BC A1 to EF BC BA) fold.
+    if (lead == 0xEF && pos + 2 < size && (bytes[pos + 1] == 0xBC || bytes[pos + 1] == 0xBD) &&
+        (bytes[pos + 2] & 0xC0) == 0x80) {
+      if (bytes[pos + 1] == 0xBC && bytes[pos + 2] >= 0xA1 && bytes[pos + 2] <= 0xBA) return false;
+      pos += 3;
+      continue;
+    }
     const DecodedChar decoded = decode_utf8_at(text, pos);
     if (decoded.valid && fold_code_point(decoded.code_point) != decoded.code_point) return false;
     pos += decoded.length;

@@ -44,7 +44,7 @@ bool all_terms_in(std::string_view text, const std::vector<std::string>& terms) 
 }  // namespace
 
 bool text_matches(const KeywordMatcher& matcher, std::string_view text) {
-  std::string buffer;
+  thread_local std::string buffer;  // reused: a names search tests every listed name
   return line_matches(matcher, text, buffer);
 }
 

@@ -107,10 +107,9 @@ std::optional<FileMatches> match_path(const IndexFileRecord& entry, const Keywor
 
 std::optional<FileMatches> match_name(const IndexFileRecord& entry, const KeywordMatcher& matcher,
                                       const MatchOptions& options) {
-  const std::size_t dot = entry.name.rfind('.');
-  const std::string_view stem =
-      dot == std::string::npos ? std::string_view(entry.name) : std::string_view(entry.name).substr(0, dot);
-  if (!text_matches(matcher, entry.name) && !text_matches(matcher, stem)) return std::nullopt;
+  // The name without its extension is a prefix of the name, and folding goes code point by code
+  // point: whatever the stem holds the whole name holds too, so the name alone decides.
+  if (!text_matches(matcher, entry.name)) return std::nullopt;
   FileMatches result;
   result.matches.push_back({std::nullopt, build_snippet(entry.name, options.snippet_chars), std::nullopt});
   return result;

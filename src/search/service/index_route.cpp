@@ -1,6 +1,8 @@
 #include "search/service/search_routes.h"
 
+#include <algorithm>
 #include <atomic>
+#include <functional>
 #include <chrono>
 #include <mutex>
 
@@ -82,25 +84,52 @@ std::vector<std::size_t> still_stale(const ShardStore& store, const std::vector<
   return remaining;
 }
 
-// Brings a local root's index up to date as far as one search affords; answers the files still
-// stale.
-std::vector<std::size_t> refresh_local_index(const RouteInput& input, const ShardStore& store) {
-  std::vector<std::size_t> stale = stale_local_entries(store, input.records);
+// What the refresh of a local root's index leaves for the search.
+struct LocalRefresh {
+  std::vector<std::size_t> stale;  // the files still stale
+  // When nothing was stale and the shards hold exactly one entry for each listed file: those
+  // shards, whose every entry is then listed and fresh.
+  std::optional<ShardSnapshot> all_fresh;
+};
+
+std::uint64_t entry_count(const ShardSnapshot& shards) {
+  std::uint64_t entries = 0;
+  for (const SharedShard& shard : shards) entries += shard ? shard->files.size() : 0;
+  return entries;
+}
+
+// Brings a local root's index up to date as far as one search affords.
+LocalRefresh refresh_local_index(const RouteInput& input, const ShardStore& store) {
+  ShardSnapshot checked;
+  std::vector<std::size_t> stale = stale_local_entries(store, input.records, &checked);
   if (stale.size() > kInlineUpdateLimit) {
     mark_index_dirty(store.root, input.scope);
-    return stale;
+    return {std::move(stale), std::nullopt};
   }
+  // A local listing names each file once, and every one of them has a fresh entry in `checked`:
+  // with as many entries as files, no other entry is there.
+  const std::uint64_t entries = entry_count(checked);
+  if (stale.empty() && entries == input.records.size()) return {std::move(stale), std::move(checked)};
   // Nothing stale but more entries than files: entries of removed files are dropped.
-  const bool needs_update = !stale.empty() || shard_entry_count(store) > input.records.size();
-  if (!needs_update) return stale;
+  const bool needs_update = !stale.empty() || entries > input.records.size();
+  if (!needs_update) return {std::move(stale), std::nullopt};
+  // Every listed file but the stale ones without an entry has one: when that is every entry, the
+  // update has no entry of a removed file to look for.
+  const auto has_entry = [&](std::size_t position) {
+    const std::string& key = input.records[position].relative_path;
+    const SharedShard& shard = checked[shard_for_key(key)];
+    return shard && shard->files.contains(key);
+  };
+  const auto without_entry = static_cast<std::uint64_t>(std::count_if(stale.begin(), stale.end(), std::not_fn(has_entry)));
+  ListingCheck known{std::move(stale), entries + without_entry == input.records.size()};
   // Another update of this store running now is left to finish; this search does not wait. That
   // update may work from a listing taken before this one, so the maintenance thread comes back to
   // the store: otherwise the entry of a file removed meanwhile would stay until another search.
-  if (!update_local_shards(store, input.records, UpdateWait::SkipWhenBusy, &stale)) {
+  if (!update_local_shards(store, input.records, UpdateWait::SkipWhenBusy, &known)) {
     mark_index_dirty(store.root, input.scope);
-    return stale;
+    return {std::move(known.stale), std::nullopt};
   }
-  return still_stale(store, input.records, stale);
+  return {still_stale(store, input.records, known.stale), std::nullopt};
 }
 
 // What the refresh of a remote project's copy leaves for the search.
@@ -149,20 +178,28 @@ Result<RouteOutput> run_index_route(const RouteInput& input, const LocalCacheDir
   // stops at the query's time-out, which counts from here.
   const Clock::time_point deadline = deadline_after(input.query.timeout_ms);
   OnlineRefresh refresh;
-  if (input.online != nullptr) refresh = refresh_online_index(input, store, deadline);
-  else refresh.stale = refresh_local_index(input, store);
+  std::optional<ShardSnapshot> all_fresh;
+  if (input.online != nullptr) {
+    refresh = refresh_online_index(input, store, deadline);
+  } else {
+    LocalRefresh local = refresh_local_index(input, store);
+    refresh.stale = std::move(local.stale);
+    all_fresh = std::move(local.all_fresh);
+  }
   const std::vector<std::size_t>& stale = refresh.stale;
   touch_index_entry(index.root, input.scope);
 
   // The shards answer for the files whose entries are fresh; the stale ones are read below, so
   // that an edit shows at once and an old entry never answers for a changed or removed file.
+  // Shards known to hold only such entries are searched whole.
   KeySet fresh_keys;
-  fresh_keys.reserve(input.records.size());
-  for (const IndexFileRecord& record : input.records) fresh_keys.insert(record.relative_path);
-  for (const std::size_t position : stale) fresh_keys.erase(input.records[position].relative_path);
-
+  if (!all_fresh) {
+    fresh_keys.reserve(input.records.size());
+    for (const IndexFileRecord& record : input.records) fresh_keys.insert(record.relative_path);
+    for (const std::size_t position : stale) fresh_keys.erase(input.records[position].relative_path);
+  }
   ShardSearchRequest request{input.query.field, &input.matcher, input.options, input.query.max_results,
-                             &fresh_keys};
+                             all_fresh ? nullptr : &fresh_keys, all_fresh ? &*all_fresh : nullptr};
   auto searched = search_shards(store, request);
   if (!searched) return fail(searched.error());
   RouteOutput output{std::move(searched->ranking), searched->skipped};

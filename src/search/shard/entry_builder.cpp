@@ -25,17 +25,26 @@ ShardEntry entry_for(const IndexFileRecord& record, std::uint64_t size, std::uin
 
 }  // namespace
 
-ShardEntry build_indexed_entry(const IndexFileRecord& record, std::string_view text, std::uint64_t size,
+ShardEntry build_indexed_entry(const IndexFileRecord& record, std::string text, std::uint64_t size,
                                std::uint64_t mtime) {
   ShardEntry entry = entry_for(record, size, mtime);
   entry.hash = fnv1a64(text);
-  entry.text.reserve(text.size());
-  const std::vector<std::string_view> lines = split_lines(text);
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    if (i > 0) entry.text += '\n';
-    entry.text.append(lines[i]);
+  if (text.find('\r') == std::string::npos) {
+    // Without carriage returns the joined lines are the text itself less its final terminator:
+    // it is kept as read, which spares a copy and leaves no freed buffer between the texts held.
+    entry.line_count = static_cast<std::uint64_t>(std::count(text.begin(), text.end(), '\n'));
+    if (!text.empty() && text.back() != '\n') ++entry.line_count;
+    if (!text.empty() && text.back() == '\n') text.pop_back();
+    entry.text = std::move(text);
+  } else {
+    const std::vector<std::string_view> lines = split_lines(text);
+    entry.text.reserve(text.size());
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      if (i > 0) entry.text += '\n';
+      entry.text.append(lines[i]);
+    }
+    entry.line_count = lines.size();
   }
-  entry.line_count = lines.size();
   entry.folds_as_ascii = folds_as_ascii(entry.text);
   return entry;
 }

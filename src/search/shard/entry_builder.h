@@ -13,8 +13,9 @@
 namespace brenlo::search {
 
 // Headings are found on every line (front matter and code included); each records the chain of
-// titles of the running stack.
-ShardEntry build_indexed_entry(const IndexFileRecord& record, std::string_view text, std::uint64_t size,
+// titles of the running stack. The text is taken over as the entry's own when its lines need no
+// change.
+ShardEntry build_indexed_entry(const IndexFileRecord& record, std::string text, std::uint64_t size,
                                std::uint64_t mtime);
 
 // `limit_bytes` is the per-file cap, `attempted_at` now.

@@ -2,6 +2,7 @@
 
 #include <malloc.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <chrono>
@@ -9,7 +10,6 @@
 #include <map>
 #include <memory>
 #include <mutex>
-#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 
@@ -64,8 +64,8 @@ ShardSaveResult save_changed_shard(const ShardStore& store, ShardFile& shard,
 
 // Every shard of the store, read on a few threads (a first read parses them all). The workers of
 // a pass then only read the answer.
-std::array<SharedShard, kShardCount> fetch_all_shards(const ShardStore& store) {
-  std::array<SharedShard, kShardCount> shards;
+ShardSnapshot fetch_all_shards(const ShardStore& store) {
+  ShardSnapshot shards;
   std::atomic<unsigned> next{0};
   const auto fetch = [&](unsigned) {
     for (unsigned n = next++; n < kShardCount; n = next++) shards[n] = get_shard(store, n);
@@ -80,24 +80,24 @@ struct ShardWrite {
   bool capacity_reached = false;
 };
 
+// The keys of the listed files; nothing when the shards are known to hold no other entry.
+using ListedKeys = std::unordered_set<std::string_view>;
+
 // Drops the entries of unlisted files from shard n, puts the produced entries in and writes the
 // shard when it changed. The shard is changed on a copy of the cached one (or a new one).
-ShardWrite apply_shard_changes(const ShardStore& store, unsigned n,
-                               std::unordered_map<std::string, ShardEntry>& produced,
-                               const std::unordered_set<std::string_view>& listed) {
+ShardWrite apply_shard_changes(const ShardStore& store, unsigned n, std::vector<ShardEntry>& produced,
+                               const ListedKeys* listed) {
   ShardWrite write;
   const SharedShard current = get_shard(store, n);
-  bool has_unlisted = false;
-  if (current) {
-    for (const auto& [key, entry] : current->files) has_unlisted = has_unlisted || !listed.contains(key);
-  }
+  const auto unlisted = [&](const auto& item) { return listed != nullptr && !listed->contains(item.first); };
+  const bool has_unlisted = current && std::any_of(current->files.begin(), current->files.end(), unlisted);
   if (produced.empty() && !has_unlisted) return write;
   ShardFile shard = current ? ShardFile(*current) : new_shard(store, n);
-  bool changed = std::erase_if(shard.files, [&](const auto& item) { return !listed.contains(item.first); }) > 0;
+  bool changed = has_unlisted && std::erase_if(shard.files, unlisted) > 0;
   std::vector<std::string> produced_keys;
-  for (auto& [key, entry] : produced) {
-    produced_keys.push_back(key);
-    shard.files.insert_or_assign(key, std::move(entry));
+  for (ShardEntry& entry : produced) {
+    produced_keys.push_back(entry.relative_path);
+    shard.files.insert_or_assign(entry.relative_path, std::move(entry));
     changed = true;
   }
   if (!changed) return write;
@@ -111,7 +111,10 @@ ShardWrite apply_shard_changes(const ShardStore& store, unsigned n,
   return write;
 }
 
-using EntriesByShard = std::array<std::unordered_map<std::string, ShardEntry>, kShardCount>;
+// The entries produced for each shard, one per listed file. Plain arrays rather than maps: they
+// are freed when written, and small blocks freed between the texts the shards keep would stay
+// resident.
+using EntriesByShard = std::array<std::vector<ShardEntry>, kShardCount>;
 
 struct ShardWrites {
   std::uint64_t saved = 0;
@@ -121,8 +124,7 @@ struct ShardWrites {
 
 // apply_shard_changes for every shard (the produced entries are moved out). Each shard is changed
 // and written on its own, so the shards are spread over a few threads.
-ShardWrites apply_to_shards(const ShardStore& store, EntriesByShard& produced,
-                            const std::unordered_set<std::string_view>& listed) {
+ShardWrites apply_to_shards(const ShardStore& store, EntriesByShard& produced, const ListedKeys* listed) {
   ShardWrites writes;
   std::mutex writes_mutex;
   const unsigned workers = worker_count(kShardCount);
@@ -150,8 +152,7 @@ struct PendingEntries {
   void add(ShardEntry entry) {
     text_bytes += entry.text.size();
     ++count;
-    std::string key = entry.relative_path;
-    by_shard[shard_for_key(key)].insert_or_assign(std::move(key), std::move(entry));
+    by_shard[shard_for_key(entry.relative_path)].push_back(std::move(entry));
   }
 };
 
@@ -170,17 +171,20 @@ std::uint64_t shard_file_bytes(const ShardStore& store) {
 class StreamingIndexer {
  public:
   StreamingIndexer(const ShardStore& store, const std::vector<IndexFileRecord>& listing,
-                   const std::unordered_set<std::string_view>& listed, const IndexSource& source,
+                   const ListedKeys* listed, const IndexSource& source,
                    std::optional<Clock::time_point> deadline, IndexUpdateReport& report)
       : store_(store), listing_(listing), listed_(listed), source_(source), deadline_(deadline), report_(report) {}
 
-  void run(const std::vector<std::size_t>& stale) {
+  // Answers whether the last write went over every shard, so that no entry of an unlisted file
+  // is left (it does unless the store filled up).
+  bool run(const std::vector<std::size_t>& stale) {
     const unsigned workers = worker_count(stale.size());
     const auto work = [&](unsigned) { take_files(stale); };
     if (!run_workers(workers, work)) work(0);  // no thread could be had: do it here
     PendingEntries rest = std::exchange(pending_, {});
     write(rest);
     report_.failed += stale.size() - report_.indexed;
+    return !store_full_;
   }
 
  private:
@@ -250,7 +254,7 @@ class StreamingIndexer {
 
   const ShardStore& store_;
   const std::vector<IndexFileRecord>& listing_;
-  const std::unordered_set<std::string_view>& listed_;
+  const ListedKeys* listed_;
   const IndexSource& source_;
   const std::optional<Clock::time_point> deadline_;
   IndexUpdateReport& report_;  // guarded by pending_mutex_ while workers run
@@ -276,11 +280,11 @@ ShardEntry entry_from_read(const ShardStore& store, const IndexFileRecord& recor
       return build_skipped_entry(record, size, mtime, SkipKind::Transient, std::move(read.message));
     case CappedRead::Kind::Text: break;
   }
-  ShardEntry entry = build_indexed_entry(record, read.text, size, mtime);
+  ShardEntry entry = build_indexed_entry(record, std::move(read.text), size, mtime);
   // A text whose entry could never fit in a shard is recorded as a size-limit skip, like a file
   // over the cap, rather than making its shard unsaveable. Escapes can make the JSON of a text up
   // to six times its size; measure only when it may matter.
-  if (6 * read.text.size() + 64 * entry.line_count + shard_overhead(store) > store.max_shard_bytes &&
+  if (6 * entry.text.size() + 64 * entry.line_count + shard_overhead(store) > store.max_shard_bytes &&
       encoded_entry_size(entry) + shard_overhead(store) > store.max_shard_bytes) {
     return build_skipped_entry(record, size, mtime, SkipKind::SizeLimit, std::string(kSizeLimitReason));
   }
@@ -304,8 +308,8 @@ std::optional<EntryStamp> local_entry_stamp(const std::optional<FileStamp>& stam
 }
 
 std::vector<std::size_t> stale_entries(const ShardStore& store, const std::vector<IndexFileRecord>& listing,
-                                       const IndexSource& source) {
-  const std::array<SharedShard, kShardCount> shards = fetch_all_shards(store);
+                                       const IndexSource& source, ShardSnapshot* checked) {
+  const ShardSnapshot shards = fetch_all_shards(store);
   const std::uint64_t now = now_unix_seconds();
   const auto is_stale = [&](const IndexFileRecord& record) {
     const SharedShard& shard = shards[shard_for_key(record.relative_path)];
@@ -330,16 +334,17 @@ std::vector<std::size_t> stale_entries(const ShardStore& store, const std::vecto
   }
   std::vector<std::size_t> stale;
   for (const auto& part : found) stale.insert(stale.end(), part.begin(), part.end());
+  if (checked != nullptr) *checked = shards;
   return stale;
 }
 
-std::vector<std::size_t> stale_local_entries(const ShardStore& store, const std::vector<IndexFileRecord>& listing) {
-  return stale_entries(store, listing, local_index_source(store));
+std::vector<std::size_t> stale_local_entries(const ShardStore& store, const std::vector<IndexFileRecord>& listing,
+                                             ShardSnapshot* checked) {
+  return stale_entries(store, listing, local_index_source(store), checked);
 }
 
 std::optional<IndexUpdateReport> update_shards(const ShardStore& store, const std::vector<IndexFileRecord>& listing,
-                                               const IndexSource& source, UpdateWait wait,
-                                               const std::vector<std::size_t>* known_stale,
+                                               const IndexSource& source, UpdateWait wait, const ListingCheck* known,
                                                std::optional<std::chrono::steady_clock::time_point> deadline) {
   std::unique_lock lock(index_write_lock(IndexFiles::Shards, store.root, store.scope), std::defer_lock);
   if (wait == UpdateWait::Wait) lock.lock();
@@ -347,27 +352,34 @@ std::optional<IndexUpdateReport> update_shards(const ShardStore& store, const st
 
   const Clock::time_point start = Clock::now();
   IndexUpdateReport report;
-  std::unordered_set<std::string_view> listed;
-  listed.reserve(listing.size());
-  for (const IndexFileRecord& record : listing) listed.insert(record.relative_path);
+  ListedKeys listed;
+  const bool only_listed = known != nullptr && known->only_listed_entries;
+  if (!only_listed) {
+    listed.reserve(listing.size());
+    for (const IndexFileRecord& record : listing) listed.insert(record.relative_path);
+  }
+  const ListedKeys* to_keep = only_listed ? nullptr : &listed;
 
-  const std::vector<std::size_t> stale = known_stale ? *known_stale : stale_entries(store, listing, source);
+  const std::vector<std::size_t> stale = known ? known->stale : stale_entries(store, listing, source);
   report.stale = stale.size();
+  bool unlisted_dropped = false;
   if (!stale.empty()) {
     if (shard_file_bytes(store) >= store.max_store_bytes) {
       report.capacity_reached = true;
       report.failed = stale.size();
     } else {
-      StreamingIndexer(store, listing, listed, source, deadline, report).run(stale);
+      unlisted_dropped = StreamingIndexer(store, listing, to_keep, source, deadline, report).run(stale);
     }
   }
 
-  // The entries of unlisted files leave the shards no batch wrote.
-  EntriesByShard none;
-  const ShardWrites written = apply_to_shards(store, none, listed);
-  report.shards_written += written.saved;
-  report.failed += written.failed;
-  report.capacity_reached = report.capacity_reached || written.capacity_reached;
+  if (!only_listed && !unlisted_dropped) {
+    // The entries of unlisted files leave the shards, which no batch went over.
+    EntriesByShard none;
+    const ShardWrites written = apply_to_shards(store, none, to_keep);
+    report.shards_written += written.saved;
+    report.failed += written.failed;
+    report.capacity_reached = report.capacity_reached || written.capacity_reached;
+  }
   // Reading files and encoding shards on several threads leaves freed buffers in every thread's
   // heap; the allocator keeps them unless asked, and after a build that is as much again as the
   // index itself.
@@ -378,8 +390,8 @@ std::optional<IndexUpdateReport> update_shards(const ShardStore& store, const st
 
 std::optional<IndexUpdateReport> update_local_shards(const ShardStore& store,
                                                      const std::vector<IndexFileRecord>& listing, UpdateWait wait,
-                                                     const std::vector<std::size_t>* known_stale) {
-  return update_shards(store, listing, local_index_source(store), wait, known_stale);
+                                                     const ListingCheck* known) {
+  return update_shards(store, listing, local_index_source(store), wait, known);
 }
 
 namespace {

@@ -54,17 +54,27 @@ ShardEntry entry_from_read(const ShardStore& store, const IndexFileRecord& recor
 // The stamp the freshness rule sees for a local file: its size, and its time when after 1970.
 std::optional<EntryStamp> local_entry_stamp(const std::optional<FileStamp>& stamp);
 
-// Positions (ascending) of the listed files whose entry is missing or not fresh.
+// Positions (ascending) of the listed files whose entry is missing or not fresh. `checked`, when
+// given, receives the shards the entries were checked against.
 std::vector<std::size_t> stale_entries(const ShardStore& store, const std::vector<IndexFileRecord>& listing,
-                                       const IndexSource& source);
-std::vector<std::size_t> stale_local_entries(const ShardStore& store, const std::vector<IndexFileRecord>& listing);
+                                       const IndexSource& source, ShardSnapshot* checked = nullptr);
+std::vector<std::size_t> stale_local_entries(const ShardStore& store, const std::vector<IndexFileRecord>& listing,
+                                             ShardSnapshot* checked = nullptr);
 
 enum class UpdateWait { Wait, SkipWhenBusy };
 
+// What a caller learnt of the store when it checked the listing just before an update.
+struct ListingCheck {
+  std::vector<std::size_t> stale;  // what stale_entries answered
+  // The shards held no entry of a file outside the listing, so the update has none to drop.
+  // Should another update have added one since, it stays until the next update of the store.
+  bool only_listed_entries = false;
+};
+
 // Brings the store up to date with the listing. Never fails: problems are counted in the report or
 // recorded in skipped entries. Nothing when `wait` is SkipWhenBusy and another update of the store
-// is running. `known_stale`, when given, is what stale_entries just answered for the listing
-// (a caller that has it spares the update a second look at every file).
+// is running. `known`, when given, is what the caller just learnt of the listing (a caller that
+// has it spares the update a second look at every file).
 //
 // Entries are written in batches of the source's batch_text_bytes. The update stops taking files
 // once the store's files reach max_store_bytes after a batch (capacity_reached; the store may
@@ -72,12 +82,12 @@ enum class UpdateWait { Wait, SkipWhenBusy };
 // file being read is finished). Files not taken stay stale and count in `failed`.
 std::optional<IndexUpdateReport> update_shards(
     const ShardStore& store, const std::vector<IndexFileRecord>& listing, const IndexSource& source,
-    UpdateWait wait = UpdateWait::Wait, const std::vector<std::size_t>* known_stale = nullptr,
+    UpdateWait wait = UpdateWait::Wait, const ListingCheck* known = nullptr,
     std::optional<std::chrono::steady_clock::time_point> deadline = std::nullopt);
 std::optional<IndexUpdateReport> update_local_shards(const ShardStore& store,
                                                      const std::vector<IndexFileRecord>& listing,
                                                      UpdateWait wait = UpdateWait::Wait,
-                                                     const std::vector<std::size_t>* known_stale = nullptr);
+                                                     const ListingCheck* known = nullptr);
 
 // Lists the root's files for the store's scope (reusing a listing younger than 1.5 s) and updates
 // the store with them. Fails only with the listing's error.

@@ -117,22 +117,40 @@ void put_lines(Out& out, const ShardEntry& entry) {
   out += ']';
 }
 
+// Calls visit(line_number, stack) for every heading line of the entry's text, with the stack of
+// enclosing headings ending with it.
+template <typename Visit>
+void for_each_heading(const ShardEntry& entry, Visit visit) {
+  HeadingStack stack;
+  const std::string_view text = entry.text;
+  std::size_t start = 0;
+  for (std::uint64_t i = 0; i < entry.line_count; ++i) {
+    const std::size_t end = std::min(text.find('\n', start), text.size());
+    if (const auto heading = parse_heading(text.substr(start, end - start))) {
+      push_heading(stack, *heading);
+      visit(capped_line(i + 1), stack);
+    }
+    start = std::min(end + 1, text.size());
+  }
+}
+
+// The heading records are written straight from the running stack: no chain is copied.
 template <typename Out>
 void put_headings(Out& out, const ShardEntry& entry) {
-  const std::vector<HeadingRecord> headings = entry_headings(entry);
   out += '[';
-  for (std::size_t i = 0; i < headings.size(); ++i) {
-    const HeadingRecord& heading = headings[i];
-    if (i > 0) out += ',';
+  bool first = true;
+  for_each_heading(entry, [&](std::uint32_t line, const HeadingStack& stack) {
+    if (!first) out += ',';
+    first = false;
     out += "{\"line\":";
-    append_json_u64(out, heading.line);
+    append_json_u64(out, line);
     out += ",\"chain\":[";
-    for (std::size_t k = 0; k < heading.chain.size(); ++k) {
+    for (std::size_t k = 0; k < stack.size(); ++k) {
       if (k > 0) out += ',';
-      append_json_string(out, heading.chain[k]);
+      append_json_string(out, stack[k].text);
     }
     out += "]}";
-  }
+  });
   out += ']';
 }
 
@@ -205,18 +223,9 @@ std::string encode_shard(const ShardFile& shard) {
 
 std::vector<HeadingRecord> entry_headings(const ShardEntry& entry) {
   std::vector<HeadingRecord> headings;
-  HeadingStack stack;
-  const std::string_view text = entry.text;
-  std::size_t start = 0;
-  for (std::uint64_t i = 0; i < entry.line_count; ++i) {
-    const std::size_t end = std::min(text.find('\n', start), text.size());
-    if (const auto heading = parse_heading(text.substr(start, end - start))) {
-      push_heading(stack, *heading);
-      const auto number = static_cast<std::uint32_t>(std::min<std::uint64_t>(i + 1, 4294967294ULL));
-      headings.push_back({number, heading_chain(stack)});
-    }
-    start = std::min(end + 1, text.size());
-  }
+  for_each_heading(entry, [&](std::uint32_t line, const HeadingStack& stack) {
+    headings.push_back({line, heading_chain(stack)});
+  });
   return headings;
 }
 
@@ -239,43 +248,46 @@ struct LineSpan {
   std::size_t length;
 };
 
+constexpr std::size_t kKeptJoinBufferBytes = 1 << 20;
+
 bool read_lines(JsonCursor& in, ShardEntry& entry) {
   thread_local std::vector<LineSpan> spans;
+  // The texts are joined in a buffer each thread reuses, then copied once at their exact size:
+  // a text grown in place would leave its outgrown buffers free between the texts the cache holds.
+  thread_local std::string joined;
   spans.clear();
-  std::string& text = entry.text;
-  text.clear();
+  joined.clear();
   bool ok = true;
   if (!in.begin_array()) return false;
   // The texts are joined as they come, in the hope that the records are in line order (the
   // program writes them so); only records out of order need a second pass.
   while (in.next_element(ok)) {
-    if (!spans.empty()) text += '\n';
-    LineSpan span{0, text.size(), 0};
+    if (!spans.empty()) joined += '\n';
+    LineSpan span{0, joined.size(), 0};
     const bool read = read_json_record(in, {"line", "text"}, 0b11, [&](int field) {
       if (field == 0) return in.read_u32(span.line);
-      return in.append_string(text);
+      return in.append_string(joined);
     });
     if (!read) return false;
-    span.length = text.size() - span.offset;
+    span.length = joined.size() - span.offset;
     spans.push_back(span);
   }
   if (!ok) return false;
   entry.line_count = spans.size();
   const auto by_line = [](const LineSpan& a, const LineSpan& b) { return a.line < b.line; };
   if (std::is_sorted(spans.begin(), spans.end(), by_line)) {
-    // Grown line by line, the text may hold up to twice its size; it stays in memory as long as
-    // the shard is cached.
-    text.shrink_to_fit();
-    return true;
+    entry.text.assign(joined);
+  } else {
+    std::stable_sort(spans.begin(), spans.end(), by_line);
+    entry.text.clear();
+    entry.text.reserve(joined.size());
+    for (std::size_t i = 0; i < spans.size(); ++i) {
+      if (i > 0) entry.text += '\n';
+      entry.text.append(joined, spans[i].offset, spans[i].length);
+    }
   }
-  std::stable_sort(spans.begin(), spans.end(), by_line);
-  std::string joined;
-  joined.reserve(text.size());
-  for (std::size_t i = 0; i < spans.size(); ++i) {
-    if (i > 0) joined += '\n';
-    joined.append(text, spans[i].offset, spans[i].length);
-  }
-  text = std::move(joined);
+  // A thread keeps a buffer of ordinary size; one grown by a huge note is given back.
+  if (joined.capacity() > kKeptJoinBufferBytes) std::string().swap(joined);
   return true;
 }
 

@@ -44,7 +44,7 @@ Result<ShardSearchResult> search_shards(const ShardStore& store, const ShardSear
   MatchOptions ranking_options = request.options;
   ranking_options.with_details = false;
   const std::size_t most_matches = std::max<std::uint64_t>(request.options.max_per_file, 1);
-  std::array<SharedShard, kShardCount> shards;  // held until the details are added
+  ShardSnapshot shards;  // held until the details are added
   std::vector<const ShardEntry*> matched;        // every entry that matched, for the details
   std::atomic<unsigned> next_shard{0};
   std::mutex merge_mutex;
@@ -53,7 +53,7 @@ Result<ShardSearchResult> search_shards(const ShardStore& store, const ShardSear
     std::uint64_t skipped = 0;
     std::vector<const ShardEntry*> matched_here;
     for (unsigned n = next_shard++; n < kShardCount; n = next_shard++) {
-      shards[n] = get_shard(store, n);
+      shards[n] = request.shards != nullptr ? (*request.shards)[n] : get_shard(store, n);
       const SharedShard& shard = shards[n];
       if (!shard) continue;
       for (const auto& [key, entry] : shard->files) {

@@ -25,6 +25,8 @@ struct ShardSearchRequest {
   // The entry keys to search (the listed files whose entries are fresh); every entry when null.
   // Entries of files no longer listed, or changed since they were indexed, are left to the caller.
   const KeySet* keys = nullptr;
+  // The shards to search, as the caller read them; read through the cache when null.
+  const ShardSnapshot* shards = nullptr;
 };
 
 struct ShardSearchResult {

@@ -5,6 +5,7 @@
 // A ShardStore is a plain value, made anew for every use; it holds no file and no cache.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -32,6 +33,9 @@ struct ShardStore {
 };
 
 using SharedShard = std::shared_ptr<const ShardFile>;
+
+// Every shard of a store as read at one moment (nothing for a shard that could not be read).
+using ShardSnapshot = std::array<SharedShard, kShardCount>;
 
 // Size and last-write time (nanoseconds since 1970, 0 before it) of a file.
 struct FileStamp {
