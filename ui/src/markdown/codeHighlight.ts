@@ -1,6 +1,7 @@
 // Syntax highlighting of code fences with highlight.js's common language set.
 import hljs from "highlight.js/lib/common";
 import { escapeHtml } from "./escapeHtml";
+import { sanitizedAttributeHtml } from "./sanitize";
 
 /**
  * The markdown-it highlight function: a pre of class "hljs" (with data-lang when the fence names
@@ -8,9 +9,9 @@ import { escapeHtml } from "./escapeHtml";
  * highlight.js does not know, or that fails to highlight, is only escaped.
  */
 export function highlightCode(code: string, language: string): string {
-  const lang = escapeHtml(language);
-  const dataLang = language === "" ? "" : ` data-lang="${lang}"`;
-  return `<pre class="hljs"${dataLang}><code class="language-${lang}">${highlightedOrEscaped(code, language)}</code></pre>`;
+  const dataLang = language === "" ? "" : sanitizedAttributeHtml("pre", "data-lang", language);
+  const codeClass = sanitizedAttributeHtml("code", "class", `language-${language}`);
+  return `<pre class="hljs"${dataLang}><code${codeClass}>${highlightedOrEscaped(code, language)}</code></pre>`;
 }
 
 function highlightedOrEscaped(code: string, language: string): string {

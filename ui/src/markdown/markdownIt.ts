@@ -1,6 +1,6 @@
 // The one markdown-it instance of the window, with the program's rules in the order they must
 // run: formulas (and the repair of their text), task lists, special fences, wiki links, heading
-// ids, link and image attributes.
+// ids, link and image attributes; every attribute is rendered as the sanitiser would leave it.
 import katex from "katex";
 import MarkdownItFactory, { type MarkdownIt } from "markdown-it";
 import markdownItKatex from "@vscode/markdown-it-katex";
@@ -10,6 +10,7 @@ import { fencesPlugin } from "./fences";
 import { repairFormulaText } from "./formulaRepair";
 import { headingIdsPlugin } from "./headingIds";
 import { linkAttributesPlugin } from "./linkAttributes";
+import { safeOutputPlugin } from "./safeOutput";
 import { wikiLinksPlugin } from "./wikiLinks";
 
 const FORMULA_TOKENS = new Set(["math_inline", "math_inline_block", "math_inline_bare_block", "math_block"]);
@@ -44,6 +45,7 @@ function createMarkdownIt(): MarkdownIt {
   md.use(markdownItKatex, { katex: katex as unknown as PluginKatex, throwOnError: false, enableBareBlocks: true, enableFencedBlocks: true });
   md.use(formulaRepairPlugin);
   md.use(taskLists, { enabled: true, label: false });
+  md.use(safeOutputPlugin);
   md.use(fencesPlugin);
   md.use(wikiLinksPlugin);
   md.use(headingIdsPlugin);
