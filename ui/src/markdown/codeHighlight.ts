@@ -1,6 +1,7 @@
 // Syntax highlighting of code fences with highlight.js's common language set.
 import hljs from "highlight.js/lib/common";
 import { escapeHtml } from "./escapeHtml";
+import { memoize } from "./memoize";
 import { sanitizedAttributeHtml } from "./sanitize";
 
 /**
@@ -14,7 +15,12 @@ export function highlightCode(code: string, language: string): string {
   return `<pre class="hljs"${dataLang}><code${codeClass}>${highlightedOrEscaped(code, language)}</code></pre>`;
 }
 
-function highlightedOrEscaped(code: string, language: string): string {
+// Enough for every code block of a long note.
+const HIGHLIGHTS_KEPT = 2000;
+
+const highlightedOrEscaped = memoize(highlightOrEscape, (code, language) => `${language}\n${code}`, HIGHLIGHTS_KEPT);
+
+function highlightOrEscape(code: string, language: string): string {
   if (language !== "" && hljs.getLanguage(language)) {
     try {
       return hljs.highlight(code, { language, ignoreIllegals: true }).value;

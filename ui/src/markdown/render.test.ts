@@ -6,6 +6,7 @@ import { sharedMarkdownIt } from "./markdownIt";
 import { renderMarkdownHtml } from "./render";
 import { sanitizeRenderedHtml } from "./sanitize";
 import { headingSlug } from "./slug";
+import { parsedRenderedHtml } from "../testing/renderedMarkup";
 
 /** The rendered note as a DOM fragment, to ask about elements rather than HTML text. */
 function rendered(markdown: string): HTMLElement {
@@ -185,18 +186,6 @@ function expectNothingThatRuns(root: HTMLElement): void {
   }
 }
 
-/**
- * HTML as the page's parser reads it, with KaTeX's MathML semantics wrapper and TeX annotation
- * unwrapped: the sanitiser's MathML profile drops both elements and keeps their text.
- */
-function parsedHtml(html: string): string {
-  const template = document.createElement("template");
-  template.innerHTML = html;
-  for (const element of template.content.querySelectorAll("semantics, annotation")) element.replaceWith(...element.childNodes);
-  template.content.normalize();
-  return template.innerHTML;
-}
-
 describe("sanitising", () => {
   it("removes scripts, handlers, frames, forms and script addresses from a hostile note", () => {
     const root = rendered(
@@ -257,9 +246,12 @@ describe("sanitising", () => {
     ].join("\n\n"),
   };
 
-  it.each(Object.entries(WITHOUT_RAW_HTML))("renders %s without raw HTML as the sanitiser would leave it", (_name, note) => {
+  // The second render answers from the highlighting, typesetting, address and attribute results
+  // the first one kept.
+  it.each(Object.entries(WITHOUT_RAW_HTML))("renders %s without raw HTML as the sanitiser would leave it, again and again", (_name, note) => {
     const html = renderMarkdownHtml(note);
-    expect(parsedHtml(html)).toBe(parsedHtml(sanitizeRenderedHtml(sharedMarkdownIt().render(note))));
+    expect(parsedRenderedHtml(html)).toBe(parsedRenderedHtml(sanitizeRenderedHtml(sharedMarkdownIt().render(note))));
+    expect(renderMarkdownHtml(note)).toBe(html);
     const root = document.createElement("div");
     root.innerHTML = html;
     expectNothingThatRuns(root);

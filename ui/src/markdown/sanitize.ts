@@ -2,6 +2,7 @@
 // them may run script or reach the command bridge.
 import DOMPurify, { type Config } from "dompurify";
 import { escapeHtml } from "./escapeHtml";
+import { memoize } from "./memoize";
 
 const RENDERED_MARKDOWN: Config = {
   USE_PROFILES: { html: true, svg: true, svgFilters: true, mathMl: true },
@@ -28,9 +29,20 @@ export function sanitizeRenderedHtml(html: string): string {
  * markup...). `name` must be lower case.
  */
 export function sanitizedAttributeValue(tag: string, name: string, value: string): string | null {
+  // Whether an id or a name would shadow a document property changes with the page; every other
+  // verdict depends on the configuration alone and is kept.
+  return name === "id" || name === "name" ? checkedAttributeValue(tag, name, value) : keptAttributeValue(tag, name, value);
+}
+
+function checkedAttributeValue(tag: string, name: string, value: string): string | null {
   const trimmed = value.trim();
   return purifier.isValidAttribute(tag, name, trimmed) ? trimmed : null;
 }
+
+// Enough for the distinct attributes of a long note (link addresses, classes, languages).
+const VERDICTS_KEPT = 20000;
+
+const keptAttributeValue = memoize(checkedAttributeValue, (tag, name, value) => `${tag} ${name} ${value}`, VERDICTS_KEPT);
 
 /** ` name="value"` escaped for a double-quoted attribute, or "" when the sanitiser would drop it. */
 export function sanitizedAttributeHtml(tag: string, name: string, value: string): string {
