@@ -4,7 +4,7 @@ import type { MarkdownIt } from "markdown-it";
 import { memoize } from "./memoize";
 
 // Enough for every paragraph and text run of a long note.
-const TEXTS_KEPT = 20000;
+const TEXTS_KEPT = 50000;
 
 /**
  * Gives the instance a linkify whose `test`, `match` and `matchAtStart` answer from the texts
