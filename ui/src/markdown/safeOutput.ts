@@ -10,9 +10,11 @@
 // from the note (a link address with an unknown scheme, an id that would shadow a document
 // property, a value that could break out of markup): every attribute is therefore rendered through
 // the sanitiser's own attribute check, so it keeps exactly what the whole-document pass would keep.
+// The one difference left is harmless: KaTeX's hidden MathML keeps its semantics wrapper and TeX
+// annotation (escaped text), which the sanitiser's MathML profile would unwrap.
 //
 // Raw HTML written in the note is the one part that is not escaped, and it can reshape everything
-// after it. A note that holds any is sanitised whole, as before.
+// after it. A note that holds any is sanitised whole.
 import type { Env, MarkdownIt, StateCore, Token } from "markdown-it";
 import { sanitizedAttributeHtml } from "./sanitize";
 
