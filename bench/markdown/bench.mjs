@@ -13,38 +13,42 @@ const ROUNDS = 7;
 const buildDir = resolve(process.argv[2] || "build");
 const pageScript = readFileSync(process.argv[3], "utf8");
 const note = makeNote();
+// Nothing of this one was rendered before, and its paragraphs, code blocks and formulas differ.
+const distinctNote = makeNote({ distinct: true });
 
 const app = await App.start(resolve(buildDir, "brenlo-desktop"));
 try {
   await app.inWindow("main");
   await waitFor(() => app.session.execute("return document.readyState === 'complete'"), 30000, "the main window's page");
   await app.session.execute(pageScript);
-  // Alternating rounds after a warm-up of each; the median of each side.
+  // The first render of each side, as a note opened once; then alternating rounds, the median of
+  // each side. A note being edited renders again and again.
   const times = await app.session.executeAsync(`
-    const [text, rounds, done] = arguments;
+    const [text, rounds, distinctText, done] = arguments;
     const bench = window.__markdownBench;
     const time = (render) => { const start = performance.now(); render(text); return performance.now() - start; };
-    time(bench.ours);
-    time(bench.bare);
-    const ours = [], bare = [], markup = [], sanitize = [];
+    const firstOurs = time(bench.ours);
+    const firstBare = time(bench.bare);
+    const ours = [], bare = [], parse = [];
     for (let i = 0; i < rounds; i++) { ours.push(time(bench.ours)); bare.push(time(bench.bare)); }
-    // The two stages of ours, for the breakdown only.
-    const html = bench.markup(text);
-    for (let i = 0; i < rounds; i++) {
-      markup.push(time(bench.markup));
-      const start = performance.now();
-      bench.sanitize(html);
-      sanitize.push(performance.now() - start);
-    }
-    done({ ours, bare, markup, sanitize, htmlLength: html.length });`, note, ROUNDS);
+    for (let i = 0; i < rounds; i++) parse.push(time(bench.parse));
+    const distinctOurs = time(() => bench.ours(distinctText));
+    const distinctBare = time(() => bench.bare(distinctText));
+    done({ firstOurs, firstBare, distinctOurs, distinctBare, ours, bare, parse, sanitizeWhole: time(bench.sanitizeWhole),
+      same: bench.sameAsSanitizedWhole(text) && bench.sameAsSanitizedWhole(distinctText) });`, note, ROUNDS, distinctNote);
   const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
   const ours = median(times.ours);
   const bare = median(times.bare);
-  console.log(`note: ${Buffer.byteLength(note)} bytes, rendered HTML: ${times.htmlLength} characters`);
-  console.log(`renderMarkdownHtml: ${ours.toFixed(1)} ms (median of ${ROUNDS})`);
-  console.log(`  markdown-it with the program's rules: ${median(times.markup).toFixed(1)} ms`);
-  console.log(`  sanitising: ${median(times.sanitize).toFixed(1)} ms`);
-  console.log(`bare markdown-it:   ${bare.toFixed(1)} ms (median of ${ROUNDS})`);
+  const ms = (value) => `${value.toFixed(1)} ms`;
+  console.log(`note: ${Buffer.byteLength(note)} bytes`);
+  console.log(`first render: ${ms(times.firstOurs)}, bare ${ms(times.firstBare)}, ratio ${(times.firstOurs / times.firstBare).toFixed(2)}`);
+  console.log(`first render of a note whose sections all differ: ${ms(times.distinctOurs)}, bare ${ms(times.distinctBare)}, ` +
+    `ratio ${(times.distinctOurs / times.distinctBare).toFixed(2)}`);
+  console.log(`renderMarkdownHtml: ${ms(ours)} (median of ${ROUNDS})`);
+  console.log(`  of which parsing with the program's rules: ${ms(median(times.parse))}`);
+  console.log(`  (rendering and sanitising the whole output instead: ${ms(times.sanitizeWhole)})`);
+  console.log(`bare markdown-it:   ${ms(bare)} (median of ${ROUNDS})`);
+  if (!times.same) throw new Error("renderMarkdownHtml differs from the whole-document sanitiser's output");
   console.log(`ratio ${(ours / bare).toFixed(2)}`);
 } finally {
   await app.stop();

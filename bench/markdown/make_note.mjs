@@ -1,6 +1,7 @@
 // The benchmark's note: about 1 MB of Markdown with 2,000 headings, a code fence every fourth
 // section (500) and a formula every tenth (200, half inline, half display) between paragraphs,
-// lists, links and tables; the same text on every run.
+// lists, links and tables; the same text on every run. Its sections repeat a few paragraphs,
+// code blocks and formulas; with `distinct`, each section's are told apart by its number.
 const TARGET_BYTES = 1_000_000;
 const HEADINGS = 2000;
 
@@ -18,16 +19,19 @@ const PARAGRAPH =
   "Notes link to [another note](other.md), to [[Wiki Target|an alias]] and to https://example.com; " +
   "they hold **bold**, _italic_, `code` and ~~struck~~ words, 中文的句子和标点，and a footnote-like remark.";
 
-export function makeNote() {
+const COMMENT_MARKS = { python: "#", bash: "#" };
+
+export function makeNote({ distinct = false } = {}) {
   const sections = [];
   for (let i = 0; i < HEADINGS; i++) {
-    const part = [`${"#".repeat((i % 3) + 1)} Section ${i} 第${i}节`, "", PARAGRAPH, ""];
+    const paragraph = distinct ? `${PARAGRAPH} (${i})` : PARAGRAPH;
+    const part = [`${"#".repeat((i % 3) + 1)} Section ${i} 第${i}节`, "", paragraph, ""];
     if (i % 4 === 0) {
       const [language, body] = FENCE_BODIES[(i / 4) % FENCE_BODIES.length];
-      part.push("```" + language, body, "```", "");
+      part.push("```" + language, distinct ? `${body}\n${COMMENT_MARKS[language] ?? "//"} ${i}` : body, "```", "");
     }
     if (i % 10 === 0) {
-      const formula = FORMULA_TEXTS[(i / 10) % FORMULA_TEXTS.length];
+      const formula = FORMULA_TEXTS[(i / 10) % FORMULA_TEXTS.length] + (distinct ? ` + ${i}` : "");
       part.push(i % 20 === 0 ? `Inline $${formula}$ in a sentence.` : `$$\n${formula}\n$$`, "");
     }
     if (i % 7 === 0) part.push("- [ ] open task", "- [x] done task", "", "| a | b |", "| - | - |", "| 1 | 2 |", "");

@@ -78,8 +78,33 @@ const HOSTILE = `# Hostile note
 <div onmouseover="window.__ran = 'hover'">hover</div>
 `;
 
+// No raw HTML: hostile text only where the renderers must escape it.
+const HOSTILE_TEXT = `---
+title: "<script>window.__ran = 'front matter'</script>"
+---
+# Hostile text
+
+[titled](other.md "\\" onmouseover=\\"window.__ran='title'") ![alt" onerror="window.__ran='alt'](missing.png)
+[[x" onclick="window.__ran='wiki'|wiki link]] [[javascript:window.__ran='wiki-js']]
+
+\`\`\`html
+<script>window.__ran = "fence"</script><img src=x onerror="window.__ran='fence-img'">
+\`\`\`
+
+\`\`\`"><script>window.__ran='info'</script>
+x
+\`\`\`
+
+Inline $\\href{javascript:window.__ran='formula'}{x}$ and $\\text{<img src=x onerror=window.__ran='katex'>}$.
+
+\`\`\`tex
+\\htmlId{x}{\\url{javascript:window.__ran='tex'}}
+\`\`\`
+`;
+
 writeFileSync(join(root, "showcase.md"), SHOWCASE);
 writeFileSync(join(root, "hostile.md"), HOSTILE);
+writeFileSync(join(root, "hostile-text.md"), HOSTILE_TEXT);
 writeFileSync(join(root, "other.md"), "# Other note\n\nReached through a relative link.\n");
 writeFileSync(join(root, "Project Plan.md"), "# Project plan\n\nReached through a wiki link.\n");
 
@@ -144,6 +169,19 @@ const drawn = (app) => app.session.execute(`
     sequence: count(".sequence-rendered svg"),
     sources: count("pre[data-mermaid], pre[data-flowchart], pre[data-sequence]"),
   };`);
+
+// What in the rendered note could run script: all of it must stay empty.
+const scriptSurface = (app) => app.session.execute(`
+  const body = document.querySelector(".markdown-preview .markdown-body");
+  const attributes = [...body.querySelectorAll("*")].flatMap((el) => [...el.attributes].map((a) => a.name + "=" + a.value));
+  return {
+    ran: window.__ran ?? null,
+    elements: body.querySelectorAll("script, iframe, object, embed, form").length,
+    handlers: attributes.filter((a) => /^on|^formaction/i.test(a)),
+    scriptAddresses: attributes.filter((a) => /javascript:/i.test(a)),
+  };`);
+
+const NOTHING_THAT_RUNS = { ran: null, elements: 0, handlers: [], scriptAddresses: [] };
 
 const EXPECTED_DRAWING = {
   highlighted: true, formulas: 2, displayFormulas: 1, checkboxes: 2, tables: 1, mermaid: 1, flowchart: 1, sequence: 1, sources: 0,
@@ -223,17 +261,24 @@ export default {
       await waitFor(() => app.session.execute("const img = document.querySelector('.markdown-body img'); return img !== null && img.complete"),
         10000, "the broken image to finish loading");
       await clickLink(app, "js link");
-      const found = await app.session.execute(`
-        const body = document.querySelector(".markdown-preview .markdown-body");
-        const attributes = [...body.querySelectorAll("*")].flatMap((el) => [...el.attributes].map((a) => a.name + "=" + a.value));
-        return {
-          ran: window.__ran ?? null,
-          elements: body.querySelectorAll("script, iframe, object, embed, form").length,
-          handlers: attributes.filter((a) => /^on|^formaction/i.test(a)),
-          scriptAddresses: attributes.filter((a) => /javascript:/i.test(a)),
-        };`);
-      assert.deepEqual(found, { ran: null, elements: 0, handlers: [], scriptAddresses: [] });
+      assert.deepEqual(await scriptSurface(app), NOTHING_THAT_RUNS);
       await screenshot(app, buildDir, "markdown-hostile");
+    }],
+
+    ["hostile text in code, formulas, link titles, image alts and wiki links stays text", async (app, { buildDir }) => {
+      await openNote(app, "hostile-text.md", "Hostile text");
+      await waitFor(() => app.session.execute("const img = document.querySelector('.markdown-body img'); return img !== null && img.complete"),
+        10000, "the broken image to finish loading");
+      assert.deepEqual(await scriptSurface(app), NOTHING_THAT_RUNS);
+      const shown = await app.session.execute(`
+        const body = document.querySelector(".markdown-preview .markdown-body");
+        return { code: body.querySelector("pre code").textContent, alt: body.querySelector("img").alt, wiki: body.querySelector("a.wikilink").textContent };`);
+      assert.deepEqual(shown, {
+        code: `<script>window.__ran = "fence"</script><img src=x onerror="window.__ran='fence-img'">\n`,
+        alt: `alt" onerror="window.__ran='alt'`,
+        wiki: "wiki link",
+      });
+      await screenshot(app, buildDir, "markdown-hostile-text");
     }],
 
     ["a wiki link, a relative link and a missing note's link open notes or say why not", async (app) => {

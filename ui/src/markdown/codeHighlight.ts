@@ -1,6 +1,8 @@
 // Syntax highlighting of code fences with highlight.js's common language set.
 import hljs from "highlight.js/lib/common";
 import { escapeHtml } from "./escapeHtml";
+import { memoize } from "./memoize";
+import { sanitizedAttributeHtml } from "./sanitize";
 
 /**
  * The markdown-it highlight function: a pre of class "hljs" (with data-lang when the fence names
@@ -8,12 +10,17 @@ import { escapeHtml } from "./escapeHtml";
  * highlight.js does not know, or that fails to highlight, is only escaped.
  */
 export function highlightCode(code: string, language: string): string {
-  const lang = escapeHtml(language);
-  const dataLang = language === "" ? "" : ` data-lang="${lang}"`;
-  return `<pre class="hljs"${dataLang}><code class="language-${lang}">${highlightedOrEscaped(code, language)}</code></pre>`;
+  const dataLang = language === "" ? "" : sanitizedAttributeHtml("pre", "data-lang", language);
+  const codeClass = sanitizedAttributeHtml("code", "class", `language-${language}`);
+  return `<pre class="hljs"${dataLang}><code${codeClass}>${highlightedOrEscaped(code, language)}</code></pre>`;
 }
 
-function highlightedOrEscaped(code: string, language: string): string {
+// Enough for every code block of a long note.
+const HIGHLIGHTS_KEPT = 2000;
+
+const highlightedOrEscaped = memoize(highlightOrEscape, (code, language) => `${language}\n${code}`, HIGHLIGHTS_KEPT);
+
+function highlightOrEscape(code: string, language: string): string {
   if (language !== "" && hljs.getLanguage(language)) {
     try {
       return hljs.highlight(code, { language, ignoreIllegals: true }).value;

@@ -1,9 +1,9 @@
 // Fenced blocks with a meaning of their own: formula fences (katex, latex, tex) are typeset at
 // render time; diagram fences (mermaid, flowchart, sequence) become source blocks that
 // `renderDiagramBlocks` draws once they are in the page. Other fences keep the previous rule.
-import katex from "katex";
 import type { MarkdownIt } from "markdown-it";
 import { escapeHtml } from "./escapeHtml";
+import { typesetFormula } from "./typeset";
 
 const FORMULA_LANGUAGES = new Set(["katex", "latex", "tex"]);
 
@@ -33,7 +33,7 @@ export function fenceLanguage(info: string): string {
 
 function renderFormulaFence(source: string): string {
   try {
-    return `<div class="katex-block">${katex.renderToString(source, { displayMode: true, throwOnError: false, strict: "ignore" })}</div>\n`;
+    return `<div class="katex-block">${typesetFormula(source, { displayMode: true, throwOnError: false, strict: "ignore" })}</div>\n`;
   } catch (error) {
     console.error("公式块渲染失败，保留源码", error);
     return `<pre class="math-error">${escapeHtml(source)}</pre>\n`;

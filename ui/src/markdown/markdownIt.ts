@@ -1,7 +1,6 @@
 // The one markdown-it instance of the window, with the program's rules in the order they must
 // run: formulas (and the repair of their text), task lists, special fences, wiki links, heading
-// ids, link and image attributes.
-import katex from "katex";
+// ids, link and image attributes; every attribute is rendered as the sanitiser would leave it.
 import MarkdownItFactory, { type MarkdownIt } from "markdown-it";
 import markdownItKatex from "@vscode/markdown-it-katex";
 import taskLists from "markdown-it-task-lists";
@@ -10,6 +9,9 @@ import { fencesPlugin } from "./fences";
 import { repairFormulaText } from "./formulaRepair";
 import { headingIdsPlugin } from "./headingIds";
 import { linkAttributesPlugin } from "./linkAttributes";
+import { linkifyMemoPlugin } from "./linkifyMemo";
+import { safeOutputPlugin } from "./safeOutput";
+import { typesetFormula } from "./typeset";
 import { wikiLinksPlugin } from "./wikiLinks";
 
 const FORMULA_TOKENS = new Set(["math_inline", "math_inline_block", "math_inline_bare_block", "math_block"]);
@@ -27,8 +29,8 @@ function formulaRepairPlugin(md: MarkdownIt): void {
 }
 
 // The formula plugin's types name the KaTeX copy it depends on; it is given the program's own
-// KaTeX instead, so that inline formulas, display formulas and formula fences share one version
-// and one style sheet.
+// KaTeX instead (of which it calls only renderToString), so that inline formulas, display
+// formulas and formula fences share one version, one style sheet and one store of typeset HTML.
 type PluginKatex = NonNullable<Parameters<typeof markdownItKatex>[1]>["katex"];
 
 function createMarkdownIt(): MarkdownIt {
@@ -41,9 +43,11 @@ function createMarkdownIt(): MarkdownIt {
     langPrefix: "language-",
     highlight: highlightCode,
   });
-  md.use(markdownItKatex, { katex: katex as unknown as PluginKatex, throwOnError: false, enableBareBlocks: true, enableFencedBlocks: true });
+  md.use(linkifyMemoPlugin);
+  md.use(markdownItKatex, { katex: { renderToString: typesetFormula } as unknown as PluginKatex, throwOnError: false, enableBareBlocks: true, enableFencedBlocks: true });
   md.use(formulaRepairPlugin);
   md.use(taskLists, { enabled: true, label: false });
+  md.use(safeOutputPlugin);
   md.use(fencesPlugin);
   md.use(wikiLinksPlugin);
   md.use(headingIdsPlugin);

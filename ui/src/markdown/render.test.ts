@@ -2,8 +2,11 @@ import katex from "katex";
 import { describe, expect, it, vi } from "vitest";
 import { repairFormulaText } from "./formulaRepair";
 import { extractOutline, findOutlineEntry } from "./outline";
+import { sharedMarkdownIt } from "./markdownIt";
 import { renderMarkdownHtml } from "./render";
+import { sanitizeRenderedHtml } from "./sanitize";
 import { headingSlug } from "./slug";
+import { parsedRenderedHtml } from "../testing/renderedMarkup";
 
 /** The rendered note as a DOM fragment, to ask about elements rather than HTML text. */
 function rendered(markdown: string): HTMLElement {
@@ -172,6 +175,17 @@ describe("task lists", () => {
   });
 });
 
+/** Fails on any element or attribute of `root` that could run script or load a frame. */
+function expectNothingThatRuns(root: HTMLElement): void {
+  expect(root.querySelector("script, iframe, object, embed, form")).toBeNull();
+  for (const element of root.querySelectorAll("*")) {
+    for (const attribute of element.attributes) {
+      expect(attribute.name).not.toMatch(/^on|formaction/);
+      expect(attribute.value).not.toMatch(/javascript:/i);
+    }
+  }
+}
+
 describe("sanitising", () => {
   it("removes scripts, handlers, frames, forms and script addresses from a hostile note", () => {
     const root = rendered(
@@ -185,14 +199,66 @@ describe("sanitising", () => {
         '<div onmouseover="x()" data-note="kept" align="center">hover</div>',
       ].join("\n\n"),
     );
-    expect(root.querySelector("script, iframe, object, embed, form")).toBeNull();
-    for (const element of root.querySelectorAll("*")) {
-      for (const attribute of element.attributes) {
-        expect(attribute.name).not.toMatch(/^on|formaction/);
-        expect(attribute.value).not.toMatch(/javascript:/i);
-      }
-    }
+    expectNothingThatRuns(root);
     expect(root.querySelector("div[data-note='kept'][align='center']")).not.toBeNull();
     expect(root.querySelector("svg circle")).not.toBeNull();
+  });
+
+  it("sanitises a note whole when raw HTML opens anywhere in it, even mid-paragraph", () => {
+    const root = rendered("# Title\n\nText <span onclick=\"x()\">then</span> [link](https://example.org)\n\n```js\nlet a;\n```");
+    expectNothingThatRuns(root);
+    expect(root.querySelector("span")?.textContent).toBe("then");
+  });
+
+  // Notes without raw HTML skip the whole-document pass: their HTML must already be what that
+  // pass would leave, down to attributes taken from the note.
+  const WITHOUT_RAW_HTML = {
+    headings: "# Intro\n\n## Intro\n\n# Title\n\n# Links\n\n# 第一章 Step 1\n\n# !!!",
+    links: [
+      "[web](https://example.org/a?b=1&c=2 \"a title\") [mail](mailto:a@b.c) [ftp](ftp://h/x) [tel](tel:123)",
+      "[ssh](ssh://host/x) [custom](custom:thing) [rel](../c.md) [anchor](#part) [spaced]( x.md  \"  padded  \")",
+      "[vb](vbscript:msgbox) [data](data:text/html;base64,PHNjcmlwdD4=) <https://example.org/auto> www.example.org and a@b.c",
+      "[breakout](x.md \"--> </style><img src=x onerror=alert(1)> />\") [quote](x.md 'say \"hi\"')",
+    ].join("\n\n"),
+    images: '![alt "quoted" <b>](x.png "t") ![](data:image/png;base64,iVBOR) ![svg](data:image/svg+xml;base64,PHN2Zz4=) ![x](javascript:alert(1))',
+    wikiLinks: '[[a|b]] [[<img src=x onerror=alert(1)>]] [[x" onclick="alert(1)]] [[--> />|t]] ![[e.png]] [[javascript:alert(1)]]',
+    fences: [
+      "```html\n<script>alert(1)</script><img src=x onerror=alert(1)>\n```",
+      '```js/>\nlet a = "</style>";\n```',
+      '```"><script>alert(1)</script>\nx\n```',
+      "```mermaid\ngraph TD\n  A[<img src=x onerror=alert(1)>] --> B\n```",
+      "```tex\n\\href{javascript:alert(1)}{x}\n```",
+      "```\nplain <b>code</b>\n```",
+      "    indented <i>code</i>",
+    ].join("\n\n"),
+    formulas: [
+      "$\\frac{a}{b}$ and $\\href{javascript:alert(1)}{x}$ and $\\url{javascript:alert(1)}$",
+      "$\\htmlId{title}{x}$ $\\htmlClass{c}{x}$ $\\htmlStyle{color:red}{x}$ $\\includegraphics{x.png}$",
+      "$\\undefined <script>$ and $\\sqrt{x} \\xrightarrow{a}$ and $a < b$",
+      "$$\n\\begin{aligned} a &= b \\\\ c &= d \\end{aligned}\n$$",
+      "\\begin{equation}\nx = 1\n\\end{equation}",
+    ].join("\n\n"),
+    blocks: [
+      "---\ntitle: \"<script>alert(1)</script>\"\n---",
+      "- [ ] open\n- [x] done\n\n3. three\n4. four\n\n> quoted **bold** _it_ ~~struck~~ `a<b`",
+      "| left | centre | right |\n| :--- | :----: | ----: |\n| 1 | 2 | 3 |",
+      "&lt;script&gt; &#0; &amp; &copy; &#x3C;img&#x3E;\n\n***",
+    ].join("\n\n"),
+  };
+
+  // The second render answers from the highlighting, typesetting, address and attribute results
+  // the first one kept.
+  it.each(Object.entries(WITHOUT_RAW_HTML))("renders %s without raw HTML as the sanitiser would leave it, again and again", (_name, note) => {
+    const html = renderMarkdownHtml(note);
+    expect(parsedRenderedHtml(html)).toBe(parsedRenderedHtml(sanitizeRenderedHtml(sharedMarkdownIt().render(note))));
+    expect(renderMarkdownHtml(note)).toBe(html);
+    const root = document.createElement("div");
+    root.innerHTML = html;
+    expectNothingThatRuns(root);
+  });
+
+  it("leaves a note without raw HTML as markdown-it renders it, task-list checkboxes included", () => {
+    const note = "# Tasks\n\n- [ ] open\n- [x] done";
+    expect(renderMarkdownHtml(note)).toBe(sharedMarkdownIt().render(note));
   });
 });

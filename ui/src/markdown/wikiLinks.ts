@@ -3,16 +3,19 @@
 // not resolved and show as a missing-embed marker.
 import type { MarkdownIt, StateInline } from "markdown-it";
 import { escapeHtml } from "./escapeHtml";
+import { sanitizedAttributeHtml } from "./sanitize";
 
 // An optional "!", then "[[", the inner text (no square bracket, no line break), "]]". A backslash
-// before either opening bracket escapes the whole link.
-const WIKI_LINK = /^(!?)(\\?)\[(\\?)\[([^[\]\r\n]+)\]\]/;
+// before either opening bracket escapes the whole link. Sticky, so that it matches in place at the
+// parser's position without copying the rest of the text.
+const WIKI_LINK = /(!?)(\\?)\[(\\?)\[([^[\]\r\n]+)\]\]/y;
 
 function wikiLinkRule(md: MarkdownIt) {
   return (state: StateInline, silent: boolean): boolean => {
     const first = state.src.charCodeAt(state.pos);
     if (first !== 0x21 /* ! */ && first !== 0x5b /* [ */ && first !== 0x5c /* \ */) return false;
-    const match = WIKI_LINK.exec(state.src.slice(state.pos));
+    WIKI_LINK.lastIndex = state.pos;
+    const match = WIKI_LINK.exec(state.src);
     if (!match) return false;
     const [whole, bang, escapeOuter, escapeInner, inner] = match;
     if (!silent) pushWikiLink(md, state, { whole, embed: bang === "!", escaped: escapeOuter !== "" || escapeInner !== "", inner });
@@ -54,7 +57,8 @@ export function wikiLinksPlugin(md: MarkdownIt): void {
   md.inline.ruler.before("escape", "wikilink", wikiLinkRule(md));
   md.renderer.rules.wikilink = (tokens, idx) => {
     const token = tokens[idx];
-    return `<a href="#" class="wikilink" data-wikilink="${escapeHtml(String(token.attrGet("data-wikilink") ?? ""))}">${escapeHtml(token.content)}</a>`;
+    const target = sanitizedAttributeHtml("a", "data-wikilink", String(token.attrGet("data-wikilink") ?? ""));
+    return `<a href="#" class="wikilink"${target}>${escapeHtml(token.content)}</a>`;
   };
   md.renderer.rules.wikilink_embed = (tokens, idx) =>
     `<span class="wikilink-embed wikilink-embed--missing">${escapeHtml(tokens[idx].content)}</span>`;
