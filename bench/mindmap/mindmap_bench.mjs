@@ -38,6 +38,13 @@ const maps = {
 };
 for (const map of Object.values(maps)) writeFileSync(map.path, makeMap(map.topics));
 
+// In a page script: how many topics of the editor's map are in the document.
+const DRAWN_TOPICS = `(minder) => {
+  let count = 0;
+  minder.getRoot().preTraverse((node) => { if (node.getRenderContainer().node.isConnected) count++; });
+  return count;
+}`;
+
 const route = (map) => `#/mindmap?${new URLSearchParams({ file: map.path })}`;
 
 // In the page: from the address change until the frame's editor has drawn `topics` topics of
@@ -50,11 +57,7 @@ const LOAD_SCRIPT = `
   const mapOpen = new URLSearchParams(location.hash.split("?")[1] ?? "").has("file");
   const old = mapOpen ? frameWindow() : null;
   const editorOf = (frame) => (frame && frame !== old ? frame.__kmEditor : null);
-  const allDrawn = (editor) => {
-    let count = 0;
-    editor.minder.getRoot().preTraverse((node) => { if (node.getRenderContainer().node.isConnected) count++; });
-    return count === topics;
-  };
+  const allDrawn = (editor) => (${DRAWN_TOPICS})(editor.minder) === topics;
   const started = performance.now();
   const moments = {};
   const reached = (name, condition) => {
@@ -83,20 +86,22 @@ const PROFILE_SCRIPT = `
   const parts = {};
   const stack = [];
   let mark = performance.now();
-  const switchTo = (next) => {
+  // Adds the time since the last mark to the part running now.
+  const closeSpan = () => {
     const now = performance.now();
-    if (stack.length) parts[stack[stack.length - 1]] = (parts[stack[stack.length - 1]] ?? 0) + now - mark;
+    const part = stack[stack.length - 1];
+    if (part) parts[part] = (parts[part] ?? 0) + now - mark;
     mark = now;
   };
   const wrap = (target, name, part) => {
     const original = target[name];
     target[name] = function (...args) {
-      switchTo();
+      closeSpan();
       stack.push(typeof part === "function" ? part(...args) : part);
       try {
         return original.apply(this, args);
       } finally {
-        switchTo();
+        closeSpan();
         stack.pop();
       }
     };
@@ -119,11 +124,7 @@ const PROFILE_SCRIPT = `
   wrap(frame.Element.prototype, "setAttribute", "DOM setAttribute");
   wrap(frame.Node.prototype, "appendChild", "DOM appendChild");
   wrap(frame.Node.prototype, "insertBefore", "DOM insertBefore");
-  const drawn = () => {
-    let count = 0;
-    minder.getRoot().preTraverse((node) => { if (node.getRenderContainer().node.isConnected) count++; });
-    return count === topics;
-  };
+  const drawn = () => (${DRAWN_TOPICS})(minder) === topics;
   let loaded = false;
   window.addEventListener("message", (event) => { if (event.source === frame && event.data?.type === "loaded") loaded = true; });
   const started = performance.now();

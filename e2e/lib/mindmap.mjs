@@ -1,7 +1,9 @@
 // Helpers for the mind-map page: its editor frame, keys sent to the focused element, the open map.
 import { waitFor } from "./app.mjs";
 
-export const KEY = { tab: "\uE004", enter: "\uE007", escape: "\uE00C", backspace: "\uE003", control: "\uE009", f2: "\uE032" };
+export const KEY = {
+  tab: "\uE004", enter: "\uE007", escape: "\uE00C", backspace: "\uE003", control: "\uE009", f2: "\uE032", left: "\uE012", right: "\uE014",
+};
 
 /** Makes the editor frame the target of the session's commands. */
 export async function enterFrame(app) {
