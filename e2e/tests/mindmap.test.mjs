@@ -20,14 +20,20 @@ const outlinePath = join(root, "outline.km");
 writeFileSync(planPath, JSON.stringify({ root: { data: { text: "计划" }, children: [] }, template: "default", theme: "fresh-blue", version: "1.4.43" }));
 writeFileSync(outlinePath, "# 大纲\n\n## 第一章\n\n## 第二章\n");
 
+const headerFile = (app) => app.session.execute("return document.querySelector('[data-testid=mindmap-file]')?.textContent ?? null");
+const hashFile = async (app) => new URLSearchParams((await app.session.execute("return location.hash")).split("?")[1] ?? "").get("file");
+
+// A click is aimed where the row was when it was found; on a busy machine the panel may still
+// move under it and the click land beside the row. As a user would, click again until the
+// address names the map.
 const openFromTree = async (app, name) => {
   await leaveFrame(app);
   await waitForRow(app, name);
-  await app.session.click(await app.session.find(rowSelector(name)));
+  await waitFor(async () => {
+    await app.session.click(await app.session.find(rowSelector(name)));
+    return (await hashFile(app)) === join(root, name);
+  }, 20000, `the address of ${name}`);
 };
-
-const headerFile = (app) => app.session.execute("return document.querySelector('[data-testid=mindmap-file]')?.textContent ?? null");
-const hashFile = async (app) => new URLSearchParams((await app.session.execute("return location.hash")).split("?")[1] ?? "").get("file");
 const selectedRow = (app) => app.session.execute("return document.querySelector('[role=treeitem][aria-selected=true]')?.dataset.relPath ?? null");
 
 // The page makes a fresh frame for a map only once it has read the map's file, so the frame
