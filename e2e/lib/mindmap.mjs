@@ -25,8 +25,10 @@ export async function clickRoot(app) {
     await app.session.call("POST", "/actions", { actions: [{ type: "pointer", id: "mouse", parameters: { pointerType: "mouse" }, actions: [
       { type: "pointerMove", origin: "viewport", x, y }, { type: "pointerDown", button: 0 }, { type: "pointerUp", button: 0 }] }] });
     await app.session.call("DELETE", "/actions");
+    // The frame's own focus counts too: a click that landed on the page's cover leaves the text
+    // area focused inside a frame that gets no keys.
     return app.session.execute(
-      "return document.activeElement === window.__kmEditor.receiver && window.__kmEditor.minder.getSelectedNode()?.isRoot() === true");
+      "return document.hasFocus() && document.activeElement === window.__kmEditor.receiver && window.__kmEditor.minder.getSelectedNode()?.isRoot() === true");
   }, 20000, "the keyboard on the selected root");
 }
 

@@ -39,10 +39,19 @@ const selectedRow = (app) => app.session.execute("return document.querySelector(
 // The page makes a fresh frame for a map only once it has read the map's file, so the frame
 // entered right after a click may be the one about to go: each look enters the frame shown now.
 async function waitForMap(app, texts) {
-  await waitFor(async () => {
-    await enterFrame(app);
-    return JSON.stringify(await nodeTexts(app)) === JSON.stringify(texts);
-  }, 20000, `the map ${texts.join(",")}`);
+  try {
+    await waitFor(async () => {
+      await enterFrame(app);
+      return JSON.stringify(await nodeTexts(app)) === JSON.stringify(texts);
+    }, 20000, `the map ${texts.join(",")}`);
+  } catch (error) {
+    // What the page shows says which step never came: the address, the read, the frame's load.
+    await leaveFrame(app).catch(() => {});
+    const page = await app.session.execute(
+      "return [location.hash, document.querySelector('[data-testid=mindmap-file]')?.textContent, document.querySelector('[data-testid=mindmap-cover]')?.textContent, document.querySelector('[data-testid=mindmap-error]')?.textContent].join(' | ')")
+      .catch((failure) => failure.message);
+    throw new Error(`${error.message}; the page: ${page}`);
+  }
 }
 
 let screenshotDir = null;
