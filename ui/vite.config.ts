@@ -5,7 +5,7 @@ import { fileURLToPath } from "node:url";
 import { defineConfig, type Plugin } from "vite";
 import react from "@vitejs/plugin-react";
 import tailwindcss from "@tailwindcss/vite";
-import { patchKitySource } from "./src/pages/mindmap/kityPatch";
+import { patchKitySource, patchMinderCoreSource } from "./src/pages/mindmap/libraryPatches";
 
 // The edition is a build setting: "full" (shipped) or "llm" (shows the AI pages).
 const edition = process.env.BRENLO_EDITION === "llm" ? "llm" : "full";
@@ -38,7 +38,7 @@ function buildTag(): string {
 // Classic scripts copied from the installed packages into every build, never kept in the source
 // tree. The sequence-diagram library expects Underscore and Raphaël as globals; the page loads the
 // three on first use from /vendor. The mind-map host page loads kity, the mind-map core and the
-// hotbox from /kityminder/vendor; kity is patched so that it needs no evaluated code.
+// hotbox from /kityminder/vendor; kity and the core are patched (no evaluated code, faster loading).
 interface VendorFile {
   packagePath: string;
   transform?: (source: string) => string;
@@ -49,7 +49,7 @@ const VENDOR_FILES: Record<string, VendorFile> = {
   "vendor/raphael.min.js": { packagePath: "raphael/raphael.min.js" },
   "vendor/sequence-diagram.min.js": { packagePath: "@rokt33r/js-sequence-diagrams/dist/sequence-diagram-raphael-min.js" },
   "kityminder/vendor/kity.js": { packagePath: "kity/dist/kity.js", transform: patchKitySource },
-  "kityminder/vendor/kityminder.core.js": { packagePath: "kityminder-core/dist/kityminder.core.js" },
+  "kityminder/vendor/kityminder.core.js": { packagePath: "kityminder-core/dist/kityminder.core.js", transform: patchMinderCoreSource },
   "kityminder/vendor/kityminder.core.css": { packagePath: "kityminder-core/dist/kityminder.core.css" },
   "kityminder/vendor/hotbox.js": { packagePath: "hotbox-minder/hotbox.js" },
   "kityminder/vendor/hotbox.css": { packagePath: "hotbox-minder/hotbox.css" },

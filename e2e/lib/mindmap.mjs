@@ -1,7 +1,9 @@
 // Helpers for the mind-map page: its editor frame, keys sent to the focused element, the open map.
 import { waitFor } from "./app.mjs";
 
-export const KEY = { tab: "\uE004", enter: "\uE007", escape: "\uE00C", backspace: "\uE003", control: "\uE009", f2: "\uE032" };
+export const KEY = {
+  tab: "\uE004", enter: "\uE007", escape: "\uE00C", backspace: "\uE003", control: "\uE009", f2: "\uE032", left: "\uE012", right: "\uE014",
+};
 
 /** Makes the editor frame the target of the session's commands. */
 export async function enterFrame(app) {
@@ -23,8 +25,10 @@ export async function clickRoot(app) {
     await app.session.call("POST", "/actions", { actions: [{ type: "pointer", id: "mouse", parameters: { pointerType: "mouse" }, actions: [
       { type: "pointerMove", origin: "viewport", x, y }, { type: "pointerDown", button: 0 }, { type: "pointerUp", button: 0 }] }] });
     await app.session.call("DELETE", "/actions");
+    // The frame's own focus counts too: a click that landed on the page's cover leaves the text
+    // area focused inside a frame that gets no keys.
     return app.session.execute(
-      "return document.activeElement === window.__kmEditor.receiver && window.__kmEditor.minder.getSelectedNode()?.isRoot() === true");
+      "return document.hasFocus() && document.activeElement === window.__kmEditor.receiver && window.__kmEditor.minder.getSelectedNode()?.isRoot() === true");
   }, 20000, "the keyboard on the selected root");
 }
 

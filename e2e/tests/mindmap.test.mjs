@@ -1,7 +1,8 @@
 // The mind-map page in the real window: a map opened from the tree is edited with the keyboard
 // in the editor frame and saved back as two-space JSON; undo takes back the last node; a file
 // that is not JSON opens as a Markdown outline; a second map replaces the first in a fresh frame;
-// cancelling the unsaved-changes question keeps the page and the tree on the open map.
+// the arrow keys move the selection; cancelling the unsaved-changes question keeps the page and
+// the tree on the open map.
 import assert from "node:assert/strict";
 import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
@@ -19,19 +20,38 @@ const outlinePath = join(root, "outline.km");
 writeFileSync(planPath, JSON.stringify({ root: { data: { text: "计划" }, children: [] }, template: "default", theme: "fresh-blue", version: "1.4.43" }));
 writeFileSync(outlinePath, "# 大纲\n\n## 第一章\n\n## 第二章\n");
 
+const headerFile = (app) => app.session.execute("return document.querySelector('[data-testid=mindmap-file]')?.textContent ?? null");
+const hashFile = async (app) => new URLSearchParams((await app.session.execute("return location.hash")).split("?")[1] ?? "").get("file");
+
+// A click is aimed where the row was when it was found; on a busy machine the panel may still
+// move under it and the click land beside the row. As a user would, click again until the
+// address names the map.
 const openFromTree = async (app, name) => {
   await leaveFrame(app);
   await waitForRow(app, name);
-  await app.session.click(await app.session.find(rowSelector(name)));
+  await waitFor(async () => {
+    await app.session.click(await app.session.find(rowSelector(name)));
+    return (await hashFile(app)) === join(root, name);
+  }, 20000, `the address of ${name}`);
 };
-
-const headerFile = (app) => app.session.execute("return document.querySelector('[data-testid=mindmap-file]')?.textContent ?? null");
-const hashFile = async (app) => new URLSearchParams((await app.session.execute("return location.hash")).split("?")[1] ?? "").get("file");
 const selectedRow = (app) => app.session.execute("return document.querySelector('[role=treeitem][aria-selected=true]')?.dataset.relPath ?? null");
 
+// The page makes a fresh frame for a map only once it has read the map's file, so the frame
+// entered right after a click may be the one about to go: each look enters the frame shown now.
 async function waitForMap(app, texts) {
-  await enterFrame(app);
-  await waitFor(async () => JSON.stringify(await nodeTexts(app)) === JSON.stringify(texts), 20000, `the map ${texts.join(",")}`);
+  try {
+    await waitFor(async () => {
+      await enterFrame(app);
+      return JSON.stringify(await nodeTexts(app)) === JSON.stringify(texts);
+    }, 20000, `the map ${texts.join(",")}`);
+  } catch (error) {
+    // What the page shows says which step never came: the address, the read, the frame's load.
+    await leaveFrame(app).catch(() => {});
+    const page = await app.session.execute(
+      "return [location.hash, document.querySelector('[data-testid=mindmap-file]')?.textContent, document.querySelector('[data-testid=mindmap-cover]')?.textContent, document.querySelector('[data-testid=mindmap-error]')?.textContent].join(' | ')")
+      .catch((failure) => failure.message);
+    throw new Error(`${error.message}; the page: ${page}`);
+  }
 }
 
 let screenshotDir = null;
@@ -51,9 +71,13 @@ async function exportTo(app, format, path) {
 
 const PNG_SIGNATURE = Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]);
 
+// Saves the changed map and waits for its unsaved mark to go: the saved notice on the page may
+// still be the one of an earlier save.
 async function save(app) {
   await leaveFrame(app);
+  await waitFor(async () => (await headerFile(app))?.includes("未保存"), 10000, "the unsaved mark");
   await app.session.click(await app.session.find("[data-testid=mindmap-save]"));
+  await waitFor(async () => !(await headerFile(app)).includes("未保存"), 20000, "the unsaved mark to go");
   await waitForText(app, "思维导图已保存");
 }
 
@@ -86,8 +110,6 @@ export default {
       await pressKeys(app, [KEY.enter]);
       assert.deepEqual(await nodeTexts(app), ["计划", "子主题", "分支主题"]);
 
-      await leaveFrame(app);
-      await waitFor(async () => (await headerFile(app))?.includes("未保存"), 10000, "the unsaved mark");
       await save(app);
       const stored = readFileSync(planPath, "utf8");
       assert.deepEqual(storedTexts(stored), ["计划", "子主题", "分支主题"]);
@@ -131,6 +153,15 @@ export default {
       assert.equal(await app.session.execute("return window.__firstFrame ?? null"), null);
       await leaveFrame(app);
       assert.equal(await headerFile(app), outlinePath);
+    }],
+
+    ["the arrow keys move the selection over the loaded map", async (app) => {
+      await enterFrame(app);
+      await clickRoot(app);
+      await pressKeys(app, [KEY.right]);
+      await waitFor(async () => ["第一章", "第二章"].includes(await selectedText(app)), 10000, "a chapter selected");
+      await pressKeys(app, [KEY.left]);
+      await waitFor(async () => (await selectedText(app)) === "大纲", 10000, "the root selected again");
     }],
 
     ["cancelling the unsaved-changes question keeps the open map", async (app) => {

@@ -36,7 +36,12 @@ export default {
       await app.inWindow("main");
       await app.session.execute("location.hash = '#/mindmap'");
       await waitForRow(app, "maps");
-      await rightClick(app, "[data-testid=file-tree]");
+      // On a busy machine the window may still be taking its size, leaving the tree's middle
+      // outside it for a moment: right-click again until the menu opens.
+      await waitFor(async () => {
+        await rightClick(app, "[data-testid=file-tree]");
+        return app.session.execute("return Boolean(document.querySelector('[data-testid=tree-context-menu]'))");
+      }, 20000, "the tree's context menu");
       await chooseMenuItem(app, "新增文件...");
       await submitName(app, "plan");
       await waitForDialogClosed(app, "tree-name-dialog");

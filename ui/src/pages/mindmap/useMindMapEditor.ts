@@ -1,7 +1,7 @@
 // The state of the mind-map page: which map is open, its loading, saving and unsaved changes,
 // the switch to another map behind the unsaved-changes question, import and export. The editor
 // itself runs in a frame; a fresh frame is made for every map so no map inherits another's state.
-import { useCallback, useEffect, useMemo, useRef, useState, type ChangeEvent } from "react";
+import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, type ChangeEvent } from "react";
 import { useSearchParams } from "react-router";
 import { showNotice } from "../../components/notice";
 import { useTranslate } from "../../i18n/I18nProvider";
@@ -97,7 +97,9 @@ export function useMindMapEditor() {
     [],
   );
 
-  useEffect(() => {
+  // Listening starts within the commit that makes the first frame, so no message the frame posts
+  // can come before the listener.
+  useLayoutEffect(() => {
     const listener = (event: MessageEvent) => bridge.handleMessage(event);
     window.addEventListener("message", listener);
     return () => {
