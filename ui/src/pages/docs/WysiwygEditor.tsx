@@ -12,6 +12,7 @@ import { headingSlug } from "../../markdown/slug";
 import { findInPieces, type TextPiece, type TextRange } from "./findMatches";
 import { createTextReporter, type TextReporter } from "./textReporter";
 import { applyWysiwygFormat } from "./wysiwygFormat";
+import { drawWaitingFormulas } from "./wysiwygPreviews";
 import { markdownOf } from "./wysiwygMarkdown";
 import { wysiwygExtensions } from "./wysiwygExtensions";
 
@@ -122,7 +123,10 @@ class WysiwygSession {
       undo: () => void editor.commands.undo(),
       redo: () => void editor.commands.redo(),
       format: (action) => applyWysiwygFormat(editor, action),
-      getPrintRoot: () => editor.view.dom as HTMLElement,
+      getPrintRoot: () => {
+        drawWaitingFormulas(editor.view.dom);
+        return editor.view.dom as HTMLElement;
+      },
       scrollToHeading: (slug) => scrollHeadingIntoView(editor.view.dom as HTMLElement, slug),
       findCount: (query) => {
         this.matches = findInPieces(textPieces(editor), query);
