@@ -79,7 +79,7 @@ export function DocumentViews({ mode, onReady }: DocumentViewsProps) {
   const content = useDocumentStore((state) => state.content);
   const revision = useDocumentStore((state) => state.revision);
   const markEdited = useDocumentStore((state) => state.markEdited);
-  const updateMarkdown = useEditedTextOf(revision);
+  const takeEditedText = useEditedTextOf(revision);
   const deferredContent = useDeferredValue(content);
   const { sourceRef, previewRef, follow } = useScrollSync();
   const editorReady = useCallback(() => onReady("editor"), [onReady]);
@@ -90,13 +90,13 @@ export function DocumentViews({ mode, onReady }: DocumentViewsProps) {
     case "wysiwyg":
       return (
         <div className="h-full overflow-auto" data-view="wysiwyg">
-          <WysiwygEditor key={key} content={content} onChange={updateMarkdown} onEdit={markEdited} onReady={editorReady} />
+          <WysiwygEditor key={key} content={content} onChange={takeEditedText} onEdit={markEdited} onReady={editorReady} />
         </div>
       );
     case "source":
       return (
         <div className="h-full" data-view="source">
-          <SourceEditor key={key} value={content} onChange={updateMarkdown} onEdit={markEdited} onReady={editorReady} />
+          <SourceEditor key={key} value={content} onChange={takeEditedText} onEdit={markEdited} onReady={editorReady} />
         </div>
       );
     case "split":
@@ -106,7 +106,7 @@ export function DocumentViews({ mode, onReady }: DocumentViewsProps) {
             <SourceEditor
               key={key}
               value={content}
-              onChange={updateMarkdown}
+              onChange={takeEditedText}
               onEdit={markEdited}
               onReady={editorReady}
               scrollRef={sourceRef}
