@@ -91,6 +91,17 @@ describe("editing and saving a local note", () => {
     expect(store().isDirty).toBe(false);
   });
 
+  it("counts as dirty from an edit until the edited text arrives, which decides", () => {
+    store().markEdited();
+    expect(store()).toMatchObject({ isDirty: true, content: "# A\n" });
+    // Typed and undone before the text was taken: the same text as read.
+    store().updateMarkdown("# A\n");
+    expect(store().isDirty).toBe(false);
+    store().markEdited();
+    store().updateMarkdown("# A?\n");
+    expect(store()).toMatchObject({ isDirty: true, content: "# A?\n" });
+  });
+
   it("writes the given text and moves the baseline to it", async () => {
     store().updateMarkdown("# A!\n");
     await store().saveDocument("# A!\n");

@@ -67,6 +67,11 @@ export interface DocumentActions {
   saveDocumentAs(text: string): Promise<void>;
   /** Sets the edited text; the note is dirty while it differs from the baseline. */
   updateMarkdown(text: string): void;
+  /**
+   * The editor's text changed and reaches the store later through `updateMarkdown`: the note
+   * counts as dirty until then, so the unsaved state shows on the keystroke itself.
+   */
+  markEdited(): void;
   setToc(toc: OutlineEntry[]): void;
   dismissError(): void;
   /** Back to the closed state; the revision counts on. */
@@ -258,8 +263,15 @@ export const useDocumentStore = create<DocumentStore>()((set, get) => {
     },
 
     updateMarkdown: (text) => {
-      if (text === get().content) return;
-      set({ content: text, isDirty: text !== get().baseline });
+      const { content, baseline, isDirty } = get();
+      const dirty = text !== baseline;
+      // The text may come back unchanged after `markEdited` (typed, then undone): the flag follows it.
+      if (text === content && dirty === isDirty) return;
+      set({ content: text, isDirty: dirty });
+    },
+
+    markEdited: () => {
+      if (!get().isDirty) set({ isDirty: true });
     },
 
     setToc: (toc) => set({ toc }),

@@ -108,8 +108,7 @@ export default function DocsPage() {
   const exportPdf = () => {
     setExporting(true);
     try {
-      const { content: text, name } = useDocumentStore.getState();
-      exportDocumentPdf(text, name);
+      exportDocumentPdf(editedText(), useDocumentStore.getState().name);
     } catch (failure) {
       useDocumentStore.setState({ error: errorMessage(failure) });
     } finally {

@@ -1,10 +1,10 @@
 // The open note in the current view. Every editor and view is made anew per note and per view
 // (keyed by view and revision); each reports ready, and the page hides its loading notice when
-// all parts of the view have. The rendered parts take the text through a deferred value, so
-// typing is never held up by rendering.
+// all parts of the view have. The editors hand their text over once typing pauses, and the
+// rendered parts take it through a deferred value, so typing is never held up by rendering.
 import { useCallback, useDeferredValue, useRef, useState } from "react";
 import { Preview } from "../../markdown";
-import { useDocumentStore } from "../../stores/documentStore";
+import { isDocumentOpen, useDocumentStore } from "../../stores/documentStore";
 import type { EditorMode } from "../../stores/editorModeStore";
 import { setScrollRatioOf, SourceEditor } from "./SourceEditor";
 import { WysiwygEditor } from "./WysiwygEditor";
@@ -56,6 +56,20 @@ function useScrollSync() {
   return { sourceRef, previewRef, follow };
 }
 
+/**
+ * Takes an editor's text into the store while the note it was made for is still the open one: an
+ * editor of a note that was closed or replaced hands its last text over as it goes.
+ */
+function useEditedTextOf(revision: number): (text: string) => void {
+  return useCallback(
+    (text: string) => {
+      const store = useDocumentStore.getState();
+      if (store.revision === revision && isDocumentOpen(store)) store.updateMarkdown(text);
+    },
+    [revision],
+  );
+}
+
 interface DocumentViewsProps {
   mode: EditorMode;
   onReady(part: Part): void;
@@ -64,7 +78,8 @@ interface DocumentViewsProps {
 export function DocumentViews({ mode, onReady }: DocumentViewsProps) {
   const content = useDocumentStore((state) => state.content);
   const revision = useDocumentStore((state) => state.revision);
-  const updateMarkdown = useDocumentStore((state) => state.updateMarkdown);
+  const markEdited = useDocumentStore((state) => state.markEdited);
+  const takeEditedText = useEditedTextOf(revision);
   const deferredContent = useDeferredValue(content);
   const { sourceRef, previewRef, follow } = useScrollSync();
   const editorReady = useCallback(() => onReady("editor"), [onReady]);
@@ -75,13 +90,13 @@ export function DocumentViews({ mode, onReady }: DocumentViewsProps) {
     case "wysiwyg":
       return (
         <div className="h-full overflow-auto" data-view="wysiwyg">
-          <WysiwygEditor key={key} content={content} onChange={updateMarkdown} onReady={editorReady} />
+          <WysiwygEditor key={key} content={content} onChange={takeEditedText} onEdit={markEdited} onReady={editorReady} />
         </div>
       );
     case "source":
       return (
         <div className="h-full" data-view="source">
-          <SourceEditor key={key} value={content} onChange={updateMarkdown} onReady={editorReady} />
+          <SourceEditor key={key} value={content} onChange={takeEditedText} onEdit={markEdited} onReady={editorReady} />
         </div>
       );
     case "split":
@@ -91,7 +106,8 @@ export function DocumentViews({ mode, onReady }: DocumentViewsProps) {
             <SourceEditor
               key={key}
               value={content}
-              onChange={updateMarkdown}
+              onChange={takeEditedText}
+              onEdit={markEdited}
               onReady={editorReady}
               scrollRef={sourceRef}
               onScrollRatio={(ratio) => follow("source", ratio)}

@@ -1,5 +1,6 @@
-// The source editor: CodeMirror over the note's Markdown text. It reports every change of the
-// whole text, reports its scroll position as a ratio, and registers itself as the edit handle.
+// The source editor: CodeMirror over the note's Markdown text. Every change marks the note
+// edited at once and the whole text follows once typing pauses (and before the editor goes); it
+// reports its scroll position as a ratio, and registers itself as the edit handle.
 import { redo, undo } from "@codemirror/commands";
 import { EditorSelection, EditorState } from "@codemirror/state";
 import { EditorView } from "@codemirror/view";
@@ -9,6 +10,7 @@ import { headingSlug } from "../../markdown/slug";
 import { findOccurrences, type TextRange } from "./findMatches";
 import { isFormatActionName, sourceEditFor, type TextEdit } from "./formatActions";
 import { fontSizeCompartment, fontSizeExtension, sourceEditorExtensions } from "./sourceEditorSetup";
+import { createTextReporter } from "./textReporter";
 
 export interface SourceEditorHandle extends DocumentHandle {
   getScrollRatio(): number;
@@ -17,7 +19,10 @@ export interface SourceEditorHandle extends DocumentHandle {
 
 interface SourceEditorProps {
   value: string;
+  /** The whole text after changes, once typing pauses. */
   onChange(text: string): void;
+  /** Every change, at once. */
+  onEdit?(): void;
   fontSize?: number;
   /** Receives the scrolling element (the split view scrolls the two sides together). */
   scrollRef?: MutableRefObject<HTMLElement | null>;
@@ -93,17 +98,25 @@ function createHandle(view: EditorView): SourceEditorHandle {
   };
 }
 
-export function SourceEditor({ value, onChange, fontSize = 15, scrollRef, onScrollRatio, onReady }: SourceEditorProps) {
+export function SourceEditor({ value, onChange, onEdit, fontSize = 15, scrollRef, onScrollRatio, onReady }: SourceEditorProps) {
   const hostRef = useRef<HTMLDivElement>(null);
   const viewRef = useRef<EditorView | null>(null);
   // The text last reported through onChange: when it comes back as `value`, nothing is replaced.
   const reportedRef = useRef(value);
   // The callbacks change identity on every render; the editor reads the latest through refs.
-  const callbacks = useRef({ onChange, onScrollRatio, onReady });
-  callbacks.current = { onChange, onScrollRatio, onReady };
+  const callbacks = useRef({ onChange, onEdit, onScrollRatio, onReady });
+  callbacks.current = { onChange, onEdit, onScrollRatio, onReady };
 
   useEffect(() => {
     const lineBreak = lineBreakOf(value);
+    const reporter = createTextReporter(
+      () => view.state.sliceDoc(),
+      (text) => {
+        reportedRef.current = text;
+        callbacks.current.onChange(text);
+      },
+      () => callbacks.current.onEdit?.(),
+    );
     const view = new EditorView({
       parent: hostRef.current!,
       state: EditorState.create({
@@ -112,9 +125,7 @@ export function SourceEditor({ value, onChange, fontSize = 15, scrollRef, onScro
           sourceEditorExtensions(fontSize),
           lineBreak ? EditorState.lineSeparator.of(lineBreak) : [],
           EditorView.updateListener.of((update) => {
-            if (!update.docChanged) return;
-            reportedRef.current = update.state.sliceDoc();
-            callbacks.current.onChange(reportedRef.current);
+            if (update.docChanged) reporter.changed();
           }),
         ],
       }),
@@ -127,6 +138,7 @@ export function SourceEditor({ value, onChange, fontSize = 15, scrollRef, onScro
     const unregister = registerDocumentHandle("edit", handle);
     callbacks.current.onReady?.(handle);
     return () => {
+      reporter.flush();
       unregister();
       view.scrollDOM.removeEventListener("scroll", onScroll);
       if (scrollRef) scrollRef.current = null;

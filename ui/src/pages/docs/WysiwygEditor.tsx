@@ -1,6 +1,7 @@
-// The WYSIWYG editor: Tiptap over the note's body, with Markdown as the stored form. It reports
-// the whole text (front matter first, kept byte for byte) after every change made in it, and
-// never rewrites a note the user has not changed in it: then getMarkdown answers nothing.
+// The WYSIWYG editor: Tiptap over the note's body, with Markdown as the stored form. Every change
+// made in it marks the note edited at once; the whole text (front matter first, kept byte for
+// byte) follows once typing pauses, and before the editor goes. It never rewrites a note the user
+// has not changed in it: then getMarkdown answers nothing.
 import { Editor } from "@tiptap/core";
 import { TextSelection } from "@tiptap/pm/state";
 import { useEffect, useRef, useState } from "react";
@@ -9,13 +10,18 @@ import { registerDocumentHandle, type DocumentHandle } from "../../documents/doc
 import { splitFrontMatter } from "../../markdown/frontMatter";
 import { headingSlug } from "../../markdown/slug";
 import { findInPieces, type TextPiece, type TextRange } from "./findMatches";
+import { createTextReporter, type TextReporter } from "./textReporter";
 import { applyWysiwygFormat } from "./wysiwygFormat";
+import { drawWaitingFormulas } from "./wysiwygPreviews";
 import { markdownOf } from "./wysiwygMarkdown";
 import { wysiwygExtensions } from "./wysiwygExtensions";
 
 interface WysiwygEditorProps {
   content: string;
+  /** The whole text after changes, once typing pauses. */
   onChange(text: string): void;
+  /** Every change, at once. */
+  onEdit?(): void;
   onReady?(handle: DocumentHandle): void;
   editable?: boolean;
 }
@@ -49,16 +55,28 @@ class WysiwygSession {
   private loadedMarkdown: string;
   private lastReported: string;
   private matches: TextRange[] = [];
+  private readonly reporter: TextReporter;
 
   constructor(
     readonly editor: Editor,
     content: string,
     private readonly frontMatterOf: () => string,
-    private readonly report: (text: string) => void,
+    report: (text: string) => void,
+    edited: () => void,
   ) {
     this.loadedText = content;
     this.loadedMarkdown = markdownOf(editor);
     this.lastReported = content;
+    // Every change is reported, even back to the text last reported: the page counted the note
+    // edited meanwhile and learns from the text that it is not.
+    this.reporter = createTextReporter(
+      () => this.currentText(),
+      (text) => {
+        this.lastReported = text;
+        report(text);
+      },
+      edited,
+    );
   }
 
   /** The editor's own text, or nothing while it equals what was loaded. */
@@ -67,16 +85,31 @@ class WysiwygSession {
     return markdown === this.loadedMarkdown ? undefined : this.frontMatterOf() + markdown;
   }
 
-  onEditorChange(): void {
-    const text = this.ownText() ?? this.loadedText;
-    if (text === this.lastReported) return;
-    this.lastReported = text;
-    this.report(text);
+  /** The text the editor shows: its own, else the loaded text byte for byte. */
+  private currentText(): string {
+    return this.ownText() ?? this.loadedText;
   }
 
-  /** A new text from the page: loaded unless it is the one this editor reported. */
+  onEditorChange(): void {
+    this.reporter.changed();
+  }
+
+  /** Reports a pending change now; before the editor goes. */
+  flush(): void {
+    this.reporter.flush();
+  }
+
+  /**
+   * A new text from the page: loaded unless it is the editor's own (the one it reported, or,
+   * with a report pending, the one it shows: a save of the typed text).
+   */
   receive(content: string): void {
     if (content === this.lastReported) return;
+    if (content === this.currentText()) {
+      this.lastReported = content;
+      return;
+    }
+    this.reporter.cancel();
     this.editor.commands.setContent(splitFrontMatter(content).body, { emitUpdate: false });
     this.loadedText = content;
     this.loadedMarkdown = markdownOf(this.editor);
@@ -90,7 +123,10 @@ class WysiwygSession {
       undo: () => void editor.commands.undo(),
       redo: () => void editor.commands.redo(),
       format: (action) => applyWysiwygFormat(editor, action),
-      getPrintRoot: () => editor.view.dom as HTMLElement,
+      getPrintRoot: () => {
+        drawWaitingFormulas(editor.view.dom);
+        return editor.view.dom as HTMLElement;
+      },
       scrollToHeading: (slug) => scrollHeadingIntoView(editor.view.dom as HTMLElement, slug),
       findCount: (query) => {
         this.matches = findInPieces(textPieces(editor), query);
@@ -151,13 +187,13 @@ function useDeferredMount(): boolean {
   return mounted;
 }
 
-function EditorSurface({ content, onChange, onReady, editable = true }: WysiwygEditorProps) {
+function EditorSurface({ content, onChange, onEdit, onReady, editable = true }: WysiwygEditorProps) {
   const hostRef = useRef<HTMLDivElement>(null);
   const sessionRef = useRef<WysiwygSession | null>(null);
   const contentRef = useRef(content);
   contentRef.current = content;
-  const callbacks = useRef({ onChange, onReady });
-  callbacks.current = { onChange, onReady };
+  const callbacks = useRef({ onChange, onEdit, onReady });
+  callbacks.current = { onChange, onEdit, onReady };
 
   useEffect(() => {
     const editor = createEditor(hostRef.current!, splitFrontMatter(contentRef.current).body, editable);
@@ -166,6 +202,7 @@ function EditorSurface({ content, onChange, onReady, editable = true }: WysiwygE
       contentRef.current,
       () => splitFrontMatter(contentRef.current).raw,
       (text) => callbacks.current.onChange(text),
+      () => callbacks.current.onEdit?.(),
     );
     editor.on("update", () => session.onEditorChange());
     sessionRef.current = session;
@@ -173,6 +210,7 @@ function EditorSurface({ content, onChange, onReady, editable = true }: WysiwygE
     const unregister = registerDocumentHandle("edit", handle);
     callbacks.current.onReady?.(handle);
     return () => {
+      session.flush();
       unregister();
       sessionRef.current = null;
       editor.destroy();
@@ -185,7 +223,8 @@ function EditorSurface({ content, onChange, onReady, editable = true }: WysiwygE
   }, [content]);
 
   useEffect(() => {
-    sessionRef.current?.editor.setEditable(editable);
+    // Not an edit: without `false` the editor would announce an update and the note count as edited.
+    sessionRef.current?.editor.setEditable(editable, false);
   }, [editable]);
 
   return <div ref={hostRef} className="wysiwyg-host h-full" />;

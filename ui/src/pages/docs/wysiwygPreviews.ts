@@ -40,11 +40,8 @@ function scanBlock(block: ProseNode): BlockScan {
   return scan;
 }
 
-/** A rendered formula; a failure shows the source with the failure as tooltip. */
-export function renderFormula(formula: Pick<FormulaRange, "source" | "display">): HTMLElement {
-  const element = document.createElement(formula.display ? "div" : "span");
-  element.className = formula.display ? "math-preview math-preview--block" : "math-preview";
-  element.contentEditable = "false";
+/** Draws a formula into `element`; a failure shows the source with the failure as tooltip. */
+function drawFormula(element: HTMLElement, formula: Pick<FormulaRange, "source" | "display">): void {
   try {
     // KaTeX builds its markup from the formula alone; trust stays off, so no link or style in
     // the source reaches the page.
@@ -58,6 +55,47 @@ export function renderFormula(formula: Pick<FormulaRange, "source" | "display">)
     element.textContent = formula.source;
     element.title = failure instanceof Error && failure.message ? failure.message : "公式渲染失败";
   }
+}
+
+// A long note holds thousands of formulas, and drawing them all would hold up its opening: a
+// formula is drawn when it comes near the visible part (showing its source until then).
+const undrawn = new Map<Node, Pick<FormulaRange, "source" | "display">>();
+const nearView =
+  typeof IntersectionObserver === "undefined"
+    ? null
+    : new IntersectionObserver((entries) => entries.filter((entry) => entry.isIntersecting).forEach((entry) => drawNow(entry.target)), {
+        rootMargin: "800px 0px",
+      });
+
+function drawNow(element: Node): void {
+  const formula = undrawn.get(element);
+  if (!formula) return;
+  forgetFormula(element);
+  drawFormula(element as HTMLElement, formula);
+}
+
+function forgetFormula(element: Node): void {
+  if (!undrawn.delete(element)) return;
+  nearView?.unobserve(element as Element);
+}
+
+/** Draws every formula under `root` that still waits, as printing needs them all. */
+export function drawWaitingFormulas(root: Element): void {
+  root.querySelectorAll(".math-preview").forEach(drawNow);
+}
+
+/** A rendered formula, drawn at once or as it comes near the visible part. */
+export function renderFormula(formula: Pick<FormulaRange, "source" | "display">): HTMLElement {
+  const element = document.createElement(formula.display ? "div" : "span");
+  element.className = formula.display ? "math-preview math-preview--block" : "math-preview";
+  element.contentEditable = "false";
+  if (!nearView) {
+    drawFormula(element, formula);
+    return element;
+  }
+  element.textContent = formula.source;
+  undrawn.set(element, formula);
+  nearView.observe(element);
   return element;
 }
 
@@ -87,6 +125,7 @@ function decorationsBetween(doc: ProseNode, from: number, to: number, selection:
           side: -1,
           key: `math:${formula.display}:${formula.source}`,
           ignoreSelection: true,
+          destroy: forgetFormula,
         }),
         Decoration.inline(range.from, range.to, { class: "math-source" }),
       );

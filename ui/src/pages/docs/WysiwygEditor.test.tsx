@@ -1,0 +1,49 @@
+import { cleanup, render, waitFor } from "@testing-library/react";
+import { afterEach, describe, expect, it, vi } from "vitest";
+import { preferEditHandle, type DocumentHandle } from "../../documents/documentHandles";
+import { WysiwygEditor } from "./WysiwygEditor";
+
+vi.mock("../../app/documentLinks", () => ({ activateLink: vi.fn() }));
+
+afterEach(cleanup);
+
+// Front matter and a list marker the serializer writes otherwise ("*" becomes "-").
+const NOTE = "---\ntitle: t\n---\n# Title\n\n* star item\n";
+
+async function mount() {
+  const onChange = vi.fn<(text: string) => void>();
+  const onEdit = vi.fn();
+  const ready = vi.fn<(handle: DocumentHandle) => void>();
+  const view = render(<WysiwygEditor content={NOTE} onChange={onChange} onEdit={onEdit} onReady={ready} />);
+  await waitFor(() => expect(ready).toHaveBeenCalled());
+  const surface = view.container.querySelector<HTMLElement & { editor: { commands: { insertContentAt(at: number, text: string): void; undo(): void } } }>(".wysiwyg-surface")!;
+  return { ...view, onChange, onEdit, editor: surface.editor };
+}
+
+describe("the WYSIWYG editor's reports to the page", () => {
+  it("marks nothing edited and reports nothing when nobody types, also when it goes", async () => {
+    const { onChange, onEdit, unmount } = await mount();
+    expect(preferEditHandle()?.getMarkdown?.()).toBeUndefined();
+    unmount();
+    expect(onEdit).not.toHaveBeenCalled();
+    expect(onChange).not.toHaveBeenCalled();
+  });
+
+  it("marks a change at once and hands its text over when the editor goes", async () => {
+    const { onChange, onEdit, editor, unmount } = await mount();
+    editor.commands.insertContentAt(1, "New ");
+    expect(onEdit).toHaveBeenCalledTimes(1);
+    expect(onChange).not.toHaveBeenCalled();
+    unmount();
+    expect(onChange).toHaveBeenCalledTimes(1);
+    expect(onChange.mock.calls[0][0]).toBe("---\ntitle: t\n---\n# New Title\n\n- star item");
+  });
+
+  it("after a change undone, hands over the text as read, byte for byte", async () => {
+    const { onChange, editor, unmount } = await mount();
+    editor.commands.insertContentAt(1, "New ");
+    editor.commands.undo();
+    unmount();
+    expect(onChange.mock.calls.at(-1)?.[0]).toBe(NOTE);
+  });
+});
