@@ -3,7 +3,7 @@
 // the opener starts for http(s) and mailto addresses (it only writes the address to a file).
 // The stored configuration is given as a record, or as the file's exact text.
 import { execFileSync } from "node:child_process";
-import { chmodSync, existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { chmodSync, existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { availableParallelism, cpus, loadavg } from "node:os";
 import { Session, sleep, startDriver } from "./webdriver.mjs";
@@ -127,6 +127,21 @@ export class App {
 
   configFile() {
     return join(this.paths.configHome, APP_DIR_NAME, "brenlo-config.json");
+  }
+
+  // True once the web engine has written `text` into the pages' local storage on disk. The engine
+  // commits a page's writes a moment after they are made, and ending the program before that loses
+  // them: a test that restarts to read a stored value waits for this first.
+  localStorageHolds(text) {
+    const folder = join(this.paths.configHome, APP_DIR_NAME, "webview");
+    if (!existsSync(folder)) return false;
+    const needles = [Buffer.from(text, "utf8"), Buffer.from(text, "utf16le")];
+    return readdirSync(folder, { recursive: true, withFileTypes: true })
+      .filter((entry) => entry.isFile() && !join(entry.parentPath, entry.name).includes(`${folder}/cache`))
+      .some((entry) => {
+        const bytes = readFileSync(join(entry.parentPath, entry.name));
+        return needles.some((needle) => bytes.includes(needle));
+      });
   }
 
   // The addresses the opener has handed to the stand-in browser so far.

@@ -12,6 +12,20 @@ export const rowShown = (app, relPath) =>
 
 export const waitForRow = (app, relPath) => waitFor(() => rowShown(app, relPath), 20000, `the tree row ${relPath}`);
 
+// Opens the folder row `relPath` until its row `child` shows. A click is repeated only while the
+// folder still reads as collapsed: on a busy machine the start-up's late drawing can move the row
+// from under the pointer, and a click on an open folder would close it again.
+export async function openFolder(app, relPath, child) {
+  await waitForRow(app, relPath);
+  await waitFor(async () => {
+    if (await rowShown(app, child)) return true;
+    const collapsed = await app.session.execute(
+      "return document.querySelector(arguments[0])?.getAttribute('aria-expanded') === 'false'", rowSelector(relPath));
+    if (collapsed) await app.session.click(await app.session.find(rowSelector(relPath)));
+    return false;
+  }, 20000, `the folder ${relPath} open on ${child}`);
+}
+
 // A right click with the pointer on the element of `selector`.
 export async function rightClick(app, selector) {
   const element = await app.session.find(selector);

@@ -7,7 +7,6 @@ import { execFileSync } from "node:child_process";
 import { copyFileSync, existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, statSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { waitFor } from "../lib/app.mjs";
-import { sleep } from "../lib/webdriver.mjs";
 import { click, pageText } from "../lib/page.mjs";
 
 const workspace = mkdtempSync("/tmp/brenlo-e2e-markdown-");
@@ -210,16 +209,13 @@ async function clickLink(app, text) {
   await app.session.click(await app.session.find(`#${id}`));
 }
 
-// Clicks the link until `arrived` answers true. A note just opened on a busy machine may still be
-// drawn again (its diagrams, its formulas) under the pointer, and a click on the replaced link
-// goes nowhere.
+// Clicks a link of the showcase note once it is drawn in full, and waits until `arrived` answers
+// true. Until then its diagrams and formulas are still replaced under the pointer, and a click on
+// a replaced link goes nowhere.
 async function followLink(app, text, arrived, what) {
-  await waitFor(async () => {
-    if (await arrived()) return true;
-    await clickLink(app, text);
-    await sleep(1000);
-    return arrived();
-  }, 20000, what);
+  await expectShowcaseDrawn(app);
+  await clickLink(app, text);
+  await waitFor(arrived, 20000, what);
 }
 
 export default {

@@ -51,8 +51,8 @@ async function openSearchPage(app) {
 }
 
 // Selects the panel's input, types the text over it as the keyboard would and presses Enter.
-async function search(app, text) {
-  const input = await app.session.find(`${PANEL} input`);
+async function search(app, text, panel = PANEL) {
+  const input = await app.session.find(`${panel} input`);
   await app.session.click(input);
   const selectAll = [{ type: "keyDown", value: CONTROL }, { type: "keyDown", value: "a" }, { type: "keyUp", value: "a" }, { type: "keyUp", value: CONTROL }];
   await app.session.call("POST", "/actions", { actions: [{ type: "key", id: "keyboard", actions: selectAll }] });
@@ -152,14 +152,20 @@ export default {
 
     ["the mind-map side panel searches map names and opens a map in the map editor", async (app) => {
       await app.session.execute("location.hash = '#/mindmap'");
+      // Until the page has changed, the documents side panel and its own search tab are still there.
+      await waitFor(() => app.session.execute(`return !document.querySelector('${PANEL}')`), 20000, "the documents side panel to go");
+      // The map editor's frame takes the keyboard as it sets up: typing starts once it is set up.
+      await waitFor(() => app.session.execute("return Boolean(document.querySelector('iframe[title=思维导图]')?.contentWindow?.__kmEditor)"),
+        20000, "the map editor set up");
       await click(app, "搜索", { selector: "[role=tab]" });
       const maps = "[data-testid=search-panel-mindmap]";
       await waitFor(() => app.session.execute(`return Boolean(document.querySelector('${maps} input'))`), 20000, "the mind-map search panel");
-      const input = await app.session.find(`${maps} input`);
-      await app.session.call("POST", `/element/${input}/value`, { text: "tag:pl" + ENTER });
+      await search(app, "tag:pl", maps);
       await waitFor(() => app.session.execute(`return document.querySelector('${maps}').innerText.includes('没有找到匹配的内容')`), 20000, "no map named tag:pl");
-      await app.session.call("POST", `/element/${input}/value`, { text: "\uE003".repeat(6) + "plan" + ENTER });
-      await waitFor(() => app.session.execute(`const hit = document.querySelector('${maps} [data-testid=search-hit]'); if (hit) hit.click(); return Boolean(hit);`), 20000, "the map's hit");
+      await search(app, "plan", maps);
+      await waitFor(() => app.session.execute(`const hit = document.querySelector('${maps} [data-testid=search-hit]'); if (hit) hit.click(); return Boolean(hit);`), 20000, "the map's hit").catch(async (error) => {
+        throw new Error(`${error.message}; the panel shows: ${await app.session.execute(`return document.querySelector('${maps}').innerText`)}`);
+      });
       await waitFor(async () => decodeURIComponent(await app.session.execute("return location.hash")) === `#/mindmap?file=${join(vault, "plan.km")}`, 20000, "the map editor's address");
     }],
 
@@ -173,6 +179,7 @@ export default {
         "line:知识库", "file:alpha", "section:配置"];
       await waitFor(async () => JSON.stringify(await historyShown(app)) === JSON.stringify(expected), 20000, "ten recent searches");
 
+      await waitFor(() => app.localStorageHolds("word7"), 20000, "the recent searches on disk");
       await app.restart();
       await app.waitForShownWindow(1280, 800);
       await app.inWindow("main");

@@ -8,7 +8,7 @@ import { dirname, join } from "node:path";
 import { waitFor } from "../lib/app.mjs";
 import { waitForText } from "../lib/page.mjs";
 import {
-  chooseMenuItem, dialogText, menuItems, pressEscape, rightClick, rowSelector, rowShown, submitName, waitForDialogClosed, waitForRow,
+  chooseMenuItem, dialogText, menuItems, openFolder, pressEscape, rightClick, rowSelector, rowShown, submitName, waitForDialogClosed, waitForRow,
 } from "../lib/file_tree.mjs";
 
 const parent = mkdtempSync("/tmp/brenlo-e2e-trees-");
@@ -31,13 +31,7 @@ export default {
       await app.session.execute("location.hash = '#/docs'");
       await waitForRow(app, "a");
       assert.equal(await rowShown(app, "a/y.md"), false);
-      // The start-up's repository load may still collapse the tree once: open the folder until it stays open.
-      await waitFor(async () => {
-        if (await rowShown(app, "a/y.md")) return true;
-        const collapsed = await app.session.execute("return document.querySelector(arguments[0])?.getAttribute('aria-expanded') === 'false'", rowSelector("a"));
-        if (collapsed) await app.session.click(await app.session.find(rowSelector("a")));
-        return false;
-      }, 20000, "the folder a open");
+      await openFolder(app, "a", "a/y.md");
       const order = await app.session.execute(
         "return [...document.querySelectorAll('[role=treeitem]')].map((row) => row.dataset.relPath)");
       assert.deepEqual(order, ["a", "a/b", "a/y.md"]);

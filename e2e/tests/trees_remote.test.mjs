@@ -4,7 +4,7 @@
 import assert from "node:assert/strict";
 import { waitFor } from "../lib/app.mjs";
 import { waitForText } from "../lib/page.mjs";
-import { chooseMenuItem, dialogText, menuItems, pressEscape, rightClick, rowSelector, submitName, waitForDialogClosed, waitForRow } from "../lib/file_tree.mjs";
+import { chooseMenuItem, dialogText, menuItems, openFolder, pressEscape, rightClick, rowSelector, submitName, waitForDialogClosed, waitForRow } from "../lib/file_tree.mjs";
 import { RemoteDouble } from "../lib/remote_double.mjs";
 
 const CONTROL = "\uE009";
@@ -37,9 +37,7 @@ export default {
       await app.waitForShownWindow(1280, 800);
       await app.inWindow("main");
       await app.session.execute("location.hash = '#/docs'");
-      await waitForRow(app, "notes");
-      await app.session.click(await app.session.find(rowSelector("notes")));
-      await waitForRow(app, "notes/r.md");
+      await openFolder(app, "notes", "notes/r.md");
       await rightClick(app, rowSelector("notes/r.md"));
       assert.deepEqual(await menuItems(app), ["打开文件"]);
       await pressEscape(app);
