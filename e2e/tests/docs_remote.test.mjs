@@ -55,7 +55,7 @@ export default {
       await app.session.execute("location.hash = arguments[0]", `#/docs?${new URLSearchParams({ file: "notes/r.md", src: "remote" })}`);
       await waitFor(() => app.session.execute("return document.querySelector('[data-testid=doc-name]')?.textContent === 'r.md'"), 20000, "the remote note");
       await app.session.execute("document.querySelector('[data-mode=source]').click()");
-      await waitFor(() => app.session.execute("return Boolean(document.querySelector('.cm-content'))"), 20000, "the source editor");
+      await waitFor(() => app.session.execute("return document.querySelector('.cm-content')?.textContent === '# Remote'"), 20000, "the note in the source editor");
       await typeAtEnd(app, "!");
       await save(app);
       await waitFor(async () => (await writes()).length === 1, 20000, "the PATCH of the note");
