@@ -70,12 +70,18 @@ async function expectHits(app, text, expected) {
   }, 20000, `the hits of ${text}`).catch(() => assert.deepEqual(shown, expected, text));
 }
 
+// The recent searches the field offers when clicked. The click is made again until they show: a
+// field that took the focus while the page still started offers nothing until it is clicked anew.
 async function historyShown(app) {
-  const input = await app.session.find(`${PANEL} input`);
-  await app.session.click(input);
-  return waitFor(() => app.session.execute(
-    `const entries = [...document.querySelectorAll('${PANEL} [data-testid=search-history-entry]')];
-     return entries.length ? entries.map((entry) => entry.textContent) : null;`), 20000, "the recent searches");
+  return waitFor(async () => {
+    await app.session.click(await app.session.find(`${PANEL} input`));
+    return app.session.execute(
+      `const entries = [...document.querySelectorAll('${PANEL} [data-testid=search-history-entry]')];
+       return entries.length ? entries.map((entry) => entry.textContent) : null;`);
+  }, 20000, "the recent searches").catch(async (error) => {
+    const stored = await app.session.execute("return localStorage.getItem('brenlo:search-history')");
+    throw new Error(`${error.message}; stored: ${stored}`);
+  });
 }
 
 async function switchRepository(app, name) {
