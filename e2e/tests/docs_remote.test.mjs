@@ -24,14 +24,23 @@ const writes = async () => (await service.requests()).filter((request) => reques
 
 const unsaved = (app) => app.session.execute("return Boolean(document.querySelector('[data-testid=unsaved-badge]'))");
 
+const editorText = (app) => app.session.execute("return document.querySelector('.cm-content')?.textContent ?? null");
+
+// Types `text` at the end of the source editor. Keys sent while the editor does not have the
+// focus yet (a busy machine still settling the page) reach nothing: the text is typed again
+// until the editor shows it.
 async function typeAtEnd(app, text) {
-  const editor = await app.session.find(".cm-content");
-  await app.session.click(editor);
+  const before = await editorText(app);
   const actions = [
     { type: "keyDown", value: CONTROL }, { type: "keyDown", value: END }, { type: "keyUp", value: END }, { type: "keyUp", value: CONTROL },
     ...[...text].flatMap((char) => [{ type: "keyDown", value: char }, { type: "keyUp", value: char }]),
   ];
-  await app.session.call("POST", "/actions", { actions: [{ type: "key", id: "keyboard", actions }] });
+  await waitFor(async () => {
+    if ((await editorText(app)) === before + text) return true;
+    await app.session.click(await app.session.find(".cm-content"));
+    await app.session.call("POST", "/actions", { actions: [{ type: "key", id: "keyboard", actions }] });
+    return waitFor(async () => (await editorText(app)) === before + text, 2000, "the typed text").catch(() => false);
+  }, 20000, `"${text}" in the editor`);
   await waitFor(() => unsaved(app), 15000, "the unsaved badge");
 }
 
