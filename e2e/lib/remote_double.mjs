@@ -86,3 +86,17 @@ export function headerOf(request, name) {
   const found = request.headers.find(([key]) => key.toLowerCase() === name.toLowerCase());
   return found && found[1];
 }
+
+// The project the end-to-end tests use on the double, and the program's settings that reach it.
+export const PROJECT = "default";
+export const onlineConfig = (service) => ({
+  mode: "online",
+  remote: { base_url: service.url, project_id: PROJECT, token: "e2e-token", timeout_ms: 10000, verify_tls: true },
+});
+
+// The double's replies for a project listing `files` whose notes may be written.
+export const writableProjectReplies = (files) => [
+  { method: "GET", path: "/api/v1/health", body: { status: "ok" } },
+  { method: "GET", path: `/api/v1/projects/${PROJECT}/files`, body: { files } },
+  { method: "PATCH", path: `/api/v1/projects/${PROJECT}/files/content`, body: { rev: "2" } },
+];

@@ -6,16 +6,8 @@ import { waitFor } from "../lib/app.mjs";
 import { waitForText } from "../lib/page.mjs";
 import { chooseMenuItem, rightClick, rowSelector, submitName, waitForDialogClosed, waitForRow } from "../lib/file_tree.mjs";
 import { enterFrame, leaveFrame, nodeTexts } from "../lib/mindmap.mjs";
-import { RemoteDouble } from "../lib/remote_double.mjs";
+import { onlineConfig, RemoteDouble, writableProjectReplies } from "../lib/remote_double.mjs";
 
-const PROJECT = "default";
-const FILES = `/api/v1/projects/${PROJECT}/files`;
-const CONTENT = `/api/v1/projects/${PROJECT}/files/content`;
-const replies = (files) => [
-  { method: "GET", path: "/api/v1/health", body: { status: "ok" } },
-  { method: "GET", path: FILES, body: { files } },
-  { method: "PATCH", path: CONTENT, body: { rev: "2" } },
-];
 
 let service;
 
@@ -24,10 +16,8 @@ const rowText = (app, relPath) => app.session.execute("return document.querySele
 export default {
   name: "mind map on a remote repository",
   options: async ({ buildDir }) => {
-    service = await RemoteDouble.start(buildDir, { replies: replies(["maps/old.km"]) });
-    return {
-      config: { mode: "online", remote: { base_url: service.url, project_id: PROJECT, token: "e2e-token", timeout_ms: 10000, verify_tls: true } },
-    };
+    service = await RemoteDouble.start(buildDir, { replies: writableProjectReplies(["maps/old.km"]) });
+    return { config: onlineConfig(service) };
   },
   after: async () => service?.stop(),
   tests: [
@@ -55,7 +45,7 @@ export default {
 
       // From now on the service lists the map.
       await service.reset();
-      await service.program(replies(["maps/old.km", "plan.km"]));
+      await service.program(writableProjectReplies(["maps/old.km", "plan.km"]));
       await app.session.execute("document.querySelector('[data-testid=mindmap-save]').click()");
       await waitForText(app, "思维导图已保存");
       const patch = (await service.requests()).find((request) => request.method === "PATCH");

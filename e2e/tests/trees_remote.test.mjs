@@ -5,17 +5,9 @@ import assert from "node:assert/strict";
 import { waitFor } from "../lib/app.mjs";
 import { waitForText } from "../lib/page.mjs";
 import { chooseMenuItem, dialogText, menuItems, openFolder, pressEscape, rightClick, rowSelector, submitName, waitForDialogClosed, waitForRow } from "../lib/file_tree.mjs";
-import { RemoteDouble } from "../lib/remote_double.mjs";
+import { onlineConfig, RemoteDouble, writableProjectReplies } from "../lib/remote_double.mjs";
 
 const CONTROL = "\uE009";
-const PROJECT = "default";
-const FILES = `/api/v1/projects/${PROJECT}/files`;
-const CONTENT = `/api/v1/projects/${PROJECT}/files/content`;
-const replies = (files) => [
-  { method: "GET", path: "/api/v1/health", body: { status: "ok" } },
-  { method: "GET", path: FILES, body: { files } },
-  { method: "PATCH", path: CONTENT, body: { rev: "2" } },
-];
 
 let service;
 
@@ -26,10 +18,8 @@ const rowInfo = (app, relPath) => app.session.execute(
 export default {
   name: "file tree on a remote repository",
   options: async ({ buildDir }) => {
-    service = await RemoteDouble.start(buildDir, { replies: replies(["notes/r.md"]) });
-    return {
-      config: { mode: "online", remote: { base_url: service.url, project_id: PROJECT, token: "e2e-token", timeout_ms: 10000, verify_tls: true } },
-    };
+    service = await RemoteDouble.start(buildDir, { replies: writableProjectReplies(["notes/r.md"]) });
+    return { config: onlineConfig(service) };
   },
   after: async () => service?.stop(),
   tests: [
@@ -65,7 +55,7 @@ export default {
 
       // From now on the service lists the note.
       await service.reset();
-      await service.program(replies(["notes/r.md", "sub/Note.md"]));
+      await service.program(writableProjectReplies(["notes/r.md", "sub/Note.md"]));
       await app.session.click(editor);
       await app.session.call("POST", "/actions", { actions: [{ type: "key", id: "keyboard", actions: [
         { type: "keyDown", value: "x" }, { type: "keyUp", value: "x" },
