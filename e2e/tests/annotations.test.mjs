@@ -75,11 +75,15 @@ export default {
       assert.equal(await exec(app, "return document.title"), "PDF.js 查看器");
       assert.equal(await exec(app, "return document.getElementById('page-count').textContent"), "3");
       assert.match(await exec(app, "return document.querySelector('.page[data-page=\"1\"] .textLayer').textContent"), /First line of page 1/);
-      const windows = (await app.session.handles()).length;
+      // Asked again, the document's window comes forward instead of a second one opening (the
+      // window list is read by label: the splash may still be closing meanwhile).
       await app.inWindow("main");
+      const annotationWindows = async () => (await app.invoke("window|get_all_windows")).value.filter((label) => label.startsWith("pdfannot-"));
+      assert.deepEqual(await annotationWindows(), [LABEL]);
       await exec(app, "document.querySelector('.share-annotate').click()");
       await app.inWindow(LABEL);
-      assert.equal((await app.session.handles()).length, windows);
+      await app.inWindow("main");
+      assert.deepEqual(await annotationWindows(), [LABEL]);
     }],
 
     ["a highlight over two lines, an ink stroke and a note; a hostile note stays text", async (app) => {
