@@ -9,7 +9,8 @@
 //
 //   node e2e/run.mjs <build dir> [name filter]
 // Ends with the line "<n> passed, <m> failed".
-import { readdirSync } from "node:fs";
+import { mkdirSync, readdirSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
 import { join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
 import { App } from "./lib/app.mjs";
@@ -22,6 +23,22 @@ const BINARIES = { full: "brenlo-desktop", llm: "brenlo-desktop-llm" };
 
 let passed = 0;
 let failed = 0;
+
+// What the current window showed when a test failed: its address, the start of its text, and a
+// screenshot kept on disk, so a failure in CI can be told from a slow page or a stuck one.
+async function failureReport(app, title) {
+  if (!app) return "    (the program did not run)";
+  try {
+    const { url, text } = await app.session.execute("return { url: location.href, text: document.body ? document.body.innerText : '' }");
+    const folder = join(tmpdir(), "brenlo-e2e-failures");
+    mkdirSync(folder, { recursive: true });
+    const shot = join(folder, `${Date.now()}-${title.replace(/[^\p{L}\p{N}]+/gu, "-").slice(0, 80)}.png`);
+    writeFileSync(shot, Buffer.from(await app.session.screenshot(), "base64"));
+    return `    window: ${url}\n    text: ${JSON.stringify(text.slice(0, 600))}\n    screenshot: ${shot}`;
+  } catch (error) {
+    return `    (the window could not be read: ${error.message})`;
+  }
+}
 
 async function runFile(file) {
   const { default: suite } = await import(join(here, "tests", file));
@@ -53,6 +70,7 @@ async function runFile(file) {
         passed++;
       } catch (error) {
         console.log(`FAIL ${suite.name} › ${name}: ${error.stack || error}`);
+        console.log(await failureReport(app, `${suite.name} ${name}`));
         failed++;
       }
     }

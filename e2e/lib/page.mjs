@@ -4,7 +4,15 @@ import assert from "node:assert/strict";
 import { waitFor } from "./app.mjs";
 
 export const pageText = (app) => app.session.execute("return document.body.innerText");
-export const waitForText = (app, text) => waitFor(async () => (await pageText(app)).includes(text), 15000, `"${text}"`);
+// Waits until the page shows `text`; a time-out says what the page showed last.
+export async function waitForText(app, text) {
+  let shown = "";
+  try {
+    return await waitFor(async () => (shown = await pageText(app)).includes(text), 15000, `"${text}"`);
+  } catch (error) {
+    throw new Error(`${error.message}; the page showed: ${JSON.stringify(shown.slice(0, 400))}`);
+  }
+}
 export const waitForNoText = (app, text) =>
   waitFor(async () => !(await pageText(app)).includes(text), 15000, `"${text}" to go`);
 
