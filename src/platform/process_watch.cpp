@@ -71,8 +71,8 @@ std::expected<std::vector<UniqueFd>, std::error_code> watch_child_processes(std:
   while (const dirent* entry = next_folder_entry(table)) {
     const auto pid = process_id(entry->d_name);
     if (!pid || parent_of(*pid) != self) continue;
-    // The descriptor is opened before the command line is read: a child that ended and whose id
-    // was taken by another process meanwhile is then no longer our child and fails the check.
+    // The parent is checked again once the descriptor is held: a child that ended in between may
+    // have left its id to another process, which the descriptor would then name.
     UniqueFd watch(open_process_descriptor(*pid));
     if (watch && command_line_holds(*pid, marker) && parent_of(*pid) == self) watches.push_back(std::move(watch));
   }

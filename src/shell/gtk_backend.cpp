@@ -1,6 +1,6 @@
 // The shell's platform backend on GTK 3 and WebKitGTK 4.1: windows and their webviews, the
 // application scheme, the page bridge, navigation rules, dialogs, printing, the default-handler
-// launcher and the WebDriver automation hook. Everything here runs on the GTK main thread except
+// launcher, the WebDriver automation hook and the engine's orderly end when the program quits. Everything here runs on the GTK main thread except
 // the task queue's post_to_main_thread.
 #include <glib-unix.h>
 #include <gtk/gtk.h>
@@ -549,11 +549,13 @@ GSource* attach_source(GSource* source, GSourceFunc callback, gpointer data) {
 }
 
 // Lets the engine finish before the program ends. Its network process keeps the pages' local
-// storage (every page setting, the recent searches) and commits a page's writes a moment after
-// they are made: a program that ended under it lost the last ones. Released by this process, the
-// engine writes what it holds and ends its helpers; the main loop runs meanwhile, since the
-// engine's messages pass through it, until every helper has ended or the limit has passed, so
-// that a stuck engine never keeps the program from ending.
+// storage (every page setting, the recent searches) and commits a page's writes half a second
+// after they are made: a program that ended before it left it writing on its own, so that the
+// program started again at once could read the storage without the last writes, and a session
+// that ended the process group cut them off. Released by this process, the engine writes what it
+// holds and ends its helpers; the main loop runs meanwhile, since the engine's messages pass
+// through it, until every helper has ended or the limit has passed, so that a stuck engine never
+// keeps the program from ending. Helpers that cannot be listed are not waited for.
 void shut_down_web_engine() {
   auto helpers = watch_child_processes(kEngineHelperMarker);
   g_clear_object(&backend().web_context);
