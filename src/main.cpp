@@ -115,7 +115,8 @@ void run(bool automation) {
 int main(int argc, char** argv) {
   brenlo::run(brenlo::automation_requested(argc, argv));
   // Worker and start-up threads may still be asleep: end the process here rather than run the
-  // static destructors under them. Every file the program writes is complete on disk by now.
+  // static destructors under them. Every file the program writes is complete on disk by now, the
+  // pages' local storage too: the shell returns once the web engine has written it.
   std::fflush(nullptr);
   brenlo::exit_immediately(0);
 }

@@ -3,7 +3,7 @@
 // the opener starts for http(s) and mailto addresses (it only writes the address to a file).
 // The stored configuration is given as a record, or as the file's exact text.
 import { execFileSync } from "node:child_process";
-import { chmodSync, existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { chmodSync, existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { availableParallelism, cpus, loadavg } from "node:os";
 import { Session, sleep, startDriver } from "./webdriver.mjs";
@@ -48,10 +48,10 @@ function descendants(pid) {
   return children.flatMap((child) => [child, ...descendants(child)]);
 }
 
+// A process that has ended but not yet been reaped by its parent (a zombie) counts as ended.
 function isRunning(pid) {
   try {
-    process.kill(pid, 0);
-    return true;
+    return !readFileSync(`/proc/${pid}/stat`, "utf8").replace(/^.*\) /, "").startsWith("Z");
   } catch {
     return false;
   }
@@ -116,6 +116,21 @@ export class App {
     await waitFor(() => !processes.some(isRunning), 30000, "the program's processes to end").catch(() => {});
   }
 
+  // Closes the program as its user does, with the close button of the main window's title bar
+  // (the current window must be the main one), and waits until the program's process has ended.
+  // Answers the ids of the program's child processes (the web engine's) still running then: the
+  // end is watched closely, since such a process ends soon after the program when it outlives it.
+  // The click's reply is not awaited: the session ends with the window, and the driver may never
+  // answer it.
+  async closeThroughTitleBar() {
+    const pid = this.programPid();
+    const children = descendants(pid);
+    const button = await this.session.find('header button[aria-label="关闭"]');
+    this.session.click(button).catch(() => {});
+    await waitFor(() => !isRunning(pid), 30000, "the program to end", 2);
+    return children.filter(isRunning);
+  }
+
   // The process id of the program under test (WebKitWebDriver starts it as its child), or null.
   programPid() {
     try {
@@ -127,21 +142,6 @@ export class App {
 
   configFile() {
     return join(this.paths.configHome, APP_DIR_NAME, "brenlo-config.json");
-  }
-
-  // True once the web engine has written `text` into the pages' local storage on disk. The engine
-  // commits a page's writes a moment after they are made, and ending the program before that loses
-  // them: a test that restarts to read a stored value waits for this first.
-  localStorageHolds(text) {
-    const folder = join(this.paths.configHome, APP_DIR_NAME, "webview");
-    if (!existsSync(folder)) return false;
-    const needles = [Buffer.from(text, "utf8"), Buffer.from(text, "utf16le")];
-    return readdirSync(folder, { recursive: true, withFileTypes: true })
-      .filter((entry) => entry.isFile() && !join(entry.parentPath, entry.name).includes(`${folder}/cache`))
-      .some((entry) => {
-        const bytes = readFileSync(join(entry.parentPath, entry.name));
-        return needles.some((needle) => bytes.includes(needle));
-      });
   }
 
   // The addresses the opener has handed to the stand-in browser so far.
@@ -236,9 +236,9 @@ function timeScale() {
   return Math.max(fewProcessors, Math.min(waitingPerProcessor, 6));
 }
 
-// Polls `probe` until it answers something other than null/undefined/false, for at most
-// `timeoutMs` (stretched by timeScale()).
-export async function waitFor(probe, timeoutMs, what) {
+// Polls `probe` every `intervalMs` until it answers something other than null/undefined/false,
+// for at most `timeoutMs` (stretched by timeScale()).
+export async function waitFor(probe, timeoutMs, what, intervalMs = 100) {
   const deadline = Date.now() + timeoutMs * timeScale();
   let last;
   while (Date.now() < deadline) {
@@ -248,7 +248,7 @@ export async function waitFor(probe, timeoutMs, what) {
     } catch (error) {
       last = error;
     }
-    await sleep(100);
+    await sleep(intervalMs);
   }
   throw new Error(`timed out waiting for ${what} (last: ${last instanceof Error ? last.message : JSON.stringify(last)})`);
 }

@@ -1,7 +1,8 @@
 // The search panel in the real window: field prefixes and a plain Chinese word find their notes
-// with the words marked, a hit opens its note, the recent searches outlive a restart; on a remote
-// repository the first search waits while the index is built and the next answers from the local
-// copy; a repository switch clears the panel and a reply that comes late is not shown.
+// with the words marked, a hit opens its note, the recent searches outlive closing the program at
+// once; on a remote repository the first search waits while the index is built and the next
+// answers from the local copy; a repository switch clears the panel and a reply that comes late is
+// not shown.
 import assert from "node:assert/strict";
 import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
@@ -175,22 +176,23 @@ export default {
       await waitFor(async () => decodeURIComponent(await app.session.execute("return location.hash")) === `#/mindmap?file=${join(vault, "plan.km")}`, 20000, "the map editor's address");
     }],
 
-    ["the ten newest searches are kept across a restart", async (app) => {
+    ["the ten newest searches outlive closing the program right after the last one", async (app) => {
       await openSearchPage(app);
       for (let index = 1; index <= 7; index += 1) {
         await search(app, `word${index}`);
         await waitFor(async () => (await panelText(app)).includes("没有找到匹配的内容"), 20000, `the result of word${index}`);
       }
-      const expected = ["line:word7", "line:word6", "line:word5", "line:word4", "line:word3", "line:word2", "line:word1",
-        "line:知识库", "file:alpha", "section:配置"];
-      await waitFor(async () => JSON.stringify(await historyShown(app)) === JSON.stringify(expected), 20000, "ten recent searches");
-
-      await waitFor(() => app.localStorageHolds("word7"), 20000, "the recent searches on disk");
+      // The page stores the history as the result comes in; the web engine writes it to disk a
+      // moment later, and the program must not end before it has: an engine process left behind
+      // may still be writing when the program starts again, or be cut off.
+      const outlived = await app.closeThroughTitleBar();
       await app.restart();
+      assert.deepEqual(outlived, [], "the web engine's processes outlived the program");
       await app.waitForShownWindow(1280, 800);
       await app.inWindow("main");
       await openSearchPage(app);
-      assert.deepEqual(await historyShown(app), expected);
+      assert.deepEqual(await historyShown(app), ["line:word7", "line:word6", "line:word5", "line:word4", "line:word3",
+        "line:word2", "line:word1", "line:知识库", "file:alpha", "section:配置"]);
     }],
 
     ["on a remote repository the first search waits for the index, the second reads the local copy", async (app) => {

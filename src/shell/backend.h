@@ -29,6 +29,9 @@ struct BackendOptions {
 Result<void> start_backend(const ShellAppContext& context, const BackendOptions& options);
 
 // Runs the event loop: `on_start` once when the loop starts, then until the last window has gone.
+// Then releases the web engine and runs the loop on until the engine's helper processes have
+// ended, having written what the pages stored (local storage), or for at most 10 s. Windows
+// cannot be created any more.
 void run_backend_loop(std::function<void()> on_start);
 
 // Queues `task` for the main thread; tasks run in the order they were queued.

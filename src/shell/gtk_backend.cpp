@@ -1,7 +1,8 @@
 // The shell's platform backend on GTK 3 and WebKitGTK 4.1: windows and their webviews, the
 // application scheme, the page bridge, navigation rules, dialogs, printing, the default-handler
-// launcher and the WebDriver automation hook. Everything here runs on the GTK main thread except
+// launcher, the WebDriver automation hook and the engine's orderly end when the program quits. Everything here runs on the GTK main thread except
 // the task queue's post_to_main_thread.
+#include <glib-unix.h>
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
@@ -13,6 +14,7 @@
 #include <thread>
 
 #include "platform/folders.h"
+#include "platform/process_watch.h"
 #include "shell/app_origin.h"
 #include "shell/backend.h"
 #include "shell/data_routes.h"
@@ -53,7 +55,7 @@ struct Backend {
   const ShellAppContext* context = nullptr;
   BackendOptions options;
   std::thread::id main_thread;
-  WebKitWebContext* web_context = nullptr;
+  WebKitWebContext* web_context = nullptr;  // null once the program is quitting
   std::map<std::string, std::unique_ptr<WindowEntry>, std::less<>> windows;
   bool automation_view_given = false;
 };
@@ -516,6 +518,64 @@ void on_message_dialog_response(GtkDialog* dialog, gint response, gpointer data)
   (*done)(response == GTK_RESPONSE_OK);
 }
 
+// ---- quitting ------------------------------------------------------------------------------
+
+// Every helper process of the engine (network, web) runs a program from the engine's own folder,
+// named after its interface version; a sandboxed helper names it among its wrapper's arguments.
+constexpr std::string_view kEngineHelperMarker = "webkit2gtk-4.1/";
+// How long the program waits at most for the engine's helpers to end when it quits.
+constexpr guint kEngineShutdownLimitSeconds = 10;
+
+struct EngineShutdown {
+  GMainLoop* loop = nullptr;
+  std::size_t running = 0;  // helpers not yet ended
+};
+
+gboolean on_engine_helper_ended(gint, GIOCondition, gpointer data) {
+  auto* shutdown = static_cast<EngineShutdown*>(data);
+  if (--shutdown->running == 0) g_main_loop_quit(shutdown->loop);
+  return G_SOURCE_REMOVE;
+}
+
+gboolean on_engine_shutdown_limit(gpointer data) {
+  g_main_loop_quit(static_cast<EngineShutdown*>(data)->loop);
+  return G_SOURCE_REMOVE;
+}
+
+GSource* attach_source(GSource* source, GSourceFunc callback, gpointer data) {
+  g_source_set_callback(source, callback, data, nullptr);
+  g_source_attach(source, nullptr);
+  return source;
+}
+
+// Lets the engine finish before the program ends. Its network process keeps the pages' local
+// storage (every page setting, the recent searches) and commits a page's writes half a second
+// after they are made: a program that ended before it left it writing on its own, so that the
+// program started again at once could read the storage without the last writes, and a session
+// that ended the process group cut them off. Released by this process, the engine writes what it
+// holds and ends its helpers; the main loop runs meanwhile, since the engine's messages pass
+// through it, until every helper has ended or the limit has passed, so that a stuck engine never
+// keeps the program from ending. Helpers that cannot be listed are not waited for.
+void shut_down_web_engine() {
+  auto helpers = watch_child_processes(kEngineHelperMarker);
+  g_clear_object(&backend().web_context);
+  if (!helpers || helpers->empty()) return;
+  EngineShutdown shutdown{g_main_loop_new(nullptr, FALSE), helpers->size()};
+  std::vector<GSource*> sources;
+  for (const UniqueFd& helper : *helpers) {
+    GSource* source = g_unix_fd_source_new(helper.get(), static_cast<GIOCondition>(G_IO_IN | G_IO_HUP | G_IO_ERR));
+    sources.push_back(attach_source(source, G_SOURCE_FUNC(on_engine_helper_ended), &shutdown));
+  }
+  sources.push_back(attach_source(g_timeout_source_new_seconds(kEngineShutdownLimitSeconds), on_engine_shutdown_limit,
+                                  &shutdown));
+  g_main_loop_run(shutdown.loop);
+  for (GSource* source : sources) {
+    g_source_destroy(source);
+    g_source_unref(source);
+  }
+  g_main_loop_unref(shutdown.loop);
+}
+
 }  // namespace
 
 void post_to_main_thread(std::function<void()> task) {
@@ -549,9 +609,11 @@ Result<void> start_backend(const ShellAppContext& context, const BackendOptions&
 void run_backend_loop(std::function<void()> on_start) {
   post_to_main_thread(std::move(on_start));
   gtk_main();
+  shut_down_web_engine();
 }
 
 Result<void> create_window(const WindowOptions& options) {
+  if (backend().web_context == nullptr) return fail(internal_error("the program is quitting"));
   if (!valid_window_label(options.label)) return fail(internal_error("invalid window label " + options.label));
   if (find_window(options.label) != nullptr) return fail(internal_error("window exists already: " + options.label));
   auto owned = std::make_unique<WindowEntry>();

@@ -3,6 +3,7 @@
 //   auto context = build_app_context(embedded_table());      // any thread
 //   start_shell(app, std::move(*context), {automation});     // main thread: display, main window
 //   run_shell([&] { setup_app(...); });                      // main thread, until the last window
+//                                                            // has closed and the engine has ended
 #pragma once
 
 #include <functional>
@@ -19,7 +20,8 @@ namespace brenlo::shell {
 Result<void> start_shell(AppContext& app, ShellAppContext context, const BackendOptions& options);
 
 // Runs `on_start` once on the main thread when the event loop starts, then the loop until the
-// last window has closed.
+// last window has closed and the web engine has written what the pages stored (bounded in time:
+// see run_backend_loop).
 void run_shell(std::function<void()> on_start);
 
 }  // namespace brenlo::shell

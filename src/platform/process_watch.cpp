@@ -1,0 +1,82 @@
+#include "platform/process_watch.h"
+
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <charconv>
+#include <optional>
+#include <string>
+
+#include "platform/atomic_file.h"
+#include "platform/folder_stream.h"
+
+namespace brenlo {
+namespace {
+
+constexpr const char* kProcessTable = "/proc";
+constexpr std::uintmax_t kMaxStatBytes = 4096;
+constexpr std::uintmax_t kMaxCommandLineBytes = 1 << 20;
+
+// Called through syscall(): the C library's own wrapper is declared without C linkage in some
+// versions of its header, so C++ code cannot link against it.
+int open_process_descriptor(pid_t pid) { return static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)); }
+
+std::optional<pid_t> process_id(std::string_view name) {
+  pid_t pid = 0;
+  const auto [end, error] = std::from_chars(name.data(), name.data() + name.size(), pid);
+  if (error != std::errc() || end != name.data() + name.size() || pid <= 0) return std::nullopt;
+  return pid;
+}
+
+// The parent's id from /proc/<pid>/stat; the command name before it is in parentheses and may
+// hold spaces and parentheses itself, so the fields are read after the last ")".
+std::optional<pid_t> parent_of(pid_t pid) {
+  std::string stat;
+  if (read_file(std::string(kProcessTable) + "/" + std::to_string(pid) + "/stat", stat, kMaxStatBytes)) {
+    return std::nullopt;
+  }
+  const auto name_end = stat.rfind(')');
+  if (name_end == std::string::npos) return std::nullopt;
+  const auto parent_start = stat.find(' ', name_end + 2);  // after ") <state>"
+  if (parent_start == std::string::npos) return std::nullopt;
+  pid_t parent = 0;
+  const char* first = stat.data() + parent_start + 1;
+  if (std::from_chars(first, stat.data() + stat.size(), parent).ec != std::errc()) return std::nullopt;
+  return parent;
+}
+
+// The program and its arguments are NUL-separated; a marker never spans two of them.
+bool command_line_holds(pid_t pid, std::string_view marker) {
+  std::string command_line;
+  if (read_file(std::string(kProcessTable) + "/" + std::to_string(pid) + "/cmdline", command_line,
+                kMaxCommandLineBytes)) {
+    return false;
+  }
+  for (std::size_t start = 0; start < command_line.size();) {
+    const std::size_t end = std::min(command_line.find('\0', start), command_line.size());
+    if (std::string_view(command_line).substr(start, end - start).find(marker) != std::string_view::npos) return true;
+    start = end + 1;
+  }
+  return false;
+}
+
+}  // namespace
+
+std::expected<std::vector<UniqueFd>, std::error_code> watch_child_processes(std::string_view marker) {
+  const FolderStream table = open_folder(kWorkingFolder, kProcessTable, LinkMode::Follow);
+  if (!table) return std::unexpected(std::error_code(errno, std::generic_category()));
+  const pid_t self = ::getpid();
+  std::vector<UniqueFd> watches;
+  while (const dirent* entry = next_folder_entry(table)) {
+    const auto pid = process_id(entry->d_name);
+    if (!pid || parent_of(*pid) != self) continue;
+    // The parent is checked again once the descriptor is held: a child that ended in between may
+    // have left its id to another process, which the descriptor would then name.
+    UniqueFd watch(open_process_descriptor(*pid));
+    if (watch && command_line_holds(*pid, marker) && parent_of(*pid) == self) watches.push_back(std::move(watch));
+  }
+  return watches;
+}
+
+}  // namespace brenlo

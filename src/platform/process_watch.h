@@ -1,0 +1,23 @@
+// Watching child processes that a library started (the web engine's helper processes): this
+// program neither started them through ChildProcess nor reaps them, so it finds them by their
+// command line and watches them through process descriptors, which tell of a process's end
+// without reaping it and keep naming that one process even once its id is reused.
+#pragma once
+
+#include <expected>
+#include <string_view>
+#include <system_error>
+#include <vector>
+
+#include "platform/unique_fd.h"
+
+namespace brenlo {
+
+// The running child processes of this process whose command line holds `marker`, in the
+// program's path or in an argument (so that a helper started through a wrapper is found too).
+// Each comes as a descriptor that becomes readable (POLLIN) once that process has ended. A child
+// that starts or ends while the list is made may be missing from it. The error is the system's
+// when the process table cannot be listed.
+std::expected<std::vector<UniqueFd>, std::error_code> watch_child_processes(std::string_view marker);
+
+}  // namespace brenlo
