@@ -95,15 +95,25 @@ LocalRefresh refresh_result(std::vector<std::size_t> stale, ShardSnapshot checke
 
 // The refresh after an update of `stale` (positions in `records`), which wrote or held no entry
 // of any other file: only these are stamped again. The other files were fresh before the update
-// and keep their entries.
+// and keep their entries. `checked` is what the update started from; when the update had no entry
+// of a removed file to drop, only the shards of the stale files changed, and only those are read.
 LocalRefresh refresh_after_update(const ShardStore& store, const std::vector<IndexFileRecord>& records,
-                                  const std::vector<std::size_t>& stale) {
+                                  const ListingCheck& update, ShardSnapshot checked) {
   std::vector<IndexFileRecord> subset;
-  subset.reserve(stale.size());
-  for (const std::size_t position : stale) subset.push_back(records[position]);
-  ShardSnapshot checked;
+  subset.reserve(update.stale.size());
+  for (const std::size_t position : update.stale) subset.push_back(records[position]);
+  std::vector<std::size_t> still_stale;
+  if (update.only_listed_entries) {
+    for (const IndexFileRecord& record : subset) {
+      const unsigned n = shard_for_key(record.relative_path);
+      checked[n] = get_shard(store, n);
+    }
+    still_stale = stale_entries_in(checked, subset, local_index_source(store));
+  } else {
+    still_stale = stale_local_entries(store, subset, &checked);
+  }
   std::vector<std::size_t> remaining;
-  for (const std::size_t k : stale_local_entries(store, subset, &checked)) remaining.push_back(stale[k]);
+  for (const std::size_t k : still_stale) remaining.push_back(update.stale[k]);
   return refresh_result(std::move(remaining), std::move(checked), records.size());
 }
 
@@ -137,7 +147,7 @@ LocalRefresh refresh_local_index(const RouteInput& input, const ShardStore& stor
     mark_index_dirty(store.root, input.scope);
     return {std::move(known.stale), std::nullopt};
   }
-  return refresh_after_update(store, input.records, known.stale);
+  return refresh_after_update(store, input.records, known, std::move(checked));
 }
 
 // What the refresh of a remote project's copy leaves for the search.

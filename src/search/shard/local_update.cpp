@@ -185,9 +185,15 @@ ShardWrites apply_to_shards(const ShardStore& store, EntriesByShard& produced, c
                             ShardWriting writing) {
   ShardWrites writes;
   std::mutex writes_mutex;
-  const unsigned workers = worker_count(kShardCount);
+  // Without entries to drop, only the shards that get new entries change.
+  std::vector<unsigned> due;
+  for (unsigned n = 0; n < kShardCount; ++n) {
+    if (listed != nullptr || !produced[n].empty()) due.push_back(n);
+  }
+  const unsigned workers = worker_count(due.size());
   const auto apply = [&](unsigned k) {
-    for (unsigned n = k; n < kShardCount; n += workers) {
+    for (std::size_t i = k; i < due.size(); i += workers) {
+      const unsigned n = due[i];
       const ShardWrite write = apply_shard_changes(store, n, produced[n], listed, writing);
       std::lock_guard guard(writes_mutex);
       writes.saved += write.saved ? 1 : 0;
@@ -377,6 +383,13 @@ std::optional<EntryStamp> local_entry_stamp(const std::optional<FileStamp>& stam
 std::vector<std::size_t> stale_entries(const ShardStore& store, const std::vector<IndexFileRecord>& listing,
                                        const IndexSource& source, ShardSnapshot* checked) {
   const ShardSnapshot shards = fetch_all_shards(store);
+  std::vector<std::size_t> stale = stale_entries_in(shards, listing, source);
+  if (checked != nullptr) *checked = shards;
+  return stale;
+}
+
+std::vector<std::size_t> stale_entries_in(const ShardSnapshot& shards, const std::vector<IndexFileRecord>& listing,
+                                          const IndexSource& source) {
   const std::uint64_t now = now_unix_seconds();
   const auto is_stale = [&](const IndexFileRecord& record) {
     const SharedShard& shard = shards[shard_for_key(record.relative_path)];
@@ -401,7 +414,6 @@ std::vector<std::size_t> stale_entries(const ShardStore& store, const std::vecto
   }
   std::vector<std::size_t> stale;
   for (const auto& part : found) stale.insert(stale.end(), part.begin(), part.end());
-  if (checked != nullptr) *checked = shards;
   return stale;
 }
 

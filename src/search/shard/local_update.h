@@ -61,6 +61,9 @@ std::vector<std::size_t> stale_entries(const ShardStore& store, const std::vecto
                                        const IndexSource& source, ShardSnapshot* checked = nullptr);
 std::vector<std::size_t> stale_local_entries(const ShardStore& store, const std::vector<IndexFileRecord>& listing,
                                              ShardSnapshot* checked = nullptr);
+// As stale_entries, against shards the caller holds: no shard is read.
+std::vector<std::size_t> stale_entries_in(const ShardSnapshot& shards, const std::vector<IndexFileRecord>& listing,
+                                          const IndexSource& source);
 
 enum class UpdateWait { Wait, SkipWhenBusy };
 
