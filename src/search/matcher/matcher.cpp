@@ -43,6 +43,17 @@ class TextProbe {
     return find(text_, terms_.front(), from);
   }
 
+  // Whether the line holds every term, given a position of the first term from next_candidate
+  // that lies before the line's end. Terms hold no line break, so an occurrence that starts in
+  // the line lies in it whole: only the other terms are looked for then.
+  bool line_matches(const ClassifiedLine& line, std::size_t candidate) {
+    if (mode_ == CompareMode::Folded || candidate < line.offset) return piece_matches(line.text);
+    for (std::size_t k = 1; k < terms_.size(); ++k) {
+      if (find(line.text, terms_[k], 0) == kNotFound) return false;
+    }
+    return true;
+  }
+
   bool piece_matches(std::string_view piece) {
     if (mode_ != CompareMode::Folded) {
       for (const std::string& term : terms_) {
@@ -155,8 +166,9 @@ std::optional<FileMatches> match_lines(const MatchText& text, const KeywordMatch
     if (candidate == kNotFound) break;  // no later line holds the first term
     const std::size_t line_end = line->offset + line->text.size();
     if (candidate >= line_end) continue;
+    const std::size_t in_line = candidate;
     candidate = probe.next_candidate(line_end);
-    if (!probe.piece_matches(line->text)) continue;
+    if (!probe.line_matches(*line, in_line)) continue;
     SearchMatch match{i + 1, {}, std::nullopt};
     if (options.with_details) {
       match.snippet = context_snippet(lines, i, options.snippet_chars);
@@ -189,7 +201,7 @@ std::optional<FileMatches> match_sections(const MatchText& text, const KeywordMa
       section_done = false;
       matched = probe.piece_matches(heading->text);
     } else if (!section_done && candidate != kNotFound && candidate < line_end) {
-      matched = probe.piece_matches(line->text);
+      matched = probe.line_matches(*line, candidate);
     }
     if (candidate != kNotFound && candidate < line_end) candidate = probe.next_candidate(line_end);
     if (!matched) continue;
