@@ -315,7 +315,9 @@ class StreamingIndexer {
       return;
     }
     const ShardWrites written = apply_to_shards(store_, batch.by_shard, listed_, writing_mode_);
-    store_full_ = shard_file_bytes(store_) >= store_.max_store_bytes;
+    // The files were below the cap before the first batch; a batch that wrote none (its shards
+    // held) left them as they were.
+    if (written.saved > 0) store_full_ = shard_file_bytes(store_) >= store_.max_store_bytes;
     std::lock_guard lock(pending_mutex_);
     report_.shards_written += written.saved;
     report_.shards_held += written.held;
