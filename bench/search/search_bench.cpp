@@ -220,7 +220,7 @@ double warm_search_ms(const SearchQuery& query, std::size_t& hits) {
 
 // The warm searches: line, section and tag, for rare and common words, Latin and Chinese, one and
 // two terms. Answers the ratio of the rare word's line search.
-double print_warm_searches(const PeerFiles& peer, double& rare_line_ms) {
+double print_warm_searches(const PeerFiles& peer) {
   struct Term {
     const char* label;
     std::vector<std::string> words;
@@ -237,10 +237,7 @@ double print_warm_searches(const PeerFiles& peer, double& rare_line_ms) {
       const double ours = warm_search_ms(line_query(keyword, field), hits);
       print_row("warm " + std::string(field_name(field)) + " " + term.label + " \"" + keyword + "\"", ours, peer_ms,
                 kWarmSearchGoal, std::to_string(hits) + " hits");
-      if (field == SearchField::Line && &term == &terms[0]) {
-        rare_line_ms = ours;
-        rare_line_ratio = ours / peer_ms;
-      }
+      if (field == SearchField::Line && &term == &terms[0]) rare_line_ratio = ours / peer_ms;
     }
   }
   return rare_line_ratio;
@@ -268,18 +265,21 @@ int run_all(const std::string& self, const std::string& vault) {
   const double first = time_command({self, "--first-search", vault});
   print_row("first search after start (process incl.)", first, rg_rare);
 
-  double warm_ms = 0;
-  const double rare_line_ratio = print_warm_searches(peer, warm_ms);
+  const double rare_line_ratio = print_warm_searches(peer);
   print_names_search(vault);
   // Each figure is the median of three rounds; every round edits other files (31 stale files are
-  // not indexed by the search, so its three rounds see the same 31).
+  // not indexed by the search, so its three rounds see the same 31). Each is set against a warm
+  // search taken just before each edit, so that a busy machine's drift through the run does not
+  // enter the ratio.
   int round = 0;
   std::size_t next_note = 0;
   for (std::size_t changed : {1, 30, 31}) {
     std::vector<double> times;
+    std::vector<double> warm_beside;
     std::size_t hits = 0;
     for (int repeat = 0; repeat < 3; ++repeat) {
       if (changed <= 30 || repeat == 0) {
+        warm_beside.push_back(time_search(line_query("zephyrine")));
         const std::vector<IndexFileRecord> batch(listed->begin() + next_note, listed->begin() + next_note + changed);
         touch_notes(batch, changed, ++round);
         next_note += changed;
@@ -287,7 +287,7 @@ int run_all(const std::string& self, const std::string& vault) {
       times.push_back(time_search(line_query("zephyrine"), &hits));
     }
     char against_warm[64];
-    std::snprintf(against_warm, sizeof against_warm, ", %.2f of the warm search", median(times) / warm_ms);
+    std::snprintf(against_warm, sizeof against_warm, ", %.2f of the warm search", median(times) / median(warm_beside));
     print_row("search after " + std::to_string(changed) + " changed files", median(times), rg_rare, 0,
               std::to_string(hits) + " hits" + (changed > 30 ? ", left to maintenance" : ", updated inline") +
                   against_warm + (changed == 1 ? " (goal " + std::to_string(kAfterEditGoal).substr(0, 3) + ")" : ""));
