@@ -68,9 +68,6 @@ TEST_F(IndexUpkeep, ASearchAnswersAnEditFromMemoryAndAHeldChangeLostBeforeItsWri
 
   repo.write("README.md", "second!\n");
   EXPECT_EQ(found("second"), readme);
-  std::string on_disk;
-  ASSERT_FALSE(read_file(shard, on_disk));
-  EXPECT_EQ(on_disk, written);  // the change is held, not written yet
 
   // The held change is lost: the cache lets it go (as when the program ends first), or another
   // writer replaces the file (here with the older entries; the space keeps its stamp apart). The
@@ -90,6 +87,7 @@ TEST_F(IndexUpkeep, ASearchAnswersAnEditFromMemoryAndAHeldChangeLostBeforeItsWri
     EXPECT_TRUE(found("second").empty());
   }
   write_held_shards();
+  std::string on_disk;
   ASSERT_FALSE(read_file(shard, on_disk));
   EXPECT_NE(on_disk.find(note), std::string::npos);
 }
