@@ -219,6 +219,13 @@ struct PendingEntries {
     ++count;
     by_shard[shard_for_key(entry.relative_path)].push_back(std::move(entry));
   }
+
+  std::vector<ShardEntry> take_shard(unsigned n) {
+    std::vector<ShardEntry> taken = std::exchange(by_shard[n], {});
+    count -= taken.size();
+    for (const ShardEntry& entry : taken) text_bytes -= entry.text.size();
+    return taken;
+  }
 };
 
 // Bytes of the store's shard files as they are now.
@@ -231,8 +238,9 @@ std::uint64_t shard_file_bytes(const ShardStore& store) {
 }
 
 // Reads the stale files on a few worker threads and writes their entries batch by batch (see
-// IndexSource::batch_text_bytes). Stops taking files once the store's files reach max_store_bytes
-// (checked after each batch) or the deadline has passed; files not taken stay stale.
+// IndexSource::batch_text_bytes), or, without batches, each shard once all its files are read.
+// Stops taking files once the store's files reach max_store_bytes (checked after each batch) or
+// the deadline has passed; files not taken stay stale.
 class StreamingIndexer {
  public:
   StreamingIndexer(const ShardStore& store, const std::vector<IndexFileRecord>& listing,
@@ -249,16 +257,40 @@ class StreamingIndexer {
   // Answers whether the last write went over every shard, so that no entry of an unlisted file
   // is left (it does unless the store filled up).
   bool run(const std::vector<std::size_t>& stale) {
-    const unsigned workers = worker_count(stale.size());
-    const auto work = [&](unsigned) { take_files(stale); };
+    const std::vector<std::size_t> order = reading_order(stale);
+    const unsigned workers = worker_count(order.size());
+    const auto work = [&](unsigned) { take_files(order); };
     if (!run_workers(workers, work)) work(0);  // no thread could be had: do it here
     PendingEntries rest = std::exchange(pending_, {});
     write(rest);
+    // The shards written as they were completed count toward the cap as well.
+    if (report_.shards_written > 0 && !store_full_ && shard_file_bytes(store_) >= store_.max_store_bytes) {
+      report_.capacity_reached = true;
+    }
     report_.failed += stale.size() - report_.indexed;
     return !store_full_;
   }
 
  private:
+  // Without batches, the files are read shard by shard, and each shard is written by the worker
+  // that completes it while the others go on reading: writing, and waiting for the disk, overlap
+  // the reading instead of following it.
+  std::vector<std::size_t> reading_order(const std::vector<std::size_t>& stale) {
+    if (source_.batch_text_bytes > 0) return stale;
+    std::vector<std::pair<unsigned, std::size_t>> keyed;
+    keyed.reserve(stale.size());
+    for (const std::size_t position : stale) {
+      const unsigned n = shard_for_key(listing_[position].relative_path);
+      ++unread_in_shard_[n];
+      keyed.emplace_back(n, position);
+    }
+    std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<std::size_t> order;
+    order.reserve(keyed.size());
+    for (const auto& [n, position] : keyed) order.push_back(position);
+    return order;
+  }
+
   bool must_stop() {
     if (stop_.load(std::memory_order_relaxed)) return true;
     if (deadline_ && Clock::now() > *deadline_) {
@@ -270,7 +302,7 @@ class StreamingIndexer {
     return false;
   }
 
-  void take_files(const std::vector<std::size_t>& stale) {
+  void take_files(const std::vector<std::size_t>& positions) {
     for (;;) {
       {
         // While a batch is written, a worker that finds the next one full reads nothing more, so
@@ -280,8 +312,8 @@ class StreamingIndexer {
       }
       if (must_stop()) return;
       const std::size_t i = next_.fetch_add(1, std::memory_order_relaxed);
-      if (i >= stale.size()) return;
-      add(source_.index_file(listing_[stale[i]]));
+      if (i >= positions.size()) return;
+      add(source_.index_file(listing_[positions[i]]));
     }
   }
 
@@ -294,7 +326,19 @@ class StreamingIndexer {
   void add(ShardEntry entry) {
     std::unique_lock lock(pending_mutex_);
     ++report_.indexed;
+    const unsigned n = shard_for_key(entry.relative_path);
     pending_.add(std::move(entry));
+    if (source_.batch_text_bytes == 0 && --unread_in_shard_[n] == 0) {
+      std::vector<ShardEntry> completed = pending_.take_shard(n);
+      lock.unlock();
+      const ShardWrite write = apply_shard_changes(store_, n, completed, listed_, writing_mode_);
+      lock.lock();
+      report_.shards_written += write.saved ? 1 : 0;
+      report_.shards_held += write.held ? 1 : 0;
+      report_.failed += write.failed ? 1 : 0;
+      report_.capacity_reached = report_.capacity_reached || write.capacity_reached;
+      return;
+    }
     while (batch_due() && !writing_) {
       PendingEntries batch = std::exchange(pending_, {});
       writing_ = true;
@@ -340,6 +384,9 @@ class StreamingIndexer {
   bool writing_ = false;          // guarded by pending_mutex_
   bool store_full_ = false;       // touched only by the thread writing a batch
   PendingEntries pending_;
+  // Without batches: the files of each shard not read yet (guarded by pending_mutex_ while
+  // workers run).
+  std::array<std::size_t, kShardCount> unread_in_shard_{};
 };
 
 }  // namespace
