@@ -4,23 +4,25 @@
 // goal of each figure and the resident memory against the indexed text. The last line is
 // `ratio <n>` for the warm line search of a rare word.
 //
-// Where the time goes (20,000 notes, 203 MB indexed, 8 cores; perf and callgrind on a busy machine,
+// Where the time goes (20,000 notes, 203 MB indexed, 8 cores; perf on a busy machine,
 // so shares rather than times):
-// - A warm search is the guarded listing (one thread, walking the folders: about a third of a
-//   rare word's search on its own), the freshness check (one fstatat per note spread over the
-//   cores; kernel path lookups, and the entry lookups miss the processor's caches), then the shard
-//   scan. When every listed file has a fresh entry and no other entry exists, the shards checked
-//   are searched whole, with no set of wanted keys. In the scan the vectorised case-insensitive
-//   substring search is the largest item (about a quarter of the samples); line classification
-//   comes next for common words and for two terms, since every line holding the first term is a
-//   candidate and a file under the per-file cap of matches is matched to its end.
-// - The cold build: the kernel copying 270 MB of shard JSON into the page cache (about 15% of
-//   the samples) and the fsync of 64 files; FNV-1a over every text (9%: one multiplication per
-//   byte, which cannot be spread); the UTF-8 check, JSON escaping and the case-folding test (4-5%
-//   each).
-// - A search after one changed file adds the rewrite of that note's shard (about 3.3 MB: copy,
-//   encoding, write, fsync 4-9 ms and rename about 2 ms, depending on the disk) and the set of
-//   listed keys the update uses to drop entries of removed files.
+// - A warm search is the guarded listing (one thread, walking the folders), the freshness check
+//   (one fstatat per note spread over the cores: kernel path lookups in a folder of 20,000
+//   entries, about 5% of the samples, and entry lookups that miss the processor's caches), then
+//   the shard scan. When every listed file has a fresh entry and no other entry exists, the
+//   shards are searched whole, with no set of wanted keys. In the scan the vectorised
+//   case-insensitive substring search is the largest item (about a tenth of the samples); the
+//   lines before the next occurrence of the first term are passed over, sixteen bytes at a time,
+//   unless they hold a fence character (or "#" for sections). A common word's notes are matched
+//   in path order and, once the cut is known, the rest of each shard is passed over; two common
+//   terms rarely fill a note's cap, so their search still reads every note that holds both.
+// - The cold build: reading (about 40% of its time: the kernel's copy, the UTF-8 check, FNV-1a
+//   over every text, one multiplication per byte that cannot be spread, and the folding test),
+//   then the 64 shard files (about 60%): their JSON is encoded on the cores, and each write waits
+//   for its flush to the disk, which is most of that part.
+// - A search after one changed file reads that note, copies its shard (about 3.3 MB) with the new
+//   entry and holds the copy in the cache; the maintenance thread writes it within 2 s. Only the
+//   shard it changed is fetched again before the search.
 // - Memory: the note texts, each held once at its size, plus about 0.7 KB per entry (names,
 //   hash-map nodes). The heap thresholds are fixed at start-up (keep_heaps_compact), or every
 //   thread's heap keeps as much again as the largest shard buffer it freed.
@@ -220,7 +222,7 @@ double warm_search_ms(const SearchQuery& query, std::size_t& hits) {
 
 // The warm searches: line, section and tag, for rare and common words, Latin and Chinese, one and
 // two terms. Answers the ratio of the rare word's line search.
-double print_warm_searches(const PeerFiles& peer, double& rare_line_ms) {
+double print_warm_searches(const PeerFiles& peer) {
   struct Term {
     const char* label;
     std::vector<std::string> words;
@@ -237,10 +239,7 @@ double print_warm_searches(const PeerFiles& peer, double& rare_line_ms) {
       const double ours = warm_search_ms(line_query(keyword, field), hits);
       print_row("warm " + std::string(field_name(field)) + " " + term.label + " \"" + keyword + "\"", ours, peer_ms,
                 kWarmSearchGoal, std::to_string(hits) + " hits");
-      if (field == SearchField::Line && &term == &terms[0]) {
-        rare_line_ms = ours;
-        rare_line_ratio = ours / peer_ms;
-      }
+      if (field == SearchField::Line && &term == &terms[0]) rare_line_ratio = ours / peer_ms;
     }
   }
   return rare_line_ratio;
@@ -268,18 +267,21 @@ int run_all(const std::string& self, const std::string& vault) {
   const double first = time_command({self, "--first-search", vault});
   print_row("first search after start (process incl.)", first, rg_rare);
 
-  double warm_ms = 0;
-  const double rare_line_ratio = print_warm_searches(peer, warm_ms);
+  const double rare_line_ratio = print_warm_searches(peer);
   print_names_search(vault);
   // Each figure is the median of three rounds; every round edits other files (31 stale files are
-  // not indexed by the search, so its three rounds see the same 31).
+  // not indexed by the search, so its three rounds see the same 31). Each is set against a warm
+  // search taken just before each edit, so that a busy machine's drift through the run does not
+  // enter the ratio.
   int round = 0;
   std::size_t next_note = 0;
   for (std::size_t changed : {1, 30, 31}) {
     std::vector<double> times;
+    std::vector<double> warm_beside;
     std::size_t hits = 0;
     for (int repeat = 0; repeat < 3; ++repeat) {
       if (changed <= 30 || repeat == 0) {
+        warm_beside.push_back(time_search(line_query("zephyrine")));
         const std::vector<IndexFileRecord> batch(listed->begin() + next_note, listed->begin() + next_note + changed);
         touch_notes(batch, changed, ++round);
         next_note += changed;
@@ -287,7 +289,7 @@ int run_all(const std::string& self, const std::string& vault) {
       times.push_back(time_search(line_query("zephyrine"), &hits));
     }
     char against_warm[64];
-    std::snprintf(against_warm, sizeof against_warm, ", %.2f of the warm search", median(times) / warm_ms);
+    std::snprintf(against_warm, sizeof against_warm, ", %.2f of the warm search", median(times) / median(warm_beside));
     print_row("search after " + std::to_string(changed) + " changed files", median(times), rg_rare, 0,
               std::to_string(hits) + " hits" + (changed > 30 ? ", left to maintenance" : ", updated inline") +
                   against_warm + (changed == 1 ? " (goal " + std::to_string(kAfterEditGoal).substr(0, 3) + ")" : ""));

@@ -13,18 +13,29 @@ unsigned worker_count(std::size_t items, unsigned cap) {
   return static_cast<unsigned>(std::max<std::size_t>(count, 1));
 }
 
+namespace {
+
+void run_guarded(const std::function<void(unsigned)>& body, unsigned k) {
+  try {
+    body(k);
+  } catch (...) {
+    // The worker's own results are lost; the others stand.
+  }
+}
+
+}  // namespace
+
 Result<void> run_workers(unsigned count, const std::function<void(unsigned)>& body) {
+  if (count == 1) {
+    // One worker runs here: a thread of its own would only add its start and its join.
+    run_guarded(body, 0);
+    return {};
+  }
   std::vector<std::jthread> threads;
   threads.reserve(count);
   for (unsigned k = 0; k < count; ++k) {
     try {
-      threads.emplace_back([&body, k] {
-        try {
-          body(k);
-        } catch (...) {
-          // The worker's own results are lost; the others stand.
-        }
-      });
+      threads.emplace_back([&body, k] { run_guarded(body, k); });
     } catch (const std::system_error& error) {
       threads.clear();  // joins the started ones
       return fail(internal_error(std::string("搜索线程异常退出：") + error.what()));

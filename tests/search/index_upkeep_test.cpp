@@ -1,10 +1,13 @@
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <thread>
 
 #include "platform/atomic_file.h"
 #include "search/shard/index_registry.h"
 #include "search/shard/index_warmup.h"
+#include "search/shard/local_update.h"
+#include "search/shard/shard_cache.h"
 #include "search/shard/shard_format.h"
 #include "search/shard/shard_store.h"
 #include "search_fixture.h"
@@ -23,6 +26,7 @@ Json line_query(const std::string& keyword) {
 TEST_F(IndexUpkeep, ShardFilesOnDiskFollowTheLayout) {
   repo.write("README.md", "# Read me\nhello\n");
   search_ok(line_query("hello"));
+  write_held_shards();
   const auto dir = repo.path() / ".cache/brenlo-search/shards/markdown";
   std::vector<std::string> names;
   for (const auto& item : std::filesystem::directory_iterator(dir)) names.push_back(item.path().filename().string());
@@ -36,6 +40,7 @@ TEST_F(IndexUpkeep, ShardFilesOnDiskFollowTheLayout) {
 TEST_F(IndexUpkeep, ADamagedOrForeignShardIsRebuiltNotTrusted) {
   repo.write("README.md", "hello\n");
   search_ok(line_query("hello"));
+  write_held_shards();
   const auto shard = repo.path() / ".cache/brenlo-search/shards/markdown/shard-34.json";
   for (const std::string& damage :
        {std::string("{\"version\":1,"), std::string(R"({"version":1,"root":"/elsewhere","scope":"markdown","id":34,)"
@@ -44,10 +49,47 @@ TEST_F(IndexUpkeep, ADamagedOrForeignShardIsRebuiltNotTrusted) {
     ASSERT_FALSE(write_file_atomically(shard, damage));
     EXPECT_TRUE(search_ok(line_query("fake"))["hits"].empty());
     EXPECT_EQ(hit_paths(search_ok(line_query("hello"))), std::vector<std::string>{"README.md"});
+    write_held_shards();
     std::string text;
     ASSERT_FALSE(read_file(shard, text));
     EXPECT_NE(text.find(R"("text":"hello")"), std::string::npos);  // written anew
   }
+}
+
+TEST_F(IndexUpkeep, ASearchAnswersAnEditFromMemoryAndAHeldChangeLostBeforeItsWriteCostsOnlyARecheck) {
+  const auto shard = repo.path() / ".cache/brenlo-search/shards/markdown/shard-34.json";
+  const auto found = [&](const std::string& word) { return hit_paths(search_ok(line_query(word))); };
+  const std::vector<std::string> readme{"README.md"};
+  repo.write("README.md", "first\n");
+  EXPECT_EQ(found("first"), readme);
+  write_held_shards();
+  std::string written;
+  ASSERT_FALSE(read_file(shard, written));
+
+  repo.write("README.md", "second!\n");
+  EXPECT_EQ(found("second"), readme);
+
+  // The held change is lost: the cache lets it go (as when the program ends first), or another
+  // writer replaces the file (here with the older entries; the space keeps its stamp apart). The
+  // note is then stale again and read anew.
+  const std::function<void()> losses[] = {
+      [&] { shard_cache_evict_store(repo.path().string(), SearchScope::Markdown); },
+      [&] { ASSERT_FALSE(write_file_atomically(shard, written + " ")); },
+  };
+  std::string note = "third";
+  for (const auto& lose : losses) {
+    note += "!";
+    repo.write("README.md", note + "\n");
+    EXPECT_EQ(found(note), readme);
+    lose();
+    EXPECT_EQ(found(note), readme);
+    EXPECT_TRUE(found("first").empty());
+    EXPECT_TRUE(found("second").empty());
+  }
+  write_held_shards();
+  std::string on_disk;
+  ASSERT_FALSE(read_file(shard, on_disk));
+  EXPECT_NE(on_disk.find(note), std::string::npos);
 }
 
 TEST_F(IndexUpkeep, WarmUpIndexesBothScopesAndMaintenanceCatchesUp) {

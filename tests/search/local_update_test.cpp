@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "platform/atomic_file.h"
 #include "search/shard/local_update.h"
 #include "search/store_locks.h"
 #include "support/temp_dir.h"
@@ -127,6 +128,53 @@ TEST_F(LocalUpdate, AnEntryTooLargeForAnyShardIsASizeLimitSkipAndTheOthersAreKep
   EXPECT_EQ(crowded_report.failed, 0u);
   EXPECT_FALSE(entry(crowded[0].relative_path)->skipped);
   EXPECT_TRUE(entry(crowded[2].relative_path)->skipped);
+}
+
+TEST_F(LocalUpdate, HeldShardsAnswerAtOnceAndAreWrittenLaterWithTheirExactSize) {
+  // Three keys of one shard.
+  std::vector<std::string> keys;
+  for (int i = 0; keys.size() < 3; ++i) {
+    if (const std::string key = "h" + std::to_string(i) + ".md"; shard_for_key(key) == 9) keys.push_back(key);
+  }
+  const std::filesystem::path file = shard_file_path(store, 9);
+  const auto expect_exact_size = [&](const char* step) {
+    const ShardVersion version = get_shard_version(store, 9);
+    ASSERT_TRUE(version.shard && version.encoded_bytes) << step;
+    EXPECT_EQ(*version.encoded_bytes, encode_shard(*version.shard).size()) << step;
+  };
+
+  // A shard with no file yet, then changes to one that was written: each is held, not written.
+  // (The maintenance thread may write them meanwhile: only this update's report is checked.)
+  std::vector<IndexFileRecord> listing = {add(keys[0], "# One\n\"quoted\" \\ \x01\n")};
+  IndexUpdateReport report = *update_local_shards(store, listing, UpdateWait::Wait, nullptr, ShardWriting::Held);
+  EXPECT_EQ(report.shards_held, 1u);
+  EXPECT_EQ(report.shards_written, 0u);
+  EXPECT_EQ(entry(keys[0])->text, "# One\n\"quoted\" \\ \x01");
+  expect_exact_size("new shard");
+  write_held_shards();
+  ASSERT_TRUE(std::filesystem::exists(file));
+  EXPECT_FALSE(get_shard_version(store, 9).held);
+
+  listing = {add(keys[0], "changed\n"), add(keys[1], "added\n")};
+  update_local_shards(store, listing, UpdateWait::Wait, nullptr, ShardWriting::Held);
+  expect_exact_size("entries replaced and added");
+  listing = {add(keys[2], "## 标题\n第三\n" + std::string(2000, 'z') + "\n")};
+  update_local_shards(store, listing, UpdateWait::Wait, nullptr, ShardWriting::Held);
+  expect_exact_size("entries dropped");
+  EXPECT_EQ(entry(keys[0]), nullptr);
+  write_held_shards();
+  std::string text;
+  ASSERT_FALSE(read_file(file, text));
+  EXPECT_EQ(text, encode_shard(*get_shard(store, 9)));
+
+  // A change that would not fit the file is written at once, where the largest new entry gives way
+  // (it fits a shard alone, so it is read).
+  store.max_shard_bytes = text.size() + 500;
+  listing.push_back(add(keys[0], std::string(1000, 'x')));
+  report = *update_local_shards(store, listing, UpdateWait::Wait, nullptr, ShardWriting::Held);
+  EXPECT_EQ(report.shards_held, 0u);
+  EXPECT_EQ(report.shards_written, 1u);
+  EXPECT_TRUE(entry(keys[0])->skipped);
 }
 
 TEST_F(LocalUpdate, ASearchDoesNotWaitForAnUpdateInProgress) {

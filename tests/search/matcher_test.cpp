@@ -58,7 +58,7 @@ TEST(Keyword, EveryLineMatchesItsOwnTextAsKeyword) {
 TEST(Substring, NocaseSearchFindsEveryPositionAnExactFoldedSearchFinds) {
   // The second text is long enough for the wide blocks, with matches at and across their edges.
   const std::string line = "xx The quick brown FOX jumps over the lazy dog; fox-trot. 中文 FoX";
-  for (const std::string hay : {line, line + line + "Fox" + line + "中文 FOX"}) {
+  for (const std::string& hay : {line, line + line + "Fox" + line + "中文 FOX"}) {
     const std::string folded = fold_text(hay);
     for (std::string needle : {"fox", "the", "g;", "x", "中文 fox", "-trot.", "zzz", "dog; fox-trot. 中文"}) {
       for (std::size_t from = 0; from <= hay.size(); ++from) {

@@ -3,8 +3,9 @@
 // tags and one note over the index's size cap.
 //
 // The index's hits must equal the file-by-file scan's, byte for byte (order, snippets, heading
-// chains), and a line search must answer exactly the files, lines, order and cut that a naive
-// matcher gives: each term searched in the folded line with std::string::find.
+// chains), and a line or tag search must answer exactly the files, lines, order and cut that a
+// naive matcher gives: each term searched in the folded line (or in each of the line's tags) with
+// std::string::find.
 #include <algorithm>
 #include <map>
 #include <random>
@@ -14,6 +15,7 @@
 #include "search/matcher/case_fold.h"
 #include "search/matcher/keyword.h"
 #include "search/matcher/lines.h"
+#include "search/matcher/tags.h"
 #include "search/service/offline_root.h"
 #include "search/shard/local_update.h"
 #include "search_fixture.h"
@@ -52,17 +54,36 @@ std::string generate_note(std::mt19937& rng) {
   return text;
 }
 
+bool holds_every_term(std::string_view piece, std::string_view keyword) {
+  const std::string folded = fold_text(piece);
+  const std::vector<std::string> terms = split_terms(keyword);
+  return std::all_of(terms.begin(), terms.end(),
+                     [&](const std::string& term) { return folded.find(fold_text(term)) != std::string::npos; });
+}
+
 // The lines of `text` where every term of `keyword` occurs, ignoring case: the naive way.
 std::vector<std::uint64_t> reference_lines(std::string_view text, std::string_view keyword) {
   std::vector<std::uint64_t> found;
   const std::vector<ClassifiedLine> lines = classify_lines(text);
   for (std::size_t i = 0; i < lines.size(); ++i) {
     if (lines[i].front_matter || lines[i].code) continue;
-    const std::string folded = fold_text(lines[i].text);
-    const std::vector<std::string> terms = split_terms(keyword);
-    if (std::all_of(terms.begin(), terms.end(),
-                    [&](const std::string& term) { return folded.find(fold_text(term)) != std::string::npos; })) {
-      found.push_back(i + 1);
+    if (holds_every_term(lines[i].text, keyword)) found.push_back(i + 1);
+  }
+  return found;
+}
+
+// The lines of the tags of `text` that hold every term, one per tag: every line's tags read in
+// order, and each tag tested on its own.
+std::vector<std::uint64_t> reference_tag_lines(std::string_view text, std::string_view keyword) {
+  std::vector<std::uint64_t> found;
+  const std::vector<ClassifiedLine> lines = classify_lines(text);
+  FrontMatterTagReader front_matter;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    std::vector<TagOccurrence> tags;
+    if (lines[i].front_matter) front_matter.read_line(lines[i].text, i + 1, tags);
+    else if (!lines[i].code) scan_inline_tags(lines[i].text, i + 1, tags);
+    for (const TagOccurrence& tag : tags) {
+      if (holds_every_term(tag.text, keyword)) found.push_back(tag.line);
     }
   }
   return found;
@@ -92,7 +113,7 @@ Json make_query(const std::string& keyword, const std::string& field, std::uint6
   return Json{{"keyword", keyword}, {"field", field}, {"maxResults", max_results}, {"maxPerFile", max_per_file}};
 }
 
-// A line search's answer as the naive matcher gives it: each hit as its path and line numbers,
+// A line or tag search's answer as the naive matcher gives it: each hit as its path and line numbers,
 // more matches first and ties by path, and whether hits were cut.
 struct LineAnswer {
   std::vector<std::pair<std::string, std::vector<std::uint64_t>>> hits;
@@ -100,11 +121,12 @@ struct LineAnswer {
   bool operator==(const LineAnswer&) const = default;
 };
 
-LineAnswer reference_line_answer(const std::map<std::string, std::string>& notes, const std::string& keyword,
-                                 std::uint64_t max_results, std::uint64_t max_per_file) {
+LineAnswer reference_line_answer(const std::map<std::string, std::string>& notes, const std::string& field,
+                                 const std::string& keyword, std::uint64_t max_results, std::uint64_t max_per_file) {
   LineAnswer answer;
   for (const auto& [path, text] : notes) {
-    std::vector<std::uint64_t> lines = reference_lines(text, keyword);
+    std::vector<std::uint64_t> lines =
+        field == "tag" ? reference_tag_lines(text, keyword) : reference_lines(text, keyword);
     if (lines.size() > max_per_file) lines.resize(max_per_file);
     if (!lines.empty()) answer.hits.emplace_back(path, std::move(lines));
   }
@@ -147,9 +169,9 @@ TEST_F(ReferenceSearch, TheIndexAnswersAsTheFileScanAndTheNaiveMatcher) {
         if (!scanned["earlyStopped"].get<bool>()) {
           EXPECT_EQ(indexed["hits"].dump(), scanned["hits"].dump()) << query.dump();
         }
-        if (field == "line") {
+        if (field != "section") {
           EXPECT_TRUE(line_answer(indexed) ==
-                      reference_line_answer(notes_, keyword, limits.max_results, limits.max_per_file))
+                      reference_line_answer(notes_, field, keyword, limits.max_results, limits.max_per_file))
               << query.dump();
         }
       }

@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "search/shard/index_registry.h"
+#include "search/shard/local_update.h"
 #include "search/shard/shard_store.h"
 #include "search/store_locks.h"
 #include "search_fixture.h"
@@ -203,6 +204,7 @@ TEST_F(RunSearch, LinksLeavingTheRootAreNeitherSearchedNorIndexed) {
     EXPECT_EQ(hit_paths(search_ok(query("classified", extra))), inside) << extra.dump();
   }
   EXPECT_EQ(hit_paths(search_ok(query("md", {{"field", "file"}}))), inside);
+  write_held_shards();
   std::string shard_text;
   for (const auto& file : std::filesystem::recursive_directory_iterator(repo.path() / ".cache")) {
     if (file.is_regular_file()) shard_text += brenlo::testing::read_text(file.path());

@@ -1,5 +1,11 @@
 #include "search/matcher/lines.h"
 
+#include <emmintrin.h>
+#include <string.h>
+
+#include <algorithm>
+#include <cstdint>
+
 #include "lib/text.h"
 
 namespace brenlo::search {
@@ -22,7 +28,44 @@ bool plainly_no_marker(std::string_view line) {
   return first > ' ' && first < 0x7F && first != '-' && first != '.' && first != '`' && first != '~';
 }
 
+// The line breaks in text[from, to), sixteen bytes at a time.
+std::size_t count_line_breaks(std::string_view text, std::size_t from, std::size_t to) {
+  std::size_t count = 0;
+  const __m128i line_break = _mm_set1_epi8('\n');
+  for (; from + 16 <= to; from += 16) {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + from));
+    count += static_cast<std::size_t>(
+        __builtin_popcount(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, line_break)))));
+  }
+  for (; from < to; ++from) count += text[from] == '\n' ? 1 : 0;
+  return count;
+}
+
+// The first position in text[from, to) of a byte of `bytes`, or `to`.
+std::size_t find_any(std::string_view text, std::size_t from, std::size_t to, std::string_view bytes) {
+  for (const char byte : bytes) {
+    if (const void* found = ::memchr(text.data() + from, byte, to - from)) {
+      to = static_cast<std::size_t>(static_cast<const char*>(found) - text.data());
+    }
+  }
+  return to;
+}
+
 }  // namespace
+
+std::size_t LineClassifier::pass_lines_before(std::size_t offset, std::string_view stop_bytes) {
+  if (keep_lines_ || classified_ == 0 || in_front_matter_ || offset <= next_offset_) return classified_;
+  const std::size_t limit = std::min(offset, text_.size());
+  // Where a passed line would stop the pass: its own start is as far as the pass may go.
+  std::size_t end = find_any(text_, next_offset_, limit, "`~");
+  if (!stop_bytes.empty()) end = find_any(text_, next_offset_, end, stop_bytes);
+  const void* last_break = end > next_offset_ ? ::memrchr(text_.data() + next_offset_, '\n', end - next_offset_) : nullptr;
+  if (last_break == nullptr) return classified_;
+  const std::size_t next_start = static_cast<std::size_t>(static_cast<const char*>(last_break) - text_.data()) + 1;
+  classified_ += count_line_breaks(text_, next_offset_, next_start);
+  next_offset_ = next_start;
+  return classified_;
+}
 
 bool LineClassifier::classify_next() {
   if (next_offset_ >= text_.size()) return false;

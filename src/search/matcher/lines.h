@@ -38,6 +38,13 @@ class LineClassifier {
   // while lines are kept; otherwise the answer is valid until the next call.
   const ClassifiedLine* at(std::size_t index);
 
+  // For a scan that looks at no line before byte `offset` but needs to know which later lines
+  // are code: passes over the lines that end before `offset` without classifying them, up to the
+  // first line that holds a fence character ("`" or "~") or a byte of `stop_bytes`, and answers
+  // the index of the next line to classify. Nothing is passed over before the first line, inside
+  // front matter or when lines are kept.
+  std::size_t pass_lines_before(std::size_t offset, std::string_view stop_bytes = {});
+
  private:
   bool classify_next();
 

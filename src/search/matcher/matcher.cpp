@@ -43,6 +43,17 @@ class TextProbe {
     return find(text_, terms_.front(), from);
   }
 
+  // Whether the line holds every term, given a position of the first term from next_candidate
+  // that lies before the line's end. Terms hold no line break, so an occurrence that starts in
+  // the line lies in it whole: only the other terms are looked for then.
+  bool line_matches(const ClassifiedLine& line, std::size_t candidate) {
+    if (mode_ == CompareMode::Folded || candidate < line.offset) return piece_matches(line.text);
+    for (std::size_t k = 1; k < terms_.size(); ++k) {
+      if (find(line.text, terms_[k], 0) == kNotFound) return false;
+    }
+    return true;
+  }
+
   bool piece_matches(std::string_view piece) {
     if (mode_ != CompareMode::Folded) {
       for (const std::string& term : terms_) {
@@ -123,12 +134,21 @@ std::optional<FileMatches> match_tags(const MatchText& text, const KeywordMatche
   LineClassifier lines(text.text, false);  // a tag's snippet is its own line
   FrontMatterTagReader front_matter;
   std::vector<TagOccurrence> tags;
-  for (std::size_t i = 0; const ClassifiedLine* line = lines.at(i); ++i) {
+  // A tag is a piece of its line: only a line that holds the first term can hold a matching tag.
+  // Front matter is still read line by line, since a list of tags runs over several lines.
+  std::size_t candidate = probe.next_candidate(0);
+  for (std::size_t i = 0; candidate != kNotFound; ++i) {
+    i = lines.pass_lines_before(candidate);
+    const ClassifiedLine* line = lines.at(i);
+    if (line == nullptr) break;
+    const std::size_t line_end = line->offset + line->text.size();
+    const bool holds_candidate = candidate < line_end;
+    if (holds_candidate) candidate = probe.next_candidate(line_end);
     tags.clear();
     if (line->front_matter) front_matter.read_line(line->text, i + 1, tags);
-    else if (!line->code) scan_inline_tags(line->text, i + 1, tags);
+    else if (!line->code && holds_candidate) scan_inline_tags(line->text, i + 1, tags);
     for (const TagOccurrence& tag : tags) {
-      if (!probe.piece_matches(tag.text)) continue;
+      if (!holds_candidate || !probe.piece_matches(tag.text)) continue;
       SearchMatch match{tag.line, {}, std::nullopt};
       if (options.with_details) match.snippet = build_snippet(trim_unicode(line->text), options.snippet_chars);
       if (!push_match(result, std::move(match), cap_of(options))) return result;
@@ -145,7 +165,11 @@ std::optional<FileMatches> match_lines(const MatchText& text, const KeywordMatch
   LineClassifier lines(text.text, options.with_details);
   HeadingStack stack;
   std::size_t candidate = probe.next_candidate(0);
-  for (std::size_t i = 0; const ClassifiedLine* line = lines.at(i); ++i) {
+  for (std::size_t i = 0;; ++i) {
+    // Without details no line before the next candidate is looked at.
+    if (!options.with_details && candidate != kNotFound) i = lines.pass_lines_before(candidate);
+    const ClassifiedLine* line = lines.at(i);
+    if (line == nullptr) break;
     if (line->front_matter) continue;
     // The heading chain goes into the details only; ranking does without it.
     if (options.with_details) {
@@ -155,8 +179,9 @@ std::optional<FileMatches> match_lines(const MatchText& text, const KeywordMatch
     if (candidate == kNotFound) break;  // no later line holds the first term
     const std::size_t line_end = line->offset + line->text.size();
     if (candidate >= line_end) continue;
+    const std::size_t in_line = candidate;
     candidate = probe.next_candidate(line_end);
-    if (!probe.piece_matches(line->text)) continue;
+    if (!probe.line_matches(*line, in_line)) continue;
     SearchMatch match{i + 1, {}, std::nullopt};
     if (options.with_details) {
       match.snippet = context_snippet(lines, i, options.snippet_chars);
@@ -177,7 +202,13 @@ std::optional<FileMatches> match_sections(const MatchText& text, const KeywordMa
   std::vector<std::string> chain;  // the current section's chain; empty in the preamble
   bool section_done = false;       // the current section already gave its match
   std::size_t candidate = probe.next_candidate(0);
-  for (std::size_t i = 0; const ClassifiedLine* line = lines.at(i); ++i) {
+  // Past the last occurrence of the first term neither a heading nor a line can match.
+  for (std::size_t i = 0; candidate != kNotFound; ++i) {
+    // Without details no line before the next candidate is looked at but the headings, which
+    // start the sections.
+    if (!options.with_details) i = lines.pass_lines_before(candidate, "#");
+    const ClassifiedLine* line = lines.at(i);
+    if (line == nullptr) break;
     if (line->front_matter || (line->code && options.skip_code)) continue;
     const std::size_t line_end = line->offset + line->text.size();
     bool matched = false;
@@ -188,10 +219,10 @@ std::optional<FileMatches> match_sections(const MatchText& text, const KeywordMa
       }
       section_done = false;
       matched = probe.piece_matches(heading->text);
-    } else if (!section_done && candidate != kNotFound && candidate < line_end) {
-      matched = probe.piece_matches(line->text);
+    } else if (!section_done && candidate < line_end) {
+      matched = probe.line_matches(*line, candidate);
     }
-    if (candidate != kNotFound && candidate < line_end) candidate = probe.next_candidate(line_end);
+    if (candidate < line_end) candidate = probe.next_candidate(line_end);
     if (!matched) continue;
     section_done = true;
     SearchMatch match{i + 1, {}, std::nullopt};

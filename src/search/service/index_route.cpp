@@ -72,22 +72,10 @@ Result<void> scan_stale_files(const RouteInput& input, const std::vector<std::si
   return scanned;
 }
 
-// The files of `stale` (positions in `records`) that are still stale after an update. The update
-// wrote no entry of any other file, so only these are stamped again.
-std::vector<std::size_t> still_stale(const ShardStore& store, const std::vector<IndexFileRecord>& records,
-                                     const std::vector<std::size_t>& stale) {
-  std::vector<IndexFileRecord> subset;
-  subset.reserve(stale.size());
-  for (const std::size_t position : stale) subset.push_back(records[position]);
-  std::vector<std::size_t> remaining;
-  for (const std::size_t k : stale_local_entries(store, subset)) remaining.push_back(stale[k]);
-  return remaining;
-}
-
 // What the refresh of a local root's index leaves for the search.
 struct LocalRefresh {
   std::vector<std::size_t> stale;  // the files still stale
-  // When nothing was stale and the shards hold exactly one entry for each listed file: those
+  // When nothing is stale and the shards hold exactly one entry for each listed file: those
   // shards, whose every entry is then listed and fresh.
   std::optional<ShardSnapshot> all_fresh;
 };
@@ -98,7 +86,40 @@ std::uint64_t entry_count(const ShardSnapshot& shards) {
   return entries;
 }
 
-// Brings a local root's index up to date as far as one search affords.
+// A local listing names each file once: when every listed file has a fresh entry in `checked`
+// and there are as many entries as files, no other entry is there.
+LocalRefresh refresh_result(std::vector<std::size_t> stale, ShardSnapshot checked, std::size_t listed) {
+  if (!stale.empty() || entry_count(checked) != listed) return {std::move(stale), std::nullopt};
+  return {std::move(stale), std::move(checked)};
+}
+
+// The refresh after an update of `stale` (positions in `records`), which wrote or held no entry
+// of any other file: only these are stamped again. The other files were fresh before the update
+// and keep their entries. `checked` is what the update started from; when the update had no entry
+// of a removed file to drop, only the shards of the stale files changed, and only those are read.
+LocalRefresh refresh_after_update(const ShardStore& store, const std::vector<IndexFileRecord>& records,
+                                  const ListingCheck& update, ShardSnapshot checked) {
+  std::vector<IndexFileRecord> subset;
+  subset.reserve(update.stale.size());
+  for (const std::size_t position : update.stale) subset.push_back(records[position]);
+  std::vector<std::size_t> still_stale;
+  if (update.only_listed_entries) {
+    for (const IndexFileRecord& record : subset) {
+      const unsigned n = shard_for_key(record.relative_path);
+      checked[n] = get_shard(store, n);
+    }
+    still_stale = stale_entries_in(checked, subset, local_index_source(store));
+  } else {
+    still_stale = stale_local_entries(store, subset, &checked);
+  }
+  std::vector<std::size_t> remaining;
+  for (const std::size_t k : still_stale) remaining.push_back(update.stale[k]);
+  return refresh_result(std::move(remaining), std::move(checked), records.size());
+}
+
+// Brings a local root's index up to date as far as one search affords. The shards an inline
+// update changes are held in memory and written by the maintenance thread: the search answers
+// from them without waiting for the disk.
 LocalRefresh refresh_local_index(const RouteInput& input, const ShardStore& store) {
   ShardSnapshot checked;
   std::vector<std::size_t> stale = stale_local_entries(store, input.records, &checked);
@@ -106,13 +127,10 @@ LocalRefresh refresh_local_index(const RouteInput& input, const ShardStore& stor
     mark_index_dirty(store.root, input.scope);
     return {std::move(stale), std::nullopt};
   }
-  // A local listing names each file once, and every one of them has a fresh entry in `checked`:
-  // with as many entries as files, no other entry is there.
   const std::uint64_t entries = entry_count(checked);
-  if (stale.empty() && entries == input.records.size()) return {std::move(stale), std::move(checked)};
   // Nothing stale but more entries than files: entries of removed files are dropped.
   const bool needs_update = !stale.empty() || entries > input.records.size();
-  if (!needs_update) return {std::move(stale), std::nullopt};
+  if (!needs_update) return refresh_result(std::move(stale), std::move(checked), input.records.size());
   // Every listed file but the stale ones without an entry has one: when that is every entry, the
   // update has no entry of a removed file to look for.
   const auto has_entry = [&](std::size_t position) {
@@ -125,11 +143,11 @@ LocalRefresh refresh_local_index(const RouteInput& input, const ShardStore& stor
   // Another update of this store running now is left to finish; this search does not wait. That
   // update may work from a listing taken before this one, so the maintenance thread comes back to
   // the store: otherwise the entry of a file removed meanwhile would stay until another search.
-  if (!update_local_shards(store, input.records, UpdateWait::SkipWhenBusy, &known)) {
+  if (!update_local_shards(store, input.records, UpdateWait::SkipWhenBusy, &known, ShardWriting::Held)) {
     mark_index_dirty(store.root, input.scope);
     return {std::move(known.stale), std::nullopt};
   }
-  return {still_stale(store, input.records, known.stale), std::nullopt};
+  return refresh_after_update(store, input.records, known, std::move(checked));
 }
 
 // What the refresh of a remote project's copy leaves for the search.

@@ -39,6 +39,7 @@ std::function<void(bool)> rebuild_notifier;
 void index_maintenance_loop() {
   for (;;) {
     std::this_thread::sleep_for(kMaintenancePeriod);
+    write_held_shards();
     for (const IndexMaintenanceItem& item : take_due_index_items(std::chrono::steady_clock::now())) {
       maintain_local_index(item);
     }

@@ -1,8 +1,9 @@
 // The registry of the indexes searches have touched (one per root and scope): when each last
 // served a search, and whether a search left it with more stale files than it updates inline.
 // Creating the registry starts the maintenance thread, which lives as long as the process: every
-// 2 s it brings up to date each index marked dirty that has served no search for 120 s, a local
-// one through warm_up_local_index, any other through the online maintainer once one is set.
+// 2 s it writes the shards that searches changed in memory (write_held_shards), then brings up to
+// date each index marked dirty that has served no search for 120 s, a local one through
+// warm_up_local_index, any other through the online maintainer once one is set.
 //
 // Start-up (called by the shell's setup): ensure_index_registry(), and start_index_warmup() when
 // the splash window exists.

@@ -7,9 +7,11 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <system_error>
 #include <unordered_set>
 #include <utility>
 
@@ -76,6 +78,7 @@ ShardSnapshot fetch_all_shards(const ShardStore& store) {
 
 struct ShardWrite {
   bool saved = false;
+  bool held = false;
   bool failed = false;
   bool capacity_reached = false;
 };
@@ -83,24 +86,77 @@ struct ShardWrite {
 // The keys of the listed files; nothing when the shards are known to hold no other entry.
 using ListedKeys = std::unordered_set<std::string_view>;
 
-// Drops the entries of unlisted files from shard n, puts the produced entries in and writes the
-// shard when it changed. The shard is changed on a copy of the cached one (or a new one).
+// The size of a changed shard's compact JSON, followed through its changes when the size of the
+// shard it was copied from is known: measuring a shard whole costs almost as much as encoding it.
+class ChangedShardSize {
+ public:
+  // `base_bytes`: the size of the shard `copy` was made from, when known.
+  ChangedShardSize(std::optional<std::uint64_t> base_bytes, const ShardFile& copy)
+      : known_(base_bytes.has_value()), member_bytes_(known_ ? *base_bytes - encoded_shard_frame_size(copy) : 0) {}
+
+  void remove(const std::string& key, const ShardEntry& entry) {
+    if (known_) member_bytes_ -= encoded_member_size(key, entry);
+  }
+  void add(const std::string& key, const ShardEntry& entry) {
+    if (known_) member_bytes_ += encoded_member_size(key, entry);
+  }
+
+  std::size_t bytes(const ShardFile& shard) const {
+    return known_ ? member_bytes_ + encoded_shard_frame_size(shard) : encoded_shard_size(shard);
+  }
+
+ private:
+  bool known_;
+  std::size_t member_bytes_;  // of the entries, when known_
+};
+
+// Drops the entries of unlisted files from shard n and puts the produced entries in; then writes
+// the shard when it changed, or holds it in memory (see hold_shard) when asked to and it fits.
+// The shard is changed on a copy of the cached one (or a new one).
 ShardWrite apply_shard_changes(const ShardStore& store, unsigned n, std::vector<ShardEntry>& produced,
-                               const ListedKeys* listed) {
+                               const ListedKeys* listed, ShardWriting writing) {
   ShardWrite write;
-  const SharedShard current = get_shard(store, n);
-  const auto unlisted = [&](const auto& item) { return listed != nullptr && !listed->contains(item.first); };
-  const bool has_unlisted = current && std::any_of(current->files.begin(), current->files.end(), unlisted);
+  if (produced.empty() && listed == nullptr) return write;
+  const ShardVersion current = get_shard_version(store, n);
+  const auto unlisted = [&](const std::string& key) { return listed != nullptr && !listed->contains(key); };
+  const bool has_unlisted =
+      current.shard && std::any_of(current.shard->files.begin(), current.shard->files.end(),
+                                   [&](const auto& item) { return unlisted(item.first); });
   if (produced.empty() && !has_unlisted) return write;
-  ShardFile shard = current ? ShardFile(*current) : new_shard(store, n);
-  bool changed = has_unlisted && std::erase_if(shard.files, unlisted) > 0;
+  ShardFile shard = current.shard ? ShardFile(*current.shard) : new_shard(store, n);
+  const bool hold = writing == ShardWriting::Held;
+  ChangedShardSize size(hold ? current.encoded_bytes : std::nullopt, shard);
+  bool changed = false;
+  for (auto it = shard.files.begin(); has_unlisted && it != shard.files.end();) {
+    if (!unlisted(it->first)) {
+      ++it;
+      continue;
+    }
+    if (hold) size.remove(it->first, it->second);
+    it = shard.files.erase(it);
+    changed = true;
+  }
   std::vector<std::string> produced_keys;
   for (ShardEntry& entry : produced) {
     produced_keys.push_back(entry.relative_path);
+    if (hold) {
+      if (const auto old = shard.files.find(entry.relative_path); old != shard.files.end()) {
+        size.remove(old->first, old->second);
+      }
+      size.add(entry.relative_path, entry);
+    }
     shard.files.insert_or_assign(entry.relative_path, std::move(entry));
     changed = true;
   }
   if (!changed) return write;
+  if (hold) {
+    if (const std::size_t bytes = size.bytes(shard); bytes <= store.max_shard_bytes) {
+      hold_shard(store, current, std::move(shard), bytes);
+      write.held = true;
+      return write;
+    }
+    // Too large: written now, which gives up the largest new entries as any write does.
+  }
   bool demoted = false;
   switch (save_changed_shard(store, shard, produced_keys, demoted)) {
     case ShardSaveResult::Saved: write.saved = true; break;
@@ -118,21 +174,30 @@ using EntriesByShard = std::array<std::vector<ShardEntry>, kShardCount>;
 
 struct ShardWrites {
   std::uint64_t saved = 0;
+  std::uint64_t held = 0;
   std::uint64_t failed = 0;
   bool capacity_reached = false;
 };
 
 // apply_shard_changes for every shard (the produced entries are moved out). Each shard is changed
 // and written on its own, so the shards are spread over a few threads.
-ShardWrites apply_to_shards(const ShardStore& store, EntriesByShard& produced, const ListedKeys* listed) {
+ShardWrites apply_to_shards(const ShardStore& store, EntriesByShard& produced, const ListedKeys* listed,
+                            ShardWriting writing) {
   ShardWrites writes;
   std::mutex writes_mutex;
-  const unsigned workers = worker_count(kShardCount);
+  // Without entries to drop, only the shards that get new entries change.
+  std::vector<unsigned> due;
+  for (unsigned n = 0; n < kShardCount; ++n) {
+    if (listed != nullptr || !produced[n].empty()) due.push_back(n);
+  }
+  const unsigned workers = worker_count(due.size());
   const auto apply = [&](unsigned k) {
-    for (unsigned n = k; n < kShardCount; n += workers) {
-      const ShardWrite write = apply_shard_changes(store, n, produced[n], listed);
+    for (std::size_t i = k; i < due.size(); i += workers) {
+      const unsigned n = due[i];
+      const ShardWrite write = apply_shard_changes(store, n, produced[n], listed, writing);
       std::lock_guard guard(writes_mutex);
       writes.saved += write.saved ? 1 : 0;
+      writes.held += write.held ? 1 : 0;
       writes.failed += write.failed ? 1 : 0;
       writes.capacity_reached = writes.capacity_reached || write.capacity_reached;
     }
@@ -154,6 +219,13 @@ struct PendingEntries {
     ++count;
     by_shard[shard_for_key(entry.relative_path)].push_back(std::move(entry));
   }
+
+  std::vector<ShardEntry> take_shard(unsigned n) {
+    std::vector<ShardEntry> taken = std::exchange(by_shard[n], {});
+    count -= taken.size();
+    for (const ShardEntry& entry : taken) text_bytes -= entry.text.size();
+    return taken;
+  }
 };
 
 // Bytes of the store's shard files as they are now.
@@ -166,28 +238,59 @@ std::uint64_t shard_file_bytes(const ShardStore& store) {
 }
 
 // Reads the stale files on a few worker threads and writes their entries batch by batch (see
-// IndexSource::batch_text_bytes). Stops taking files once the store's files reach max_store_bytes
-// (checked after each batch) or the deadline has passed; files not taken stay stale.
+// IndexSource::batch_text_bytes), or, without batches, each shard once all its files are read.
+// Stops taking files once the store's files reach max_store_bytes (checked after each batch) or
+// the deadline has passed; files not taken stay stale.
 class StreamingIndexer {
  public:
   StreamingIndexer(const ShardStore& store, const std::vector<IndexFileRecord>& listing,
-                   const ListedKeys* listed, const IndexSource& source,
+                   const ListedKeys* listed, const IndexSource& source, ShardWriting writing,
                    std::optional<Clock::time_point> deadline, IndexUpdateReport& report)
-      : store_(store), listing_(listing), listed_(listed), source_(source), deadline_(deadline), report_(report) {}
+      : store_(store),
+        listing_(listing),
+        listed_(listed),
+        source_(source),
+        writing_mode_(writing),
+        deadline_(deadline),
+        report_(report) {}
 
   // Answers whether the last write went over every shard, so that no entry of an unlisted file
   // is left (it does unless the store filled up).
   bool run(const std::vector<std::size_t>& stale) {
-    const unsigned workers = worker_count(stale.size());
-    const auto work = [&](unsigned) { take_files(stale); };
+    const std::vector<std::size_t> order = reading_order(stale);
+    const unsigned workers = worker_count(order.size());
+    const auto work = [&](unsigned) { take_files(order); };
     if (!run_workers(workers, work)) work(0);  // no thread could be had: do it here
     PendingEntries rest = std::exchange(pending_, {});
     write(rest);
+    // The shards written as they were completed count toward the cap as well.
+    if (report_.shards_written > 0 && !store_full_ && shard_file_bytes(store_) >= store_.max_store_bytes) {
+      report_.capacity_reached = true;
+    }
     report_.failed += stale.size() - report_.indexed;
     return !store_full_;
   }
 
  private:
+  // Without batches, the files are read shard by shard, and each shard is written by the worker
+  // that completes it while the others go on reading: writing, and waiting for the disk, overlap
+  // the reading instead of following it.
+  std::vector<std::size_t> reading_order(const std::vector<std::size_t>& stale) {
+    if (source_.batch_text_bytes > 0) return stale;
+    std::vector<std::pair<unsigned, std::size_t>> keyed;
+    keyed.reserve(stale.size());
+    for (const std::size_t position : stale) {
+      const unsigned n = shard_for_key(listing_[position].relative_path);
+      ++unread_in_shard_[n];
+      keyed.emplace_back(n, position);
+    }
+    std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<std::size_t> order;
+    order.reserve(keyed.size());
+    for (const auto& [n, position] : keyed) order.push_back(position);
+    return order;
+  }
+
   bool must_stop() {
     if (stop_.load(std::memory_order_relaxed)) return true;
     if (deadline_ && Clock::now() > *deadline_) {
@@ -199,7 +302,7 @@ class StreamingIndexer {
     return false;
   }
 
-  void take_files(const std::vector<std::size_t>& stale) {
+  void take_files(const std::vector<std::size_t>& positions) {
     for (;;) {
       {
         // While a batch is written, a worker that finds the next one full reads nothing more, so
@@ -209,8 +312,8 @@ class StreamingIndexer {
       }
       if (must_stop()) return;
       const std::size_t i = next_.fetch_add(1, std::memory_order_relaxed);
-      if (i >= stale.size()) return;
-      add(source_.index_file(listing_[stale[i]]));
+      if (i >= positions.size()) return;
+      add(source_.index_file(listing_[positions[i]]));
     }
   }
 
@@ -223,7 +326,19 @@ class StreamingIndexer {
   void add(ShardEntry entry) {
     std::unique_lock lock(pending_mutex_);
     ++report_.indexed;
+    const unsigned n = shard_for_key(entry.relative_path);
     pending_.add(std::move(entry));
+    if (source_.batch_text_bytes == 0 && --unread_in_shard_[n] == 0) {
+      std::vector<ShardEntry> completed = pending_.take_shard(n);
+      lock.unlock();
+      const ShardWrite write = apply_shard_changes(store_, n, completed, listed_, writing_mode_);
+      lock.lock();
+      report_.shards_written += write.saved ? 1 : 0;
+      report_.shards_held += write.held ? 1 : 0;
+      report_.failed += write.failed ? 1 : 0;
+      report_.capacity_reached = report_.capacity_reached || write.capacity_reached;
+      return;
+    }
     while (batch_due() && !writing_) {
       PendingEntries batch = std::exchange(pending_, {});
       writing_ = true;
@@ -243,10 +358,13 @@ class StreamingIndexer {
       report_.indexed -= batch.count;
       return;
     }
-    const ShardWrites written = apply_to_shards(store_, batch.by_shard, listed_);
-    store_full_ = shard_file_bytes(store_) >= store_.max_store_bytes;
+    const ShardWrites written = apply_to_shards(store_, batch.by_shard, listed_, writing_mode_);
+    // The files were below the cap before the first batch; a batch that wrote none (its shards
+    // held) left them as they were.
+    if (written.saved > 0) store_full_ = shard_file_bytes(store_) >= store_.max_store_bytes;
     std::lock_guard lock(pending_mutex_);
     report_.shards_written += written.saved;
+    report_.shards_held += written.held;
     report_.failed += written.failed;
     report_.capacity_reached = report_.capacity_reached || written.capacity_reached || store_full_;
     if (store_full_) stop_.store(true, std::memory_order_relaxed);
@@ -256,6 +374,7 @@ class StreamingIndexer {
   const std::vector<IndexFileRecord>& listing_;
   const ListedKeys* listed_;
   const IndexSource& source_;
+  const ShardWriting writing_mode_;
   const std::optional<Clock::time_point> deadline_;
   IndexUpdateReport& report_;  // guarded by pending_mutex_ while workers run
   std::atomic<std::size_t> next_{0};
@@ -265,6 +384,9 @@ class StreamingIndexer {
   bool writing_ = false;          // guarded by pending_mutex_
   bool store_full_ = false;       // touched only by the thread writing a batch
   PendingEntries pending_;
+  // Without batches: the files of each shard not read yet (guarded by pending_mutex_ while
+  // workers run).
+  std::array<std::size_t, kShardCount> unread_in_shard_{};
 };
 
 }  // namespace
@@ -285,7 +407,7 @@ ShardEntry entry_from_read(const ShardStore& store, const IndexFileRecord& recor
   // over the cap, rather than making its shard unsaveable. Escapes can make the JSON of a text up
   // to six times its size; measure only when it may matter.
   if (6 * entry.text.size() + 64 * entry.line_count + shard_overhead(store) > store.max_shard_bytes &&
-      encoded_entry_size(entry) + shard_overhead(store) > store.max_shard_bytes) {
+      encoded_member_size(entry.relative_path, entry) + shard_overhead(store) > store.max_shard_bytes) {
     return build_skipped_entry(record, size, mtime, SkipKind::SizeLimit, std::string(kSizeLimitReason));
   }
   return entry;
@@ -310,6 +432,13 @@ std::optional<EntryStamp> local_entry_stamp(const std::optional<FileStamp>& stam
 std::vector<std::size_t> stale_entries(const ShardStore& store, const std::vector<IndexFileRecord>& listing,
                                        const IndexSource& source, ShardSnapshot* checked) {
   const ShardSnapshot shards = fetch_all_shards(store);
+  std::vector<std::size_t> stale = stale_entries_in(shards, listing, source);
+  if (checked != nullptr) *checked = shards;
+  return stale;
+}
+
+std::vector<std::size_t> stale_entries_in(const ShardSnapshot& shards, const std::vector<IndexFileRecord>& listing,
+                                          const IndexSource& source) {
   const std::uint64_t now = now_unix_seconds();
   const auto is_stale = [&](const IndexFileRecord& record) {
     const SharedShard& shard = shards[shard_for_key(record.relative_path)];
@@ -334,7 +463,6 @@ std::vector<std::size_t> stale_entries(const ShardStore& store, const std::vecto
   }
   std::vector<std::size_t> stale;
   for (const auto& part : found) stale.insert(stale.end(), part.begin(), part.end());
-  if (checked != nullptr) *checked = shards;
   return stale;
 }
 
@@ -345,7 +473,8 @@ std::vector<std::size_t> stale_local_entries(const ShardStore& store, const std:
 
 std::optional<IndexUpdateReport> update_shards(const ShardStore& store, const std::vector<IndexFileRecord>& listing,
                                                const IndexSource& source, UpdateWait wait, const ListingCheck* known,
-                                               std::optional<std::chrono::steady_clock::time_point> deadline) {
+                                               std::optional<std::chrono::steady_clock::time_point> deadline,
+                                               ShardWriting writing) {
   std::unique_lock lock(index_write_lock(IndexFiles::Shards, store.root, store.scope), std::defer_lock);
   if (wait == UpdateWait::Wait) lock.lock();
   else if (!lock.try_lock()) return std::nullopt;
@@ -368,15 +497,16 @@ std::optional<IndexUpdateReport> update_shards(const ShardStore& store, const st
       report.capacity_reached = true;
       report.failed = stale.size();
     } else {
-      unlisted_dropped = StreamingIndexer(store, listing, to_keep, source, deadline, report).run(stale);
+      unlisted_dropped = StreamingIndexer(store, listing, to_keep, source, writing, deadline, report).run(stale);
     }
   }
 
   if (!only_listed && !unlisted_dropped) {
     // The entries of unlisted files leave the shards, which no batch went over.
     EntriesByShard none;
-    const ShardWrites written = apply_to_shards(store, none, to_keep);
+    const ShardWrites written = apply_to_shards(store, none, to_keep, writing);
     report.shards_written += written.saved;
+    report.shards_held += written.held;
     report.failed += written.failed;
     report.capacity_reached = report.capacity_reached || written.capacity_reached;
   }
@@ -390,8 +520,23 @@ std::optional<IndexUpdateReport> update_shards(const ShardStore& store, const st
 
 std::optional<IndexUpdateReport> update_local_shards(const ShardStore& store,
                                                      const std::vector<IndexFileRecord>& listing, UpdateWait wait,
-                                                     const ListingCheck* known) {
-  return update_shards(store, listing, local_index_source(store), wait, known);
+                                                     const ListingCheck* known, ShardWriting writing) {
+  return update_shards(store, listing, local_index_source(store), wait, known, std::nullopt, writing);
+}
+
+void write_held_shards() {
+  for (const auto& [root, scope] : shard_cache_stores_with_held()) {
+    const ShardStore store = open_shard_store(root, scope);
+    std::error_code error;
+    if (!std::filesystem::is_directory(store.root, error)) {
+      // The root went away (a repository deleted): its index is not made again.
+      shard_cache_evict_store(store.root, store.scope);
+      continue;
+    }
+    std::lock_guard lock(index_write_lock(IndexFiles::Shards, store.root, store.scope));
+    // Taken under the lock: no update changes them while they are written.
+    for (const auto& [n, held] : shard_cache_held(store.root, store.scope)) (void)write_held_shard(store, n, held);
+  }
 }
 
 namespace {

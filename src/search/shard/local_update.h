@@ -29,6 +29,7 @@ struct IndexUpdateReport {
   std::uint64_t elapsed_ms = 0;
   bool capacity_reached = false;  // the store reached 1 GiB, or a shard its 24 MiB
   bool deadline_passed = false;   // the caller's deadline left stale files unread
+  std::uint64_t shards_held = 0;  // changed shards held in memory, to be written later
 };
 
 // How an update sees the files of its listing: the stamp each has now (nothing when it cannot be
@@ -60,8 +61,17 @@ std::vector<std::size_t> stale_entries(const ShardStore& store, const std::vecto
                                        const IndexSource& source, ShardSnapshot* checked = nullptr);
 std::vector<std::size_t> stale_local_entries(const ShardStore& store, const std::vector<IndexFileRecord>& listing,
                                              ShardSnapshot* checked = nullptr);
+// As stale_entries, against shards the caller holds: no shard is read.
+std::vector<std::size_t> stale_entries_in(const ShardSnapshot& shards, const std::vector<IndexFileRecord>& listing,
+                                          const IndexSource& source);
 
 enum class UpdateWait { Wait, SkipWhenBusy };
+
+// When the changed shards are written: at once, or later (Held: each is held in memory, see
+// hold_shard, and written by write_held_shards; a shard too large for the file is written at
+// once, since a write decides which entries give way). A search holds them, so that it answers
+// from memory without waiting for the disk.
+enum class ShardWriting { Now, Held };
 
 // What a caller learnt of the store when it checked the listing just before an update.
 struct ListingCheck {
@@ -83,11 +93,17 @@ struct ListingCheck {
 std::optional<IndexUpdateReport> update_shards(
     const ShardStore& store, const std::vector<IndexFileRecord>& listing, const IndexSource& source,
     UpdateWait wait = UpdateWait::Wait, const ListingCheck* known = nullptr,
-    std::optional<std::chrono::steady_clock::time_point> deadline = std::nullopt);
+    std::optional<std::chrono::steady_clock::time_point> deadline = std::nullopt,
+    ShardWriting writing = ShardWriting::Now);
 std::optional<IndexUpdateReport> update_local_shards(const ShardStore& store,
                                                      const std::vector<IndexFileRecord>& listing,
                                                      UpdateWait wait = UpdateWait::Wait,
-                                                     const ListingCheck* known = nullptr);
+                                                     const ListingCheck* known = nullptr,
+                                                     ShardWriting writing = ShardWriting::Now);
+
+// Writes every shard that updates left held, each store's under its update lock (a shard whose
+// write fails stays held). The maintenance thread calls it on every pass.
+void write_held_shards();
 
 // Lists the root's files for the store's scope (reusing a listing younger than 1.5 s) and updates
 // the store with them. Fails only with the listing's error.

@@ -185,15 +185,11 @@ void put_entry(Out& out, const ShardEntry& entry) {
 
 }  // namespace
 
-std::string encode_shard(const ShardFile& shard) {
-  std::string out;
-  // Generous on purpose: room reserved and never written costs no memory, while a text that
-  // outgrows its room is copied into one twice its size.
-  std::size_t estimate = 128 + 2 * shard.root.size();
-  for (const auto& [key, entry] : shard.files) {
-    estimate += 2 * entry.text.size() + 48 * entry.line_count + 512;
-  }
-  out.reserve(estimate);
+namespace {
+
+// The shard's members before its entries: up to and including the opening brace of "files".
+template <typename Out>
+void put_shard_head(Out& out, const ShardFile& shard) {
   out += '{';
   put_key(out, "version");
   append_json_u64(out, shard.version);
@@ -209,16 +205,48 @@ std::string encode_shard(const ShardFile& shard) {
   out += ',';
   put_key(out, "files");
   out += '{';
+}
+
+template <typename Out>
+void put_member(Out& out, std::string_view key, const ShardEntry& entry) {
+  append_json_string(out, key);
+  out += ':';
+  put_entry(out, entry);
+}
+
+}  // namespace
+
+std::string encode_shard(const ShardFile& shard) {
+  std::string out;
+  // Generous on purpose: room reserved and never written costs no memory, while a text that
+  // outgrows its room is copied into one twice its size.
+  std::size_t estimate = 128 + 2 * shard.root.size();
+  for (const auto& [key, entry] : shard.files) {
+    estimate += 2 * entry.text.size() + 48 * entry.line_count + 512;
+  }
+  out.reserve(estimate);
+  put_shard_head(out, shard);
   bool first = true;
   for (const auto& [key, entry] : shard.files) {
     if (!first) out += ',';
     first = false;
-    append_json_string(out, key);
-    out += ':';
-    put_entry(out, entry);
+    put_member(out, key, entry);
   }
   out += "}}";
   return out;
+}
+
+std::size_t encoded_shard_frame_size(const ShardFile& shard) {
+  ByteCounter out;
+  put_shard_head(out, shard);
+  const std::size_t separators = shard.files.empty() ? 0 : shard.files.size() - 1;
+  return out.bytes + separators + 2;
+}
+
+std::size_t encoded_shard_size(const ShardFile& shard) {
+  std::size_t bytes = encoded_shard_frame_size(shard);
+  for (const auto& [key, entry] : shard.files) bytes += encoded_member_size(key, entry);
+  return bytes;
 }
 
 std::vector<HeadingRecord> entry_headings(const ShardEntry& entry) {
@@ -229,11 +257,9 @@ std::vector<HeadingRecord> entry_headings(const ShardEntry& entry) {
   return headings;
 }
 
-std::size_t encoded_entry_size(const ShardEntry& entry) {
+std::size_t encoded_member_size(std::string_view key, const ShardEntry& entry) {
   ByteCounter out;
-  append_json_string(out, entry.relative_path);
-  out += ':';
-  put_entry(out, entry);
+  put_member(out, key, entry);
   return out.bytes;
 }
 

@@ -86,8 +86,12 @@ std::filesystem::path shard_dir_for(const std::filesystem::path& root, SearchSco
 // Compact JSON of the shard.
 std::string encode_shard(const ShardFile& shard);
 
-// Bytes of the compact JSON of one entry as a member of "files" (key, colon and value).
-std::size_t encoded_entry_size(const ShardEntry& entry);
+// Sizes of the compact JSON without making it: the whole shard (encode_shard(shard).size()); one
+// member of "files" (key, colon and entry); the rest, which depends on the number of entries only:
+// encoded_shard_size is the frame plus the size of every member.
+std::size_t encoded_shard_size(const ShardFile& shard);
+std::size_t encoded_member_size(std::string_view key, const ShardEntry& entry);
+std::size_t encoded_shard_frame_size(const ShardFile& shard);
 
 // Reads shard text by the strict rules: valid UTF-8, exactly one JSON value; every required key
 // present and no known key twice in one record; unknown keys ignored; numbers unsigned integers in

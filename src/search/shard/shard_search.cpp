@@ -52,24 +52,29 @@ Result<ShardSearchResult> search_shards(const ShardStore& store, const ShardSear
     HitRanking ranking(request.max_results);
     std::uint64_t skipped = 0;
     std::vector<const ShardEntry*> matched_here;
+    std::vector<const ShardEntry*> wanted;
     for (unsigned n = next_shard++; n < kShardCount; n = next_shard++) {
       shards[n] = request.shards != nullptr ? (*request.shards)[n] : get_shard(store, n);
       const SharedShard& shard = shards[n];
       if (!shard) continue;
+      wanted.clear();
       for (const auto& [key, entry] : shard->files) {
         if (request.keys != nullptr && !request.keys->contains(key)) continue;
-        if (entry.skipped) {
-          ++skipped;
-          continue;
-        }
-        // A file that could not outrank the kept hits even with every match it may hold is not
-        // matched, once a cut is already known.
-        if (ranking.truncated() && !ranking.would_keep(most_matches, entry.path)) continue;
-        auto matches = match_file(request.field, names_for(request.field, entry),
-                                  MatchText{entry.text, entry.folds_as_ascii}, *request.matcher, ranking_options);
+        if (entry.skipped) ++skipped;
+        else wanted.push_back(&entry);
+      }
+      // In path order: of files that tie on matches, the kept ones come first, so that once a cut
+      // is known the rest of a common word's files are passed over unread.
+      std::sort(wanted.begin(), wanted.end(), [](const ShardEntry* a, const ShardEntry* b) { return a->path < b->path; });
+      for (const ShardEntry* entry : wanted) {
+        // Once a cut is known, a file that could not outrank the kept hits even with every match
+        // it may hold is not matched; nor is any later one, whose path comes after it.
+        if (ranking.truncated() && !ranking.would_keep(most_matches, entry->path)) break;
+        auto matches = match_file(request.field, names_for(request.field, *entry),
+                                  MatchText{entry->text, entry->folds_as_ascii}, *request.matcher, ranking_options);
         if (!matches) continue;
-        matched_here.push_back(&entry);
-        ranking.offer(SearchHit{entry.path, entry.relative_path, entry.name, std::move(matches->matches),
+        matched_here.push_back(entry);
+        ranking.offer(SearchHit{entry->path, entry->relative_path, entry->name, std::move(matches->matches),
                                 matches->truncated});
       }
     }

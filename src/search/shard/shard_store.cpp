@@ -66,17 +66,19 @@ std::optional<ShardFile> load_shard_file(const ShardStore& store, unsigned n) {
   return shard;
 }
 
-SharedShard get_shard(const ShardStore& store, unsigned n) {
+ShardVersion get_shard_version(const ShardStore& store, unsigned n) {
   const std::optional<FileStamp> stamp = read_file_stamp(shard_file_path(store, n));
-  if (!stamp) return nullptr;
-  if (SharedShard cached = shard_cache_find(cache_key(store, n), *stamp)) return cached;
+  if (std::optional<ShardVersion> cached = shard_cache_find(cache_key(store, n), stamp)) return std::move(*cached);
+  if (!stamp) return {};
   std::optional<ShardFile> loaded = load_shard_file(store, n);
-  if (!loaded) return nullptr;
+  if (!loaded) return {nullptr, stamp, std::nullopt, false};
   // Recorded with the stamp taken before the read: a write racing with it costs one reload.
-  auto shard = std::make_shared<const ShardFile>(std::move(*loaded));
-  shard_cache_put(cache_key(store, n), *stamp, shard);
-  return shard;
+  ShardVersion version{std::make_shared<const ShardFile>(std::move(*loaded)), stamp, std::nullopt, false};
+  shard_cache_put(cache_key(store, n), version);
+  return version;
 }
+
+SharedShard get_shard(const ShardStore& store, unsigned n) { return get_shard_version(store, n).shard; }
 
 ShardFile new_shard(const ShardStore& store, unsigned n) {
   ShardFile shard;
@@ -86,28 +88,58 @@ ShardFile new_shard(const ShardStore& store, unsigned n) {
   return shard;
 }
 
+namespace {
+
+// Writes the text of shard n atomically and takes the new file's stamp (nothing when it cannot be
+// taken). False when the write failed.
+bool write_shard_text(const ShardStore& store, unsigned n, std::string_view text, std::optional<FileStamp>& stamp) {
+  std::error_code error;
+  std::filesystem::create_directories(store.shard_dir, error);
+  if (error) return false;
+  const std::filesystem::path target = shard_file_path(store, n);
+  if (write_file_atomically(target, text)) return false;
+  stamp = read_file_stamp(target);
+  return true;
+}
+
+}  // namespace
+
 ShardSaveResult save_shard(const ShardStore& store, ShardFile&& shard) {
   const std::string text = encode_shard(shard);
   if (text.size() > store.max_shard_bytes) return ShardSaveResult::TooLarge;
-  std::error_code error;
-  std::filesystem::create_directories(store.shard_dir, error);
-  if (error) return ShardSaveResult::Failed;
   const unsigned n = static_cast<unsigned>(shard.id);
-  const std::filesystem::path target = shard_file_path(store, n);
-  if (write_file_atomically(target, text)) return ShardSaveResult::Failed;
-  if (const auto stamp = read_file_stamp(target)) {
-    shard_cache_put(cache_key(store, n), *stamp, std::make_shared<const ShardFile>(std::move(shard)));
+  std::optional<FileStamp> stamp;
+  if (!write_shard_text(store, n, text, stamp)) return ShardSaveResult::Failed;
+  // Without the new stamp the cache is left alone: a stale cached copy fails its stamp test.
+  if (stamp) {
+    shard_cache_put(cache_key(store, n),
+                    {std::make_shared<const ShardFile>(std::move(shard)), stamp, text.size(), false});
   }
   return ShardSaveResult::Saved;
+}
+
+void hold_shard(const ShardStore& store, const ShardVersion& base, ShardFile&& shard, std::uint64_t encoded_bytes) {
+  const unsigned n = static_cast<unsigned>(shard.id);
+  shard_cache_put(cache_key(store, n),
+                  {std::make_shared<const ShardFile>(std::move(shard)), base.stamp, encoded_bytes, true});
+}
+
+bool write_held_shard(const ShardStore& store, unsigned n, const ShardVersion& held) {
+  std::optional<FileStamp> stamp;
+  if (!write_shard_text(store, n, encode_shard(*held.shard), stamp)) return false;
+  // Without the new stamp the shard stays held: the changed file then drops it, and the file,
+  // which holds the same entries, answers instead.
+  if (stamp) shard_cache_mark_written(cache_key(store, n), held.shard, *stamp);
+  return true;
 }
 
 ShardStoreStats shard_store_stats(const ShardStore& store) {
   ShardStoreStats stats;
   for (unsigned n = 0; n < kShardCount; ++n) {
-    const auto stamp = read_file_stamp(shard_file_path(store, n));
-    if (!stamp) continue;
-    ++stats.shard_files;
-    stats.bytes += stamp->size;
+    if (const auto stamp = read_file_stamp(shard_file_path(store, n))) {
+      ++stats.shard_files;
+      stats.bytes += stamp->size;
+    }
     if (const SharedShard shard = get_shard(store, n)) {
       stats.entries += shard->files.size();
       for (const auto& [key, entry] : shard->files) stats.skipped += entry.skipped ? 1 : 0;

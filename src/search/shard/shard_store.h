@@ -63,9 +63,21 @@ class FolderStamps {
 ShardStore open_shard_store(std::string_view root, SearchScope scope);
 std::filesystem::path shard_file_path(const ShardStore& store, unsigned n);
 
+// A shard as the cache knows it.
+struct ShardVersion {
+  SharedShard shard;  // nothing when the file is missing or refused and no change is held
+  // The stamp of the file the shard was read from or written to (or that was refused); for a
+  // held shard, the stamp the file had when the change began (nothing: there was no file).
+  std::optional<FileStamp> stamp;
+  // Bytes of the shard's compact JSON, when known: after a write, or once measured.
+  std::optional<std::uint64_t> encoded_bytes;
+  bool held = false;  // changed in memory and not written yet (see hold_shard)
+};
+
 // Shard n for reading, from the cache while the file's size and time are unchanged; nothing when
-// the file is missing or refused. Never changes the answered shard.
+// the file is missing or refused and no change is held. Never changes the answered shard.
 SharedShard get_shard(const ShardStore& store, unsigned n);
+ShardVersion get_shard_version(const ShardStore& store, unsigned n);
 
 // An owned copy of shard n read from disk (the cache is not used), or nothing.
 std::optional<ShardFile> load_shard_file(const ShardStore& store, unsigned n);
@@ -78,6 +90,21 @@ enum class ShardSaveResult { Saved, TooLarge, Failed };
 // exceeds max_shard_bytes, and puts it in the cache. The shard is moved into the cache when saved,
 // and left as it was otherwise.
 ShardSaveResult save_shard(const ShardStore& store, ShardFile&& shard);
+
+// Puts `shard`, changed from `base` (what get_shard_version answered), in the cache in place of
+// base without writing it: readers get it for as long as the shard file keeps base's stamp, and
+// write_held_shard writes it later. `encoded_bytes` is the size of its compact JSON, which the
+// caller has checked against max_shard_bytes.
+//
+// A held change that never reaches the file costs a second reading of the notes it took in, never
+// a wrong answer: the file's entries still carry the notes' older stamps, so those notes are stale
+// again. That happens when the file changes meanwhile (another writer: the held shard is dropped),
+// when the cache evicts the held shard, or when the process ends first.
+void hold_shard(const ShardStore& store, const ShardVersion& base, ShardFile&& shard, std::uint64_t encoded_bytes);
+
+// Writes held shard n (as shard_cache_held answered it) and records the file's new stamp for it.
+// Answers false when the write failed (the shard stays held).
+bool write_held_shard(const ShardStore& store, unsigned n, const ShardVersion& held);
 
 struct ShardStoreStats {
   std::uint64_t shard_files = 0;  // shard files that exist
