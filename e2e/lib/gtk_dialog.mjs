@@ -23,20 +23,37 @@ export async function focusDialog(title) {
   return id;
 }
 
-// Types a whole path into the chooser's location and confirms it, again while the chooser stays
-// open: on a busy machine GTK may drop keys of a chooser still settling, or its location
-// completion may take the Return for itself.
+// Puts a whole path into the chooser's location and confirms it once the location holds exactly
+// that path, again while the chooser stays open. The path goes in through the clipboard and is
+// read back the same way before Return: on a busy machine GTK may drop keys of a chooser still
+// settling (a lost key would save or open somewhere else), typed characters outside the keyboard's
+// map may come out wrong, and the location's completion may take a Return for itself.
 export async function choosePath(dialogId, path) {
   await waitFor(async () => {
     xdotool("windowfocus", "--sync", dialogId);
+    setClipboard(path);
     xdotool("key", "ctrl+l");
     xdotool("key", "ctrl+a");
-    xdotool("type", "--delay", "20", path);
-    await sleep(500);
+    xdotool("key", "ctrl+v");
+    await sleep(300);
+    setClipboard("");
+    xdotool("key", "ctrl+a");
+    xdotool("key", "ctrl+c");
+    if (!(await waitFor(async () => clipboard() === path, 1000, "the location read back").catch(() => false))) return false;
     xdotool("key", "Return");
     await sleep(2000);
     return !isShown(dialogId);
   }, 40000, `the chooser to take ${path}`);
+}
+
+const setClipboard = (text) => execFileSync("xclip", ["-selection", "clipboard", "-i"], { input: text, stdio: ["pipe", "ignore", "ignore"] });
+
+function clipboard() {
+  try {
+    return execFileSync("xclip", ["-selection", "clipboard", "-o"], { encoding: "utf8", timeout: 2000 });
+  } catch {
+    return null;  // nothing owns the clipboard yet
+  }
 }
 
 function isShown(windowId) {
