@@ -20,32 +20,33 @@ function time(work: () => unknown): number {
   return performance.now() - start;
 }
 
+/** `library`'s function `name`, standing in for it until the answer is called: each call's time goes to `spent`. */
+function timeCalls<Library, Name extends keyof Library>(library: Library, name: Name, spent: (ms: number) => void): () => void {
+  const original = library[name] as (...args: unknown[]) => unknown;
+  library[name] = ((...args: unknown[]) => {
+    const start = performance.now();
+    try {
+      return original.apply(library, args);
+    } finally {
+      spent(performance.now() - start);
+    }
+  }) as Library[Name];
+  return () => {
+    library[name] = original as Library[Name];
+  };
+}
+
 /** Times spent in highlight.js and KaTeX while `work` runs, beside its whole time. */
 function timeWithLibraries(work: () => unknown): { total: number; highlight: number; katex: number } {
   const spent = { highlight: 0, katex: 0 };
-  const { highlight } = hljs;
-  const { renderToString } = katex;
-  hljs.highlight = (...args: Parameters<typeof highlight>) => {
-    const start = performance.now();
-    try {
-      return highlight(...args);
-    } finally {
-      spent.highlight += performance.now() - start;
-    }
-  };
-  katex.renderToString = (...args: Parameters<typeof renderToString>) => {
-    const start = performance.now();
-    try {
-      return renderToString(...args);
-    } finally {
-      spent.katex += performance.now() - start;
-    }
-  };
+  const restore = [
+    timeCalls(hljs, "highlight", (ms) => (spent.highlight += ms)),
+    timeCalls(katex, "renderToString", (ms) => (spent.katex += ms)),
+  ];
   try {
     return { total: time(work), ...spent };
   } finally {
-    hljs.highlight = highlight;
-    katex.renderToString = renderToString;
+    for (const undo of restore) undo();
   }
 }
 
