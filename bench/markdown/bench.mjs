@@ -1,55 +1,55 @@
 #!/usr/bin/env node
 // Times renderMarkdownHtml of a 1 MB note in the real program's window against a bare
-// markdown-it render of the same text in the same page and run. Prints the ratio last.
+// markdown-it render of the same text in the same page and run. The ratio printed last is that of
+// the first render of a note the program has not seen before (the median over several such
+// notes), the render that opening a note costs.
 //
 //   node bench/markdown/bench.mjs <build dir> <bundled page script>
 import { readFileSync } from "node:fs";
 import { resolve } from "node:path";
 import { App, waitFor } from "../../e2e/lib/app.mjs";
-import { makeNote } from "./make_note.mjs";
 
 const ROUNDS = 7;
 
 const buildDir = resolve(process.argv[2] || "build");
 const pageScript = readFileSync(process.argv[3], "utf8");
-const note = makeNote();
-// Nothing of this one was rendered before, and its paragraphs, code blocks and formulas differ.
-const distinctNote = makeNote({ distinct: true });
+
+const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
+const ms = (value) => `${value.toFixed(1)} ms`;
+const ratioOf = (ours, bare) => (ours / bare).toFixed(2);
 
 const app = await App.start(resolve(buildDir, "brenlo-desktop"));
 try {
   await app.inWindow("main");
   await waitFor(() => app.session.execute("return document.readyState === 'complete'"), 30000, "the main window's page");
   await app.session.execute(pageScript);
-  // The first render of each side, as a note opened once; then alternating rounds, the median of
-  // each side. A note being edited renders again and again.
-  const times = await app.session.executeAsync(`
-    const [text, rounds, distinctText, done] = arguments;
-    const bench = window.__markdownBench;
-    const time = (render) => { const start = performance.now(); render(text); return performance.now() - start; };
-    const firstOurs = time(bench.ours);
-    const firstBare = time(bench.bare);
-    const ours = [], bare = [], parse = [];
-    for (let i = 0; i < rounds; i++) { ours.push(time(bench.ours)); bare.push(time(bench.bare)); }
-    for (let i = 0; i < rounds; i++) parse.push(time(bench.parse));
-    const distinctOurs = time(() => bench.ours(distinctText));
-    const distinctBare = time(() => bench.bare(distinctText));
-    done({ firstOurs, firstBare, distinctOurs, distinctBare, ours, bare, parse, sanitizeWhole: time(bench.sanitizeWhole),
-      same: bench.sameAsSanitizedWhole(text) && bench.sameAsSanitizedWhole(distinctText) });`, note, ROUNDS, distinctNote);
-  const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
-  const ours = median(times.ours);
-  const bare = median(times.bare);
-  const ms = (value) => `${value.toFixed(1)} ms`;
-  console.log(`note: ${Buffer.byteLength(note)} bytes`);
-  console.log(`first render: ${ms(times.firstOurs)}, bare ${ms(times.firstBare)}, ratio ${(times.firstOurs / times.firstBare).toFixed(2)}`);
-  console.log(`first render of a note whose sections all differ: ${ms(times.distinctOurs)}, bare ${ms(times.distinctBare)}, ` +
-    `ratio ${(times.distinctOurs / times.distinctBare).toFixed(2)}`);
-  console.log(`renderMarkdownHtml: ${ms(ours)} (median of ${ROUNDS})`);
-  console.log(`  of which parsing with the program's rules: ${ms(median(times.parse))}`);
-  console.log(`  (rendering and sanitising the whole output instead: ${ms(times.sanitizeWhole)})`);
-  console.log(`bare markdown-it:   ${ms(bare)} (median of ${ROUNDS})`);
-  if (!times.same) throw new Error("renderMarkdownHtml differs from the whole-document sanitiser's output");
-  console.log(`ratio ${(ours / bare).toFixed(2)}`);
+  const step = (name, ...args) => app.session.execute(`return window.__markdownBench[arguments[0]](...arguments[1]);`, name, args);
+
+  const bytes = await step("bytes");
+  const freshWindow = await step("renderRepeated");
+  const again = [];
+  for (let round = 0; round < ROUNDS; round++) again.push(await step("renderRepeated"));
+  const unseen = [];
+  for (let variant = 0; variant < ROUNDS; variant++) unseen.push(await step("renderUnseen", variant));
+  const parts = await step("breakdown", ROUNDS);
+  const same = await step("sameAsSanitizedWhole", ROUNDS + 1);
+
+  const againOurs = median(again.map((round) => round.ours));
+  const againBare = median(again.map((round) => round.bare));
+  // Each round's two renders ran back to back on the same note: their ratio is the least disturbed
+  // by the machine's other work.
+  const unseenRatios = unseen.map((round) => round.ours / round.bare);
+  console.log(`note: ${bytes} bytes`);
+  console.log(`first render in a fresh window: ${ms(freshWindow.ours)}, bare ${ms(freshWindow.bare)}, ratio ${ratioOf(freshWindow.ours, freshWindow.bare)}`);
+  console.log(`render again (results kept): ${ms(againOurs)}, bare ${ms(againBare)}, ratio ${ratioOf(againOurs, againBare)} (medians of ${ROUNDS})`);
+  console.log("an unseen note, of which:");
+  console.log(`  parse ${ms(parts.parse)}, bare ${ms(parts.bareParse)}`);
+  console.log(`  render ${ms(parts.render)}, bare ${ms(parts.bareRender)}; ` +
+    `highlight.js ${ms(parts.highlight)}, KaTeX ${ms(parts.katex)}, the rest ${ms(parts.render - parts.highlight - parts.katex)}`);
+  console.log(`first render of an unseen note: ${ms(median(unseen.map((round) => round.ours)))}, ` +
+    `bare ${ms(median(unseen.map((round) => round.bare)))} (medians of ${ROUNDS}); ratios ${unseenRatios.map((ratio) => ratio.toFixed(2)).join(" ")}`);
+  if (!same) throw new Error("renderMarkdownHtml differs from the whole-document sanitiser's output");
+  console.log(`ratio ${median(unseenRatios).toFixed(2)}`);
 } finally {
   await app.stop();
 }

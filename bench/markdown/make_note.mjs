@@ -1,7 +1,9 @@
 // The benchmark's note: about 1 MB of Markdown with 2,000 headings, a code fence every fourth
 // section (500) and a formula every tenth (200, half inline, half display) between paragraphs,
-// lists, links and tables; the same text on every run. Its sections repeat a few paragraphs,
-// code blocks and formulas; with `distinct`, each section's are told apart by its number.
+// lists, links and tables; the same text on every run. Without a `variant`, its sections repeat a
+// few paragraphs, code blocks and formulas. With one, each section's are told apart by the variant
+// and the section's number, so that notes of two variants share no paragraph, code block or
+// formula and neither gains from what rendering the other kept.
 const TARGET_BYTES = 1_000_000;
 const HEADINGS = 2000;
 
@@ -21,23 +23,30 @@ const PARAGRAPH =
 
 const COMMENT_MARKS = { python: "#", bash: "#" };
 
-export function makeNote({ distinct = false } = {}) {
+const utf8 = new TextEncoder();
+
+/** The note; `variant` (a number) makes every paragraph, code block and formula its own. */
+export function makeNote({ variant } = {}) {
+  const distinct = variant !== undefined;
   const sections = [];
   for (let i = 0; i < HEADINGS; i++) {
-    const paragraph = distinct ? `${PARAGRAPH} (${i})` : PARAGRAPH;
+    const mark = `${variant}.${i}`;
+    const paragraph = distinct ? `${PARAGRAPH} (${mark})` : PARAGRAPH;
     const part = [`${"#".repeat((i % 3) + 1)} Section ${i} 第${i}节`, "", paragraph, ""];
     if (i % 4 === 0) {
       const [language, body] = FENCE_BODIES[(i / 4) % FENCE_BODIES.length];
-      part.push("```" + language, distinct ? `${body}\n${COMMENT_MARKS[language] ?? "//"} ${i}` : body, "```", "");
+      part.push("```" + language, distinct ? `${body}\n${COMMENT_MARKS[language] ?? "//"} ${mark}` : body, "```", "");
     }
     if (i % 10 === 0) {
-      const formula = FORMULA_TEXTS[(i / 10) % FORMULA_TEXTS.length] + (distinct ? ` + ${i}` : "");
+      const formula = FORMULA_TEXTS[(i / 10) % FORMULA_TEXTS.length] + (distinct ? ` + ${variant} + ${i}` : "");
       part.push(i % 20 === 0 ? `Inline $${formula}$ in a sentence.` : `$$\n${formula}\n$$`, "");
     }
     if (i % 7 === 0) part.push("- [ ] open task", "- [x] done task", "", "| a | b |", "| - | - |", "| 1 | 2 |", "");
     sections.push(part.join("\n"));
   }
   let note = sections.join("\n");
-  while (Buffer.byteLength(note) < TARGET_BYTES) note += `\n${PARAGRAPH}\n`;
+  const filler = `\n${PARAGRAPH}\n`;
+  const missing = TARGET_BYTES - utf8.encode(note).length;
+  if (missing > 0) note += filler.repeat(Math.ceil(missing / utf8.encode(filler).length));
   return note;
 }

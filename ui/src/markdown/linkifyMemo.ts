@@ -8,16 +8,16 @@ const TEXTS_KEPT = 50000;
 
 /**
  * Gives the instance a linkify whose `test`, `match` and `matchAtStart` answer from the texts
- * already scanned. They stand in front of the real ones rather than replace them: the real `match`
- * reads the state its own `test` leaves behind, so a text is always scanned by the two in a row.
+ * already scanned, each kept apart: markdown-it asks `test` of every paragraph as a whole but
+ * `match` only of the text runs that pass it, and `test` stops at the first address where `match`
+ * would scan the whole text.
  */
 export function linkifyMemoPlugin(md: MarkdownIt): void {
   const linkify = md.linkify;
   const byText = (text: string) => text;
-  const linksIn = memoize((text: string) => (linkify.test(text) ? linkify.match(text) : null), byText, TEXTS_KEPT);
   const kept: MarkdownIt["linkify"] = Object.create(linkify);
-  kept.test = (text) => linksIn(text) !== null;
-  kept.match = linksIn;
+  kept.test = memoize((text: string) => linkify.test(text), byText, TEXTS_KEPT);
+  kept.match = memoize((text: string) => linkify.match(text), byText, TEXTS_KEPT);
   kept.matchAtStart = memoize((text: string) => linkify.matchAtStart(text), byText, TEXTS_KEPT);
   md.linkify = kept;
 }
