@@ -8,7 +8,9 @@
 //   first frame  ours: from opening the graph route (the analysis already in the page's store) to
 //                the first frame that has drawn every node; the library's: from handing it the
 //                same nodes and links, at the same first positions and zoom in a box of the same
-//                size, to its first frame with the nodes in its simulation.
+//                size, to its first frame with the nodes in its simulation. Either ends at the
+//                next animation frame after that one: a canvas may be rasterised after the
+//                script that drew it has returned, and the frame is seen only once it has been.
 //   frame rate   animation frames per second over the 3 s after the first frame, while the
 //                simulation runs.
 // Each side runs three times, alternating; the medians are printed. Beside them, the frame rate
@@ -69,7 +71,7 @@ async function measureOurs(app) {
       const canvas = document.querySelector('[data-testid=graph-canvas]');
       if (!canvas || !canvas.dataset.drawnNodes) return;
       observer.disconnect();
-      done(performance.now() - start);
+      requestAnimationFrame(() => done(performance.now() - start));
     });
     observer.observe(document.body, { subtree: true, childList: true, attributes: true, attributeFilter: ['data-drawn-nodes'] });
     location.hash = '#/graph';`);
@@ -99,7 +101,7 @@ async function measureLibrary(app, data, size) {
         // Frames before the data reaches the simulation draw nothing.
         if (reported || data.nodes[0].index === undefined) return;
         reported = true;
-        done(performance.now() - start);
+        requestAnimationFrame(() => done(performance.now() - start));
       })
       .graphData(data);`, data, size);
   const fps = await app.session.executeAsync(FRAME_RATE);
