@@ -8,11 +8,15 @@
 //   first frame  ours: from opening the graph route (the analysis already in the page's store) to
 //                the first frame that has drawn every node; the library's: from handing it the
 //                same nodes and links, at the same first positions and zoom in a box of the same
-//                size, to its first frame with the nodes in its simulation.
+//                size, to its first frame with the nodes in its simulation. Either ends at the
+//                next animation frame after that one: a canvas may be rasterised after the
+//                script that drew it has returned, and the frame is seen only once it has been.
 //   frame rate   animation frames per second over the 3 s after the first frame, while the
 //                simulation runs.
-// Each side runs three times, alternating; the medians are printed. The last line is
-// "ratio <ours / library first frame>".
+// Each side runs three times, alternating; the medians are printed. Beside them, the frame rate
+// of an empty canvas of the same size (drawn in memory, as the page's is) that is cleared every
+// frame: what the engine and the display manage at all on this machine at this moment, the
+// ceiling for any drawing. The last line is "ratio <ours / library first frame>".
 import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
@@ -67,7 +71,7 @@ async function measureOurs(app) {
       const canvas = document.querySelector('[data-testid=graph-canvas]');
       if (!canvas || !canvas.dataset.drawnNodes) return;
       observer.disconnect();
-      done(performance.now() - start);
+      requestAnimationFrame(() => done(performance.now() - start));
     });
     observer.observe(document.body, { subtree: true, childList: true, attributes: true, attributeFilter: ['data-drawn-nodes'] });
     location.hash = '#/graph';`);
@@ -97,12 +101,34 @@ async function measureLibrary(app, data, size) {
         // Frames before the data reaches the simulation draw nothing.
         if (reported || data.nodes[0].index === undefined) return;
         reported = true;
-        done(performance.now() - start);
+        requestAnimationFrame(() => done(performance.now() - start));
       })
       .graphData(data);`, data, size);
   const fps = await app.session.executeAsync(FRAME_RATE);
   await app.session.execute("window.__benchGraph.pauseAnimation(); window.__benchGraph._destructor(); document.getElementById('bench-library').remove()");
   return { elapsed, fps };
+}
+
+// An empty canvas of the page canvas's size, cleared every frame while the frames are counted.
+async function measureEmptyCanvas(app, size) {
+  await app.session.execute(`
+    const size = arguments[0];
+    const canvas = document.createElement('canvas');
+    canvas.id = 'bench-empty';
+    canvas.width = size.width;
+    canvas.height = size.height;
+    canvas.style.cssText = 'position:fixed;left:0;top:0;z-index:1000;background:#fff';
+    document.body.appendChild(canvas);
+    const context = canvas.getContext('2d', { willReadFrequently: true });
+    const clear = () => {
+      if (!canvas.isConnected) return;
+      context.clearRect(0, 0, canvas.width, canvas.height);
+      requestAnimationFrame(clear);
+    };
+    requestAnimationFrame(clear);`, size);
+  const fps = await app.session.executeAsync(FRAME_RATE);
+  await app.session.execute("document.getElementById('bench-empty').remove()");
+  return fps;
 }
 
 // The nodes and links the page builds from the analysis, as plain data for the library, placed
@@ -146,15 +172,18 @@ try {
 
   const ours = [];
   const bare = [];
+  const empty = [];
   for (let round = 0; round < ROUNDS; round++) {
     ours.push(await measureOurs(app));
     bare.push(await measureLibrary(app, data, ours.at(-1).size));
-    console.log(`round ${round + 1}: page ${ours.at(-1).elapsed.toFixed(0)} ms, ${ours.at(-1).fps.toFixed(1)} fps; library ${bare.at(-1).elapsed.toFixed(0)} ms, ${bare.at(-1).fps.toFixed(1)} fps`);
+    empty.push(await measureEmptyCanvas(app, ours.at(-1).size));
+    console.log(`round ${round + 1}: page ${ours.at(-1).elapsed.toFixed(0)} ms, ${ours.at(-1).fps.toFixed(1)} fps; library ${bare.at(-1).elapsed.toFixed(0)} ms, ${bare.at(-1).fps.toFixed(1)} fps; empty canvas ${empty.at(-1).toFixed(1)} fps`);
   }
   const oursFirst = median(ours.map((run) => run.elapsed));
   const bareFirst = median(bare.map((run) => run.elapsed));
   console.log(`first frame: page ${oursFirst.toFixed(0)} ms, library ${bareFirst.toFixed(0)} ms`);
   console.log(`frame rate while the simulation runs: page ${median(ours.map((run) => run.fps)).toFixed(1)} fps, library ${median(bare.map((run) => run.fps)).toFixed(1)} fps`);
+  console.log(`frame rate of an empty canvas cleared every frame: ${median(empty).toFixed(1)} fps`);
   console.log(`ratio ${(oursFirst / bareFirst).toFixed(2)}`);
 } finally {
   if (app) await app.stop();

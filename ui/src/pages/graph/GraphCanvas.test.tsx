@@ -1,7 +1,10 @@
 import { act, cleanup, render } from "@testing-library/react";
-import { afterEach, beforeAll, describe, expect, it, vi } from "vitest";
+import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
 import type { GraphData, GraphNode } from "./graphData";
 import { defaultGraphOptions, type GraphAppearance } from "./graphOptions";
+
+// jsdom has no canvas: the contexts asked for are recorded, and none is given.
+const contextRequests: unknown[][] = [];
 
 // The canvas library needs a real 2D context, which jsdom lacks: a stand-in records what the
 // component configures, so the test can call the accessors as the library would.
@@ -14,7 +17,12 @@ class FakeGraph {
     ["center", chainable()],
   ]);
   destroyed = false;
+  /** The context options the library's canvases were made with. */
+  contextOptions: unknown;
   constructor() {
+    // As the library does while it is built.
+    document.createElement("canvas").getContext("2d");
+    this.contextOptions = contextRequests.at(-1)?.[1];
     const proxy: FakeGraph = new Proxy(this, {
       get: (target, name: string) =>
         name in target
@@ -33,6 +41,10 @@ class FakeGraph {
     this.forces.set(name, force);
     return instances.find((graph) => graph.forces === this.forces);
   }
+  /** The canvas shows the graph plane from (-50, -50), one unit a pixel. */
+  screen2GraphCoords(x: number, y: number) {
+    return { x: x - 50, y: y - 50 };
+  }
   _destructor() {
     this.destroyed = true;
   }
@@ -50,6 +62,13 @@ vi.mock("force-graph", () => ({ default: FakeGraph }));
 
 beforeAll(() => {
   vi.stubGlobal("ResizeObserver", class { observe() {} disconnect() {} });
+});
+beforeEach(() => {
+  contextRequests.length = 0;
+  vi.spyOn(HTMLCanvasElement.prototype, "getContext").mockImplementation((...request: unknown[]) => {
+    contextRequests.push(request);
+    return null;
+  });
 });
 afterEach(() => {
   cleanup();
@@ -78,6 +97,16 @@ async function mount(
     />,
   );
   return { graph: instances[0], view };
+}
+
+/** A context that records the calls made on it, by name with their arguments. */
+function recordingContext() {
+  const calls: [string, ...unknown[]][] = [];
+  const context = new Proxy({} as Record<string, unknown>, {
+    get: (_target, name: string) => (...args: unknown[]) => calls.push([name, ...args]),
+    set: (_target, name: string, value) => (calls.push([`set ${name}`, value]), true),
+  });
+  return { calls, context };
 }
 
 function drawnTexts(graph: FakeGraph, node: GraphNode): string[] {
@@ -146,6 +175,51 @@ describe("GraphCanvas", () => {
 
     const { graph: plain } = await mount(data);
     expect(plain.config.get("linkCanvasObject")).toBeUndefined();
+  });
+
+  it("makes the library's canvases in memory, and leaves other canvases as they were", async () => {
+    const { graph } = await mount(nodesOf(1));
+    expect(graph.contextOptions).toEqual({ willReadFrequently: true });
+    document.createElement("canvas").getContext("2d");
+    expect(contextRequests.at(-1)).toEqual(["2d"]);
+  });
+
+  it("leaves what lies outside the window out of the frame and the hit test", async () => {
+    // Without labels (over 200 nodes) a node is drawn only where it can be seen.
+    const data = nodesOf(201);
+    const { graph } = await mount(data);
+    graph.config.set("width", 100).set("height", 100);
+    graph.call("onRenderFramePre", null, 1);
+    const inside = { ...data.nodes[0], x: 10, y: -20 };
+    const outside = { ...data.nodes[1], x: 400, y: 0 };
+    const painted = (name: string, node: GraphNode) => {
+      const { calls, context } = recordingContext();
+      graph.call(name, node, ...(name === "nodePointerAreaPaint" ? ["#000001"] : []), context, 1);
+      return calls.some(([call]) => call === "fill");
+    };
+    expect(["nodeCanvasObject", "nodePointerAreaPaint"].map((name) => [painted(name, inside), painted(name, outside)])).toEqual([
+      [true, false],
+      [true, false],
+    ]);
+    const visible = (source: GraphNode, target: GraphNode) => graph.call("linkVisibility", { source, target, kind: "wiki", weight: 1 });
+    expect(visible(inside, outside)).toBe(true);
+    expect(visible(outside, { ...outside, y: 300 })).toBe(false);
+  });
+
+  it("gives a link a hover area only where it has a tooltip", async () => {
+    const data = nodesOf(2);
+    const { graph } = await mount(data, {}, { linkWidthScale: 2 });
+    const source = { ...data.nodes[0], x: 0, y: 0 };
+    const target = { ...data.nodes[1], x: 10, y: 0 };
+    const hoverArea = (label: string | undefined, zoom: number) => {
+      const { calls, context } = recordingContext();
+      graph.call("linkPointerAreaPaint", { source, target, label, kind: "wiki", weight: 1 }, "#00000a", context, zoom);
+      return calls.some(([call]) => call === "stroke") ? calls.find(([call]) => call === "set lineWidth")?.[1] : null;
+    };
+    expect(hoverArea("beta", 1)).toBeNull();
+    expect(hoverArea(undefined, 2)).toBeNull();
+    // From the label zoom on: the link's width and 4 pixels, in graph units.
+    expect(hoverArea("beta", 1.2)).toBeCloseTo((1 * 2 + 4) / 1.2);
   });
 
   it("starts at zoom 1, reports clicks, and destroys the instance on unmount", async () => {

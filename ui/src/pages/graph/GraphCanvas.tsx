@@ -5,10 +5,11 @@ import { useEffect, useRef } from "react";
 import ForceGraph, { type CanvasCustomRenderFn } from "force-graph";
 import { useThemeStore } from "../../stores/themeStore";
 import type { GraphData, GraphLink, GraphNode } from "./graphData";
-import { drawArrow, drawNode, linkTooltip, nodeTooltip } from "./graphDrawing";
+import { drawArrow, drawNode, linkHasTooltip, linkTooltip, nodeTooltip } from "./graphDrawing";
 import type { GraphAppearance, GraphForces } from "./graphOptions";
 import { graphPalette, linkColor, nodeColor } from "./graphPalette";
 import { collideForce, nodeRadius, radialForce, showsLabels, usesCollision, type SimulationNode } from "./forces";
+import { boxBetween, circleInBox, EVERYWHERE, segmentInBox, type Box } from "./viewport";
 
 export interface GraphCanvasProps {
   data: GraphData;
@@ -29,6 +30,32 @@ type Graph = ForceGraph<SimulationNode, CanvasLink>;
 const endId = (end: string | SimulationNode) => (typeof end === "string" ? end : end.id);
 const hasPosition = (end: string | SimulationNode): end is SimulationNode =>
   typeof end !== "string" && Number.isFinite(end.x) && Number.isFinite(end.y);
+const positionOf = (node: SimulationNode) => ({ x: node.x ?? 0, y: node.y ?? 0 });
+
+/** Screen pixels around the window within which links are still drawn (wide links, arrows). */
+const VIEW_MARGIN_PX = 8;
+/** Screen pixels added to a link's width for its hover area. */
+const LINK_HOVER_PX = 4;
+
+/**
+ * A new instance of the library in `container`, its canvases drawn in memory. A frame of a large
+ * vault is tens of thousands of long, thin, translucent links: the engine's accelerated canvas
+ * rasterises such a path several times slower than its in-memory one, where there is no GPU
+ * above all. The library asks for its contexts while it is built and takes no context options,
+ * so the request is widened for that moment only.
+ */
+function createGraph(container: HTMLElement): Graph {
+  const prototype = HTMLCanvasElement.prototype;
+  const getContext = prototype.getContext;
+  prototype.getContext = function (this: HTMLCanvasElement, kind: string, options?: CanvasRenderingContext2DSettings) {
+    return getContext.call(this, kind, kind === "2d" ? { ...options, willReadFrequently: true } : options);
+  } as typeof getContext;
+  try {
+    return new ForceGraph<SimulationNode, CanvasLink>(container);
+  } finally {
+    prototype.getContext = getContext;
+  }
+}
 
 /** The hovered node and every node linked to it, in either direction. */
 function neighbourhood(node: GraphNode | null, links: GraphLink[]): Set<string> {
@@ -51,6 +78,8 @@ export function GraphCanvas(props: GraphCanvasProps) {
     palette: graphPalette(theme),
     zoom: 1,
     highlight: new Set<string>(),
+    /** The part of the graph plane the last frame showed: what lies outside is neither drawn nor hit-tested. */
+    view: EVERYWHERE as Box,
     /** Nodes drawn in the current frame, and the shown data of which a whole frame was drawn. */
     nodesInFrame: 0,
     drawnFor: null as GraphData | null,
@@ -73,7 +102,7 @@ export function GraphCanvas(props: GraphCanvasProps) {
       const inSet = highlight.has(endId(link.source)) && highlight.has(endId(link.target));
       return highlight.size > 0 && !inSet ? palette.linkFaded : linkColor(palette, link.kind);
     };
-    const graph: Graph = new ForceGraph<SimulationNode, CanvasLink>(container)
+    const graph: Graph = createGraph(container)
       .backgroundColor("rgba(0,0,0,0)")
       .nodeRelSize(4)
       .linkDirectionalArrowLength(0)
@@ -85,19 +114,39 @@ export function GraphCanvas(props: GraphCanvasProps) {
       .linkLabel((link) => linkTooltip(link as GraphLink, live.current.zoom, live.current.props.appearance.labelZoomThreshold))
       .nodeCanvasObject((node, context, zoom) => {
         live.current.nodesInFrame++;
-        const { palette, highlight, props: current } = live.current;
+        const { palette, highlight, props: current, view } = live.current;
+        const labelled = showsLabels(current.data.nodes.length);
+        const center = positionOf(node);
+        const radius = radiusOf(node);
+        // A label reaches beyond its circle; so few nodes are drawn whole wherever they are.
+        if (!labelled && !circleInBox(view, center, radius)) return;
         const dimmed = current.appearance.highlightNeighbors && highlight.size > 0 && !highlight.has(node.id);
-        const label = showsLabels(current.data.nodes.length)
-          ? { text: node.label, color: dimmed ? palette.labelDimmed : palette.label, zoom }
-          : null;
-        drawNode(context, { x: node.x ?? 0, y: node.y ?? 0 }, radiusOf(node), dimmed ? palette.nodeDimmed : nodeColor(palette, node.kind), label);
+        const label = labelled ? { text: node.label, color: dimmed ? palette.labelDimmed : palette.label, zoom } : null;
+        drawNode(context, center, radius, dimmed ? palette.nodeDimmed : nodeColor(palette, node.kind), label);
       })
       .nodePointerAreaPaint((node, paintColor, context) => {
+        const center = positionOf(node);
+        const radius = radiusOf(node);
+        if (!circleInBox(live.current.view, center, radius)) return;
         context.beginPath();
-        context.arc(node.x ?? 0, node.y ?? 0, radiusOf(node), 0, 2 * Math.PI);
+        context.arc(center.x, center.y, radius, 0, 2 * Math.PI);
         context.fillStyle = paintColor;
         context.fill();
       })
+      // Below the label zoom no link has a tooltip, and a hover area would cost one stroke per
+      // link on the hit-test canvas; above it only labelled links get one.
+      .linkPointerAreaPaint((link, paintColor, context, zoom) => {
+        const { linkWidthScale, labelZoomThreshold } = live.current.props.appearance;
+        if (!linkHasTooltip(link, zoom, labelZoomThreshold) || !hasPosition(link.source) || !hasPosition(link.target)) return;
+        context.beginPath();
+        context.moveTo(link.source.x ?? 0, link.source.y ?? 0);
+        context.lineTo(link.target.x ?? 0, link.target.y ?? 0);
+        context.strokeStyle = paintColor;
+        context.lineWidth = (link.weight * linkWidthScale + LINK_HOVER_PX) / zoom;
+        context.stroke();
+      })
+      // Links that cross no part of the window are left out of the frame and of the hit test.
+      .linkVisibility((link) => typeof link.source === "string" || typeof link.target === "string" || segmentInBox(live.current.view, link.source, link.target))
       .linkColor(colorOfLink)
       .linkWidth((link) => link.weight * live.current.props.appearance.linkWidthScale)
       .linkCanvasObjectMode(() => "after")
@@ -110,8 +159,11 @@ export function GraphCanvas(props: GraphCanvasProps) {
         live.current.zoom = k;
         live.current.props.onZoomChange(k);
       })
-      .onRenderFramePre(() => {
+      .onRenderFramePre((_context, zoom) => {
         live.current.nodesInFrame = 0;
+        const corner = graph.screen2GraphCoords(0, 0);
+        const opposite = graph.screen2GraphCoords(graph.width(), graph.height());
+        live.current.view = boxBetween(corner, opposite, VIEW_MARGIN_PX / zoom);
       })
       // Marks the container once a frame has drawn every shown node, for whoever waits on the
       // first picture of new data (the end-to-end tests and the benchmark).

@@ -14,9 +14,13 @@ export function escapeHtml(text: string): string {
 /** A node's tooltip: its label with its degree in full-width brackets. */
 export const nodeTooltip = (node: GraphNode) => escapeHtml(`${node.label}（${node.degree}）`);
 
+/** Whether a link shows a tooltip: only one with a label, and only from the label zoom on. */
+export const linkHasTooltip = (link: Pick<GraphLink, "label">, zoom: number, labelZoomThreshold: number) =>
+  zoom >= labelZoomThreshold && !!link.label;
+
 /** A link's tooltip: its label, only from the label zoom on. */
 export const linkTooltip = (link: GraphLink, zoom: number, labelZoomThreshold: number) =>
-  zoom >= labelZoomThreshold && link.label ? escapeHtml(link.label) : "";
+  linkHasTooltip(link, zoom, labelZoomThreshold) ? escapeHtml(link.label ?? "") : "";
 
 export interface Point {
   x: number;
