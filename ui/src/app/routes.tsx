@@ -1,6 +1,6 @@
 // The route table of the main window (hash history). Routes name the editions they belong to.
 import { lazy, Suspense, type ReactNode } from "react";
-import { replace, type RouteObject } from "react-router";
+import { Navigate, type RouteObject } from "react-router";
 import { AppLayout } from "../layout/AppLayout";
 import { LaunchPage } from "../pages/LaunchPage";
 import { OverviewPage } from "../pages/OverviewPage";
@@ -20,19 +20,13 @@ const MindMapPage = lazy(() => import("../pages/mindmap/MindMapPage"));
 // So is the graph's canvas library: the graph page too.
 const GraphPage = lazy(() => import("../pages/graph/GraphPage").then((module) => ({ default: module.GraphPage })));
 
-/**
- * Sends a route on to `to` in the router itself, before anything draws. (A redirect drawn as an
- * element runs after the frame has shown, and would undo a click the user made in the meantime.)
- */
-const redirectTo = (to: string) => () => replace(to);
-
 /** A page whose code loads when it is first shown; nothing stands in for it meanwhile. */
 const loadedLater = (page: ReactNode) => <Suspense fallback={null}>{page}</Suspense>;
 
 const frameRoutes: EditionRoute[] = [
   isEdition("llm")
     ? { index: true, element: <OverviewPage /> }
-    : { index: true, loader: redirectTo("/docs"), element: null },
+    : { index: true, element: <Navigate to="/docs" replace /> },
   { path: "docs", element: loadedLater(<DocsPage />) },
   { path: "share", element: <SharePage /> },
   { path: "mindmap", element: loadedLater(<MindMapPage />) },
@@ -40,7 +34,7 @@ const frameRoutes: EditionRoute[] = [
   { path: "search", element: <SearchPage /> },
   { path: "chat", editions: ["llm"], element: loadedLater(<ChatPage />) },
   { path: "settings", element: <SettingsPage /> },
-  { path: "*", loader: redirectTo(home), element: null },
+  { path: "*", element: <Navigate to={home} replace /> },
 ];
 
 const withoutEditions = ({ editions: _editions, ...route }: EditionRoute) => route as RouteObject;

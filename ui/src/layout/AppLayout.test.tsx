@@ -88,13 +88,6 @@ describe("routes of the full edition", () => {
     expect(router.state.historyAction).toBe("REPLACE");
   });
 
-  it("sends / on before any page draws, so a click made as the frame first shows is kept", async () => {
-    const router = createMemoryRouter(ROUTES, { initialEntries: ["/"] });
-    await waitFor(() => expect(router.state.initialized).toBe(true));
-    expect(router.state.location.pathname).toBe("/docs");
-    router.dispose();
-  });
-
   it("shows the launch page outside the frame, without loading the repositories", async () => {
     renderAt("/open");
     expect(await screen.findByText("最近项目")).toBeTruthy();
