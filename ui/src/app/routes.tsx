@@ -1,6 +1,6 @@
 // The route table of the main window (hash history). Routes name the editions they belong to.
-import { lazy, Suspense, type ReactNode } from "react";
-import { Navigate, type RouteObject } from "react-router";
+import { lazy, Suspense, useEffect, type ReactNode } from "react";
+import { Navigate, useNavigate, type RouteObject } from "react-router";
 import { AppLayout } from "../layout/AppLayout";
 import { LaunchPage } from "../pages/LaunchPage";
 import { OverviewPage } from "../pages/OverviewPage";
@@ -20,13 +20,26 @@ const MindMapPage = lazy(() => import("../pages/mindmap/MindMapPage"));
 // So is the graph's canvas library: the graph page too.
 const GraphPage = lazy(() => import("../pages/graph/GraphPage").then((module) => ({ default: module.GraphPage })));
 
+/**
+ * Sends the frame's start ("/") on to `to` once it has drawn, unless a route was taken meanwhile:
+ * a click in the rail as the frame first shows must stand. (The main window's router keeps its
+ * place in the address's hash, which the click has already changed when this runs.)
+ */
+function RedirectFromStart({ to }: { to: string }) {
+  const navigate = useNavigate();
+  useEffect(() => {
+    if (["", "#", "#/"].includes(window.location.hash)) void navigate(to, { replace: true });
+  }, [navigate, to]);
+  return null;
+}
+
 /** A page whose code loads when it is first shown; nothing stands in for it meanwhile. */
 const loadedLater = (page: ReactNode) => <Suspense fallback={null}>{page}</Suspense>;
 
 const frameRoutes: EditionRoute[] = [
   isEdition("llm")
     ? { index: true, element: <OverviewPage /> }
-    : { index: true, element: <Navigate to="/docs" replace /> },
+    : { index: true, element: <RedirectFromStart to="/docs" /> },
   { path: "docs", element: loadedLater(<DocsPage />) },
   { path: "share", element: <SharePage /> },
   { path: "mindmap", element: loadedLater(<MindMapPage />) },

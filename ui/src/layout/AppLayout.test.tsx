@@ -88,6 +88,17 @@ describe("routes of the full edition", () => {
     expect(router.state.historyAction).toBe("REPLACE");
   });
 
+  it("leaves the start alone when a route was taken before its redirect ran", async () => {
+    window.location.hash = "#/graph";
+    try {
+      const router = renderAt("/");
+      await screen.findAllByRole("navigation");
+      expect(router.state.location.pathname).toBe("/");
+    } finally {
+      window.location.hash = "";
+    }
+  });
+
   it("shows the launch page outside the frame, without loading the repositories", async () => {
     renderAt("/open");
     expect(await screen.findByText("最近项目")).toBeTruthy();
