@@ -3,6 +3,7 @@
 // note; closing saves at once; reopening restores; export and a refused import; the main window's
 // theme reaches the open window; text from notes and files stays text.
 import assert from "node:assert/strict";
+import { createHash } from "node:crypto";
 import { mkdtempSync, readFileSync, rmSync } from "node:fs";
 import { join } from "node:path";
 import { waitFor } from "../lib/app.mjs";
@@ -16,7 +17,9 @@ const BASE = `/api/v1/projects/${PROJECT}/shared-files`;
 const LABEL = "pdfannot-42";
 const NAME = "报告.pdf";
 const HOSTILE_NOTE = "<img src=x onerror=window.__injected=1>";
-const PDF = makePdf({ pages: 3, lines: (page) => [`First line of page ${page}`, `Second line of page ${page}`] });
+// Larger than the first part the window asks for, so that its later pages arrive as byte ranges.
+const PDF = makePdf({ pages: 3, lines: (page) => [`First line of page ${page}`, `Second line of page ${page}`], padBytes: 600000 });
+const HEAD_DIGEST = createHash("sha256").update(PDF.subarray(0, 1048576)).digest("hex");
 
 let service;
 let folder;
@@ -168,6 +171,8 @@ export default {
       const [last] = (await saves()).slice(-1);
       assert.deepEqual([last.furl, last.filename], ["/dataapi/document/42", NAME]);
       const document = JSON.parse(last.annotations);
+      // The document the page read is the service's, byte for byte, as far as its description tells.
+      assert.deepEqual([document.pdf.size, document.pdf.sha256, document.pdf.pageCount], [PDF.length, HEAD_DIGEST, 3]);
       assert.deepEqual(document.annotations.map((record) => record.type).sort(), ["highlight", "ink", "note"]);
       const { rects } = document.annotations.find((record) => record.type === "highlight");
       assert.equal(rects.length, 2);
