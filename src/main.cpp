@@ -13,7 +13,7 @@
 
 #include "ai_state/app_context.h"
 #include "commands/bindings.h"
-#include "commands/shared_transfer.h"
+#include "commands/annotation_documents.h"
 #include "platform/this_process.h"
 #include "search/startup.h"
 #include "shell/data_routes.h"
@@ -78,20 +78,21 @@ SearchStartupHooks search_startup_hooks() {
   return {[](AppContext&) { search::run_index_warmup(); }, search::start_search_services};
 }
 
-// The annotation windows fetch their PDF as plain bytes from "/dataapi/document/<id>" on the
-// application's origin: a document of many megabytes would cost four times its size as JSON.
-shell::DataRoute shared_document_route() {
-  return {"/dataapi/document/", "pdfannot-", [](std::string_view rest, shell::DataAnswer answer) {
-            std::int64_t doc_id = 0;
-            const auto [end, error] = std::from_chars(rest.data(), rest.data() + rest.size(), doc_id);
-            if (rest.empty() || error != std::errc() || end != rest.data() + rest.size()) {
-              return answer({400, "text/plain; charset=utf-8", "文档编号无效：" + std::string(rest)});
-            }
-            fetch_shared_document_bytes(doc_id, [answer = std::move(answer)](Result<std::string> bytes) {
-              if (bytes) answer({200, "application/pdf", std::move(*bytes)});
-              else answer({502, "text/plain; charset=utf-8", render_app_error(bytes.error())});
-            });
-          }};
+// The annotation windows read their PDF as plain bytes, in ranges, from "/dataapi/document/<id>"
+// on the application's origin: a document of many megabytes would cost four times its size as
+// JSON, and the reader needs only a few ranges of it before the first page shows.
+void serve_shared_document(shell::DataRequest request, shell::DataAnswer answer) {
+  std::int64_t doc_id = 0;
+  const std::string& rest = request.rest;
+  const auto [end, error] = std::from_chars(rest.data(), rest.data() + rest.size(), doc_id);
+  if (rest.empty() || error != std::errc() || end != rest.data() + rest.size()) {
+    return answer({400, "text/plain; charset=utf-8", "文档编号无效：" + rest, {}});
+  }
+  read_window_document(request.caller_label, doc_id,
+                       [range = std::move(request.range), answer = std::move(answer)](Result<DocumentBytes> bytes) {
+                         if (bytes) answer(shell::byte_range_reply(**bytes, range, "application/pdf"));
+                         else answer({502, "text/plain; charset=utf-8", render_app_error(bytes.error()), {}});
+                       });
 }
 
 // The whole start of the back end. Returns only when the last window has closed.
@@ -100,7 +101,7 @@ void run(bool automation) {
   bind_splash_commands();
   static AppContext& app = *new AppContext;  // outlives every thread
 
-  shell::add_data_route(shared_document_route());
+  shell::add_data_route({"/dataapi/document/", "pdfannot-", serve_shared_document, forget_window_document});
   shell::ShellAppContext context = build_context_with_large_stack();
   if (auto started = shell::start_shell(app, std::move(context), {automation}); !started) {
     fatal("启动应用失败：" + started.error().message, 101);

@@ -3,6 +3,7 @@
 // note; closing saves at once; reopening restores; export and a refused import; the main window's
 // theme reaches the open window; text from notes and files stays text.
 import assert from "node:assert/strict";
+import { createHash } from "node:crypto";
 import { mkdtempSync, readFileSync, rmSync } from "node:fs";
 import { join } from "node:path";
 import { waitFor } from "../lib/app.mjs";
@@ -16,7 +17,9 @@ const BASE = `/api/v1/projects/${PROJECT}/shared-files`;
 const LABEL = "pdfannot-42";
 const NAME = "报告.pdf";
 const HOSTILE_NOTE = "<img src=x onerror=window.__injected=1>";
-const PDF = makePdf({ pages: 3, lines: (page) => [`First line of page ${page}`, `Second line of page ${page}`] });
+// Larger than the first part the window asks for, so that its later pages arrive as byte ranges.
+const PDF = makePdf({ pages: 3, lines: (page) => [`First line of page ${page}`, `Second line of page ${page}`], padBytes: 600000 });
+const HEAD_DIGEST = createHash("sha256").update(PDF.subarray(0, 1048576)).digest("hex");
 
 let service;
 let folder;
@@ -29,12 +32,13 @@ const ROW = {
 const saves = async () => (await service.requests()).filter((request) => request.path === "/dataapi/saveannot").map((request) => JSON.parse(request.body));
 const exec = (app, script, ...args) => app.session.execute(script, ...args);
 
-async function openAnnotationWindow(app) {
+async function openAnnotationWindow(app, { rendered = true } = {}) {
   await app.inWindow("main");
   await exec(app, "location.hash = '#/share'");
   await waitFor(() => exec(app, "return Boolean(document.querySelector('.share-annotate'))"), 20000, "the annotate button");
   await exec(app, "document.querySelector('.share-annotate').click()");
   await app.inWindow(LABEL);
+  if (!rendered) return;
   await waitFor(() => exec(app, "return document.querySelectorAll('.textLayer span').length > 0 && !document.getElementById('import').disabled"), 30000, "the rendered first page");
 }
 
@@ -44,6 +48,16 @@ async function pointer(app, steps) {
     type === "move" ? [{ type: "pointerMove", x: Math.round(x), y: Math.round(y), duration: 0, origin: "viewport" }] : [{ type, button: 0 }]);
   await app.session.call("POST", "/actions", { actions: [{ type: "pointer", id: "mouse", parameters: { pointerType: "mouse" }, actions }] });
   await app.session.call("DELETE", "/actions");
+}
+
+async function waitForClosedWindow(app) {
+  await waitFor(async () => !(await app.session.handles().then(async (handles) => {
+    for (const handle of handles) {
+      await app.session.switchTo(handle);
+      if (await exec(app, "return window.__BRENLO__ ? window.__BRENLO__.window.label : null").catch(() => null) === LABEL) return true;
+    }
+    return false;
+  })), 15000, "the window to close");
 }
 
 const pageBox = (app, page) => exec(app, "const box = document.querySelector(`.page[data-page='${arguments[0]}']`).getBoundingClientRect(); return { left: box.left, top: box.top };", page);
@@ -158,16 +172,12 @@ export default {
       const saved = (await saves()).length;
       await exec(app, "document.getElementById('win-close').click()");
       await waitFor(async () => (await saves()).length > saved, 15000, "the save on close");
-      await waitFor(async () => !(await app.session.handles().then(async (handles) => {
-        for (const handle of handles) {
-          await app.session.switchTo(handle);
-          if (await exec(app, "return window.__BRENLO__ ? window.__BRENLO__.window.label : null").catch(() => null) === LABEL) return true;
-        }
-        return false;
-      })), 15000, "the window to close");
+      await waitForClosedWindow(app);
       const [last] = (await saves()).slice(-1);
       assert.deepEqual([last.furl, last.filename], ["/dataapi/document/42", NAME]);
       const document = JSON.parse(last.annotations);
+      // The document the page read is the service's, byte for byte, as far as its description tells.
+      assert.deepEqual([document.pdf.size, document.pdf.sha256, document.pdf.pageCount], [PDF.length, HEAD_DIGEST, 3]);
       assert.deepEqual(document.annotations.map((record) => record.type).sort(), ["highlight", "ink", "note"]);
       const { rects } = document.annotations.find((record) => record.type === "highlight");
       assert.equal(rects.length, 2);
@@ -179,6 +189,21 @@ export default {
       await waitFor(() => exec(app, "return document.getElementById('list-count').textContent === '共 3 条批注'"), 15000, "the restored annotations");
       assert.equal(await exec(app, "return document.querySelectorAll('.annot-highlight').length"), 2);
       await waitFor(() => exec(app, "return document.querySelectorAll('.thumbnail canvas').length === 3"), 15000, "every thumbnail");
+    }],
+    ["a failed download shows the loading error and no pages; a retry downloads anew", async (app) => {
+      await app.inWindow(LABEL);
+      await exec(app, "document.getElementById('win-close').click()");
+      await waitForClosedWindow(app);
+      await service.program({ method: "GET", path: `${BASE}/document`, status: 500, body: "boom", content_type: "text/plain" });
+      await openAnnotationWindow(app, { rendered: false });
+      const panel = () => exec(app, "const box = document.getElementById('placeholder'); return box.hidden ? '' : box.innerText");
+      await waitFor(async () => (await panel()).includes("PDF 加载失败。"), 30000, "the loading error");
+      assert.match(await panel(), /内部错误：远程请求失败（500）：boom/);
+      assert.equal(await exec(app, "return document.querySelectorAll('.page').length"), 0);
+
+      await service.program({ method: "GET", path: `${BASE}/document`, body: PDF.toString("latin1"), content_type: "application/pdf" });
+      await exec(app, "[...document.querySelectorAll('#placeholder button')].find((button) => button.textContent === '重试').click()");
+      await waitFor(() => exec(app, "return document.querySelectorAll('.page-canvas').length > 0 && document.getElementById('placeholder').hidden"), 30000, "the document after the retry");
     }],
   ],
 };

@@ -51,8 +51,8 @@ std::string http_status_line(long code) {
 Result<std::string> download_update_manifest(const UpdateEndpoint& endpoint) {
   CurlHandle client = new_curl_handle();
   if (!client) return fail(internal_error("创建版本检查 HTTP 客户端失败：curl_easy_init 未能创建句柄"));
-  CappedTransfer transfer(kMaxManifestBytes);
   CURL* handle = client.get();
+  CappedTransfer transfer(handle, kMaxManifestBytes);
   curl_easy_setopt(handle, CURLOPT_URL, endpoint.manifest_url.c_str());
   curl_easy_setopt(handle, CURLOPT_HTTPGET, 1L);
   curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, static_cast<long>(endpoint.time_limit.count()));

@@ -1,12 +1,14 @@
 // What every HTTP request of the back end shares over libcurl: an easy handle that cleans itself
 // up (libcurl's global state is set up once, on first use), and a reply body collected up to a
 // cap. Past the cap the write callback refuses the data, which ends the transfer with
-// CURLE_WRITE_ERROR and sets `too_large`.
+// CURLE_WRITE_ERROR and sets `too_large`. A body whose length the reply announces (within the cap)
+// is given its whole buffer at once, so that a large body is not copied again as it grows.
 #pragma once
 
 #include <curl/curl.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -26,8 +28,10 @@ inline CurlHandle new_curl_handle() {
 }
 
 struct CappedTransfer {
-  explicit CappedTransfer(std::size_t max_body_bytes) : max_bytes(max_body_bytes) {}
+  // `handle` is the transfer's own: its announced body length is read when the body starts.
+  CappedTransfer(CURL* handle, std::size_t max_body_bytes) : handle(handle), max_bytes(max_body_bytes) {}
 
+  CURL* handle;
   std::size_t max_bytes;
   std::string body;
   bool too_large = false;
@@ -41,6 +45,13 @@ inline std::size_t collect_capped_body(char* data, std::size_t size, std::size_t
   if (transfer.body.size() + bytes > transfer.max_bytes) {
     transfer.too_large = true;
     return 0;
+  }
+  if (transfer.body.empty()) {
+    curl_off_t announced = -1;
+    curl_easy_getinfo(transfer.handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced);
+    if (announced > 0 && static_cast<std::uint64_t>(announced) <= transfer.max_bytes) {
+      transfer.body.reserve(static_cast<std::size_t>(announced));
+    }
   }
   transfer.body.append(data, bytes);
   return bytes;

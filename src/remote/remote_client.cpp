@@ -118,6 +118,10 @@ HeaderList request_headers(const AppConfig& config, const RemoteRequest& request
   return headers;
 }
 
+// Bytes read from the connection per call of the body sink: libcurl's default of 16 KiB costs a
+// large document (shared documents reach 128 MiB) thousands of calls and reads.
+constexpr long kReceiveBufferBytes = 512L * 1024;
+
 // Timeout, TLS switch, protocols and the capped body sink.
 void apply_transfer_options(CURL* handle, const AppConfig& config, CappedTransfer& transfer) {
   const auto timeout = std::min<std::uint64_t>(config.remote.timeout_ms, std::numeric_limits<long>::max());
@@ -127,6 +131,7 @@ void apply_transfer_options(CURL* handle, const AppConfig& config, CappedTransfe
   curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, transfer.error_text);
   curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, collect_capped_body);
   curl_easy_setopt(handle, CURLOPT_WRITEDATA, &transfer);
+  curl_easy_setopt(handle, CURLOPT_BUFFERSIZE, kReceiveBufferBytes);
   // A reply that announces more than the cap is refused before its body is read.
   curl_easy_setopt(handle, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(transfer.max_bytes));
   if (!config.remote.verify_tls) {
@@ -214,7 +219,7 @@ Result<RemoteReply> send_remote_request(const AppConfig& config, const RemoteReq
   const std::string proxy = configured_proxy(config);
   const std::string url = request_url(config, request);
   const HeaderList headers = request_headers(config, request);
-  CappedTransfer transfer(request.max_reply_bytes);
+  CappedTransfer transfer(handle, request.max_reply_bytes);
   curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
   curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headers.get());
   apply_transfer_options(handle, config, transfer);

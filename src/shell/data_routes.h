@@ -1,12 +1,15 @@
 // Addresses of the application's origin that the back end answers instead of the embedded files:
 // bulk data a page fetches as bytes (a document for the annotation page) rather than receiving it
-// as JSON through the page bridge. Platform-neutral; the window backend calls find_data_route for
-// every scheme request and finishes the request when the route answers.
+// as JSON through the page bridge. Platform-neutral; the window backend calls serve_data_route for
+// every scheme request and finishes the request when the route answers, and the shell tells the
+// routes when a window has gone, so that what a route keeps for a window lives no longer.
 #pragma once
 
 #include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace brenlo::shell {
 
@@ -14,23 +17,46 @@ struct DataReply {
   int status = 200;
   std::string content_type;
   std::string body;
+  std::vector<std::pair<std::string, std::string>> headers;  // sent besides Content-Type and Content-Length
 };
 
 // Called exactly once, from any thread; the backend carries the reply to the main thread.
 using DataAnswer = std::function<void(DataReply)>;
 
+struct DataRequest {
+  std::string rest;          // the path after the route's prefix (query and fragment removed)
+  std::string caller_label;  // the window that asked
+  std::string range;         // the request's "Range" header, empty when it has none
+};
+
 struct DataRoute {
   std::string path_prefix;   // e.g. "/dataapi/document/"
   std::string label_prefix;  // only windows whose label starts with this may ask; others get 403
-  // Gets the path after the prefix (query and fragment removed) and answers through `answer`.
-  std::function<void(std::string_view rest, DataAnswer answer)> serve;
+  // Answers one request through `answer`. Runs on the main thread.
+  std::function<void(DataRequest request, DataAnswer answer)> serve;
+  // Optional: the window `label` has gone; drop whatever the route keeps for it. Main thread.
+  std::function<void(std::string_view label)> window_gone;
 };
 
 // Adds a route. Call on the main thread before the first window loads a page.
 void add_data_route(DataRoute route);
 
-// Answers the request for `path` made by the window `caller_label` when a route owns the path, and
-// says whether one did. A caller outside the route's windows gets 403 without the route being run.
-bool serve_data_route(std::string_view path, std::string_view caller_label, DataAnswer answer);
+// Answers the request for `path` made by the window `caller_label` (with the request's "Range"
+// header, or empty) when a route owns the path, and says whether one did. A caller outside the
+// route's windows gets 403 without the route being run.
+bool serve_data_route(std::string_view path, std::string_view caller_label, std::string_view range,
+                      DataAnswer answer);
+
+// Tells every route whose windows the label belongs to that the window has gone.
+void forget_data_of_window(std::string_view label);
+
+// The reply to a request for `bytes` (a whole document) with the "Range" header `range`:
+// - one satisfiable range "bytes=<first>-<last>", "bytes=<first>-" or "bytes=-<suffix length>":
+//   206 with those bytes (a last position past the end stops at the end) and
+//   "Content-Range: bytes <first>-<last>/<length>";
+// - a first position at or past the end (or an empty document): 416 with "Content-Range: bytes */<length>";
+// - no header, or one this does not read (another unit, several ranges, no digits): 200 with every byte.
+// Every reply carries "Accept-Ranges: bytes".
+DataReply byte_range_reply(std::string_view bytes, std::string_view range, std::string content_type);
 
 }  // namespace brenlo::shell

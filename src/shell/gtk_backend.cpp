@@ -113,9 +113,12 @@ void finish_scheme_request(WebKitURISchemeRequest* request, AppResponse response
   webkit_uri_scheme_response_set_status(reply, response.status, soup_status_get_phrase(response.status));
   webkit_uri_scheme_response_set_content_type(reply,
                                               response.content_type.empty() ? "text/plain" : response.content_type.c_str());
-  if (!response.content_policy.empty()) {
+  if (!response.content_policy.empty() || !response.headers.empty()) {
     SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
-    soup_message_headers_append(headers, "Content-Security-Policy", response.content_policy.c_str());
+    if (!response.content_policy.empty()) {
+      soup_message_headers_append(headers, "Content-Security-Policy", response.content_policy.c_str());
+    }
+    for (const auto& [name, value] : response.headers) soup_message_headers_append(headers, name.c_str(), value.c_str());
     webkit_uri_scheme_response_set_http_headers(reply, headers);  // takes the headers
   }
   webkit_uri_scheme_request_finish_with_response(request, reply);
@@ -137,10 +140,13 @@ bool serve_from_data_route(WebKitURISchemeRequest* request) {
   const auto path = app_request_path(webkit_uri_scheme_request_get_uri(request));
   if (!path) return false;
   const std::string caller = label_of_view(webkit_uri_scheme_request_get_web_view(request));
+  SoupMessageHeaders* request_headers = webkit_uri_scheme_request_get_http_headers(request);
+  const char* range = request_headers != nullptr ? soup_message_headers_get_one(request_headers, "Range") : nullptr;
   g_object_ref(request);
-  const bool served = serve_data_route(*path, caller, [request](DataReply reply) {
+  const bool served = serve_data_route(*path, caller, range != nullptr ? range : "", [request](DataReply reply) {
     post_to_main_thread([request, reply = std::move(reply)]() mutable {
-      finish_scheme_request(request, {reply.status, std::move(reply.content_type), std::move(reply.body), {}});
+      finish_scheme_request(request, {reply.status, std::move(reply.content_type), std::move(reply.body), {},
+                                      std::move(reply.headers)});
       g_object_unref(request);
     });
   });

@@ -4,6 +4,8 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "shell/embedded_table.h"
 
@@ -14,6 +16,7 @@ struct AppResponse {
   std::string content_type;    // by the file's extension
   std::string body;
   std::string content_policy;  // set for HTML pages only
+  std::vector<std::pair<std::string, std::string>> headers;  // any other response headers
 };
 
 // Answers a request for `url` (an application address; query and fragment are ignored). An HTML

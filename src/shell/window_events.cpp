@@ -1,6 +1,7 @@
 #include "shell/window_events.h"
 
 #include "shell/backend.h"
+#include "shell/data_routes.h"
 #include "shell/page_delivery.h"
 #include "shell/page_protocol.h"
 #include "shell/shell_state.h"
@@ -24,6 +25,7 @@ void handle_close_request(std::string_view label) {
 
 void handle_window_destroyed(std::string_view label) {
   drop_window_listeners(shell_state().events, label);
+  forget_data_of_window(label);
   emit_event(kDestroyedEvent, Json(std::string(label)), label);
 }
 

@@ -23,7 +23,8 @@ void emit_event(std::string_view event, const Json& payload, std::optional<std::
 // destroyed now.
 void handle_close_request(std::string_view label);
 
-// The window is gone: its page's listeners are dropped and the watchers of its label told.
+// The window is gone: its page's listeners and what the data routes keep for it are dropped, and
+// the watchers of its label told.
 void handle_window_destroyed(std::string_view label);
 
 // The window's page was replaced (navigation or reload): its old listeners are dropped.

@@ -5,11 +5,13 @@
 
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <map>
 #include <mutex>
 #include <sstream>
 #include <thread>
 
+#include "commands/annotation_documents.h"
 #include "config/app_config.h"
 #include "path_guard/path_guard.h"
 #include "remote/remote_client.h"
@@ -182,6 +184,76 @@ TEST_F(SharedTransfer, BytesAnswerEveryByteAsANumber) {
     ASSERT_TRUE(answer.ok) << answer.error_text();
     EXPECT_EQ(answer.value, expected);
   }
+}
+
+// Waits for the window's document as the annotation route gets it.
+Result<DocumentBytes> window_document(std::string_view label, std::int64_t doc_id) {
+  auto promise = std::make_shared<std::promise<Result<DocumentBytes>>>();
+  auto future = promise->get_future();
+  read_window_document(label, doc_id, [promise](Result<DocumentBytes> bytes) { promise->set_value(std::move(bytes)); });
+  return future.get();
+}
+
+std::size_t document_requests(const RemoteDouble& service) {
+  const auto requests = service.requests();
+  return static_cast<std::size_t>(std::ranges::count_if(requests, [](const auto& request) { return request.path == kDocumentPath; }));
+}
+
+TEST_F(SharedTransfer, AWindowsDocumentIsDownloadedOnceAndKeptUntilTheWindowGoes) {
+  std::string body;
+  for (int round = 0; round < 3000; ++round) {
+    for (int value = 0; value < 256; ++value) body += static_cast<char>(value);
+  }
+  service_.reply("GET", kDocumentPath, {200, body, "application/pdf", std::chrono::milliseconds(50)});
+  // Two readers asking while the download runs share it.
+  auto early = std::async(std::launch::async, [] { return window_document("pdfannot-kept", 7); });
+  const auto first = window_document("pdfannot-kept", 7);
+  const auto second = early.get();
+  ASSERT_TRUE(first) << render_app_error(first.error());
+  ASSERT_TRUE(second);
+  EXPECT_EQ(**first, body);
+  EXPECT_EQ(first->get(), second->get());
+  EXPECT_EQ(document_requests(service_), 1u);
+
+  ASSERT_TRUE(window_document("pdfannot-kept", 7));
+  EXPECT_EQ(document_requests(service_), 1u);
+  ASSERT_TRUE(window_document("pdfannot-other", 7));  // another window keeps its own
+  EXPECT_EQ(document_requests(service_), 2u);
+
+  forget_window_document("pdfannot-kept");
+  const auto again = window_document("pdfannot-kept", 7);
+  ASSERT_TRUE(again);
+  EXPECT_EQ(**again, body);
+  EXPECT_EQ(document_requests(service_), 3u);
+  EXPECT_EQ(**first, body);  // a reader's copy outlives the window's
+  forget_window_document("pdfannot-kept");
+  forget_window_document("pdfannot-other");
+}
+
+TEST_F(SharedTransfer, AFailedOrCutDownloadOfAWindowsDocumentIsAnErrorAndNotKept) {
+  service_.reply("GET", kDocumentPath, {500, "boom", "text/plain"});
+  const auto refused = window_document("pdfannot-failing", 7);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(render_app_error(refused.error()), "内部错误：远程请求失败（500）：boom");
+
+  // The reply announces more than it sends before the connection ends.
+  service_.set_control("/api/v1/projects/cut/", [](const httplib::Request&, httplib::Response& response) {
+    response.set_content_provider(1000, "application/pdf", [](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+      if (offset > 0) return false;
+      return sink.write(std::string(100, 'x').data(), 100);
+    });
+  });
+  configure(service_.base_url(), "cut");
+  const auto cut = window_document("pdfannot-failing", 7);
+  ASSERT_FALSE(cut);
+  EXPECT_TRUE(render_app_error(cut.error()).starts_with("内部错误：读取响应失败：")) << render_app_error(cut.error());
+
+  configure(service_.base_url());
+  service_.reply("GET", kDocumentPath, {200, "%PDF-1.4", "application/pdf"});
+  const auto downloaded = window_document("pdfannot-failing", 7);
+  ASSERT_TRUE(downloaded);
+  EXPECT_EQ(**downloaded, "%PDF-1.4");
+  forget_window_document("pdfannot-failing");
 }
 
 TEST_F(SharedTransfer, DocumentIdsAreSentInDecimalUnchanged) {

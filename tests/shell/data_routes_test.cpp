@@ -1,41 +1,98 @@
 // Routes of the application's origin answered by the back end: only the windows a route names may
-// use it, and only paths under its prefix reach it.
+// use it, only paths under its prefix reach it, and a document is answered in the byte range asked.
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "shell/data_routes.h"
 
 namespace brenlo::shell {
 namespace {
 
+std::string header_of(const DataReply& reply, std::string_view name) {
+  for (const auto& [key, value] : reply.headers) {
+    if (key == name) return value;
+  }
+  return "(none)";
+}
+
 TEST(DataRoutes, ServesItsOwnWindowsAndRefusesTheOthers) {
-  std::string seen;
-  add_data_route({"/test-route/", "viewer-", [&seen](std::string_view rest, DataAnswer answer) {
-                    seen = std::string(rest);
-                    answer({200, "application/pdf", "bytes"});
-                  }});
+  std::optional<DataRequest> seen;
+  std::vector<std::string> gone;
+  add_data_route({"/test-route/", "viewer-",
+                  [&seen](DataRequest request, DataAnswer answer) {
+                    seen = std::move(request);
+                    answer({200, "application/pdf", "bytes", {}});
+                  },
+                  [&gone](std::string_view label) { gone.emplace_back(label); }});
   std::optional<DataReply> reply;
   const auto keep = [&reply](DataReply answered) { reply = std::move(answered); };
 
-  EXPECT_TRUE(serve_data_route("/test-route/42", "viewer-42", keep));
-  EXPECT_EQ(seen, "42");
+  EXPECT_TRUE(serve_data_route("/test-route/42", "viewer-42", "bytes=0-9", keep));
+  ASSERT_TRUE(seen);
+  EXPECT_EQ(seen->rest, "42");
+  EXPECT_EQ(seen->caller_label, "viewer-42");
+  EXPECT_EQ(seen->range, "bytes=0-9");
   ASSERT_TRUE(reply);
   EXPECT_EQ(reply->status, 200);
   EXPECT_EQ(reply->body, "bytes");
 
-  seen.clear();
+  seen.reset();
   reply.reset();
-  EXPECT_TRUE(serve_data_route("/test-route/42", "main", keep));
+  EXPECT_TRUE(serve_data_route("/test-route/42", "main", "", keep));
   ASSERT_TRUE(reply);
   EXPECT_EQ(reply->status, 403);
-  EXPECT_TRUE(seen.empty());
+  EXPECT_FALSE(seen);
 
   reply.reset();
-  EXPECT_FALSE(serve_data_route("/index.html", "viewer-42", keep));
-  EXPECT_FALSE(serve_data_route("/test-route", "viewer-42", keep));
+  EXPECT_FALSE(serve_data_route("/index.html", "viewer-42", "", keep));
+  EXPECT_FALSE(serve_data_route("/test-route", "viewer-42", "", keep));
   EXPECT_FALSE(reply);
+
+  // Only the routes of the window's kind hear that it has gone.
+  forget_data_of_window("main");
+  forget_data_of_window("viewer-42");
+  EXPECT_EQ(gone, std::vector<std::string>{"viewer-42"});
+}
+
+TEST(DataRoutes, AnswersTheByteRangeAsked) {
+  const std::string bytes("0123456789", 10);
+  struct Case {
+    std::string range;
+    int status;
+    std::string body;
+    std::string content_range;
+  };
+  const std::vector<Case> cases = {
+      {"", 200, bytes, "(none)"},
+      {"bytes=0-3", 206, "0123", "bytes 0-3/10"},
+      {"bytes=4-4", 206, "4", "bytes 4-4/10"},
+      {"bytes=7-", 206, "789", "bytes 7-9/10"},
+      {"bytes=8-400", 206, "89", "bytes 8-9/10"},  // a last position past the end stops at the end
+      {"bytes=-3", 206, "789", "bytes 7-9/10"},
+      {"bytes=-30", 206, bytes, "bytes 0-9/10"},
+      {"bytes=10-12", 416, "", "bytes */10"},
+      {"bytes=-0", 416, "", "bytes */10"},
+      // Forms this route does not read are answered with the whole document.
+      {"bytes=0-1,4-5", 200, bytes, "(none)"},
+      {"items=0-3", 200, bytes, "(none)"},
+      {"bytes=5-2", 200, bytes, "(none)"},
+      {"bytes=a-3", 200, bytes, "(none)"},
+      {"bytes=-", 200, bytes, "(none)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.range);
+    const DataReply reply = byte_range_reply(bytes, c.range, "application/pdf");
+    EXPECT_EQ(reply.status, c.status);
+    EXPECT_EQ(reply.body, c.body);
+    EXPECT_EQ(header_of(reply, "Content-Range"), c.content_range);
+    EXPECT_EQ(header_of(reply, "Accept-Ranges"), "bytes");
+  }
+  const DataReply empty = byte_range_reply("", "bytes=0-3", "application/pdf");
+  EXPECT_EQ(empty.status, 416);
+  EXPECT_EQ(header_of(empty, "Content-Range"), "bytes */0");
 }
 
 }  // namespace

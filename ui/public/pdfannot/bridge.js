@@ -12,24 +12,31 @@
   const FLUSHED_EVENT = "brenlo:annotations-flushed";
   const THEME_EVENT = "brenlo:theme-changed";
 
-  // The document's bytes come from the program's own origin as a binary reply.
-  async function downloadPdf(docId) {
-    const response = await fetch(`/dataapi/document/${encodeURIComponent(docId)}`);
+  // The document's bytes come from the program's own origin as binary replies: the whole of it,
+  // or the byte ranges [begin, end) the PDF reader asks for.
+  const documentUrl = (docId) => `/dataapi/document/${encodeURIComponent(docId)}`;
+
+  async function loadWholePdf(docId) {
+    const response = await fetch(documentUrl(docId));
     if (!response.ok) throw new Error((await response.text()) || `HTTP ${response.status}`);
     return new Uint8Array(await response.arrayBuffer());
   }
 
-  // The page's own document is asked for at once: the back end fetches it from the service while
-  // the page's module loads and its PDF worker starts. The first request for it takes this
-  // download; a retry downloads anew.
-  let prefetched = pageDocId ? downloadPdf(pageDocId) : null;
-  if (prefetched) prefetched.catch(() => {});
+  const pdfRange = (id, begin, end) =>
+    fetch(documentUrl(String(id || pageDocId)), { headers: { Range: `bytes=${begin}-${end - 1}` }, cache: "no-store" });
 
-  function loadPdfBytes(id) {
+  // The first bytes of the page's own document are asked for at once: the back end fetches the
+  // document from the service while the page's module loads and its PDF worker starts. The first
+  // request for the head takes this reply; a retry asks anew.
+  const HEAD_BYTES = 1048576;
+  let prefetchedHead = pageDocId ? pdfRange(pageDocId, 0, HEAD_BYTES) : null;
+  if (prefetchedHead) prefetchedHead.catch(() => {});
+
+  function pdfHead(id) {
     const docId = String(id || pageDocId);
-    const early = docId === pageDocId ? prefetched : null;
-    prefetched = null;
-    return early || downloadPdf(docId);
+    const early = docId === pageDocId ? prefetchedHead : null;
+    prefetchedHead = null;
+    return early || pdfRange(docId, 0, HEAD_BYTES);
   }
 
   const windowCommand = (name) => {
@@ -63,7 +70,9 @@
   }
 
   const transport = Object.freeze({
-    loadPdfBytes,
+    loadPdfBytes: (id) => loadWholePdf(String(id || pageDocId)),
+    pdfHead,
+    pdfRange,
     loadAnnotations: ({ furl, filename } = {}) =>
       shell.invoke("shared_annot_load", { furl: furl || "", filename: filename || "" }),
     saveAnnotations: ({ furl, filename, annotations } = {}) =>

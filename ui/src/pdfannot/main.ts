@@ -64,6 +64,11 @@ const viewer = new PdfViewer(byId("viewer"), byId("pages"), byId("thumbnails"), 
     wrappers.forEach((wrapper, index) => tools.ensureLayer(wrapper, index + 1));
     redrawLayers(undefined);
   },
+  onDocumentLost: (error) => {
+    console.error("[viewer] PDF 读取中断:", error);
+    setControlsEnabled(false);
+    showLoadError(error);
+  },
 });
 
 const tools = new AnnotationTools({
@@ -233,18 +238,20 @@ async function start(): Promise<void> {
     if (DESKTOP && !bridge) throw new Error("未检测到桌面端传输适配器（window.__BRENLO_PDF_TRANSPORT__）");
     // pdf.js's worker starts while the bytes are still on their way.
     viewer.startWorker();
-    const bytes = await transport.loadPdf(source, (fraction) => (fill.style.width = `${Math.round(fraction * 100)}%`));
+    const pdf = await transport.loadPdf(source, (fraction) => (fill.style.width = `${Math.round(fraction * 100)}%`));
     persistence.reset();
     persistence.loading = true;
-    pdfSample = samplePdf(bytes);
+    // Taken before the viewer takes the document's head over; a longer sample is read beside the first page.
+    const sampling = samplePdf(pdf);
     info = null;
     store.clear();
     listFilter = "";
     byId<HTMLInputElement>("list-filter").value = "";
-    await viewer.open(bytes);
+    await viewer.open(pdf);
     byId("placeholder").hidden = true;
     byId("page-count").textContent = String(viewer.pageCount);
     setControlsEnabled(true);
+    pdfSample = await sampling;
     info = await describePdf(source.name, pdfSample, viewer.pageCount);
   } catch (error) {
     persistence.loading = false;

@@ -1,5 +1,6 @@
 // How the page reaches its document and the service: through the desktop bridge script when the
 // page runs in an annotation window, else with plain requests to its own origin.
+import { openRangedPdf, wholePdf, type PdfBytes } from "./pdfBytes";
 
 export interface SavePayload {
   furl: string;
@@ -25,6 +26,10 @@ export interface WindowControls {
 /** The object the bridge script installs as window.__BRENLO_PDF_TRANSPORT__. */
 export interface DesktopBridge {
   loadPdfBytes(id: string): Promise<Uint8Array>;
+  /** The reply to the request for the document's first bytes (asked for early, when the page started). */
+  pdfHead(id: string): Promise<Response>;
+  /** The reply to the request for bytes [begin, end) of the document. */
+  pdfRange(id: string, begin: number, end: number): Promise<Response>;
   loadAnnotations(request: { furl: string; filename: string }): Promise<unknown>;
   saveAnnotations(payload: SavePayload): Promise<unknown>;
   exportAnnotations(request: { filename: string; content: string }): Promise<string | null>;
@@ -41,7 +46,7 @@ export interface PdfSource {
 
 export interface PdfTransport {
   readonly desktop: boolean;
-  loadPdf(source: PdfSource, onProgress: (fraction: number) => void): Promise<Uint8Array>;
+  loadPdf(source: PdfSource, onProgress: (fraction: number) => void): Promise<PdfBytes>;
   /** Null when nothing is stored. Throws the reason when the reply cannot be used. */
   loadAnnotations(request: { furl: string; filename: string }): Promise<StoredAnnotations | null>;
   saveAnnotations(payload: SavePayload): Promise<void>;
@@ -75,9 +80,11 @@ export function desktopTransport(bridge: DesktopBridge): PdfTransport {
   return {
     desktop: true,
     loadPdf: async (source, onProgress) => {
-      const bytes = await bridge.loadPdfBytes(source.docId ?? "");
+      // The reader takes the ranges it needs while the rest of the document follows.
+      const id = source.docId ?? "";
+      const pdf = await openRangedPdf(bridge.pdfHead(id), (begin, end) => bridge.pdfRange(id, begin, end));
       onProgress(1);
-      return bytes;
+      return pdf;
     },
     loadAnnotations: async (request) => readStored(await bridge.loadAnnotations(request)),
     saveAnnotations: async (payload) => {
@@ -106,7 +113,7 @@ async function postJson(path: string, body: unknown): Promise<Response> {
   return response;
 }
 
-async function readWithProgress(response: Response, onProgress: (fraction: number) => void): Promise<Uint8Array> {
+async function readWithProgress(response: Response, onProgress: (fraction: number) => void): Promise<Uint8Array<ArrayBuffer>> {
   const total = Number(response.headers.get("Content-Length") ?? 0);
   if (!response.body || !(total > 0)) return new Uint8Array(await response.arrayBuffer());
   const reader = response.body.getReader();
@@ -134,7 +141,7 @@ export function fetchTransport(): PdfTransport {
     loadPdf: async (source, onProgress) => {
       const response = await fetch(source.url);
       if (!response.ok) throw new Error(`HTTP ${response.status} ${response.statusText}`);
-      return readWithProgress(response, onProgress);
+      return wholePdf(await readWithProgress(response, onProgress));
     },
     loadAnnotations: async (request) => {
       const text = (await (await postJson("/dataapi/pdfannot", request)).text()).trim();

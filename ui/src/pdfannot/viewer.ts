@@ -1,7 +1,8 @@
 // The PDF viewer: pages laid out one under another at the zoom, only the pages near the current
 // one rendered (canvas and selectable text), thumbnails, navigation and zoom.
-import { GlobalWorkerOptions, PDFWorker, RenderingCancelledException, TextLayer, getDocument } from "pdfjs-dist";
+import { GlobalWorkerOptions, PDFDataRangeTransport, PDFWorker, RenderingCancelledException, TextLayer, getDocument } from "pdfjs-dist";
 import type { PDFDocumentProxy, PDFPageProxy, RenderTask } from "pdfjs-dist";
+import { isWhole, type PdfBytes } from "./pdfBytes";
 
 export const PAGE_GAP = 20;
 export const RENDER_RADIUS = 2;
@@ -10,6 +11,11 @@ export const ZOOM_MIN = 0.25;
 export const ZOOM_MAX = 5;
 export const ZOOM_STEP = 0.25;
 export const DEFAULT_ZOOM = 1.5;
+/** The unit pdf.js asks a ranged document for; after the first page it fetches the rest in such units. */
+export const RANGE_CHUNK_BYTES = 1048576;
+
+/** Where the page's first scripts leave the pdf.js worker they started. */
+const EARLY_WORKER_GLOBAL = "__BRENLO_PDF_WORKER__";
 
 // The worker, character maps and standard fonts lie beside the page.
 GlobalWorkerOptions.workerSrc = new URL("./pdf.worker.min.mjs", document.baseURI).href;
@@ -36,6 +42,38 @@ export interface ViewerEvents {
   onLayout(wrappers: readonly HTMLDivElement[]): void;
   /** A page's canvas and text layer are in place. */
   onPageRendered?(page: number): void;
+  /** A range of the open document could not be read: the document was closed, being incomplete. */
+  onDocumentLost(error: unknown): void;
+}
+
+// Hands pdf.js the ranges it asks for; a failed read is reported once instead of leaving pdf.js
+// waiting for bytes that will not come.
+class RangeTransport extends PDFDataRangeTransport {
+  private ended = false;
+
+  constructor(
+    private readonly pdf: PdfBytes,
+    private readonly onFailure: (error: unknown) => void,
+  ) {
+    super(pdf.length, pdf.head, true);
+  }
+
+  override requestDataRange(begin: number, end: number): void {
+    this.pdf.read(begin, end).then(
+      (bytes) => {
+        if (!this.ended) this.onDataRange(begin, bytes);
+      },
+      (error: unknown) => {
+        if (this.ended) return;
+        this.ended = true;
+        this.onFailure(error);
+      },
+    );
+  }
+
+  override abort(): void {
+    this.ended = true;
+  }
 }
 
 export class PdfViewer {
@@ -77,38 +115,71 @@ export class PdfViewer {
     return this.slots.filter((slot) => slot.canvas !== null).length;
   }
 
-  /** Starts pdf.js's worker (once), so that opening a document need not wait for it. */
+  /** Starts pdf.js's worker (once), or takes the one the page started early, so that opening a document need not wait for it. */
   startWorker(): PDFWorker {
-    this.worker ??= new PDFWorker();
+    const early: unknown = Reflect.get(window, EARLY_WORKER_GLOBAL);
+    this.worker ??= early instanceof Worker ? PDFWorker.create({ port: early }) : new PDFWorker();
     return this.worker;
   }
 
-  /** Shows a document. pdf.js takes `bytes` over: the caller must not use them afterwards. */
-  async open(bytes: Uint8Array): Promise<void> {
-    this.releaseAll();
-    this.generation += 1;
-    if (this.doc) await this.doc.destroy();
-    this.pages.clear();
-    this.pagesHost.replaceChildren();
-    this.thumbnailsHost.replaceChildren();
-    this.slots = [];
-    this.currentPage = 1;
-    this.doc = await getDocument({
-      data: bytes,
+  /**
+   * Shows a document: whole, or read in ranges while its first page renders and the rest follows.
+   * pdf.js takes the head of `pdf` over: the caller must not use it afterwards. Fails when a range
+   * cannot be read before the first page is known; a later failure closes the document and is
+   * reported through onDocumentLost.
+   */
+  async open(pdf: PdfBytes): Promise<void> {
+    await this.close();
+    const generation = this.generation;
+    let failOpening: (error: unknown) => void = () => {};
+    const failed = new Promise<never>((_, reject) => (failOpening = reject));
+    let opened = false;
+    const lost = (error: unknown) => {
+      if (generation !== this.generation) return;
+      if (!opened) failOpening(error);
+      else void this.close().then(() => this.events.onDocumentLost(error));
+    };
+    const source = isWhole(pdf)
+      ? { data: pdf.head }
+      : { range: new RangeTransport(pdf, lost), rangeChunkSize: RANGE_CHUNK_BYTES, disableStream: true };
+    const task = getDocument({
+      ...source,
       worker: this.startWorker(),
       cMapUrl: new URL("./cmaps/", document.baseURI).href,
       cMapPacked: true,
       standardFontDataUrl: new URL("./standard_fonts/", document.baseURI).href,
       isEvalSupported: false,
-    }).promise;
-    const first = await this.page(1);
+    });
+    let first: PDFPageProxy;
+    try {
+      this.doc = await Promise.race([task.promise, failed]);
+      first = await Promise.race([this.page(1), failed]);
+    } catch (error) {
+      this.doc = null;
+      void task.destroy();
+      throw error;
+    }
+    opened = true;
     const size = first.getViewport({ scale: 1 });
     this.sizes = Array.from({ length: this.doc.numPages }, () => ({ width: size.width, height: size.height }));
     this.layout();
     this.viewport.scrollTop = 0;
-    const generation = this.generation;
     // Thumbnails come after the first pages: they must not delay what the user looks at.
     void Promise.allSettled(this.update()).then(() => this.drawThumbnails(generation));
+  }
+
+  /** Closes the open document and removes its pages and thumbnails. */
+  async close(): Promise<void> {
+    this.releaseAll();
+    this.generation += 1;
+    const doc = this.doc;
+    this.doc = null;
+    this.pages.clear();
+    this.pagesHost.replaceChildren();
+    this.thumbnailsHost.replaceChildren();
+    this.slots = [];
+    this.currentPage = 1;
+    if (doc) await doc.destroy();
   }
 
   setZoom(zoom: number): boolean {
