@@ -20,7 +20,10 @@ function openTarget(target: LocationTarget): void {
 }
 
 export function useFollowLocation(): void {
-  const { search } = useLocation();
+  // The location's key as well as its query: after a cancelled switch puts the location back, a
+  // second visit to the same note may come before the page renders the location in between, and
+  // only the key then tells that it is a new visit to ask about.
+  const { search, key } = useLocation();
   const navigate = useNavigate();
   // The key and query string handled last; they outlive the page's visits with the store.
   const handled = useRef<{ key: string | null; search: string }>({ key: null, search: "" });
@@ -52,7 +55,7 @@ export function useFollowLocation(): void {
     return () => {
       current = false;
     };
-  }, [search, navigate]);
+  }, [search, key, navigate]);
 
   const path = useDocumentStore((state) => state.path);
   useEffect(() => {

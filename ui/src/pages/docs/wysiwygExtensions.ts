@@ -1,7 +1,7 @@
 // The WYSIWYG editor's schema and behaviour: the basic nodes and marks, images, tables, task
 // lists and highlighted code blocks, with Markdown as the stored form.
 import { Node, type AnyExtension, type Attributes } from "@tiptap/core";
-import CodeBlockLowlight from "@tiptap/extension-code-block-lowlight";
+import BaseCodeBlock from "@tiptap/extension-code-block";
 import Image from "@tiptap/extension-image";
 import { TaskItem, TaskList } from "@tiptap/extension-list";
 import { TableKit } from "@tiptap/extension-table";
@@ -11,6 +11,7 @@ import { common, createLowlight } from "lowlight";
 import { Markdown } from "tiptap-markdown";
 import type { Node as ProseNode } from "@tiptap/pm/model";
 import { codeBlockView } from "./codeBlockView";
+import { codeHighlightPlugin } from "./codeHighlight";
 import { RawFormulas } from "./rawFormulas";
 import { InlinePreviews } from "./wysiwygPreviews";
 
@@ -32,8 +33,9 @@ const PlainText = Node.create({
 });
 
 const lowlight = createLowlight(common);
+const HIGHLIGHT_FALLBACK_LANGUAGE = "plaintext";
 
-const CodeBlock = CodeBlockLowlight.extend({
+const CodeBlock = BaseCodeBlock.extend({
   // A block without a language stays without one in the Markdown; only highlighting falls back.
   addAttributes() {
     const inherited: Attributes = this.parent?.() ?? {};
@@ -42,7 +44,10 @@ const CodeBlock = CodeBlockLowlight.extend({
   addNodeView() {
     return codeBlockView;
   },
-}).configure({ lowlight, defaultLanguage: "plaintext", HTMLAttributes: { class: "codeblock-plain" } });
+  addProseMirrorPlugins() {
+    return [...(this.parent?.() ?? []), codeHighlightPlugin(this.name, lowlight, HIGHLIGHT_FALLBACK_LANGUAGE)];
+  },
+}).configure({ HTMLAttributes: { class: "codeblock-plain" } });
 
 export function wysiwygExtensions(): AnyExtension[] {
   return [

@@ -6,6 +6,7 @@ import type { Node as ProseNode } from "@tiptap/pm/model";
 import { Plugin, PluginKey, type EditorState, type Transaction } from "@tiptap/pm/state";
 import { Decoration, DecorationSet } from "@tiptap/pm/view";
 import katex from "katex";
+import { changedPositions, topLevelBlocksAt } from "./changedBlocks";
 import type { TextRange } from "./findMatches";
 import { findFormulas, findWikiLinks, type FormulaRange } from "./inlinePreviews";
 import { isDiagramLanguage } from "./diagramLanguages";
@@ -145,39 +146,17 @@ export function buildDecorations(state: EditorState): DecorationSet {
   return DecorationSet.create(state.doc, decorationsBetween(state.doc, 0, state.doc.content.size, selectionOf(state)));
 }
 
-/** The top-level block around `position` in `doc`, as [start, end). */
-function topLevelBlock(doc: ProseNode, position: number): TextRange {
-  const resolved = doc.resolve(Math.max(0, Math.min(position, doc.content.size)));
-  if (resolved.depth === 0) {
-    const after = resolved.nodeAfter;
-    return { from: position, to: position + (after?.nodeSize ?? 0) };
-  }
-  return { from: resolved.before(1), to: resolved.after(1) };
-}
-
 /**
  * The decorations after a transaction: the previous ones moved along, with the top-level blocks
- * that changed or that the old or new selection touches worked out again. A long note thus
- * costs per keystroke what its changed block costs, not what the whole note does.
+ * that changed or that the old or new selection touches worked out again.
  */
 function updateDecorations(transaction: Transaction, previous: DecorationSet, oldState: EditorState, state: EditorState): DecorationSet {
   const { doc, mapping } = transaction;
-  const positions: number[] = [];
-  mapping.maps.forEach((stepMap, index) => {
-    const after = mapping.slice(index + 1);
-    stepMap.forEach((_oldStart, _oldEnd, newStart, newEnd) => positions.push(after.map(newStart), after.map(newEnd)));
-  });
   const oldSelection = selectionOf(oldState);
-  positions.push(mapping.map(oldSelection.from), mapping.map(oldSelection.to), state.selection.from, state.selection.to);
-
-  const blocks = new Map<number, TextRange>();
-  for (const position of positions) {
-    const block = topLevelBlock(doc, position);
-    if (block.to > block.from) blocks.set(block.from, block);
-  }
-  let decorations = previous.map(mapping, doc);
   const selection = selectionOf(state);
-  for (const block of blocks.values()) {
+  const positions = [...changedPositions(transaction), mapping.map(oldSelection.from), mapping.map(oldSelection.to), selection.from, selection.to];
+  let decorations = previous.map(mapping, doc);
+  for (const block of topLevelBlocksAt(doc, positions)) {
     decorations = decorations.remove(decorations.find(block.from + 1, block.to - 1));
     decorations = decorations.add(doc, decorationsBetween(doc, block.from, block.to, selection));
   }
