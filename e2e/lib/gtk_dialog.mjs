@@ -25,9 +25,11 @@ export async function focusDialog(title) {
 
 // Types a whole path into the chooser's location and confirms it, again while the chooser stays
 // open: on a busy machine GTK may drop keys of a chooser still settling, or its location
-// completion may take the Return for itself.
+// completion may take the Return for itself. A chooser that took the path late, while the next
+// try was about to start, is gone by then: the keys are not sent to a window that no longer is.
 export async function choosePath(dialogId, path) {
   await waitFor(async () => {
+    if (!isShown(dialogId)) return true;
     xdotool("windowfocus", "--sync", dialogId);
     xdotool("key", "ctrl+l");
     xdotool("key", "ctrl+a");

@@ -1,6 +1,5 @@
 // Reading and working the page of the current window as a user would: its text, buttons and links
 // found by their label, and the labelled fields of the open dialog.
-import assert from "node:assert/strict";
 import { waitFor } from "./app.mjs";
 
 export const pageText = (app) => app.session.execute("return document.body.innerText");
@@ -38,11 +37,24 @@ export const dialogFieldId = (app, labelText) => app.session.execute(
    return label ? label.htmlFor : null;`,
   labelText);
 
-// Types into the input of the dialog that `labelText` labels, as the keyboard would.
+// Types into the input of the dialog that `labelText` labels, as the keyboard would, once the
+// dialog shows that field (a field that depends on an earlier choice is drawn after it).
 export async function typeInto(app, labelText, text) {
-  const id = await dialogFieldId(app, labelText);
-  assert.ok(id, `no field labelled "${labelText}"`);
+  const id = await waitFor(() => dialogFieldId(app, labelText), 15000, `a field labelled "${labelText}"`);
   const element = await app.session.find(`[id="${id}"]`);
   await app.session.call("POST", `/element/${element}/clear`, {});
   await app.session.call("POST", `/element/${element}/value`, { text });
+}
+
+// Clicks the element of `selector` until the keyboard focus is inside it. Keys sent before the
+// element has the focus (a page still settling moves it, a click may land on a cover) reach nothing.
+export async function focusInside(app, selector) {
+  await waitFor(async () => {
+    const focused = () => app.session.execute(
+      "const target = document.querySelector(arguments[0]); return document.hasFocus() && target !== null && target.contains(document.activeElement);",
+      selector);
+    if (await focused()) return true;
+    await app.session.click(await app.session.find(selector));
+    return focused();
+  }, 20000, `the keyboard focus in ${selector}`);
 }

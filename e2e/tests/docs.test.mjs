@@ -4,10 +4,12 @@
 // another note opens, Save As continues on the new file, and the PDF export holds the note's text.
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
-import { existsSync, mkdtempSync, readFileSync, statSync, writeFileSync } from "node:fs";
+import { existsSync, mkdtempSync, readFileSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { waitFor } from "../lib/app.mjs";
 import { choosePath, focusDialog } from "../lib/gtk_dialog.mjs";
+import { focusInside } from "../lib/page.mjs";
+import { waitForPrintedPdf } from "../lib/printed_pdf.mjs";
 
 const CONTROL = "\uE009";
 const END = "\uE010";
@@ -106,17 +108,14 @@ async function keys(app, ...sequence) {
   await app.session.call("DELETE", "/actions");
 }
 
-async function focusEditor(app, view) {
-  const element = await app.session.find(editorSelector(view));
-  await app.session.click(element);
-}
+const focusEditor = (app, view) => focusInside(app, editorSelector(view));
 
 const sourceText = (app) => app.session.execute(
   "return [...document.querySelectorAll('.cm-content .cm-line')].map((line) => line.textContent).join('\\n')");
 
 async function findCounter(app, query) {
   if (!(await app.session.execute("return Boolean(document.querySelector('[data-testid=find-bar]'))"))) await clickTool(app, '[data-tool="find"]');
-  const input = await app.session.find('[data-testid="find-bar"] input');
+  const input = await waitFor(() => app.session.find('[data-testid="find-bar"] input').catch(() => null), 15000, "the find bar");
   await app.session.call("POST", `/element/${input}/clear`, {});
   await app.session.call("POST", `/element/${input}/value`, { text: query });
   return (expected) => waitFor(async () => {
@@ -231,20 +230,13 @@ export default {
       await waitForState(app, { dialog: true }, "the dialog for the third note");
       await clickTool(app, '[data-answer="save"]');
       await waitForState(app, { name: "third.md", unsaved: false }, "the third note");
-      assert.equal(read(notes.other), "# Other\n!");
+      await waitFor(() => read(notes.other) === "# Other\n!", 20000, "the other note saved");
     }],
 
     ["export to PDF prints the note's text", async (app) => {
       await openNote(app, notes.other, "read");
       await clickTool(app, '[data-tool="exportPdf"]');
-      let size = -1;
-      // The file is complete once its size stops changing between two looks.
-      await waitFor(() => {
-        const now = existsSync(printedPdf) ? statSync(printedPdf).size : -1;
-        const settled = now > 0 && now === size;
-        size = now;
-        return settled;
-      }, 30000, "the printed PDF");
+      await waitForPrintedPdf(printedPdf);
       const text = execFileSync("pdftotext", [printedPdf, "-"], { encoding: "utf8" });
       assert.match(text, /Other/);
       assert.match(text, /other\.md/);

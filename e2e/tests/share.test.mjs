@@ -85,8 +85,10 @@ export default {
       const before = await app.session.url();
       await clickSelector(app, "tr[data-doc-id='1'] .share-doc-name");
       await choosePath(await focusDialog("保存共享文档"), target);
-      await waitFor(() => app.session.execute("return document.querySelector('[role=status]')?.textContent"), 20000, "the status line");
-      assert.equal(await app.session.execute("return document.querySelector('[role=status]').textContent"), `已保存到：${target}`);
+      const status = () => app.session.execute("return document.querySelector('[role=status]')?.textContent ?? null");
+      let shown;
+      await waitFor(async () => (shown = await status()) === `已保存到：${target}`, 20000, "the saved status")
+        .catch(() => assert.equal(shown, `已保存到：${target}`));
       assert.equal(readFileSync(target, "utf8"), "shared bytes");
       assert.equal(await app.session.url(), before);
       await waitFor(() => app.openedUrls().some((opened) => opened.endsWith("saved.pdf")), 15000, "the saved file opened");
