@@ -82,7 +82,9 @@ async function openNote(app, path, view = "wysiwyg") {
 }
 
 async function setView(app, view) {
-  await app.session.execute(`document.querySelector('[data-mode="' + arguments[0] + '"]').click()`, view);
+  await waitFor(() => app.session.execute(
+    `const button = document.querySelector('[data-mode="' + arguments[0] + '"]'); if (button) button.click(); return Boolean(button);`, view),
+  20000, `the ${view} view's button`);
   await waitForState(app, { view }, `the ${view} view`);
   if (view !== "read") await waitFor(() => app.session.execute("return Boolean(document.querySelector(arguments[0]))", editorSelector(view)), 20000, `the ${view} editor`);
 }
