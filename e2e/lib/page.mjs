@@ -31,6 +31,11 @@ export async function click(app, label, { selector = "button, a", within = "body
   await waitFor(clickNow, 15000, `something to click labelled "${label}" in ${within}`);
 }
 
+// Clicks the element of `selector` once it is there and enabled.
+export const clickWhenEnabled = (app, selector) => waitFor(() => app.session.execute(
+  "const el = document.querySelector(arguments[0]); if (!el || el.disabled) return false; el.click(); return true;", selector),
+15000, `something enabled at ${selector}`);
+
 // The id of the input that `labelText` labels in the open dialog; null when there is none.
 export const dialogFieldId = (app, labelText) => app.session.execute(
   `const label = [...document.querySelectorAll('[role=dialog] label')].find((l) => l.textContent.trim() === arguments[0]);

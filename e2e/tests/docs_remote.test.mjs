@@ -3,7 +3,7 @@
 // once the service is back the draft syncs from the data settings.
 import assert from "node:assert/strict";
 import { waitFor } from "../lib/app.mjs";
-import { click, focusInside, waitForText } from "../lib/page.mjs";
+import { click, clickWhenEnabled, focusInside, waitForText } from "../lib/page.mjs";
 import { RemoteDouble } from "../lib/remote_double.mjs";
 
 const CONTROL = "\uE009";
@@ -59,7 +59,7 @@ export default {
       await app.inWindow("main");
       await app.session.execute("location.hash = arguments[0]", `#/docs?${new URLSearchParams({ file: "notes/r.md", src: "remote" })}`);
       await waitFor(() => app.session.execute("return document.querySelector('[data-testid=doc-name]')?.textContent === 'r.md'"), 20000, "the remote note");
-      await app.session.execute("document.querySelector('[data-mode=source]').click()");
+      await clickWhenEnabled(app, "[data-mode=source]");
       await waitFor(() => app.session.execute("return document.querySelector('.cm-content')?.textContent === '# Remote'"), 20000, "the note in the source editor");
       await typeAtEnd(app, "!");
       await save(app);

@@ -5,7 +5,7 @@ import assert from "node:assert/strict";
 import { isDeepStrictEqual } from "node:util";
 import { waitFor } from "../lib/app.mjs";
 import { chooseMenuItem, dialogText, openContextMenu, openFolder, pressEscape, rowSelector, shownDialogText, submitName, waitForDialogClosed, waitForRow } from "../lib/file_tree.mjs";
-import { focusInside, waitForText } from "../lib/page.mjs";
+import { clickWhenEnabled, focusInside, waitForText } from "../lib/page.mjs";
 import { onlineConfig, RemoteDouble, writableProjectReplies } from "../lib/remote_double.mjs";
 
 const CONTROL = "\uE009";
@@ -51,7 +51,7 @@ export default {
 
       await app.session.click(await app.session.find(rowSelector("sub/Note.md")));
       await waitFor(() => app.session.execute("return document.querySelector('[data-testid=doc-name]')?.textContent === 'Note.md'"), 20000, "the pending note open");
-      await app.session.execute("document.querySelector('[data-mode=source]').click()");
+      await clickWhenEnabled(app, "[data-mode=source]");
       await waitFor(() => app.session.find(".cm-content").catch(() => null), 20000, "the source editor");
       assert.equal(await app.session.execute("return document.querySelector('.cm-content').textContent"), "");
 
