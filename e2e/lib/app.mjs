@@ -3,7 +3,7 @@
 // the opener starts for http(s) and mailto addresses (it only writes the address to a file).
 // The stored configuration is given as a record, or as the file's exact text.
 import { execFileSync } from "node:child_process";
-import { chmodSync, existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { chmodSync, existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, readlinkSync, realpathSync, rmSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { availableParallelism, cpus, loadavg } from "node:os";
 import { Session, sleep, startDriver } from "./webdriver.mjs";
@@ -46,6 +46,23 @@ function descendants(pid) {
     return [];  // pgrep answers 1 when no process matches
   }
   return children.flatMap((child) => [child, ...descendants(child)]);
+}
+
+// The executable a process runs, or null once it is gone.
+function executableOf(pid) {
+  try {
+    return readlinkSync(`/proc/${pid}/exe`);
+  } catch {
+    return null;
+  }
+}
+
+function signal(pid, name) {
+  try {
+    process.kill(pid, name);
+  } catch {
+    // already gone
+  }
 }
 
 function isRunning(pid) {
@@ -104,25 +121,23 @@ export class App {
   }
 
   // The program and the web engine's processes write into the home until they end: this returns
-  // only once every one of them is gone.
+  // only once every one of them is gone. A program still running once the session has long ended
+  // is ended by signal, so that its windows do not stay on the display the next program shares.
   async #end() {
     const processes = descendants(this.driver.process.pid);
     await this.session.close();
-    try {
-      process.kill(this.driver.process.pid);
-    } catch {
-      // already gone
-    }
-    await waitFor(() => !processes.some(isRunning), 30000, "the program's processes to end").catch(() => {});
+    signal(this.driver.process.pid, "SIGTERM");
+    const ended = (what, timeoutMs) => waitFor(() => !processes.some(isRunning), timeoutMs, what).then(() => true, () => false);
+    if (await ended("the program's processes to end", 30000)) return;
+    processes.filter(isRunning).forEach((pid) => signal(pid, "SIGTERM"));
+    if (await ended("the program's processes to end on SIGTERM", 10000)) return;
+    processes.filter(isRunning).forEach((pid) => signal(pid, "SIGKILL"));
   }
 
   // The process id of the program under test (WebKitWebDriver starts it as its child), or null.
   programPid() {
-    try {
-      return Number(execFileSync("pgrep", ["-P", String(this.driver.process.pid), "-x", "brenlo-desktop"], { encoding: "utf8" }).trim().split("\n")[0]);
-    } catch {
-      return null;  // pgrep answers 1 when no process matches
-    }
+    const binary = realpathSync(this.launchArgs.binary);
+    return descendants(this.driver.process.pid).find((pid) => executableOf(pid) === binary) ?? null;
   }
 
   configFile() {
@@ -149,10 +164,14 @@ export class App {
     return existsSync(this.paths.opened) ? readFileSync(this.paths.opened, "utf8").split("\n").filter(Boolean) : [];
   }
 
-  // Waits until a window titled "Brenlo" of this size is on screen (the main window is shown by the
-  // start-up's timers; until then it is hidden).
+  // Waits until a window of this program titled "Brenlo" of this size is on screen (the main window
+  // is shown by the start-up's timers; until then it is hidden). Windows of other programs on the
+  // display do not count.
   async waitForShownWindow(width, height, timeoutMs = 30000) {
-    return waitFor(() => shownWindowSizes().includes(`${width}x${height}`), timeoutMs, `a shown ${width}x${height} window`);
+    return waitFor(() => {
+      const pid = this.programPid();
+      return shownWindows().some((window) => window.pid === pid && window.size === `${width}x${height}`);
+    }, timeoutMs, `a shown ${width}x${height} window of the program`);
   }
 
   // The WebDriver handle of the window with this label (waits for it to appear).
@@ -273,6 +292,3 @@ export function shownWindows() {
     }
   });
 }
-
-// Sizes ("WxH") of the windows titled "Brenlo" that are mapped on the display.
-export const shownWindowSizes = () => shownWindows().map((window) => window.size);

@@ -3,7 +3,7 @@ import { execFileSync } from "node:child_process";
 import { waitFor } from "./app.mjs";
 import { sleep } from "./webdriver.mjs";
 
-export const xdotool = (...args) => execFileSync("xdotool", args, { encoding: "utf8" }).trim();
+const xdotool = (...args) => execFileSync("xdotool", args, { encoding: "utf8" }).trim();
 
 // Waits for the chooser with this title and gives it the keyboard.
 export async function focusDialog(title) {
@@ -39,6 +39,16 @@ export async function choosePath(dialogId, path) {
     await sleep(2000);
     return !isShown(dialogId);
   }, 40000, `the chooser to take ${path}`);
+}
+
+// Cancels the chooser with Escape, again while it stays open: a chooser still settling drops keys.
+export async function cancelChooser(dialogId) {
+  await waitFor(async () => {
+    if (!isShown(dialogId)) return true;
+    xdotool("windowfocus", "--sync", dialogId);
+    xdotool("key", "Escape");
+    return waitFor(() => !isShown(dialogId), 2000, "the chooser to close").catch(() => false);
+  }, 20000, "the chooser to cancel");
 }
 
 function isShown(windowId) {

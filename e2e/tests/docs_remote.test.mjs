@@ -53,6 +53,7 @@ export default {
       config: { mode: "online", remote: { base_url: service.url, project_id: PROJECT, token: "e2e-token", timeout_ms: 10000, verify_tls: true } },
     };
   },
+  after: async () => service?.stop(),
   tests: [
     ["a save writes the remote note", async (app) => {
       await app.waitForShownWindow(1280, 800);
