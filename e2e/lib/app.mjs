@@ -57,20 +57,27 @@ function executableOf(pid) {
   }
 }
 
+// When the process `pid` started (clock ticks since boot), or null once it is gone. With its id it
+// names one process: an id that a process which has ended leaves free is soon taken by another.
+function startTimeOf(pid) {
+  try {
+    const stat = readFileSync(`/proc/${pid}/stat`, "utf8");
+    return stat.slice(stat.lastIndexOf(")") + 2).split(" ")[19];
+  } catch {
+    return null;
+  }
+}
+
+// The processes `pids`, each named by its id and start time.
+const processesOf = (pids) => pids.map((pid) => ({ pid, started: startTimeOf(pid) })).filter((known) => known.started !== null);
+
+const isRunning = (known) => startTimeOf(known.pid) === known.started;
+
 function signal(pid, name) {
   try {
     process.kill(pid, name);
   } catch {
     // already gone
-  }
-}
-
-function isRunning(pid) {
-  try {
-    process.kill(pid, 0);
-    return true;
-  } catch {
-    return false;
   }
 }
 
@@ -121,17 +128,20 @@ export class App {
   }
 
   // The program and the web engine's processes write into the home until they end: this returns
-  // only once every one of them is gone. A program still running once the session has long ended
-  // is ended by signal, so that its windows do not stay on the display the next program shares.
+  // only once every one of them is gone. The driver ends the program a moment after the session
+  // is closed (even when it answers the close with an error), so it is ended only after that: a
+  // driver ended first leaves the program running, its windows on the display the next program
+  // shares. A program still running once the session has long ended is ended by signal.
   async #end() {
-    const processes = descendants(this.driver.process.pid);
+    const processes = processesOf(descendants(this.driver.process.pid));
     await this.session.close();
-    signal(this.driver.process.pid, "SIGTERM");
     const ended = (what, timeoutMs) => waitFor(() => !processes.some(isRunning), timeoutMs, what).then(() => true, () => false);
-    if (await ended("the program's processes to end", 30000)) return;
-    processes.filter(isRunning).forEach((pid) => signal(pid, "SIGTERM"));
+    const endedWithSession = await ended("the program's processes to end with the session", 30000);
+    signal(this.driver.process.pid, "SIGTERM");
+    if (endedWithSession) return;
+    processes.filter(isRunning).forEach((known) => signal(known.pid, "SIGTERM"));
     if (await ended("the program's processes to end on SIGTERM", 10000)) return;
-    processes.filter(isRunning).forEach((pid) => signal(pid, "SIGKILL"));
+    processes.filter(isRunning).forEach((known) => signal(known.pid, "SIGKILL"));
   }
 
   // The process id of the program under test (WebKitWebDriver starts it as its child), or null.
