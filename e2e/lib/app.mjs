@@ -86,7 +86,7 @@ async function launch(binary, env) {
   try {
     return { driver, session: await Session.create(driver, binary, ["--automation"]) };
   } catch (error) {
-    process.kill(driver.process.pid);
+    driver.process.kill();
     throw error;
   }
 }
@@ -137,7 +137,7 @@ export class App {
     await this.session.close();
     const ended = (what, timeoutMs) => waitFor(() => !processes.some(isRunning), timeoutMs, what).then(() => true, () => false);
     const endedWithSession = await ended("the program's processes to end with the session", 30000);
-    signal(this.driver.process.pid, "SIGTERM");
+    this.driver.process.kill("SIGTERM");  // sends nothing once the driver has ended (its id may be taken)
     if (endedWithSession) return;
     processes.filter(isRunning).forEach((known) => signal(known.pid, "SIGTERM"));
     if (await ended("the program's processes to end on SIGTERM", 10000)) return;

@@ -51,10 +51,12 @@ export async function cancelChooser(dialogId) {
   }, 20000, "the chooser to cancel");
 }
 
+// True while the window is mapped. Asked of the window itself: a search of every window can fail
+// while others come and go, which would read as the chooser gone.
 function isShown(windowId) {
   try {
-    return xdotool("search", "--onlyvisible", "--name", ".*").split("\n").includes(windowId);
+    return /Map State: IsViewable/.test(execFileSync("xwininfo", ["-id", windowId], { encoding: "utf8", stdio: ["ignore", "pipe", "ignore"] }));
   } catch {
-    return false;
+    return false;  // xwininfo fails once the window is gone
   }
 }

@@ -140,10 +140,15 @@ export default {
     ["the arrow keys move the selection over the loaded map", async (app) => {
       await enterFrame(app);
       await clickRoot(app);
-      await pressKeys(app, [KEY.right]);
-      await waitFor(async () => ["第一章", "第二章"].includes(await selectedText(app)), 10000, "a chapter selected");
-      await pressKeys(app, [KEY.left]);
-      await waitFor(async () => (await selectedText(app)) === "大纲", 10000, "the root selected again");
+      // A key that comes while the fresh map still lays itself out may find no node in its
+      // direction: it is pressed again until the selection moves (a chapter and the root are as far
+      // as either key goes, so a key pressed once too often changes nothing).
+      const pressUntil = (key, selected, what) => waitFor(async () => {
+        await pressKeys(app, [key]);
+        return selected(await selectedText(app));
+      }, 10000, what);
+      await pressUntil(KEY.right, (text) => ["第一章", "第二章"].includes(text), "a chapter selected");
+      await pressUntil(KEY.left, (text) => text === "大纲", "the root selected again");
     }],
 
     ["cancelling the unsaved-changes question keeps the open map", async (app) => {
