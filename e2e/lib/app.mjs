@@ -3,7 +3,7 @@
 // the opener starts for http(s) and mailto addresses (it only writes the address to a file).
 // The stored configuration is given as a record, or as the file's exact text.
 import { execFileSync } from "node:child_process";
-import { chmodSync, existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { chmodSync, existsSync, mkdirSync, mkdtempSync, readFileSync, readlinkSync, realpathSync, rmSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { availableParallelism, cpus, loadavg } from "node:os";
 import { Session, sleep, startDriver } from "./webdriver.mjs";
@@ -48,12 +48,42 @@ function descendants(pid) {
   return children.flatMap((child) => [child, ...descendants(child)]);
 }
 
-// A process that has ended but not yet been reaped by its parent (a zombie) counts as ended.
-function isRunning(pid) {
+// The executable a process runs, or null once it is gone.
+function executableOf(pid) {
   try {
-    return !readFileSync(`/proc/${pid}/stat`, "utf8").replace(/^.*\) /, "").startsWith("Z");
+    return readlinkSync(`/proc/${pid}/exe`);
   } catch {
-    return false;
+    return null;
+  }
+}
+
+// The state letter and start time (clock ticks since boot) of the process `pid`, or null once it
+// is gone. With its id the start time names one process: an id that a process which has ended
+// leaves free is soon taken by another.
+function statusOf(pid) {
+  try {
+    const stat = readFileSync(`/proc/${pid}/stat`, "utf8");
+    const fields = stat.slice(stat.lastIndexOf(")") + 2).split(" ");
+    return { state: fields[0], started: fields[19] };
+  } catch {
+    return null;
+  }
+}
+
+// The processes `pids`, each named by its id and start time.
+const processesOf = (pids) => pids.map((pid) => ({ pid, started: statusOf(pid)?.started ?? null })).filter((known) => known.started !== null);
+
+// A process that has ended but not yet been reaped by its parent (a zombie) counts as ended.
+function isRunning(known) {
+  const status = statusOf(known.pid);
+  return status !== null && status.started === known.started && status.state !== "Z";
+}
+
+function signal(pid, name) {
+  try {
+    process.kill(pid, name);
+  } catch {
+    // already gone
   }
 }
 
@@ -62,7 +92,7 @@ async function launch(binary, env) {
   try {
     return { driver, session: await Session.create(driver, binary, ["--automation"]) };
   } catch (error) {
-    process.kill(driver.process.pid);
+    driver.process.kill();
     throw error;
   }
 }
@@ -104,16 +134,20 @@ export class App {
   }
 
   // The program and the web engine's processes write into the home until they end: this returns
-  // only once every one of them is gone.
+  // only once every one of them is gone. The driver ends the program a moment after the session
+  // is closed (even when it answers the close with an error), so it is ended only after that: a
+  // driver ended first leaves the program running, its windows on the display the next program
+  // shares. A program still running once the session has long ended is ended by signal.
   async #end() {
-    const processes = descendants(this.driver.process.pid);
+    const processes = processesOf(descendants(this.driver.process.pid));
     await this.session.close();
-    try {
-      process.kill(this.driver.process.pid);
-    } catch {
-      // already gone
-    }
-    await waitFor(() => !processes.some(isRunning), 30000, "the program's processes to end").catch(() => {});
+    const ended = (what, timeoutMs) => waitFor(() => !processes.some(isRunning), timeoutMs, what).then(() => true, () => false);
+    const endedWithSession = await ended("the program's processes to end with the session", 30000);
+    this.driver.process.kill("SIGTERM");  // sends nothing once the driver has ended (its id may be taken)
+    if (endedWithSession) return;
+    processes.filter(isRunning).forEach((known) => signal(known.pid, "SIGTERM"));
+    if (await ended("the program's processes to end on SIGTERM", 10000)) return;
+    processes.filter(isRunning).forEach((known) => signal(known.pid, "SIGKILL"));
   }
 
   // Closes the program as its user does, with the close button of the main window's title bar
@@ -123,21 +157,18 @@ export class App {
   // The click's reply is not awaited: the session ends with the window, and the driver may never
   // answer it.
   async closeThroughTitleBar() {
-    const pid = this.programPid();
-    const children = descendants(pid);
+    const [program] = processesOf([this.programPid()]);
+    const children = processesOf(descendants(program.pid));
     const button = await this.session.find('header button[aria-label="关闭"]');
     this.session.click(button).catch(() => {});
-    await waitFor(() => !isRunning(pid), 30000, "the program to end", 2);
-    return children.filter(isRunning);
+    await waitFor(() => !isRunning(program), 30000, "the program to end", 2);
+    return children.filter(isRunning).map((known) => known.pid);
   }
 
   // The process id of the program under test (WebKitWebDriver starts it as its child), or null.
   programPid() {
-    try {
-      return Number(execFileSync("pgrep", ["-P", String(this.driver.process.pid), "-x", "brenlo-desktop"], { encoding: "utf8" }).trim().split("\n")[0]);
-    } catch {
-      return null;  // pgrep answers 1 when no process matches
-    }
+    const binary = realpathSync(this.launchArgs.binary);
+    return descendants(this.driver.process.pid).find((pid) => executableOf(pid) === binary) ?? null;
   }
 
   configFile() {
@@ -149,10 +180,14 @@ export class App {
     return existsSync(this.paths.opened) ? readFileSync(this.paths.opened, "utf8").split("\n").filter(Boolean) : [];
   }
 
-  // Waits until a window titled "Brenlo" of this size is on screen (the main window is shown by the
-  // start-up's timers; until then it is hidden).
+  // Waits until a window of this program titled "Brenlo" of this size is on screen (the main window
+  // is shown by the start-up's timers; until then it is hidden). Windows of other programs on the
+  // display do not count.
   async waitForShownWindow(width, height, timeoutMs = 30000) {
-    return waitFor(() => shownWindowSizes().includes(`${width}x${height}`), timeoutMs, `a shown ${width}x${height} window`);
+    return waitFor(() => {
+      const pid = this.programPid();
+      return shownWindows().some((window) => window.pid === pid && window.size === `${width}x${height}`);
+    }, timeoutMs, `a shown ${width}x${height} window of the program`);
   }
 
   // The WebDriver handle of the window with this label (waits for it to appear).
@@ -273,6 +308,3 @@ export function shownWindows() {
     }
   });
 }
-
-// Sizes ("WxH") of the windows titled "Brenlo" that are mapped on the display.
-export const shownWindowSizes = () => shownWindows().map((window) => window.size);

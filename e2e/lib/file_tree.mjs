@@ -27,7 +27,7 @@ export async function openFolder(app, relPath, child) {
 }
 
 // A right click with the pointer on the element of `selector`.
-export async function rightClick(app, selector) {
+async function rightClick(app, selector) {
   const element = await app.session.find(selector);
   await app.session.call("POST", "/actions", {
     actions: [{
@@ -38,9 +38,11 @@ export async function rightClick(app, selector) {
   await app.session.call("DELETE", "/actions");
 }
 
+const menuOpen = (app) => app.session.execute("return Boolean(document.querySelector('[data-testid=tree-context-menu]'))");
+
 // Picks an item of the open context menu by its label.
 export async function chooseMenuItem(app, label) {
-  await waitFor(() => app.session.execute("return Boolean(document.querySelector('[data-testid=tree-context-menu]'))"), 10000, "the context menu");
+  await waitFor(() => menuOpen(app), 10000, "the context menu");
   const clicked = await app.session.execute(
     `const item = [...document.querySelectorAll('[data-testid=tree-context-menu] [role=menuitem]')]
        .find((el) => el.textContent.trim() === arguments[0]);
@@ -49,8 +51,21 @@ export async function chooseMenuItem(app, label) {
   assert.ok(clicked, `no menu item "${label}"`);
 }
 
-export const menuItems = (app) => app.session.execute(
+const menuItems = (app) => app.session.execute(
   "return [...document.querySelectorAll('[data-testid=tree-context-menu] [role=menuitem]')].map((el) => el.textContent.trim())");
+
+// Opens the context menu of the element of `selector` and answers its items. A menu still open
+// from an earlier step is waited out first, so the items are this element's. The right click is
+// made again until the menu opens: on a busy machine the window may still be taking its size, or
+// the tree still settling, when the first one is made.
+export async function openContextMenu(app, selector) {
+  await waitFor(async () => !(await menuOpen(app)), 10000, "an earlier context menu to close");
+  await waitFor(async () => {
+    await rightClick(app, selector);
+    return menuOpen(app);
+  }, 20000, `the context menu of ${selector}`);
+  return menuItems(app);
+}
 
 // Puts `text` into the name dialog's field, replacing what it holds, and confirms. The text is
 // set as an input event would (the display's keyboard map drops Shift for some characters).
@@ -71,6 +86,9 @@ export const waitForDialogClosed = (app, testId) =>
 
 export const dialogText = (app, testId) =>
   app.session.execute("return document.querySelector(`[data-testid=${arguments[0]}]`)?.innerText ?? null", testId);
+
+// The text of the dialog `testId` once it shows.
+export const shownDialogText = (app, testId) => waitFor(() => dialogText(app, testId), 10000, `the ${testId}`);
 
 export async function pressEscape(app) {
   await app.session.call("POST", "/actions", {

@@ -3,7 +3,7 @@ import { execFileSync } from "node:child_process";
 import { waitFor } from "./app.mjs";
 import { sleep } from "./webdriver.mjs";
 
-export const xdotool = (...args) => execFileSync("xdotool", args, { encoding: "utf8" }).trim();
+const xdotool = (...args) => execFileSync("xdotool", args, { encoding: "utf8" }).trim();
 
 // Waits for the chooser with this title and gives it the keyboard.
 export async function focusDialog(title) {
@@ -27,9 +27,12 @@ export async function focusDialog(title) {
 // that path, again while the chooser stays open. The path goes in through the clipboard and is
 // read back the same way before Return: on a busy machine GTK may drop keys of a chooser still
 // settling (a lost key would save or open somewhere else), typed characters outside the keyboard's
-// map may come out wrong, and the location's completion may take a Return for itself.
+// map may come out wrong, and the location's completion may take a Return for itself. A chooser
+// that took the path late, while the next try was about to start, is gone by then: the keys are
+// not sent to a window that no longer is.
 export async function choosePath(dialogId, path) {
   await waitFor(async () => {
+    if (!isShown(dialogId)) return true;
     xdotool("windowfocus", "--sync", dialogId);
     setClipboard(path);
     xdotool("key", "ctrl+l");
@@ -56,10 +59,22 @@ function clipboard() {
   }
 }
 
+// Cancels the chooser with Escape, again while it stays open: a chooser still settling drops keys.
+export async function cancelChooser(dialogId) {
+  await waitFor(async () => {
+    if (!isShown(dialogId)) return true;
+    xdotool("windowfocus", "--sync", dialogId);
+    xdotool("key", "Escape");
+    return waitFor(() => !isShown(dialogId), 2000, "the chooser to close").catch(() => false);
+  }, 20000, "the chooser to cancel");
+}
+
+// True while the window is mapped. Asked of the window itself: a search of every window can fail
+// while others come and go, which would read as the chooser gone.
 function isShown(windowId) {
   try {
-    return xdotool("search", "--onlyvisible", "--name", ".*").split("\n").includes(windowId);
+    return /Map State: IsViewable/.test(execFileSync("xwininfo", ["-id", windowId], { encoding: "utf8", stdio: ["ignore", "pipe", "ignore"] }));
   } catch {
-    return false;
+    return false;  // xwininfo fails once the window is gone
   }
 }

@@ -52,6 +52,24 @@ export const nodeTexts = (app) => app.session.execute(`
   minder.getRoot().preTraverse((node) => texts.push(node.getText()));
   return texts;`);
 
+// The page makes a fresh frame for a map only once it has read the map's file, so the frame
+// entered right after a click may be the one about to go: each look enters the frame shown now.
+export async function waitForMap(app, texts) {
+  try {
+    await waitFor(async () => {
+      await enterFrame(app);
+      return JSON.stringify(await nodeTexts(app)) === JSON.stringify(texts);
+    }, 20000, `the map ${texts.join(",")}`);
+  } catch (error) {
+    // What the page shows says which step never came: the address, the read, the frame's load.
+    await leaveFrame(app).catch(() => {});
+    const page = await app.session.execute(
+      "return [location.hash, document.querySelector('[data-testid=mindmap-file]')?.textContent, document.querySelector('[data-testid=mindmap-cover]')?.textContent, document.querySelector('[data-testid=mindmap-error]')?.textContent].join(' | ')")
+      .catch((failure) => failure.message);
+    throw new Error(`${error.message}; the page: ${page}`);
+  }
+}
+
 export const selectedText = (app) => app.session.execute(
   "const node = window.__kmEditor?.minder.getSelectedNode(); return node ? node.getText() : null;");
 

@@ -1,6 +1,5 @@
 // Reading and working the page of the current window as a user would: its text, buttons and links
 // found by their label, and the labelled fields of the open dialog.
-import assert from "node:assert/strict";
 import { waitFor } from "./app.mjs";
 
 export const pageText = (app) => app.session.execute("return document.body.innerText");
@@ -32,17 +31,35 @@ export async function click(app, label, { selector = "button, a", within = "body
   await waitFor(clickNow, 15000, `something to click labelled "${label}" in ${within}`);
 }
 
+// Clicks the element of `selector` once it is there and enabled.
+export const clickWhenEnabled = (app, selector) => waitFor(() => app.session.execute(
+  "const el = document.querySelector(arguments[0]); if (!el || el.disabled) return false; el.click(); return true;", selector),
+15000, `something enabled at ${selector}`);
+
 // The id of the input that `labelText` labels in the open dialog; null when there is none.
 export const dialogFieldId = (app, labelText) => app.session.execute(
   `const label = [...document.querySelectorAll('[role=dialog] label')].find((l) => l.textContent.trim() === arguments[0]);
    return label ? label.htmlFor : null;`,
   labelText);
 
-// Types into the input of the dialog that `labelText` labels, as the keyboard would.
+// Types into the input of the dialog that `labelText` labels, as the keyboard would, once the
+// dialog shows that field (a field that depends on an earlier choice is drawn after it).
 export async function typeInto(app, labelText, text) {
-  const id = await dialogFieldId(app, labelText);
-  assert.ok(id, `no field labelled "${labelText}"`);
+  const id = await waitFor(() => dialogFieldId(app, labelText), 15000, `a field labelled "${labelText}"`);
   const element = await app.session.find(`[id="${id}"]`);
   await app.session.call("POST", `/element/${element}/clear`, {});
   await app.session.call("POST", `/element/${element}/value`, { text });
+}
+
+// Clicks the element of `selector` until the keyboard focus is inside it. Keys sent before the
+// element has the focus (a page still settling moves it, a click may land on a cover) reach nothing.
+export async function focusInside(app, selector) {
+  await waitFor(async () => {
+    const focused = () => app.session.execute(
+      "const target = document.querySelector(arguments[0]); return document.hasFocus() && target !== null && target.contains(document.activeElement);",
+      selector);
+    if (await focused()) return true;
+    await app.session.click(await app.session.find(selector));
+    return focused();
+  }, 20000, `the keyboard focus in ${selector}`);
 }

@@ -32,7 +32,10 @@ export async function startWindowManager() {
   let log = "";
   wm.stderr.on("data", (chunk) => (log += chunk));
   const exited = new Promise((resolve) => {
-    wm.once("exit", resolve);
+    wm.once("exit", (code, signal) => {
+      log += `(openbox ended: ${signal ?? `exit ${code}`})`;
+      resolve();
+    });
     wm.once("error", (error) => {
       log += error.message;
       resolve();

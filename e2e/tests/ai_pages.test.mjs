@@ -32,6 +32,9 @@ async function ask(app, question) {
 const attribute = (app, selector, name) =>
   app.session.execute("const el = document.querySelector(arguments[0]); return el && el.getAttribute(arguments[1]);", selector, name);
 
+const waitForAttribute = (app, selector, name, wanted) =>
+  waitFor(async () => (await attribute(app, selector, name)) === wanted, 15000, `${selector} with ${name}="${wanted}"`);
+
 const goTo = (app, hash) => app.session.execute("location.hash = arguments[0]", hash);
 
 const storedConfig = (app) => JSON.parse(readFileSync(app.configFile(), "utf8"));
@@ -63,15 +66,15 @@ export default {
       await click(app, "开始摄入");
       await waitFor(() => double.isHolding(), 20000, "the double to hold the second source");
       await waitForText(app, "已生成 1/3 页 · 跳过 0 个未变化文件 · 失败 0 个 · 未处理 2 个 · 状态 running");
-      assert.equal(await attribute(app, "[role=progressbar]", "aria-valuenow"), "33");
-      assert.match(await pageText(app), /本次作业 300 tokens（输入 240 \/ 输出 60）/);
+      await waitForAttribute(app, "[role=progressbar]", "aria-valuenow", "33");
+      await waitForText(app, "本次作业 300 tokens（输入 240 / 输出 60）");
       await screenshot(app, buildDir, "ai-ingest-running");
 
       await click(app, "取消");
       await waitForText(app, "状态 cancelled");
       double.release();
       await waitForText(app, "状态 done");
-      assert.equal(await attribute(app, "[role=progressbar]", "aria-valuenow"), "67");
+      await waitForAttribute(app, "[role=progressbar]", "aria-valuenow", "67");
       await waitForText(app, "wiki 页面 2 个 · raw/sources 资料 3 个");
       await waitForText(app, "wiki/index.md 已生成");
       await waitForText(app, "累计 600 tokens（输入 480 / 输出 120，4 次调用）");
@@ -117,22 +120,23 @@ export default {
       await app.session.execute("document.querySelector('[data-testid=chat-sessions] li[data-active=true] button[aria-label]').click()");
       await waitFor(async () => (await titles()).length === 1, 15000, "one session left");
       assert.deepEqual(await titles(), ["潮汐是怎么形成的？"]);
-      assert.equal(await attribute(app, "[data-testid=chat-sessions] li", "data-active"), "true");
+      await waitForAttribute(app, "[data-testid=chat-sessions] li", "data-active", "true");
     }],
 
     ["the LLM settings: presets set their fields and clear the key, a saved key shows only its hint, the test answers", async (app, { buildDir }) => {
       await goTo(app, "#/settings");
       await click(app, "大语言模型", { selector: "a" });
       await waitForText(app, "连接配置");
-      const value = (id) => app.session.execute("return document.getElementById(arguments[0]).value", id);
-      assert.equal(await value("llm-base-url"), double.url);
+      const value = (id) => app.session.execute("return document.getElementById(arguments[0])?.value ?? null", id);
+      // The form is filled from the stored settings once they have been read.
+      await waitFor(async () => (await value("llm-base-url")) === double.url, 15000, "the stored base URL in the form");
 
       const key = await app.session.find("#llm-api-key");
       await app.session.call("POST", `/element/${key}/value`, { text: "sk-e2e-secret-4321" });
       await click(app, "测试连接");
       await waitForText(app, "连接成功：OK from the double");
+      await waitForAttribute(app, "#llm-api-key", "placeholder", "当前密钥尾号 …4321");
       assert.equal(await value("llm-api-key"), "");
-      assert.equal(await attribute(app, "#llm-api-key", "placeholder"), "当前密钥尾号 …4321");
       assert.equal((await pageText(app)).includes("sk-e2e-secret"), false);
       assert.equal(JSON.stringify(storedConfig(app)).includes("sk-e2e-secret-4321"), false);
 

@@ -29,8 +29,15 @@ export default {
     }],
 
     ["a reload does not tell it again", async (app) => {
-      await app.session.execute("location.reload()");
+      // The page before the reload shows the same text: it is waited for in the page that replaced it.
+      await app.session.execute("window.__beforeReload = true; location.reload()");
+      await waitFor(() => app.session.execute("return !window.__beforeReload"), 15000, "the reloaded page");
       await waitForText(app, "请先配置仓库");
+      // The back end tells the kept file's name once per start: asked again, by the reloaded page
+      // or by anyone, it has nothing left to tell.
+      const notice = await app.invoke("take_config_notice");
+      assert.equal(notice.ok, true, notice.error);
+      assert.equal(notice.value.damaged_file ?? null, null);
       assert.ok(!(await pageText(app)).includes("设置文件已损坏"));
     }],
   ],

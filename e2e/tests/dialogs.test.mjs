@@ -4,7 +4,7 @@
 import assert from "node:assert/strict";
 import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
-import { choosePath, focusDialog, xdotool } from "../lib/gtk_dialog.mjs";
+import { cancelChooser, choosePath, focusDialog } from "../lib/gtk_dialog.mjs";
 
 const OUTSIDE = "参数不合法：路径不在当前仓库目录内，或未经用户显式选择";
 
@@ -41,7 +41,7 @@ export default {
       await app.inWindow("main");
       const file = join(folder, "other.md");
       writeFileSync(file, "x");
-      const reply = await pickDocument(app, () => xdotool("key", "Escape"));
+      const reply = await pickDocument(app, cancelChooser);
       assert.deepEqual(reply, { ok: true, value: null });
       assert.deepEqual(await app.invoke("read_document", { path: file }), { ok: false, error: OUTSIDE });
     })],

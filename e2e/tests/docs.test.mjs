@@ -4,10 +4,12 @@
 // another note opens, Save As continues on the new file, and the PDF export holds the note's text.
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
-import { existsSync, mkdtempSync, readFileSync, statSync, writeFileSync } from "node:fs";
+import { existsSync, mkdtempSync, readFileSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { waitFor } from "../lib/app.mjs";
 import { choosePath, focusDialog } from "../lib/gtk_dialog.mjs";
+import { clickWhenEnabled, focusInside } from "../lib/page.mjs";
+import { waitForPrintedPdf } from "../lib/printed_pdf.mjs";
 
 const CONTROL = "\uE009";
 const END = "\uE010";
@@ -80,15 +82,9 @@ async function openNote(app, path, view = "wysiwyg") {
 }
 
 async function setView(app, view) {
-  await app.session.execute(`document.querySelector('[data-mode="' + arguments[0] + '"]').click()`, view);
+  await clickWhenEnabled(app, `[data-mode="${view}"]`);
   await waitForState(app, { view }, `the ${view} view`);
   if (view !== "read") await waitFor(() => app.session.execute("return Boolean(document.querySelector(arguments[0]))", editorSelector(view)), 20000, `the ${view} editor`);
-}
-
-async function clickTool(app, selector) {
-  const clicked = await app.session.execute(
-    "const el = document.querySelector(arguments[0]); if (!el || el.disabled) return false; el.click(); return true;", selector);
-  assert.ok(clicked, `nothing enabled at ${selector}`);
 }
 
 // Keys as the keyboard sends them, to the focused element; a modifier is held for the next key.
@@ -106,17 +102,14 @@ async function keys(app, ...sequence) {
   await app.session.call("DELETE", "/actions");
 }
 
-async function focusEditor(app, view) {
-  const element = await app.session.find(editorSelector(view));
-  await app.session.click(element);
-}
+const focusEditor = (app, view) => focusInside(app, editorSelector(view));
 
 const sourceText = (app) => app.session.execute(
   "return [...document.querySelectorAll('.cm-content .cm-line')].map((line) => line.textContent).join('\\n')");
 
 async function findCounter(app, query) {
-  if (!(await app.session.execute("return Boolean(document.querySelector('[data-testid=find-bar]'))"))) await clickTool(app, '[data-tool="find"]');
-  const input = await app.session.find('[data-testid="find-bar"] input');
+  if (!(await app.session.execute("return Boolean(document.querySelector('[data-testid=find-bar]'))"))) await clickWhenEnabled(app, '[data-tool="find"]');
+  const input = await waitFor(() => app.session.find('[data-testid="find-bar"] input').catch(() => null), 15000, "the find bar");
   await app.session.call("POST", `/element/${input}/clear`, {});
   await app.session.call("POST", `/element/${input}/value`, { text: query });
   return (expected) => waitFor(async () => {
@@ -143,7 +136,7 @@ export default {
         assert.equal(now.unsaved, false);
       }
       const copy = join(root, "copy.md");
-      await clickTool(app, '[data-tool="saveAs"]');
+      await clickWhenEnabled(app, '[data-tool="saveAs"]');
       await choosePath(await focusDialog("保存文件"), copy);
       await waitFor(() => existsSync(copy) && read(copy).length > 0, 20000, "the saved copy");
       assert.equal(read(copy), NOTE);
@@ -172,13 +165,13 @@ export default {
         await counter("/4");
         await keys(app, "\uE007");  // Enter: the first match
         await counter("1/4");
-        await clickTool(app, '[aria-label="下一个"]');
+        await clickWhenEnabled(app, '[aria-label="下一个"]');
         await counter("2/4");
-        await clickTool(app, '[aria-label="上一个"]');
+        await clickWhenEnabled(app, '[aria-label="上一个"]');
         await counter("1/4");
         const none = await findCounter(app, "zz");
         await none("无匹配");
-        await clickTool(app, '[data-testid="find-bar"] [aria-label="关闭"]');
+        await clickWhenEnabled(app, '[data-testid="find-bar"] [aria-label="关闭"]');
       }
       await setView(app, "read");
       const now = await state(app);
@@ -192,16 +185,16 @@ export default {
       await openNote(app, notes.format, "source");
       await focusEditor(app, "source");
       await keys(app, [CONTROL, "a"]);
-      await clickTool(app, '[data-action="bold"]');
+      await clickWhenEnabled(app, '[data-action="bold"]');
       await waitFor(async () => (await sourceText(app)) === "**word**", 15000, "bold in the source");
-      await clickTool(app, '[data-action="h2"]');
+      await clickWhenEnabled(app, '[data-action="h2"]');
       await waitFor(async () => (await sourceText(app)) === "## **word**", 15000, "a heading in the source");
 
       await setView(app, "wysiwyg");
       await focusEditor(app, "wysiwyg");
       await keys(app, [CONTROL, "a"]);
-      await clickTool(app, '[data-action="h2"]');
-      await clickTool(app, '[data-action="blockquote"]');
+      await clickWhenEnabled(app, '[data-action="h2"]');
+      await clickWhenEnabled(app, '[data-action="blockquote"]');
       await waitFor(() => app.session.execute("return Boolean(document.querySelector('.wysiwyg-surface blockquote strong'))"), 15000, "a quotation in the WYSIWYG editor");
       await setView(app, "source");
       await waitFor(async () => (await sourceText(app)).startsWith("> **word**"), 15000, "the quotation in the source");
@@ -214,12 +207,12 @@ export default {
 
       await go(app, docsRoute(notes.other));
       await waitForState(app, { dialog: true }, "the unsaved-changes dialog");
-      await clickTool(app, '[data-answer="cancel"]');
+      await clickWhenEnabled(app, '[data-answer="cancel"]');
       await waitForState(app, { dialog: false, name: "format.md", hash: formatRoute }, "the location back on the open note");
 
       await go(app, docsRoute(notes.other));
       await waitForState(app, { dialog: true }, "the dialog again");
-      await clickTool(app, '[data-answer="discard"]');
+      await clickWhenEnabled(app, '[data-answer="discard"]');
       await waitForState(app, { name: "other.md", unsaved: false }, "the other note");
       assert.equal(read(notes.format), "word");
 
@@ -229,22 +222,15 @@ export default {
       await waitForState(app, { unsaved: true }, "the other note changed");
       await go(app, docsRoute(notes.third));
       await waitForState(app, { dialog: true }, "the dialog for the third note");
-      await clickTool(app, '[data-answer="save"]');
+      await clickWhenEnabled(app, '[data-answer="save"]');
       await waitForState(app, { name: "third.md", unsaved: false }, "the third note");
-      assert.equal(read(notes.other), "# Other\n!");
+      await waitFor(() => read(notes.other) === "# Other\n!", 20000, "the other note saved");
     }],
 
     ["export to PDF prints the note's text", async (app) => {
       await openNote(app, notes.other, "read");
-      await clickTool(app, '[data-tool="exportPdf"]');
-      let size = -1;
-      // The file is complete once its size stops changing between two looks.
-      await waitFor(() => {
-        const now = existsSync(printedPdf) ? statSync(printedPdf).size : -1;
-        const settled = now > 0 && now === size;
-        size = now;
-        return settled;
-      }, 30000, "the printed PDF");
+      await clickWhenEnabled(app, '[data-tool="exportPdf"]');
+      await waitForPrintedPdf(printedPdf);
       const text = execFileSync("pdftotext", [printedPdf, "-"], { encoding: "utf8" });
       assert.match(text, /Other/);
       assert.match(text, /other\.md/);

@@ -3,7 +3,7 @@
 // once the service is back the draft syncs from the data settings.
 import assert from "node:assert/strict";
 import { waitFor } from "../lib/app.mjs";
-import { click, waitForText } from "../lib/page.mjs";
+import { click, clickWhenEnabled, focusInside, waitForText } from "../lib/page.mjs";
 import { RemoteDouble } from "../lib/remote_double.mjs";
 
 const CONTROL = "\uE009";
@@ -26,21 +26,17 @@ const unsaved = (app) => app.session.execute("return Boolean(document.querySelec
 
 const editorText = (app) => app.session.execute("return document.querySelector('.cm-content')?.textContent ?? null");
 
-// Types `text` at the end of the source editor. Keys sent while the editor does not have the
-// focus yet (a busy machine still settling the page) reach nothing: the text is typed again
-// until the editor shows it.
+// Types `text` at the end of the source editor, once the editor has the keyboard focus: keys
+// sent before it has (a busy machine still settling the page) reach nothing.
 async function typeAtEnd(app, text) {
   const before = await editorText(app);
+  await focusInside(app, ".cm-content");
   const actions = [
     { type: "keyDown", value: CONTROL }, { type: "keyDown", value: END }, { type: "keyUp", value: END }, { type: "keyUp", value: CONTROL },
     ...[...text].flatMap((char) => [{ type: "keyDown", value: char }, { type: "keyUp", value: char }]),
   ];
-  await waitFor(async () => {
-    if ((await editorText(app)) === before + text) return true;
-    await app.session.click(await app.session.find(".cm-content"));
-    await app.session.call("POST", "/actions", { actions: [{ type: "key", id: "keyboard", actions }] });
-    return waitFor(async () => (await editorText(app)) === before + text, 2000, "the typed text").catch(() => false);
-  }, 20000, `"${text}" in the editor`);
+  await app.session.call("POST", "/actions", { actions: [{ type: "key", id: "keyboard", actions }] });
+  await waitFor(async () => (await editorText(app)) === before + text, 15000, `"${text}" in the editor`);
   await waitFor(() => unsaved(app), 15000, "the unsaved badge");
 }
 
@@ -57,13 +53,14 @@ export default {
       config: { mode: "online", remote: { base_url: service.url, project_id: PROJECT, token: "e2e-token", timeout_ms: 10000, verify_tls: true } },
     };
   },
+  after: async () => service?.stop(),
   tests: [
     ["a save writes the remote note", async (app) => {
       await app.waitForShownWindow(1280, 800);
       await app.inWindow("main");
       await app.session.execute("location.hash = arguments[0]", `#/docs?${new URLSearchParams({ file: "notes/r.md", src: "remote" })}`);
       await waitFor(() => app.session.execute("return document.querySelector('[data-testid=doc-name]')?.textContent === 'r.md'"), 20000, "the remote note");
-      await app.session.execute("document.querySelector('[data-mode=source]').click()");
+      await clickWhenEnabled(app, "[data-mode=source]");
       await waitFor(() => app.session.execute("return document.querySelector('.cm-content')?.textContent === '# Remote'"), 20000, "the note in the source editor");
       await typeAtEnd(app, "!");
       await save(app);

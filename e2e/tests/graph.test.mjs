@@ -213,6 +213,8 @@ export default {
     ["the options survive a restart of the program", async (app) => {
       // The orphan switch was left on and the search cleared by the tests above.
       assert.equal(await switchState(app, "孤立文件"), "true");
+      // Closed as its user closes it: the program ends once the web engine has stored the options.
+      await app.closeThroughTitleBar();
       await app.restart();
       await app.waitForShownWindow(1280, 800);
       await app.inWindow("main");
@@ -257,7 +259,7 @@ export default {
       await waitFor(async () => (await drawnNodes(app)) === String(nodeIds.size), 15000, "the first drawn frame");
       // A node under the pointer would dim the others.
       await pointer(app, 1, 1, false);
-      assert.ok((await colourCentre(app, [96, 165, 250]))?.pixels > 100, "note nodes drawn in the light colour");
+      await waitFor(async () => (await colourCentre(app, [96, 165, 250]))?.pixels > 100, 15000, "note nodes in the light colour");
       await saveScreenshot(app, "graph-light.png");
 
       await setTheme(app, "深色");

@@ -31,8 +31,10 @@ async function addLink(app, id, href, target) {
   return app.session.find(`#${id}`);
 }
 
-async function clicks(app, id) {
-  return app.session.execute("return window.__clicks[arguments[0]] || 0", id);
+// Waits until the link `id` has counted one click, and fails if it counted more.
+async function clickCounted(app, id) {
+  const clicks = await waitFor(() => app.session.execute("return window.__clicks[arguments[0]] || null", id), 5000, `the click on ${id}`);
+  assert.equal(clicks, 1, id);
 }
 
 async function stillHome(app, url) {
@@ -46,7 +48,7 @@ export const linkTests = [
     await app.inWindow("main");
     const url = await app.session.url();
     await app.session.click(await addLink(app, "e2e-plain", "https://example.com/plain"));
-    assert.equal(await clicks(app, "e2e-plain"), 1);
+    await clickCounted(app, "e2e-plain");
     await stillHome(app, url);
     assert.deepEqual(app.openedUrls(), []);
   }],
@@ -55,7 +57,7 @@ export const linkTests = [
     await app.inWindow("main");
     const url = await app.session.url();
     await app.session.click(await addLink(app, "e2e-blank", "https://example.com/blank", "_blank"));
-    assert.equal(await clicks(app, "e2e-blank"), 1);
+    await clickCounted(app, "e2e-blank");
     await waitFor(() => app.openedUrls().includes("https://example.com/blank"), 10000, "the opener");
     await stillHome(app, url);
   }],
@@ -63,7 +65,7 @@ export const linkTests = [
   ["a Ctrl-click on an https link goes to the opener", async (app) => {
     await app.inWindow("main");
     await app.session.clickWithKey(await addLink(app, "e2e-ctrl", "https://example.com/ctrl"), CONTROL);
-    assert.equal(await clicks(app, "e2e-ctrl"), 1);
+    await clickCounted(app, "e2e-ctrl");
     await waitFor(() => app.openedUrls().includes("https://example.com/ctrl"), 10000, "the opener");
   }],
 
@@ -73,7 +75,7 @@ export const linkTests = [
     await app.session.click(await addLink(app, "e2e-js", "javascript:window.__ran = true"));
     await app.session.click(await addLink(app, "e2e-file", "file:///etc/hostname"));
     await app.session.clickWithKey(await addLink(app, "e2e-file-ctrl", "file:///etc/hostname"), CONTROL);
-    for (const id of ["e2e-js", "e2e-file", "e2e-file-ctrl"]) assert.equal(await clicks(app, id), 1, id);
+    for (const id of ["e2e-js", "e2e-file", "e2e-file-ctrl"]) await clickCounted(app, id);
     await app.session.execute(`location.href = "javascript:window.__ran = true"`);
     await stillHome(app, url);
     await app.session.execute(`location.href = "file:///etc/hostname"`);

@@ -4,10 +4,12 @@
 // writes a PDF of the note alone.
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
-import { copyFileSync, existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, statSync, writeFileSync } from "node:fs";
+import { copyFileSync, mkdirSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
+import { isDeepStrictEqual } from "node:util";
 import { join } from "node:path";
 import { waitFor } from "../lib/app.mjs";
 import { click, pageText } from "../lib/page.mjs";
+import { waitForPrintedPdf } from "../lib/printed_pdf.mjs";
 
 const workspace = mkdtempSync("/tmp/brenlo-e2e-markdown-");
 const root = join(workspace, "notes");
@@ -186,15 +188,11 @@ const EXPECTED_DRAWING = {
   highlighted: true, formulas: 2, displayFormulas: 1, checkboxes: 2, tables: 1, mermaid: 1, flowchart: 1, sequence: 1, sources: 0,
 };
 
+// The diagrams are drawn after the text, and a formula once it comes into view: each is waited for.
 async function expectShowcaseDrawn(app) {
   let last;
-  await waitFor(async () => {
-    last = await drawn(app);
-    return last.mermaid + last.flowchart + last.sequence === 3;
-  }, 30000, "three drawn diagrams").catch((error) => {
-    throw new Error(`${error.message}: ${JSON.stringify(last)}`);
-  });
-  assert.deepEqual(await drawn(app), EXPECTED_DRAWING);
+  await waitFor(async () => isDeepStrictEqual(last = await drawn(app), EXPECTED_DRAWING), 30000, "the drawn note")
+    .catch(() => assert.deepEqual(last, EXPECTED_DRAWING));
 }
 
 const openedNote = (app) => app.session.execute("return new URLSearchParams(location.hash.split('?')[1] || '').get('file')");
@@ -303,9 +301,12 @@ export default {
       await clickLink(app, "jump to the end");
       await waitFor(async () => Math.abs(await headingOffset()) < 40, 10000, "the view to scroll the heading to its top");
 
+      // Each address starts an opener of its own: the second link is followed once the first has
+      // arrived, so that the order on file is the order of the clicks.
       await clickLink(app, "web page");
+      await waitFor(() => app.openedUrls().length === 1, 10000, "the web address at the opener");
       await clickLink(app, "mail");
-      await waitFor(() => app.openedUrls().length === 2, 10000, "two addresses at the opener");
+      await waitFor(() => app.openedUrls().length === 2, 10000, "the mail address at the opener");
       assert.deepEqual(app.openedUrls(), ["https://example.com/page", "mailto:someone@example.com"]);
       assert.equal(await openedNote(app), note("showcase.md"));
     }],
@@ -314,14 +315,7 @@ export default {
       await openNote(app, "showcase.md", "Body text before the code.");
       await expectShowcaseDrawn(app);
       await app.session.click(await app.session.find("button[data-tool=exportPdf]"));
-      let size = -1;
-      await waitFor(() => {
-        if (!existsSync(printedPdf)) return false;
-        const now = statSync(printedPdf).size;
-        const settled = now > 0 && now === size;
-        size = now;
-        return settled && readFileSync(printedPdf).subarray(-1024).includes("%%EOF");
-      }, 30000, "the printed PDF");
+      await waitForPrintedPdf(printedPdf);
       copyFileSync(printedPdf, join(artifactFolder(buildDir), "markdown-printed.pdf"));
       const text = execFileSync("pdftotext", ["-layout", printedPdf, "-"], { encoding: "utf8" });
       assert.match(text, /showcase\.md/);

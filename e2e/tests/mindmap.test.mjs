@@ -10,7 +10,7 @@ import { waitFor } from "../lib/app.mjs";
 import { choosePath, focusDialog } from "../lib/gtk_dialog.mjs";
 import { waitForText } from "../lib/page.mjs";
 import { rowSelector, waitForRow } from "../lib/file_tree.mjs";
-import { clickRoot, enterFrame, isEditing, KEY, leaveFrame, nodeTexts, pressKeys, selectedText, storedTexts } from "../lib/mindmap.mjs";
+import { clickRoot, enterFrame, isEditing, KEY, leaveFrame, nodeTexts, pressKeys, selectedText, storedTexts, waitForMap } from "../lib/mindmap.mjs";
 
 const parent = mkdtempSync("/tmp/brenlo-e2e-mindmap-");
 const root = join(parent, "vault");
@@ -35,24 +35,6 @@ const openFromTree = async (app, name) => {
   }, 20000, `the address of ${name}`);
 };
 const selectedRow = (app) => app.session.execute("return document.querySelector('[role=treeitem][aria-selected=true]')?.dataset.relPath ?? null");
-
-// The page makes a fresh frame for a map only once it has read the map's file, so the frame
-// entered right after a click may be the one about to go: each look enters the frame shown now.
-async function waitForMap(app, texts) {
-  try {
-    await waitFor(async () => {
-      await enterFrame(app);
-      return JSON.stringify(await nodeTexts(app)) === JSON.stringify(texts);
-    }, 20000, `the map ${texts.join(",")}`);
-  } catch (error) {
-    // What the page shows says which step never came: the address, the read, the frame's load.
-    await leaveFrame(app).catch(() => {});
-    const page = await app.session.execute(
-      "return [location.hash, document.querySelector('[data-testid=mindmap-file]')?.textContent, document.querySelector('[data-testid=mindmap-cover]')?.textContent, document.querySelector('[data-testid=mindmap-error]')?.textContent].join(' | ')")
-      .catch((failure) => failure.message);
-    throw new Error(`${error.message}; the page: ${page}`);
-  }
-}
 
 let screenshotDir = null;
 
@@ -152,16 +134,21 @@ export default {
       await waitForMap(app, ["大纲", "第一章", "第二章"]);
       assert.equal(await app.session.execute("return window.__firstFrame ?? null"), null);
       await leaveFrame(app);
-      assert.equal(await headerFile(app), outlinePath);
+      await waitFor(async () => (await headerFile(app)) === outlinePath, 10000, "the header on the outline");
     }],
 
     ["the arrow keys move the selection over the loaded map", async (app) => {
       await enterFrame(app);
       await clickRoot(app);
-      await pressKeys(app, [KEY.right]);
-      await waitFor(async () => ["第一章", "第二章"].includes(await selectedText(app)), 10000, "a chapter selected");
-      await pressKeys(app, [KEY.left]);
-      await waitFor(async () => (await selectedText(app)) === "大纲", 10000, "the root selected again");
+      // A key that comes while the fresh map still lays itself out may find no node in its
+      // direction: it is pressed again until the selection moves (a chapter and the root are as far
+      // as either key goes, so a key pressed once too often changes nothing).
+      const pressUntil = (key, selected, what) => waitFor(async () => {
+        await pressKeys(app, [key]);
+        return selected(await selectedText(app));
+      }, 10000, what);
+      await pressUntil(KEY.right, (text) => ["第一章", "第二章"].includes(text), "a chapter selected");
+      await pressUntil(KEY.left, (text) => text === "大纲", "the root selected again");
     }],
 
     ["cancelling the unsaved-changes question keeps the open map", async (app) => {
@@ -170,6 +157,9 @@ export default {
       await pressKeys(app, [KEY.tab]);
       await waitFor(async () => (await nodeTexts(app))?.length === 4, 10000, "a new child");
       await pressKeys(app, [KEY.escape]);
+      // The page learns of the change from the frame a moment later: only then does it ask.
+      await leaveFrame(app);
+      await waitFor(async () => (await headerFile(app))?.includes("未保存"), 10000, "the unsaved mark");
       await openFromTree(app, "plan.km");
       await waitFor(() => app.session.execute("return Boolean(document.querySelector('[data-testid=mindmap-unsaved-dialog]'))"), 10000, "the question");
       assert.match(await app.session.execute("return document.querySelector('[data-testid=mindmap-unsaved-dialog]').innerText"),
@@ -178,7 +168,7 @@ export default {
       await waitFor(async () => (await hashFile(app)) === outlinePath, 10000, "the address back on the open map");
       assert.equal(await app.session.execute("return Boolean(document.querySelector('[data-testid=mindmap-unsaved-dialog]'))"), false);
       assert.match(await headerFile(app), /outline\.km · 未保存$/);
-      assert.equal(await selectedRow(app), "outline.km");
+      await waitFor(async () => (await selectedRow(app)) === "outline.km", 10000, "the tree back on the open map");
       await enterFrame(app);
       assert.equal((await nodeTexts(app)).length, 4);
       await leaveFrame(app);

@@ -4,10 +4,9 @@
 import assert from "node:assert/strict";
 import { waitFor } from "../lib/app.mjs";
 import { waitForText } from "../lib/page.mjs";
-import { chooseMenuItem, rightClick, rowSelector, submitName, waitForDialogClosed, waitForRow } from "../lib/file_tree.mjs";
-import { enterFrame, leaveFrame, nodeTexts } from "../lib/mindmap.mjs";
+import { chooseMenuItem, openContextMenu, rowSelector, submitName, waitForDialogClosed, waitForRow } from "../lib/file_tree.mjs";
+import { leaveFrame, waitForMap } from "../lib/mindmap.mjs";
 import { onlineConfig, RemoteDouble, writableProjectReplies } from "../lib/remote_double.mjs";
-
 
 let service;
 
@@ -26,25 +25,19 @@ export default {
       await app.inWindow("main");
       await app.session.execute("location.hash = '#/mindmap'");
       await waitForRow(app, "maps");
-      // On a busy machine the window may still be taking its size, leaving the tree's middle
-      // outside it for a moment: right-click again until the menu opens.
-      await waitFor(async () => {
-        await rightClick(app, "[data-testid=file-tree]");
-        return app.session.execute("return Boolean(document.querySelector('[data-testid=tree-context-menu]'))");
-      }, 20000, "the tree's context menu");
+      await openContextMenu(app, "[data-testid=file-tree]");
       await chooseMenuItem(app, "新增文件...");
       await submitName(app, "plan");
       await waitForDialogClosed(app, "tree-name-dialog");
       await waitForText(app, "已新增 plan.km（空脑图，保存后写入远端）");
       await waitForRow(app, "plan.km");
       await app.session.execute("document.querySelector(arguments[0]).click()", rowSelector("plan.km"));
-      await enterFrame(app);
-      await waitFor(async () => JSON.stringify(await nodeTexts(app)) === '["中心主题"]', 20000, "the new map");
+      await waitForMap(app, ["中心主题"]);
       await leaveFrame(app);
       assert.equal((await service.requests()).filter((request) => request.method === "PATCH").length, 0);
 
-      // From now on the service lists the map.
-      await service.reset();
+      // From now on the service lists the map. (The replies are replaced in place: a refresh of the
+      // listing meanwhile must not meet a service that answers nothing.)
       await service.program(writableProjectReplies(["maps/old.km", "plan.km"]));
       await app.session.execute("document.querySelector('[data-testid=mindmap-save]').click()");
       await waitForText(app, "思维导图已保存");

@@ -46,8 +46,8 @@ export default {
       await typeInto(app, "访问令牌", ` ${TOKEN} `);
       await click(app, "保存", { within: "[role=dialog]" });
       await waitForNoText(app, "请先配置仓库");
-      const stored = JSON.parse(readFileSync(app.configFile(), "utf8")).repositories[0];
-      assert.equal(stored.remote.base_url, service.url);
+      const storedUrl = () => JSON.parse(readFileSync(app.configFile(), "utf8")).repositories[0].remote?.base_url;
+      await waitFor(() => storedUrl() === service.url, 15000, "the repository stored with the service's address");
 
       await click(app, "设置", { selector: "nav a" });
       await waitForText(app, "连接状态");

@@ -30,7 +30,10 @@ export default {
       await typeInto(app, "使用本地目录", root);
       await click(app, "保存", { within: "[role=dialog]" });
       await waitForNoText(app, "请先配置仓库");
-      const config = storedConfig(app);
+      const config = await waitFor(() => {
+        const stored = storedConfig(app);
+        return stored.repositories[0]?.local?.root_path === root ? stored : null;
+      }, 15000, "the completed repository stored");
       assert.equal(config.repositories.length, 1);
       assert.equal(config.repositories[0].local.root_path, root);
       assert.equal(config.active_repository_id, config.repositories[0].id);
@@ -45,8 +48,7 @@ export default {
       await typeInto(app, "使用本地目录", newFolder());
       await click(app, "保存", { within: "[role=dialog]" });
       await waitFor(async () => (await repositoryRows(app)) === 2, 15000, "two repositories");
-      const created = storedConfig(app).repositories.find((r) => r.name === "第二个仓库");
-      assert.ok(created, "the new repository is stored");
+      const created = await waitFor(() => storedConfig(app).repositories.find((r) => r.name === "第二个仓库"), 15000, "the new repository stored");
 
       await click(app, "设为当前仓库");
       await waitFor(() => storedConfig(app).active_repository_id === created.id, 15000, "the new repository to be active");
@@ -78,7 +80,8 @@ export default {
       const english = await app.session.find('#locale-select option[value="en-US"]');
       await app.session.call("POST", `/element/${english}/click`, {});
       await waitForText(app, "Interface language");
-      assert.deepEqual(await app.invoke("get_app_locale"), { ok: true, value: { locale: "en-US" } });
+      // The page speaks English at once; the back end is told in a command of its own.
+      await waitFor(async () => (await app.invoke("get_app_locale")).value?.locale === "en-US", 15000, "the back end in English");
     }],
   ],
 };

@@ -5,7 +5,7 @@ import { mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { waitFor } from "../lib/app.mjs";
 import { choosePath, focusDialog } from "../lib/gtk_dialog.mjs";
-import { pageText, waitForText } from "../lib/page.mjs";
+import { clickWhenEnabled, pageText, waitForText } from "../lib/page.mjs";
 import { RemoteDouble } from "../lib/remote_double.mjs";
 
 const PROJECT = "p1";
@@ -34,8 +34,6 @@ async function openSharePage(app) {
   await app.session.execute("location.hash = '#/share'");
   await waitFor(() => app.session.execute("return document.querySelectorAll('tr[data-doc-id]').length === 2"), 20000, "the rows");
 }
-
-const clickSelector = (app, selector) => app.session.execute("document.querySelector(arguments[0]).click()", selector);
 
 export default {
   name: "share page",
@@ -67,7 +65,7 @@ export default {
       assert.match(text, /2 MB/);
       assert.equal(await app.session.execute("return document.querySelectorAll('.share-annotate').length"), 1);
 
-      await clickSelector(app, "nav button[aria-current=page] ~ button:not([aria-label])");
+      await clickWhenEnabled(app, "nav button[aria-current=page] ~ button:not([aria-label])");
       await waitFor(async () => (await queries()).at(-1).page === 2, 15000, "page 2");
       await app.session.execute(`const select = [...document.querySelectorAll('select')].find((s) => [...s.options].some((o) => o.value === '50'));
         const set = Object.getOwnPropertyDescriptor(HTMLSelectElement.prototype, 'value').set; set.call(select, '50');
@@ -83,10 +81,12 @@ export default {
       await openSharePage(app);
       const target = join(folder, "saved.pdf");
       const before = await app.session.url();
-      await clickSelector(app, "tr[data-doc-id='1'] .share-doc-name");
+      await clickWhenEnabled(app, "tr[data-doc-id='1'] .share-doc-name");
       await choosePath(await focusDialog("保存共享文档"), target);
-      await waitFor(() => app.session.execute("return document.querySelector('[role=status]')?.textContent"), 20000, "the status line");
-      assert.equal(await app.session.execute("return document.querySelector('[role=status]').textContent"), `已保存到：${target}`);
+      const status = () => app.session.execute("return document.querySelector('[role=status]')?.textContent ?? null");
+      let shown;
+      await waitFor(async () => (shown = await status()) === `已保存到：${target}`, 20000, "the saved status")
+        .catch(() => assert.equal(shown, `已保存到：${target}`));
       assert.equal(readFileSync(target, "utf8"), "shared bytes");
       assert.equal(await app.session.url(), before);
       await waitFor(() => app.openedUrls().some((opened) => opened.endsWith("saved.pdf")), 15000, "the saved file opened");
@@ -97,7 +97,7 @@ export default {
       await openSharePage(app);
       const file = join(folder, "plan.docx");
       writeFileSync(file, "plan body");
-      await clickSelector(app, ".share-add");
+      await clickWhenEnabled(app, ".share-add");
       await waitForText(app, "已有标签");
       await waitFor(() => app.session.execute("return document.querySelectorAll('.share-tag').length === 3"), 15000, "the tag cloud");
       await app.session.execute("document.querySelector('.share-tag').click(); document.querySelector('.share-tag').click()");

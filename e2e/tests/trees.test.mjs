@@ -8,7 +8,7 @@ import { dirname, join } from "node:path";
 import { waitFor } from "../lib/app.mjs";
 import { waitForText } from "../lib/page.mjs";
 import {
-  chooseMenuItem, dialogText, menuItems, openFolder, pressEscape, rightClick, rowSelector, rowShown, submitName, waitForDialogClosed, waitForRow,
+  chooseMenuItem, dialogText, openContextMenu, openFolder, pressEscape, rowSelector, rowShown, shownDialogText, submitName, waitForDialogClosed, waitForRow,
 } from "../lib/file_tree.mjs";
 
 const parent = mkdtempSync("/tmp/brenlo-e2e-trees-");
@@ -38,10 +38,9 @@ export default {
     }],
 
     ["a note created from the root's menu is written and opened from the tree", async (app) => {
-      await rightClick(app, "[data-testid=file-tree]");
-      assert.deepEqual(await menuItems(app), ["新增文件..."]);
+      assert.deepEqual(await openContextMenu(app, "[data-testid=file-tree]"), ["新增文件..."]);
       await chooseMenuItem(app, "新增文件...");
-      assert.match(await dialogText(app, "tree-name-dialog"), /新增文件/);
+      assert.match(await shownDialogText(app, "tree-name-dialog"), /新增文件/);
       await submitName(app, "sub/Note");
       await waitForDialogClosed(app, "tree-name-dialog");
       assert.ok(existsSync(join(root, "sub", "Note.md")));
@@ -52,8 +51,7 @@ export default {
     }],
 
     ["renaming the folder keeps the open note open under its new path", async (app) => {
-      await rightClick(app, rowSelector("sub"));
-      assert.deepEqual(await menuItems(app), ["新增文件...", "重命名"]);
+      assert.deepEqual(await openContextMenu(app, rowSelector("sub")), ["新增文件...", "重命名"]);
       await chooseMenuItem(app, "重命名");
       await submitName(app, "renamed");
       await waitForDialogClosed(app, "tree-name-dialog");
@@ -62,15 +60,14 @@ export default {
       await waitForRow(app, "renamed/Note.md");
       await waitFor(async () => (await hashQuery(app)).get("file") === join(root, "renamed", "Note.md"), 20000, "the location on the new path");
       assert.equal(await docName(app), "Note.md");
-      const active = await app.session.execute("return document.querySelector('[role=treeitem][aria-selected=true]')?.dataset.relPath");
-      assert.equal(active, "renamed/Note.md");
+      const selectedRow = () => app.session.execute("return document.querySelector('[role=treeitem][aria-selected=true]')?.dataset.relPath ?? null");
+      await waitFor(async () => (await selectedRow()) === "renamed/Note.md", 20000, "the renamed note selected in the tree");
     }],
 
     ["deleting the open note after the confirmation removes it and empties the page", async (app) => {
-      await rightClick(app, rowSelector("renamed/Note.md"));
-      assert.deepEqual(await menuItems(app), ["重命名", "删除"]);
+      assert.deepEqual(await openContextMenu(app, rowSelector("renamed/Note.md")), ["重命名", "删除"]);
       await chooseMenuItem(app, "删除");
-      assert.match(await dialogText(app, "tree-delete-dialog"), /该操作会直接从磁盘删除文件，不可恢复。/);
+      assert.match(await shownDialogText(app, "tree-delete-dialog"), /该操作会直接从磁盘删除文件，不可恢复。/);
       await app.session.execute("document.querySelector('[data-testid=tree-delete-dialog] [data-testid=dialog-confirm]').click()");
       await waitForDialogClosed(app, "tree-delete-dialog");
       assert.ok(!existsSync(join(root, "renamed", "Note.md")));
@@ -82,7 +79,7 @@ export default {
     ["names that point outside the vault are refused and change nothing", async (app) => {
       const before = readdirSync(parent).sort();
       for (const name of ["../escape", join(parent, "absolute"), "C:\\escape", "a/../../escape"]) {
-        await rightClick(app, "[data-testid=file-tree]");
+        await openContextMenu(app, "[data-testid=file-tree]");
         await chooseMenuItem(app, "新增文件...");
         await submitName(app, name);
         await waitFor(async () => /参数不合法/.test((await dialogText(app, "tree-name-dialog")) ?? ""), 20000, `the refusal of ${name}`);

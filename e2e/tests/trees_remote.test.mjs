@@ -2,9 +2,10 @@
 // (badge and tooltip), opens empty, and its first save writes it to the service and clears the
 // badge; a second name differing only by case is refused; remote nodes offer only open or create.
 import assert from "node:assert/strict";
+import { isDeepStrictEqual } from "node:util";
 import { waitFor } from "../lib/app.mjs";
-import { waitForText } from "../lib/page.mjs";
-import { chooseMenuItem, dialogText, menuItems, openFolder, pressEscape, rightClick, rowSelector, submitName, waitForDialogClosed, waitForRow } from "../lib/file_tree.mjs";
+import { chooseMenuItem, dialogText, openContextMenu, openFolder, pressEscape, rowSelector, shownDialogText, submitName, waitForDialogClosed, waitForRow } from "../lib/file_tree.mjs";
+import { clickWhenEnabled, focusInside, waitForText } from "../lib/page.mjs";
 import { onlineConfig, RemoteDouble, writableProjectReplies } from "../lib/remote_double.mjs";
 
 const CONTROL = "\uE009";
@@ -28,35 +29,36 @@ export default {
       await app.inWindow("main");
       await app.session.execute("location.hash = '#/docs'");
       await openFolder(app, "notes", "notes/r.md");
-      await rightClick(app, rowSelector("notes/r.md"));
-      assert.deepEqual(await menuItems(app), ["打开文件"]);
+      assert.deepEqual(await openContextMenu(app, rowSelector("notes/r.md")), ["打开文件"]);
       await pressEscape(app);
-      await rightClick(app, rowSelector("notes"));
-      assert.deepEqual(await menuItems(app), ["新增文件..."]);
+      assert.deepEqual(await openContextMenu(app, rowSelector("notes")), ["新增文件..."]);
       await pressEscape(app);
     }],
 
     ["a new note is pending, opens empty, and its first save writes it and clears the badge", async (app) => {
-      await rightClick(app, "[data-testid=file-tree]");
+      await openContextMenu(app, "[data-testid=file-tree]");
       await chooseMenuItem(app, "新增文件...");
-      assert.match(await dialogText(app, "tree-name-dialog"), /（资料根目录）/);
+      assert.match(await shownDialogText(app, "tree-name-dialog"), /（资料根目录）/);
       await submitName(app, "sub/Note");
       await waitForDialogClosed(app, "tree-name-dialog");
       await waitForText(app, "已新增 sub/Note.md（内容为空，保存后写入远端）");
       await waitForRow(app, "sub/Note.md");
-      assert.deepEqual(await rowInfo(app, "sub/Note.md"), { text: "Note.md（未保存）", title: "sub/Note.md（未保存，保存后写入远端）" });
+      const pending = { text: "Note.md（未保存）", title: "sub/Note.md（未保存，保存后写入远端）" };
+      let shown;
+      await waitFor(async () => isDeepStrictEqual(shown = await rowInfo(app, "sub/Note.md"), pending), 20000, "the pending row")
+        .catch(() => assert.deepEqual(shown, pending));
       assert.equal((await service.requests()).filter((request) => request.method === "PATCH").length, 0);
 
       await app.session.click(await app.session.find(rowSelector("sub/Note.md")));
       await waitFor(() => app.session.execute("return document.querySelector('[data-testid=doc-name]')?.textContent === 'Note.md'"), 20000, "the pending note open");
-      await app.session.execute("document.querySelector('[data-mode=source]').click()");
-      const editor = await waitFor(() => app.session.find(".cm-content").catch(() => null), 20000, "the source editor");
+      await clickWhenEnabled(app, "[data-mode=source]");
+      await waitFor(() => app.session.find(".cm-content").catch(() => null), 20000, "the source editor");
       assert.equal(await app.session.execute("return document.querySelector('.cm-content').textContent"), "");
 
-      // From now on the service lists the note.
-      await service.reset();
+      // From now on the service lists the note. (The replies are replaced in place: a refresh of
+      // the listing meanwhile must not meet a service that answers nothing.)
       await service.program(writableProjectReplies(["notes/r.md", "sub/Note.md"]));
-      await app.session.click(editor);
+      await focusInside(app, ".cm-content");
       await app.session.call("POST", "/actions", { actions: [{ type: "key", id: "keyboard", actions: [
         { type: "keyDown", value: "x" }, { type: "keyUp", value: "x" },
         { type: "keyDown", value: CONTROL }, { type: "keyDown", value: "s" }, { type: "keyUp", value: "s" }, { type: "keyUp", value: CONTROL },
@@ -68,7 +70,7 @@ export default {
     }],
 
     ["a second name differing only by case is refused", async (app) => {
-      await rightClick(app, "[data-testid=file-tree]");
+      await openContextMenu(app, "[data-testid=file-tree]");
       await chooseMenuItem(app, "新增文件...");
       await submitName(app, "SUB/note.MD");
       await waitFor(async () => (await dialogText(app, "tree-name-dialog"))?.includes("已存在同名文件"), 20000, "the refusal");

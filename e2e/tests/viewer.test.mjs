@@ -4,6 +4,7 @@
 import assert from "node:assert/strict";
 import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
+import { isDeepStrictEqual } from "node:util";
 import { waitFor } from "../lib/app.mjs";
 import { click, waitForText } from "../lib/page.mjs";
 
@@ -54,9 +55,12 @@ export default {
       await openViewer(app, LABEL, { path: NOTE, src: "local", repo: "first" });
       await waitFor(async () => (await viewerName(app)) === "Viewed.md", 20000, "the viewed note");
       await waitForText(app, "Body of the viewed note.");
-      const outline = await app.session.execute(
+      const outline = () => app.session.execute(
         "return [...document.querySelectorAll('[data-testid=viewer-outline] button')].map((b) => [b.textContent, b.style.paddingLeft])");
-      assert.deepEqual(outline, [["Heading One", "12px"], ["Heading Two", "26px"]]);
+      const expected = [["Heading One", "12px"], ["Heading Two", "26px"]];
+      let shown;
+      await waitFor(async () => isDeepStrictEqual(shown = await outline(), expected), 15000, "the outline")
+        .catch(() => assert.deepEqual(shown, expected));
       const properties = await app.session.execute("return document.querySelector('[data-testid=viewer-properties]').innerText");
       assert.match(properties, /title\s+查看测试/);
       assert.match(properties, /tags\s+a, b/);

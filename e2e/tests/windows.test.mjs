@@ -82,16 +82,19 @@ export default {
       assert.deepEqual(await app.invoke("event|emit_to", { target: "mdview-e2e", event: "e2e:note", payload: { n: 1 } }),
         { ok: true, value: null });
       await waitFor(async () => (await received(app, "mdview-e2e")).length === 1, 5000, "the event");
-      await sleep(300);
-      assert.deepEqual(await received(app, "mdview-e2e"), [{ n: 1 }]);
-      assert.deepEqual(await received(app, "mdview-other"), []);
-      assert.deepEqual(await received(app, "main"), []);
 
+      // An event to every window follows the first in each window's queue: once it has arrived
+      // everywhere, a window holding nothing before it never got the first one.
       await app.inWindow("mdview-other");
       await app.invoke("event|emit", { event: "e2e:note", payload: "all" });
-      await waitFor(async () => (await received(app, "main")).length === 1, 5000, "the event to all");
-      assert.deepEqual(await received(app, "mdview-e2e"), [{ n: 1 }, "all"]);
-      assert.deepEqual(await received(app, "mdview-other"), ["all"]);
+      const expected = { "main": ["all"], "mdview-e2e": [{ n: 1 }, "all"], "mdview-other": ["all"] };
+      for (const [label, events] of Object.entries(expected)) {
+        const got = await waitFor(async () => {
+          const now = await received(app, label);
+          return now.at(-1) === "all" ? now : null;
+        }, 5000, `the event to all in ${label}`);
+        assert.deepEqual(got, events, label);
+      }
     }],
 
     ["a close request goes to the watcher in another window, which decides", async (app) => {
