@@ -112,7 +112,10 @@ export default {
         document.getElementById('viewer').dispatchEvent(new MouseEvent('mouseup', { bubbles: true }));`);
       await waitFor(() => exec(app, "return !document.getElementById('selection-toolbar').hidden"), 10000, "the selection toolbar");
       await exec(app, "document.querySelector('#selection-toolbar [data-mark=highlight]').click()");
-      const highlight = await exec(app, "return [...document.querySelectorAll('.annot-highlight')].map((mark) => mark.dataset.annotId)");
+      const highlight = await waitFor(async () => {
+        const marks = await exec(app, "return [...document.querySelectorAll('.annot-highlight')].map((mark) => mark.dataset.annotId)");
+        return marks.length > 0 ? marks : null;
+      }, 10000, "the highlight");
       assert.equal(highlight.length, 2);
       assert.equal(new Set(highlight).size, 1);
 

@@ -91,15 +91,23 @@ async function switchRepository(app, name) {
   await click(app, name, { selector: "[role=menuitemradio]" });
 }
 
-// Records, in the page, every waiting text the panel shows and every rebuild signal it receives.
-const watchWaiting = (app) => app.session.execute(`
+// Records, in the page, every waiting text the panel shows and every rebuild signal it receives;
+// answers once the page listens for the signal.
+const watchWaiting = (app) => app.session.executeAsync(`
+  const done = arguments[arguments.length - 1];
   window.__seen = { texts: [], signals: [] };
-  window.__BRENLO__.listen('search-index-rebuild', (payload) => window.__seen.signals.push(payload));
   const note = () => {
     const status = document.querySelector('${PANEL} [role=status]');
     if (status && window.__seen.texts.at(-1) !== status.textContent) window.__seen.texts.push(status.textContent);
   };
-  new MutationObserver(note).observe(document.body, { subtree: true, childList: true, characterData: true });`);
+  new MutationObserver(note).observe(document.body, { subtree: true, childList: true, characterData: true });
+  window.__BRENLO__.listen('search-index-rebuild', (payload) => window.__seen.signals.push(payload)).then(() => done(true));`);
+
+// Waits until the rebuild signals the page received are exactly `expected`.
+const waitForSignals = (app, expected) => waitFor(async () => {
+  const { signals } = await app.session.execute("return window.__seen");
+  return JSON.stringify(signals) === JSON.stringify(expected);
+}, 15000, `the rebuild signals ${JSON.stringify(expected)}`);
 
 export default {
   name: "search panel",
@@ -202,8 +210,8 @@ export default {
       const contentReads = async () => (await service.requests()).filter((request) => request.path === CONTENT).length;
 
       await expectHits(app, "delta", [{ name: "one.md", marks: ["delta"] }, { name: "two.md", marks: ["delta"] }]);
+      await waitForSignals(app, [true, false]);
       const seen = await app.session.execute("return window.__seen");
-      assert.deepEqual(seen.signals, [true, false]);
       assert.ok(seen.texts.includes("分析中，请等待..."), `waiting texts: ${JSON.stringify(seen.texts)}`);
       const readsAfterFirst = await contentReads();
       assert.equal(readsAfterFirst, 2);
