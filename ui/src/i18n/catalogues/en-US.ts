@@ -711,6 +711,7 @@ export const enUS: MessageTree = {
     },
   },
   docs: {
+    formulaFailed: "The formula could not be drawn",
     unsavedBadge: "Unsaved",
     formatting: "Formatting",
     emptyHeading: "(empty heading)",

@@ -711,6 +711,7 @@ export const zhCN: MessageTree = {
     },
   },
   docs: {
+    formulaFailed: "公式渲染失败",
     unsavedBadge: "未保存",
     formatting: "格式",
     emptyHeading: "（空标题）",

@@ -6,6 +6,7 @@ import type { Node as ProseNode } from "@tiptap/pm/model";
 import { Plugin, PluginKey, type EditorState, type Transaction } from "@tiptap/pm/state";
 import { Decoration, DecorationSet } from "@tiptap/pm/view";
 import katex from "katex";
+import { translateCurrent } from "../../i18n/locales";
 import { changedPositions, topLevelBlocksAt } from "./changedBlocks";
 import type { TextRange } from "./findMatches";
 import { findFormulas, findWikiLinks, type FormulaRange } from "./inlinePreviews";
@@ -54,7 +55,7 @@ function drawFormula(element: HTMLElement, formula: Pick<FormulaRange, "source" 
     });
   } catch (failure) {
     element.textContent = formula.source;
-    element.title = failure instanceof Error && failure.message ? failure.message : "公式渲染失败";
+    element.title = failure instanceof Error && failure.message ? failure.message : translateCurrent("docs.formulaFailed");
   }
 }
 
