@@ -3,7 +3,6 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <charconv>
 #include <optional>
 #include <string>
@@ -46,19 +45,14 @@ std::optional<pid_t> parent_of(pid_t pid) {
   return parent;
 }
 
-// The program and its arguments are NUL-separated; a marker never spans two of them.
+// The program and its arguments are NUL-separated; a marker holds no NUL, so no match spans two.
 bool command_line_holds(pid_t pid, std::string_view marker) {
   std::string command_line;
   if (read_file(std::string(kProcessTable) + "/" + std::to_string(pid) + "/cmdline", command_line,
                 kMaxCommandLineBytes)) {
     return false;
   }
-  for (std::size_t start = 0; start < command_line.size();) {
-    const std::size_t end = std::min(command_line.find('\0', start), command_line.size());
-    if (std::string_view(command_line).substr(start, end - start).find(marker) != std::string_view::npos) return true;
-    start = end + 1;
-  }
-  return false;
+  return command_line.find(marker) != std::string::npos;
 }
 
 }  // namespace
