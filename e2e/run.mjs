@@ -36,7 +36,11 @@ async function failureReport(app, title) {
     writeFileSync(shot, Buffer.from(await app.session.screenshot(), "base64"));
     return `    window: ${url}\n    text: ${JSON.stringify(text.slice(0, 600))}\n    screenshot: ${shot}`;
   } catch (error) {
-    return `    (the window could not be read: ${error.message})`;
+    // The session is gone with the program: what the program and the driver printed last tells why.
+    const running = app.programPid() !== null;
+    const printed = app.driver.log().trim().split("\n").slice(-30).map((line) => `      ${line}`).join("\n");
+    return `    (the window could not be read: ${error.message})\n    program ${running ? "still running" : "not running"}; ` +
+      `the driver and the program printed last:\n${printed || "      (nothing)"}`;
   }
 }
 

@@ -31,9 +31,24 @@ export function isRemoteConfigured(config: DataSourceConfigView | null): boolean
   return !!config && !isBlank(config.remote.baseUrl) && !isBlank(config.remote.projectId);
 }
 
-/** The repository the single data-source settings describe, for a configuration without a list. */
+const legacyRepositories = new WeakMap<DataSourceConfigView, RepositoryView>();
+
+/**
+ * The repository the single data-source settings describe, for a configuration without a list.
+ * The same settings object always gives the same repository object: store selectors answer it,
+ * and a selector that answers a new object on every call makes React render without end.
+ */
 export function legacyRepository(config: DataSourceConfigView | null): RepositoryView | null {
   if (!config) return null;
+  let repository = legacyRepositories.get(config);
+  if (!repository) {
+    repository = describeLegacyRepository(config);
+    legacyRepositories.set(config, repository);
+  }
+  return repository;
+}
+
+function describeLegacyRepository(config: DataSourceConfigView): RepositoryView {
   const online = config.mode === "online";
   return {
     id: online ? "legacy:remote" : "legacy:local",
