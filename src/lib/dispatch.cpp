@@ -26,8 +26,7 @@ std::array<Binding, kCommandCount>& bindings() {
 IpcReply error_reply(std::string text) { return {false, dump_compact(Json(std::move(text)))}; }
 
 // Reads the arguments, runs the body and answers. Runs on whichever thread the mode chose.
-void run_command(AppContext& app, const CommandSpec& spec, const Binding& binding,
-                 CommandRequest& request) {
+void run_body(AppContext& app, const CommandSpec& spec, const Binding& binding, CommandRequest& request) {
   const ArgReaders readers{binding.record_reader ? &binding.record_reader : nullptr,
                            request.open_channel ? &request.open_channel : nullptr};
   auto args = read_command_args(spec, request.payload, readers);
@@ -43,6 +42,24 @@ void run_command(AppContext& app, const CommandSpec& spec, const Binding& bindin
   }
   Result<Json> result = binding.body(call);
   request.respond(result ? json_reply(*result) : app_error_to_ipc(result.error()));
+}
+
+// Runs a command so that nothing it throws ends the program: an exception escaping a worker
+// thread or a main-loop callback would abort the process with the user's unsaved work. The
+// command answers an internal error instead, and the cause is printed for whoever reads the
+// program's output. (A body answers last, so an exception never follows its answer.)
+void run_command(AppContext& app, const CommandSpec& spec, const Binding& binding, CommandRequest& request) {
+  std::string failure;
+  try {
+    run_body(app, spec, binding, request);
+    return;
+  } catch (const std::exception& exception) {
+    failure = exception.what();
+  } catch (...) {
+    failure = "an exception of an unknown type";
+  }
+  std::fprintf(stderr, "command %s failed: %s\n", request.name.c_str(), failure.c_str());
+  request.respond(app_error_to_ipc(internal_error(request.name + " failed: " + failure)));
 }
 
 std::size_t command_index(std::string_view name) {

@@ -45,6 +45,24 @@ TEST(Dispatch, PingAnswersPongWithAStamp) {
                                std::regex(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d UTC)")));
 }
 
+// A body that throws, on the main thread or a worker, answers an internal error and the program
+// goes on: the dispatcher outlives it and answers the next call.
+TEST(Dispatch, AThrowingBodyAnswersAnInternalError) {
+  AppContext app;
+  ASSERT_TRUE(call_command(app, "ping"));  // binds every command
+  ASSERT_EQ(command_table()[*find_command("check_remote_connection")].mode, RunMode::Async);
+  for (const std::string& name : {std::string("ping"), std::string("check_remote_connection")}) {
+    bind_command(name, [](CommandCall&) -> Result<Json> { throw std::runtime_error("boom"); });
+    const auto answer = call_command(app, name);
+    ASSERT_TRUE(answer) << name;
+    EXPECT_FALSE(answer->ok) << name;
+    EXPECT_EQ(answer->error_text(), "内部错误：" + name + " failed: boom");
+  }
+  bind_all_commands();
+  const auto again = call_command(app, "ping");
+  EXPECT_TRUE(again && again->ok);
+}
+
 TEST(Dispatch, AppInfoNamesTheBuild) {
   AppContext app;
   const auto answer = call_command(app, "app_info");
