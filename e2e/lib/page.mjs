@@ -2,6 +2,9 @@
 // found by their label, and the labelled fields of the open dialog.
 import { waitFor } from "./app.mjs";
 
+const CONTROL = "\uE009";
+const ELEMENT = "element-6066-11e4-a52e-4f735466cecf";
+
 export const pageText = (app) => app.session.execute("return document.body.innerText");
 // Waits until the page shows `text`; a time-out says what the page showed last.
 export async function waitForText(app, text) {
@@ -46,9 +49,23 @@ export const dialogFieldId = (app, labelText) => app.session.execute(
 // dialog shows that field (a field that depends on an earlier choice is drawn after it).
 export async function typeInto(app, labelText, text) {
   const id = await waitFor(() => dialogFieldId(app, labelText), 15000, `a field labelled "${labelText}"`);
-  const element = await app.session.find(`[id="${id}"]`);
-  await app.session.call("POST", `/element/${element}/clear`, {});
-  await app.session.call("POST", `/element/${element}/value`, { text });
+  await typeText(app, await app.session.find(`[id="${id}"]`), text);
+}
+
+// Types `keys` into the input or text area `element` over what it holds, as the keyboard would
+// (Ctrl+A, then the keys replace the selection), until the field holds `expected` (the keys
+// themselves unless they edit). On a heavily loaded machine the engine now and then loses a
+// synthesised key: the field is then typed over again, so a step never goes on with a text other
+// than the one it meant.
+export async function typeText(app, element, keys, expected = keys) {
+  const selectAll = [{ type: "keyDown", value: CONTROL }, { type: "keyDown", value: "a" }, { type: "keyUp", value: "a" }, { type: "keyUp", value: CONTROL }];
+  await waitFor(async () => {
+    await app.session.execute("arguments[0].focus()", { [ELEMENT]: element });
+    await app.session.call("POST", "/actions", { actions: [{ type: "key", id: "keyboard", actions: selectAll }] });
+    await app.session.call("DELETE", "/actions");
+    await app.session.call("POST", `/element/${element}/value`, { text: keys });
+    return (await app.session.call("GET", `/element/${element}/property/value`)) === expected;
+  }, 15000, `the field to hold ${JSON.stringify(expected)}`);
 }
 
 // Clicks the element of `selector` until the keyboard focus is inside it. Keys sent before the

@@ -5,7 +5,7 @@ import assert from "node:assert/strict";
 import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { waitFor } from "../lib/app.mjs";
-import { click, pageText, waitForNoText, waitForText } from "../lib/page.mjs";
+import { click, pageText, typeText, waitForNoText, waitForText } from "../lib/page.mjs";
 import { LlmDouble, LONG_QUESTION_MARK } from "../lib/llm_double.mjs";
 
 const root = mkdtempSync("/tmp/brenlo-e2e-ai-");
@@ -25,7 +25,7 @@ async function screenshot(app, buildDir, name) {
 
 async function ask(app, question) {
   const field = await app.session.find("textarea");
-  await app.session.call("POST", `/element/${field}/value`, { text: question });
+  await typeText(app, field, question);
   await app.session.call("POST", `/element/${field}/value`, { text: ENTER });
 }
 
@@ -132,7 +132,7 @@ export default {
       await waitFor(async () => (await value("llm-base-url")) === double.url, 15000, "the stored base URL in the form");
 
       const key = await app.session.find("#llm-api-key");
-      await app.session.call("POST", `/element/${key}/value`, { text: "sk-e2e-secret-4321" });
+      await typeText(app, key, "sk-e2e-secret-4321");
       await click(app, "测试连接");
       await waitForText(app, "连接成功：OK from the double");
       await waitForAttribute(app, "#llm-api-key", "placeholder", "当前密钥尾号 …4321");

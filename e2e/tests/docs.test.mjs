@@ -8,7 +8,7 @@ import { existsSync, mkdtempSync, readFileSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { waitFor } from "../lib/app.mjs";
 import { choosePath, focusDialog } from "../lib/gtk_dialog.mjs";
-import { clickWhenEnabled, focusInside } from "../lib/page.mjs";
+import { clickWhenEnabled, focusInside, typeText } from "../lib/page.mjs";
 import { waitForPrintedPdf } from "../lib/printed_pdf.mjs";
 
 const CONTROL = "\uE009";
@@ -110,8 +110,7 @@ const sourceText = (app) => app.session.execute(
 async function findCounter(app, query) {
   if (!(await app.session.execute("return Boolean(document.querySelector('[data-testid=find-bar]'))"))) await clickWhenEnabled(app, '[data-tool="find"]');
   const input = await waitFor(() => app.session.find('[data-testid="find-bar"] input').catch(() => null), 15000, "the find bar");
-  await app.session.call("POST", `/element/${input}/clear`, {});
-  await app.session.call("POST", `/element/${input}/value`, { text: query });
+  await typeText(app, input, query);
   return (expected) => waitFor(async () => {
     const text = await app.session.execute("return document.querySelector('[data-testid=find-counter]').textContent");
     return text === expected ? text : null;

@@ -7,7 +7,7 @@ import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { fileURLToPath } from "node:url";
 import { waitFor } from "../lib/app.mjs";
-import { click, waitForText } from "../lib/page.mjs";
+import { click, typeText, waitForText } from "../lib/page.mjs";
 
 const INJECTED_TITLE = `<img src=x onerror="window.__graphInjected = 1">`;
 
@@ -100,12 +100,10 @@ async function hover(app, rgb) {
   }, 10000, "the tooltip");
 }
 
-// Replaces the search text by typing. Clearing the field sends no input event, so an empty
-// keyword is typed as a space and a backspace.
+// Replaces the search text by typing; an empty keyword is typed as a space and a backspace, so
+// the field sends its input event.
 async function search(app, keyword) {
-  const field = await app.session.find("input[type=search]");
-  await app.session.call("POST", `/element/${field}/clear`, {});
-  await app.session.call("POST", `/element/${field}/value`, { text: keyword || " \uE003" });
+  await typeText(app, await app.session.find("input[type=search]"), keyword || " \uE003", keyword);
 }
 
 const switchState = (app, label) =>

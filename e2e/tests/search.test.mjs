@@ -8,11 +8,10 @@ import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { isDeepStrictEqual } from "node:util";
 import { waitFor } from "../lib/app.mjs";
-import { click } from "../lib/page.mjs";
+import { click, typeText } from "../lib/page.mjs";
 import { RemoteDouble } from "../lib/remote_double.mjs";
 
 const ENTER = "\uE007";
-const CONTROL = "\uE009";
 const PROJECT = "default";
 const LISTING = `/api/v1/projects/${PROJECT}/files`;
 const CONTENT = `/api/v1/projects/${PROJECT}/files/content`;
@@ -51,14 +50,12 @@ async function openSearchPage(app) {
   await waitFor(() => app.session.execute(`return Boolean(document.querySelector('${PANEL} input'))`), 20000, "the search panel");
 }
 
-// Selects the panel's input, types the text over it as the keyboard would and presses Enter.
+// Types the text over the panel's input as the keyboard would and presses Enter.
 async function search(app, text, panel = PANEL) {
   const input = await app.session.find(`${panel} input`);
   await app.session.click(input);
-  const selectAll = [{ type: "keyDown", value: CONTROL }, { type: "keyDown", value: "a" }, { type: "keyUp", value: "a" }, { type: "keyUp", value: CONTROL }];
-  await app.session.call("POST", "/actions", { actions: [{ type: "key", id: "keyboard", actions: selectAll }] });
-  await app.session.call("DELETE", "/actions");
-  await app.session.call("POST", `/element/${input}/value`, { text: text + ENTER });
+  await typeText(app, input, text);
+  await app.session.call("POST", `/element/${input}/value`, { text: ENTER });
 }
 
 // The marks follow the hits: the panel marks a new keyword when typing leaves it the time.
