@@ -31,6 +31,9 @@ const ROW = {
 
 const saves = async () => (await service.requests()).filter((request) => request.path === "/dataapi/saveannot").map((request) => JSON.parse(request.body));
 const exec = (app, script, ...args) => app.session.execute(script, ...args);
+// Clicks the window's close button after the script has answered: a window with nothing left to
+// save closes at once, before the result of a script that clicked in it could come back.
+const clickClose = (app) => exec(app, "setTimeout(() => document.getElementById('win-close').click())");
 
 async function openAnnotationWindow(app, { rendered = true } = {}) {
   await app.inWindow("main");
@@ -173,7 +176,7 @@ export default {
     ["closing right after the edits saves them, and reopening restores them", async (app) => {
       await app.inWindow(LABEL);
       const saved = (await saves()).length;
-      await exec(app, "document.getElementById('win-close').click()");
+      await clickClose(app);
       await waitFor(async () => (await saves()).length > saved, 15000, "the save on close");
       await waitForClosedWindow(app);
       const [last] = (await saves()).slice(-1);
@@ -195,7 +198,7 @@ export default {
     }],
     ["a failed download shows the loading error and no pages; a retry downloads anew", async (app) => {
       await app.inWindow(LABEL);
-      await exec(app, "document.getElementById('win-close').click()");
+      await clickClose(app);
       await waitForClosedWindow(app);
       await service.program({ method: "GET", path: `${BASE}/document`, status: 500, body: "boom", content_type: "text/plain" });
       await openAnnotationWindow(app, { rendered: false });
