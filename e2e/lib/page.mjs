@@ -1,9 +1,9 @@
 // Reading and working the page of the current window as a user would: its text, buttons and links
 // found by their label, and the labelled fields of the open dialog.
 import { waitFor } from "./app.mjs";
+import { ELEMENT } from "./webdriver.mjs";
 
 const CONTROL = "\uE009";
-const ELEMENT = "element-6066-11e4-a52e-4f735466cecf";
 
 export const pageText = (app) => app.session.execute("return document.body.innerText");
 // Waits until the page shows `text`; a time-out says what the page showed last.
