@@ -255,14 +255,19 @@ int run_all(const std::string& self, const std::string& vault) {
   }
   std::filesystem::remove_all(std::filesystem::path(vault) / ".cache");
   auto start = Clock::now();
-  const auto built = warm_up_local_index(open_shard_store(vault, SearchScope::Markdown), root);
+  // As at start-up: the shards are held in memory, and the maintenance thread writes them later.
+  const auto built = warm_up_local_index(open_shard_store(vault, SearchScope::Markdown), root, ShardWriting::Held);
   const double build_ms = ms_since(start);
+  start = Clock::now();
+  write_held_shards();
+  const double write_ms = ms_since(start);
   const PeerFiles peer = indexed_files(vault);
   std::printf("vault %s: %zu notes, %zu indexed (%.1f MB of text); the peer is given the indexed ones\n",
               vault.c_str(), listed->size(), peer.relative_paths.size(), peer.text_bytes / 1048576.0);
   const double rg_rare = rg_ms(peer, {"zephyrine"});
   print_row("cold index build (" + std::to_string(built ? built->indexed : 0) + " files)", build_ms, rg_rare,
             kColdBuildGoal);
+  print_row("  maintenance write of its 64 shards", write_ms, rg_rare, 0, "no search waits for it");
 
   const double first = time_command({self, "--first-search", vault});
   print_row("first search after start (process incl.)", first, rg_rare);
