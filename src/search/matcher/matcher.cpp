@@ -1,5 +1,8 @@
 #include "search/matcher/matcher.h"
 
+#include <algorithm>
+#include <optional>
+
 #include "lib/text.h"
 #include "search/matcher/case_fold.h"
 #include "search/matcher/headings.h"
@@ -43,15 +46,36 @@ class TextProbe {
     return find(text_, terms_.front(), from);
   }
 
+  // As next_candidate, passing over the occurrences whose line cannot match: a line that lacks
+  // one of the other terms or, when `marker` is given, that byte. Terms hold no line break, so an
+  // occurrence lies whole in its line.
+  std::size_t next_line_candidate(std::size_t from, std::optional<char> marker = std::nullopt) const {
+    std::size_t found = next_candidate(from);
+    if (mode_ == CompareMode::Folded || (terms_.size() == 1 && !marker)) return found;
+    while (found != kNotFound) {
+      const std::size_t break_before = text_.rfind('\n', found);
+      const std::size_t start = break_before == std::string_view::npos ? 0 : break_before + 1;
+      const std::size_t end = std::min(text_.find('\n', found), text_.size());
+      const std::string_view line = text_.substr(start, end - start);
+      if ((!marker || line.find(*marker) != std::string_view::npos) && holds_other_terms(line)) return found;
+      found = next_candidate(end);
+    }
+    return kNotFound;
+  }
+
+  // Where the next section's heading can begin at or after `from`, and so the first term of a
+  // section after the current one: a heading line begins with "#".
+  std::size_t next_candidate_after_heading(std::size_t from) const {
+    const std::size_t heading = text_.find("\n#", from);
+    return heading == std::string_view::npos ? kNotFound : next_line_candidate(heading + 1);
+  }
+
   // Whether the line holds every term, given a position of the first term from next_candidate
   // that lies before the line's end. Terms hold no line break, so an occurrence that starts in
   // the line lies in it whole: only the other terms are looked for then.
   bool line_matches(const ClassifiedLine& line, std::size_t candidate) {
     if (mode_ == CompareMode::Folded || candidate < line.offset) return piece_matches(line.text);
-    for (std::size_t k = 1; k < terms_.size(); ++k) {
-      if (find(line.text, terms_[k], 0) == kNotFound) return false;
-    }
-    return true;
+    return holds_other_terms(line.text);
   }
 
   bool piece_matches(std::string_view piece) {
@@ -70,6 +94,13 @@ class TextProbe {
   }
 
  private:
+  bool holds_other_terms(std::string_view line) const {
+    for (std::size_t k = 1; k < terms_.size(); ++k) {
+      if (find(line, terms_[k], 0) == kNotFound) return false;
+    }
+    return true;
+  }
+
   std::size_t find(std::string_view hay, std::string_view term, std::size_t from) const {
     return mode_ == CompareMode::AsciiNocase ? find_ascii_nocase(hay, term, from)
                                              : find_exact(hay, term, from);
@@ -136,14 +167,17 @@ std::optional<FileMatches> match_tags(const MatchText& text, const KeywordMatche
   std::vector<TagOccurrence> tags;
   // A tag is a piece of its line: only a line that holds the first term can hold a matching tag.
   // Front matter is still read line by line, since a list of tags runs over several lines.
-  std::size_t candidate = probe.next_candidate(0);
+  std::size_t candidate = probe.next_line_candidate(0);
   for (std::size_t i = 0; candidate != kNotFound; ++i) {
     i = lines.pass_lines_before(candidate);
     const ClassifiedLine* line = lines.at(i);
     if (line == nullptr) break;
     const std::size_t line_end = line->offset + line->text.size();
     const bool holds_candidate = candidate < line_end;
-    if (holds_candidate) candidate = probe.next_candidate(line_end);
+    // Past the front matter only a "#" starts a tag.
+    if (holds_candidate) {
+      candidate = line->front_matter ? probe.next_line_candidate(line_end) : probe.next_line_candidate(line_end, '#');
+    }
     tags.clear();
     if (line->front_matter) front_matter.read_line(line->text, i + 1, tags);
     else if (!line->code && holds_candidate) scan_inline_tags(line->text, i + 1, tags);
@@ -164,7 +198,7 @@ std::optional<FileMatches> match_lines(const MatchText& text, const KeywordMatch
   FileMatches result;
   LineClassifier lines(text.text, options.with_details);
   HeadingStack stack;
-  std::size_t candidate = probe.next_candidate(0);
+  std::size_t candidate = probe.next_line_candidate(0);
   for (std::size_t i = 0;; ++i) {
     // Without details no line before the next candidate is looked at.
     if (!options.with_details && candidate != kNotFound) i = lines.pass_lines_before(candidate);
@@ -180,7 +214,7 @@ std::optional<FileMatches> match_lines(const MatchText& text, const KeywordMatch
     const std::size_t line_end = line->offset + line->text.size();
     if (candidate >= line_end) continue;
     const std::size_t in_line = candidate;
-    candidate = probe.next_candidate(line_end);
+    candidate = probe.next_line_candidate(line_end);
     if (!probe.line_matches(*line, in_line)) continue;
     SearchMatch match{i + 1, {}, std::nullopt};
     if (options.with_details) {
@@ -201,7 +235,7 @@ std::optional<FileMatches> match_sections(const MatchText& text, const KeywordMa
   HeadingStack stack;
   std::vector<std::string> chain;  // the current section's chain; empty in the preamble
   bool section_done = false;       // the current section already gave its match
-  std::size_t candidate = probe.next_candidate(0);
+  std::size_t candidate = probe.next_line_candidate(0);
   // Past the last occurrence of the first term neither a heading nor a line can match.
   for (std::size_t i = 0; candidate != kNotFound; ++i) {
     // Without details no line before the next candidate is looked at but the headings, which
@@ -222,9 +256,11 @@ std::optional<FileMatches> match_sections(const MatchText& text, const KeywordMa
     } else if (!section_done && candidate < line_end) {
       matched = probe.line_matches(*line, candidate);
     }
-    if (candidate < line_end) candidate = probe.next_candidate(line_end);
+    section_done = section_done || matched;
+    // A section that gave its match is done with: only the next heading can give another.
+    if (section_done) candidate = probe.next_candidate_after_heading(line_end);
+    else if (candidate < line_end) candidate = probe.next_line_candidate(line_end);
     if (!matched) continue;
-    section_done = true;
     SearchMatch match{i + 1, {}, std::nullopt};
     if (options.with_details) {
       match.snippet = context_snippet(lines, i, options.snippet_chars);
