@@ -56,6 +56,29 @@ void append_json_string(std::string& out, std::string_view text) {
   out += '"';
 }
 
+std::size_t json_string_size(std::string_view text) {
+  std::size_t size = text.size() + 2;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    if (i + 8 <= text.size()) {
+      std::uint64_t block = 0;
+      std::memcpy(&block, text.data() + i, sizeof block);
+      if (!needs_escape(block)) {
+        i += 8;
+        continue;
+      }
+    }
+    const unsigned char c = static_cast<unsigned char>(text[i++]);
+    if (c >= 0x20 && c != '"' && c != '\\') continue;
+    // A two-byte escape, or \u00XX for the other control characters.
+    switch (c) {
+      case '"': case '\\': case '\b': case '\f': case '\n': case '\r': case '\t': size += 1; break;
+      default: size += 5;
+    }
+  }
+  return size;
+}
+
 void append_json_u64(std::string& out, std::uint64_t value) {
   char digits[24];
   out.append(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
