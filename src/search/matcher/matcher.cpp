@@ -48,17 +48,25 @@ class TextProbe {
 
   // As next_candidate, passing over the occurrences whose line cannot match: a line that lacks
   // one of the other terms or, when `marker` is given, that byte. Terms hold no line break, so an
-  // occurrence lies whole in its line.
+  // occurrence lies whole in its line. Each other term is looked for from the candidate's line
+  // on: where it next occurs outside that line, the next candidate lies on that occurrence's
+  // line or later, and where it occurs no more, no line matches.
   std::size_t next_line_candidate(std::size_t from, std::optional<char> marker = std::nullopt) const {
     std::size_t found = next_candidate(from);
     if (mode_ == CompareMode::Folded || (terms_.size() == 1 && !marker)) return found;
     while (found != kNotFound) {
-      const std::size_t break_before = text_.rfind('\n', found);
-      const std::size_t start = break_before == std::string_view::npos ? 0 : break_before + 1;
+      const std::size_t start = line_start(found);
       const std::size_t end = std::min(text_.find('\n', found), text_.size());
-      const std::string_view line = text_.substr(start, end - start);
-      if ((!marker || line.find(*marker) != std::string_view::npos) && holds_other_terms(line)) return found;
-      found = next_candidate(end);
+      std::size_t next_from = end;
+      for (std::size_t k = 1; k < terms_.size(); ++k) {
+        const std::size_t other = find(text_, terms_[k], start);
+        if (other == kNotFound) return kNotFound;
+        if (other >= end) next_from = std::max(next_from, line_start(other));
+      }
+      if (next_from == end && (!marker || text_.substr(start, end - start).find(*marker) != std::string_view::npos)) {
+        return found;
+      }
+      found = next_candidate(next_from);
     }
     return kNotFound;
   }
@@ -94,6 +102,11 @@ class TextProbe {
   }
 
  private:
+  std::size_t line_start(std::size_t position) const {
+    const std::size_t break_before = text_.rfind('\n', position);
+    return break_before == std::string_view::npos ? 0 : break_before + 1;
+  }
+
   bool holds_other_terms(std::string_view line) const {
     for (std::size_t k = 1; k < terms_.size(); ++k) {
       if (find(line, terms_[k], 0) == kNotFound) return false;
