@@ -47,24 +47,34 @@ std::size_t count_line_breaks(std::string_view text, std::size_t from, std::size
   return count;
 }
 
-// The first position in text[from, to) of a byte of `bytes`, or `to`.
-std::size_t find_any(std::string_view text, std::size_t from, std::size_t to, std::string_view bytes) {
-  for (const char byte : bytes) {
-    if (const void* found = ::memchr(text.data() + from, byte, to - from)) {
-      to = static_cast<std::size_t>(static_cast<const char*>(found) - text.data());
+// The first position in text[from, to) of "`", "~" or `stop` (when given), or `to`: one pass,
+// sixteen bytes at a time.
+std::size_t find_fence_or(std::string_view text, std::size_t from, std::size_t to, std::optional<char> stop) {
+  const __m128i backtick = _mm_set1_epi8('`');
+  const __m128i tilde = _mm_set1_epi8('~');
+  // Without a stop byte the tilde is looked for twice.
+  const __m128i other = _mm_set1_epi8(stop.value_or('~'));
+  for (; from + 16 <= to; from += 16) {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + from));
+    const __m128i hits = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(block, backtick), _mm_cmpeq_epi8(block, tilde)),
+                                      _mm_cmpeq_epi8(block, other));
+    if (const int mask = _mm_movemask_epi8(hits); mask != 0) {
+      return from + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
     }
+  }
+  for (; from < to; ++from) {
+    if (text[from] == '`' || text[from] == '~' || (stop && text[from] == *stop)) return from;
   }
   return to;
 }
 
 }  // namespace
 
-std::size_t LineClassifier::pass_lines_before(std::size_t offset, std::string_view stop_bytes) {
+std::size_t LineClassifier::pass_lines_before(std::size_t offset, std::optional<char> stop) {
   if (keep_lines_ || classified_ == 0 || in_front_matter_ || offset <= next_offset_) return classified_;
   const std::size_t limit = std::min(offset, text_.size());
   // Where a passed line would stop the pass: its own start is as far as the pass may go.
-  std::size_t end = find_any(text_, next_offset_, limit, "`~");
-  if (!stop_bytes.empty()) end = find_any(text_, next_offset_, end, stop_bytes);
+  const std::size_t end = find_fence_or(text_, next_offset_, limit, stop);
   const void* last_break = end > next_offset_ ? ::memrchr(text_.data() + next_offset_, '\n', end - next_offset_) : nullptr;
   if (last_break == nullptr) return classified_;
   const std::size_t next_start = static_cast<std::size_t>(static_cast<const char*>(last_break) - text_.data()) + 1;

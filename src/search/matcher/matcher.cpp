@@ -253,7 +253,7 @@ std::optional<FileMatches> match_sections(const MatchText& text, const KeywordMa
   for (std::size_t i = 0; candidate != kNotFound; ++i) {
     // Without details no line before the next candidate is looked at but the headings, which
     // start the sections.
-    if (!options.with_details) i = lines.pass_lines_before(candidate, "#");
+    if (!options.with_details) i = lines.pass_lines_before(candidate, '#');
     const ClassifiedLine* line = lines.at(i);
     if (line == nullptr) break;
     if (line->front_matter || (line->code && options.skip_code)) continue;
