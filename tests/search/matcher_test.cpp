@@ -79,8 +79,9 @@ TEST(CaseFold, TheQuickTestOfATextAgreesWithFoldingEachCodePoint) {
     const bool expected = fold_code_point(cp) == cp;
     ASSERT_EQ(folds_as_ascii(text), expected) << std::hex << static_cast<std::uint32_t>(cp);
     ASSERT_EQ(folds_as_ascii("Plain ASCII " + text + "，"), expected) << std::hex << static_cast<std::uint32_t>(cp);
-    // After a Chinese character that straddles the first block's end.
-    ASSERT_EQ(folds_as_ascii("abcdefghijklmn中" + text), expected) << std::hex << static_cast<std::uint32_t>(cp);
+    // Inside a whole block, after a Chinese character that straddles the first block's end.
+    ASSERT_EQ(folds_as_ascii("abcdefghijklmn中" + text + "0123456789abcdef"), expected)
+        << std::hex << static_cast<std::uint32_t>(cp);
   }
 }
 
