@@ -71,11 +71,14 @@ class TextProbe {
     return kNotFound;
   }
 
-  // Where the next section's heading can begin at or after `from`, and so the first term of a
-  // section after the current one: a heading line begins with "#".
+  // The first candidate from the next line after `from` that can be a heading, and so of the
+  // section after the current one: a heading line begins with "#". The "#" signs are looked for,
+  // being far fewer than the line breaks.
   std::size_t next_candidate_after_heading(std::size_t from) const {
-    const std::size_t heading = text_.find("\n#", from);
-    return heading == std::string_view::npos ? kNotFound : next_line_candidate(heading + 1);
+    for (std::size_t hash = text_.find('#', from); hash != std::string_view::npos; hash = text_.find('#', hash + 1)) {
+      if (hash > from && text_[hash - 1] == '\n') return next_line_candidate(hash);
+    }
+    return kNotFound;
   }
 
   // Whether the line holds every term, given a position of the first term from next_candidate
