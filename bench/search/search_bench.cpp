@@ -11,21 +11,31 @@
 //   entries, about 5% of the samples, and entry lookups that miss the processor's caches), then
 //   the shard scan. When every listed file has a fresh entry and no other entry exists, the
 //   shards are searched whole, with no set of wanted keys. In the scan the vectorised
-//   case-insensitive substring search is the largest item (about a tenth of the samples); the
-//   lines before the next occurrence of the first term are passed over, sixteen bytes at a time,
-//   unless they hold a fence character (or "#" for sections). A common word's notes are matched
-//   in path order and, once the cut is known, the rest of each shard is passed over; two common
-//   terms rarely fill a note's cap, so their search still reads every note that holds both.
-// - The cold build: reading (about 40% of its time: the kernel's copy, the UTF-8 check, FNV-1a
-//   over every text, one multiplication per byte that cannot be spread, and the folding test),
-//   then the 64 shard files (about 60%): their JSON is encoded on the cores, and each write waits
-//   for its flush to the disk, which is most of that part.
+//   case-insensitive substring search is the largest item (a tenth of the samples for one term,
+//   a quarter for two); the lines before the next candidate are passed over, sixteen bytes at a
+//   time, unless they hold a fence character (or "#" for sections). A candidate is an occurrence
+//   of the first term on a line that also holds the other terms (and, for tags past the front
+//   matter, a "#"): the other terms are followed through the text beside the first, so a line
+//   that lacks one is never classified. A section that gave its match skips to the next heading.
+//   A common word's notes are matched in path order and, once the cut is known, the rest of each
+//   shard is passed over. Two common terms ("release plan") rarely fill a note's cap, so no note
+//   can be passed over and every note that holds both is read to its end: the substring search
+//   and the line pass over some 200 MB are what is left of that figure, as of a section search
+//   for a common word (a match in most of the short sections).
+// - The cold build (as at start-up) holds its 64 shards in memory, where searches find them, and
+//   the maintenance thread writes them afterwards (encoding and flushing them is its own figure,
+//   which no search waits for). The build itself is reading on the cores: in its perf slice
+//   FNV-1a over every text (one multiplication per byte that cannot be spread) and the UTF-8 check
+//   are about an eighth of the samples each; the folding test (sixteen bytes at a time while they
+//   are ASCII or Chinese), the size of each shard's JSON (measured in place, nothing written) and
+//   the kernel's copy make most of the rest. Before them comes the listing (one thread).
 // - A search after one changed file reads that note, copies its shard (about 3.3 MB) with the new
 //   entry and holds the copy in the cache; the maintenance thread writes it within 2 s. Only the
 //   shard it changed is fetched again before the search.
 // - Memory: the note texts, each held once at its size, plus about 0.7 KB per entry (names,
 //   hash-map nodes). The heap thresholds are fixed at start-up (keep_heaps_compact), or every
-//   thread's heap keeps as much again as the largest shard buffer it freed.
+//   thread's heap keeps as much again as the largest shard buffer it freed; the maintenance write
+//   hands the buffers of its encodings back.
 //
 //   search_bench VAULT                    every figure
 //   search_bench --names VAULT            only the names search (edits nothing)
@@ -255,14 +265,19 @@ int run_all(const std::string& self, const std::string& vault) {
   }
   std::filesystem::remove_all(std::filesystem::path(vault) / ".cache");
   auto start = Clock::now();
-  const auto built = warm_up_local_index(open_shard_store(vault, SearchScope::Markdown), root);
+  // As at start-up: the shards are held in memory, and the maintenance thread writes them later.
+  const auto built = warm_up_local_index(open_shard_store(vault, SearchScope::Markdown), root, ShardWriting::Held);
   const double build_ms = ms_since(start);
+  start = Clock::now();
+  write_held_shards();
+  const double write_ms = ms_since(start);
   const PeerFiles peer = indexed_files(vault);
   std::printf("vault %s: %zu notes, %zu indexed (%.1f MB of text); the peer is given the indexed ones\n",
               vault.c_str(), listed->size(), peer.relative_paths.size(), peer.text_bytes / 1048576.0);
   const double rg_rare = rg_ms(peer, {"zephyrine"});
   print_row("cold index build (" + std::to_string(built ? built->indexed : 0) + " files)", build_ms, rg_rare,
             kColdBuildGoal);
+  print_row("  maintenance write of its 64 shards", write_ms, rg_rare, 0, "no search waits for it");
 
   const double first = time_command({self, "--first-search", vault});
   print_row("first search after start (process incl.)", first, rg_rare);

@@ -50,6 +50,7 @@ TEST(AppendJsonString, WritesWhatTheJsonLibraryWrites) {
     std::string out;
     append_json_string(out, text);
     EXPECT_EQ(out, Json(text).dump()) << text;
+    EXPECT_EQ(json_string_size(text), out.size()) << text;
   }
 }
 

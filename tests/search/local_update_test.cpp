@@ -177,6 +177,21 @@ TEST_F(LocalUpdate, HeldShardsAnswerAtOnceAndAreWrittenLaterWithTheirExactSize) 
   EXPECT_TRUE(entry(keys[0])->skipped);
 }
 
+TEST_F(LocalUpdate, HeldShardsCountTowardTheStoreCapBeforeTheyAreWritten) {
+  store.max_store_bytes = 2000;
+  std::vector<IndexFileRecord> listing = {add("a.md", std::string(1500, 'a')), add("b.md", std::string(1500, 'b'))};
+  IndexUpdateReport report = *update_local_shards(store, listing, UpdateWait::Wait, nullptr, ShardWriting::Held);
+  EXPECT_GT(report.shards_held, 0u);
+  EXPECT_TRUE(report.capacity_reached);
+
+  // The full store takes no further file, whether or not the held shards were written meanwhile.
+  listing.push_back(add("c.md", "c\n"));
+  report = *update_local_shards(store, listing, UpdateWait::Wait, nullptr, ShardWriting::Held);
+  EXPECT_TRUE(report.capacity_reached);
+  EXPECT_EQ(report.failed, 1u);
+  EXPECT_EQ(entry("c.md"), nullptr);
+}
+
 TEST_F(LocalUpdate, ASearchDoesNotWaitForAnUpdateInProgress) {
   const std::vector<IndexFileRecord> listing = {add("a.md", "a\n")};
   std::lock_guard busy(index_write_lock(IndexFiles::Shards, store.root, store.scope));

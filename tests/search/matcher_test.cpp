@@ -79,6 +79,9 @@ TEST(CaseFold, TheQuickTestOfATextAgreesWithFoldingEachCodePoint) {
     const bool expected = fold_code_point(cp) == cp;
     ASSERT_EQ(folds_as_ascii(text), expected) << std::hex << static_cast<std::uint32_t>(cp);
     ASSERT_EQ(folds_as_ascii("Plain ASCII " + text + "，"), expected) << std::hex << static_cast<std::uint32_t>(cp);
+    // Inside a whole block, after a Chinese character that straddles the first block's end.
+    ASSERT_EQ(folds_as_ascii("abcdefghijklmn中" + text + "0123456789abcdef"), expected)
+        << std::hex << static_cast<std::uint32_t>(cp);
   }
 }
 
@@ -101,6 +104,31 @@ TEST(Lines, FrontMatterFencesAndLineEnds) {
   const auto long_lines = classify_lines(unclosed);
   EXPECT_TRUE(long_lines[400].front_matter);
   EXPECT_FALSE(long_lines[401].front_matter);
+}
+
+// A scan that passes over lines counts them without classifying them, and must land on the same
+// line, with the same code mark, as classifying every line would.
+TEST(Lines, PassingOverLinesLandsWhereClassifyingEveryLineDoes) {
+  std::string text = "first\n";
+  for (int i = 1; i < 1500; ++i) {
+    if (i == 900) text += "```\n";
+    else if (i == 1100) text += "~~~\n";
+    else if (i % 250 == 0) text += "## part " + std::to_string(i) + "\n";
+    else text += "line " + std::to_string(i) + " of the note, ~" + std::to_string(i % 7) + "\n";
+  }
+  const std::vector<ClassifiedLine> every = classify_lines(text);
+  for (const std::optional<char> stop : {std::optional<char>(), std::optional<char>('#')}) {
+    for (const std::size_t target : {1u, 2u, 17u, 300u, 899u, 900u, 1000u, 1200u, 1499u}) {
+      LineClassifier lines(text, false);
+      ASSERT_NE(lines.at(0), nullptr);
+      const std::size_t index = lines.pass_lines_before(every[target].offset, stop);
+      const ClassifiedLine* line = nullptr;
+      for (std::size_t i = index; i <= target; ++i) line = lines.at(i);
+      ASSERT_NE(line, nullptr) << target;
+      EXPECT_EQ(line->offset, every[target].offset) << target;
+      EXPECT_EQ(line->code, every[target].code) << target;
+    }
+  }
 }
 
 TEST(Headings, LevelsTitlesAndChains) {

@@ -3,16 +3,18 @@
 // tags and one note over the index's size cap.
 //
 // The index's hits must equal the file-by-file scan's, byte for byte (order, snippets, heading
-// chains), and a line or tag search must answer exactly the files, lines, order and cut that a
-// naive matcher gives: each term searched in the folded line (or in each of the line's tags) with
-// std::string::find.
+// chains), and a line, section or tag search must answer exactly the files, lines, order and cut that a
+// naive matcher gives: each term searched in the folded line (or in each of the line's tags, or in
+// each section's title and lines) with std::string::find.
 #include <algorithm>
 #include <map>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "search/matcher/case_fold.h"
+#include "search/matcher/headings.h"
 #include "search/matcher/keyword.h"
 #include "search/matcher/lines.h"
 #include "search/matcher/tags.h"
@@ -27,15 +29,19 @@ namespace {
 const std::vector<std::string> kWords = {
     "zephyrine", "Zephyrine", "ZEPHYRINE", "note",  "Note", "release", "Plan",   "plan",   "量子纠缠", "笔记",
     "搜索引擎",  "Straße",    "ΣΊΣΥΦΟΣ",   "σίσυφος", "naïve", "NAÏVE", "graph", "Vault", "索引",     "e"};
+// The words whose case folds as in ASCII: a note made of them only is matched on its raw bytes.
+const std::vector<std::string> kAsciiFoldingWords = {"zephyrine", "Zephyrine", "ZEPHYRINE", "note", "Note",
+                                                     "release",   "Plan",      "plan",      "量子纠缠", "笔记",
+                                                     "搜索引擎",  "graph",     "Vault",     "索引",     "e"};
 
-// One generated note: optional front matter with tags, headings, plain lines long enough to span
+// One generated note of the given words: optional front matter with tags, headings, plain lines long enough to span
 // several 32-byte blocks, fenced code holding the same words, and inline tags.
-std::string generate_note(std::mt19937& rng) {
+std::string generate_note(std::mt19937& rng, const std::vector<std::string>& words) {
   const auto pick = [&](std::size_t n) { return std::uniform_int_distribution<std::size_t>(0, n - 1)(rng); };
   const auto line_of_words = [&] {
     std::string line;
     for (std::size_t k = 0, count = 3 + pick(14); k < count; ++k) {
-      line += (k == 0 ? "" : pick(4) == 0 ? "，" : " ") + kWords[pick(kWords.size())];
+      line += (k == 0 ? "" : pick(4) == 0 ? "，" : " ") + words[pick(words.size())];
     }
     return line;
   };
@@ -45,7 +51,7 @@ std::string generate_note(std::mt19937& rng) {
     text += std::string(1 + pick(3), '#') + " " + line_of_words() + "\n";
     for (std::size_t line = 0, lines = pick(8); line < lines; ++line) {
       switch (pick(6)) {
-        case 0: text += "```\n" + line_of_words() + "\n```\n"; break;
+        case 0: text += "```\n" + std::string(pick(2), '#') + line_of_words() + "\n```\n"; break;
         case 1: text += line_of_words() + " #project #知识\n"; break;
         default: text += line_of_words() + "\n"; break;
       }
@@ -68,6 +74,27 @@ std::vector<std::uint64_t> reference_lines(std::string_view text, std::string_vi
   for (std::size_t i = 0; i < lines.size(); ++i) {
     if (lines[i].front_matter || lines[i].code) continue;
     if (holds_every_term(lines[i].text, keyword)) found.push_back(i + 1);
+  }
+  return found;
+}
+
+// The lines where the sections of `text` match, the naive way: a section (the lines before the
+// first heading, or a heading and the lines up to the next) matches at its heading when the title
+// holds every term, else at its first plain line that does.
+std::vector<std::uint64_t> reference_section_lines(std::string_view text, std::string_view keyword) {
+  std::vector<std::uint64_t> found;
+  const std::vector<ClassifiedLine> lines = classify_lines(text);
+  bool section_matched = false;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (lines[i].front_matter || lines[i].code) continue;
+    if (const std::optional<Heading> heading = parse_heading(lines[i].text)) {
+      section_matched = holds_every_term(heading->text, keyword);
+    } else if (!section_matched) {
+      section_matched = holds_every_term(lines[i].text, keyword);
+    } else {
+      continue;
+    }
+    if (section_matched) found.push_back(i + 1);
   }
   return found;
 }
@@ -96,7 +123,7 @@ class ReferenceSearch : public SearchFixture {
     std::mt19937 rng(20261214);
     for (int i = 0; i < 80; ++i) {
       const std::string path = (i % 3 == 0 ? "deep/" : "") + std::string("n") + std::to_string(i) + ".md";
-      notes_[path] = generate_note(rng);
+      notes_[path] = generate_note(rng, i % 2 == 0 ? kWords : kAsciiFoldingWords);
       repo.write(path, notes_[path]);
     }
     // Over the cap: recorded as skipped by the index and never searched.
@@ -113,8 +140,8 @@ Json make_query(const std::string& keyword, const std::string& field, std::uint6
   return Json{{"keyword", keyword}, {"field", field}, {"maxResults", max_results}, {"maxPerFile", max_per_file}};
 }
 
-// A line or tag search's answer as the naive matcher gives it: each hit as its path and line numbers,
-// more matches first and ties by path, and whether hits were cut.
+// A line, section or tag search's answer as the naive matcher gives it: each hit as its path and line
+// numbers, more matches first and ties by path, and whether hits were cut.
 struct LineAnswer {
   std::vector<std::pair<std::string, std::vector<std::uint64_t>>> hits;
   bool truncated = false;
@@ -125,8 +152,9 @@ LineAnswer reference_line_answer(const std::map<std::string, std::string>& notes
                                  const std::string& keyword, std::uint64_t max_results, std::uint64_t max_per_file) {
   LineAnswer answer;
   for (const auto& [path, text] : notes) {
-    std::vector<std::uint64_t> lines =
-        field == "tag" ? reference_tag_lines(text, keyword) : reference_lines(text, keyword);
+    std::vector<std::uint64_t> lines = field == "tag"       ? reference_tag_lines(text, keyword)
+                                       : field == "section" ? reference_section_lines(text, keyword)
+                                                            : reference_lines(text, keyword);
     if (lines.size() > max_per_file) lines.resize(max_per_file);
     if (!lines.empty()) answer.hits.emplace_back(path, std::move(lines));
   }
@@ -169,11 +197,9 @@ TEST_F(ReferenceSearch, TheIndexAnswersAsTheFileScanAndTheNaiveMatcher) {
         if (!scanned["earlyStopped"].get<bool>()) {
           EXPECT_EQ(indexed["hits"].dump(), scanned["hits"].dump()) << query.dump();
         }
-        if (field != "section") {
-          EXPECT_TRUE(line_answer(indexed) ==
-                      reference_line_answer(notes_, field, keyword, limits.max_results, limits.max_per_file))
-              << query.dump();
-        }
+        EXPECT_TRUE(line_answer(indexed) ==
+                    reference_line_answer(notes_, field, keyword, limits.max_results, limits.max_per_file))
+            << query.dump();
       }
     }
   }

@@ -1,9 +1,9 @@
 #include "search/matcher/case_fold.h"
 
+#include <emmintrin.h>
 #include <unicode/uchar.h>
 
 #include <cstdint>
-#include <cstring>
 
 #include "lib/text.h"
 
@@ -15,6 +15,17 @@ namespace {
 bool is_caseless_block(char32_t cp) {
   return (cp >= 0x3000 && cp <= 0x9FFF) || (cp >= 0xAC00 && cp <= 0xD7AF) ||
          (cp >= 0xF900 && cp <= 0xFAFF) || (cp >= 0x20000 && cp <= 0x3FFFF);
+}
+
+// Whether each of the sixteen bytes is ASCII (00-7F), a continuation byte (80-BF) or a lead byte
+// from E3 to E9; compared as signed bytes: 0 to 127, -128 to -65, -29 to -23.
+bool quiet_block(const unsigned char* at) {
+  const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+  const __m128i ascii = _mm_cmpgt_epi8(block, _mm_set1_epi8(-1));
+  const __m128i continuation = _mm_cmplt_epi8(block, _mm_set1_epi8(-64));
+  const __m128i cjk_lead =
+      _mm_and_si128(_mm_cmpgt_epi8(block, _mm_set1_epi8(-30)), _mm_cmplt_epi8(block, _mm_set1_epi8(-22)));
+  return _mm_movemask_epi8(_mm_or_si128(_mm_or_si128(ascii, continuation), cjk_lead)) == 0xFFFF;
 }
 
 }  // namespace
@@ -57,14 +68,12 @@ bool folds_as_ascii(std::string_view text) {
   const std::size_t size = text.size();
   std::size_t pos = 0;
   while (pos < size) {
-    // Eight ASCII bytes at a time.
-    if (pos + 8 <= size) {
-      std::uint64_t block = 0;
-      std::memcpy(&block, bytes + pos, 8);
-      if ((block & 0x8080808080808080ULL) == 0) {
-        pos += 8;
-        continue;
-      }
+    // Sixteen bytes at a time while each is ASCII, a continuation byte or a lead byte E3 to E9
+    // (see below): such bytes hold no code point that folds beyond ASCII, whether or not the
+    // block starts or ends inside a character.
+    if (pos + 16 <= size && quiet_block(bytes + pos)) {
+      pos += 16;
+      continue;
     }
     const unsigned char lead = bytes[pos];
     if (lead < 0x80) {

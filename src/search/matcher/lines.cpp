@@ -28,37 +28,53 @@ bool plainly_no_marker(std::string_view line) {
   return first > ' ' && first < 0x7F && first != '-' && first != '.' && first != '`' && first != '~';
 }
 
-// The line breaks in text[from, to), sixteen bytes at a time.
+// The line breaks in text[from, to), sixteen bytes at a time: each byte of a running sum counts
+// the breaks at its place for up to 255 blocks, then the sixteen counts are added up.
 std::size_t count_line_breaks(std::string_view text, std::size_t from, std::size_t to) {
   std::size_t count = 0;
   const __m128i line_break = _mm_set1_epi8('\n');
-  for (; from + 16 <= to; from += 16) {
-    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + from));
-    count += static_cast<std::size_t>(
-        __builtin_popcount(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, line_break)))));
+  while (from + 16 <= to) {
+    __m128i sums = _mm_setzero_si128();
+    for (int blocks = 0; blocks < 255 && from + 16 <= to; ++blocks, from += 16) {
+      const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + from));
+      sums = _mm_sub_epi8(sums, _mm_cmpeq_epi8(block, line_break));  // a match is -1
+    }
+    const __m128i halves = _mm_sad_epu8(sums, _mm_setzero_si128());
+    count += static_cast<std::size_t>(_mm_cvtsi128_si32(halves));
+    count += static_cast<std::size_t>(_mm_extract_epi16(halves, 4));
   }
   for (; from < to; ++from) count += text[from] == '\n' ? 1 : 0;
   return count;
 }
 
-// The first position in text[from, to) of a byte of `bytes`, or `to`.
-std::size_t find_any(std::string_view text, std::size_t from, std::size_t to, std::string_view bytes) {
-  for (const char byte : bytes) {
-    if (const void* found = ::memchr(text.data() + from, byte, to - from)) {
-      to = static_cast<std::size_t>(static_cast<const char*>(found) - text.data());
+// The first position in text[from, to) of "`", "~" or `stop` (when given), or `to`: one pass,
+// sixteen bytes at a time.
+std::size_t find_fence_or(std::string_view text, std::size_t from, std::size_t to, std::optional<char> stop) {
+  const __m128i backtick = _mm_set1_epi8('`');
+  const __m128i tilde = _mm_set1_epi8('~');
+  // Without a stop byte the tilde is looked for twice.
+  const __m128i other = _mm_set1_epi8(stop.value_or('~'));
+  for (; from + 16 <= to; from += 16) {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + from));
+    const __m128i hits = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(block, backtick), _mm_cmpeq_epi8(block, tilde)),
+                                      _mm_cmpeq_epi8(block, other));
+    if (const int mask = _mm_movemask_epi8(hits); mask != 0) {
+      return from + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
     }
+  }
+  for (; from < to; ++from) {
+    if (text[from] == '`' || text[from] == '~' || (stop && text[from] == *stop)) return from;
   }
   return to;
 }
 
 }  // namespace
 
-std::size_t LineClassifier::pass_lines_before(std::size_t offset, std::string_view stop_bytes) {
+std::size_t LineClassifier::pass_lines_before(std::size_t offset, std::optional<char> stop) {
   if (keep_lines_ || classified_ == 0 || in_front_matter_ || offset <= next_offset_) return classified_;
   const std::size_t limit = std::min(offset, text_.size());
   // Where a passed line would stop the pass: its own start is as far as the pass may go.
-  std::size_t end = find_any(text_, next_offset_, limit, "`~");
-  if (!stop_bytes.empty()) end = find_any(text_, next_offset_, end, stop_bytes);
+  const std::size_t end = find_fence_or(text_, next_offset_, limit, stop);
   const void* last_break = end > next_offset_ ? ::memrchr(text_.data() + next_offset_, '\n', end - next_offset_) : nullptr;
   if (last_break == nullptr) return classified_;
   const std::size_t next_start = static_cast<std::size_t>(static_cast<const char*>(last_break) - text_.data()) + 1;

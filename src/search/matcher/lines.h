@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string_view>
 #include <deque>
 #include <vector>
@@ -40,10 +41,10 @@ class LineClassifier {
 
   // For a scan that looks at no line before byte `offset` but needs to know which later lines
   // are code: passes over the lines that end before `offset` without classifying them, up to the
-  // first line that holds a fence character ("`" or "~") or a byte of `stop_bytes`, and answers
-  // the index of the next line to classify. Nothing is passed over before the first line, inside
+  // first line that holds a fence character ("`" or "~") or the `stop` byte, and answers the
+  // index of the next line to classify. Nothing is passed over before the first line, inside
   // front matter or when lines are kept.
-  std::size_t pass_lines_before(std::size_t offset, std::string_view stop_bytes = {});
+  std::size_t pass_lines_before(std::size_t offset, std::optional<char> stop = std::nullopt);
 
  private:
   bool classify_next();

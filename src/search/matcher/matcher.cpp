@@ -1,5 +1,8 @@
 #include "search/matcher/matcher.h"
 
+#include <algorithm>
+#include <optional>
+
 #include "lib/text.h"
 #include "search/matcher/case_fold.h"
 #include "search/matcher/headings.h"
@@ -43,15 +46,47 @@ class TextProbe {
     return find(text_, terms_.front(), from);
   }
 
+  // As next_candidate, passing over the occurrences whose line cannot match: a line that lacks
+  // one of the other terms or, when `marker` is given, that byte. Terms hold no line break, so an
+  // occurrence lies whole in its line. Each other term is looked for from the candidate's line
+  // on: where it next occurs outside that line, the next candidate lies on that occurrence's
+  // line or later, and where it occurs no more, no line matches.
+  std::size_t next_line_candidate(std::size_t from, std::optional<char> marker = std::nullopt) const {
+    std::size_t found = next_candidate(from);
+    if (mode_ == CompareMode::Folded || (terms_.size() == 1 && !marker)) return found;
+    while (found != kNotFound) {
+      const std::size_t start = line_start(found);
+      const std::size_t end = std::min(text_.find('\n', found), text_.size());
+      std::size_t next_from = end;
+      for (std::size_t k = 1; k < terms_.size(); ++k) {
+        const std::size_t other = find(text_, terms_[k], start);
+        if (other == kNotFound) return kNotFound;
+        if (other >= end) next_from = std::max(next_from, line_start(other));
+      }
+      if (next_from == end && (!marker || text_.substr(start, end - start).find(*marker) != std::string_view::npos)) {
+        return found;
+      }
+      found = next_candidate(next_from);
+    }
+    return kNotFound;
+  }
+
+  // The first candidate from the next line after `from` that can be a heading, and so of the
+  // section after the current one: a heading line begins with "#". The "#" signs are looked for,
+  // being far fewer than the line breaks.
+  std::size_t next_candidate_after_heading(std::size_t from) const {
+    for (std::size_t hash = text_.find('#', from); hash != std::string_view::npos; hash = text_.find('#', hash + 1)) {
+      if (hash > from && text_[hash - 1] == '\n') return next_line_candidate(hash);
+    }
+    return kNotFound;
+  }
+
   // Whether the line holds every term, given a position of the first term from next_candidate
   // that lies before the line's end. Terms hold no line break, so an occurrence that starts in
   // the line lies in it whole: only the other terms are looked for then.
   bool line_matches(const ClassifiedLine& line, std::size_t candidate) {
     if (mode_ == CompareMode::Folded || candidate < line.offset) return piece_matches(line.text);
-    for (std::size_t k = 1; k < terms_.size(); ++k) {
-      if (find(line.text, terms_[k], 0) == kNotFound) return false;
-    }
-    return true;
+    return holds_other_terms(line.text);
   }
 
   bool piece_matches(std::string_view piece) {
@@ -70,6 +105,18 @@ class TextProbe {
   }
 
  private:
+  std::size_t line_start(std::size_t position) const {
+    const std::size_t break_before = text_.rfind('\n', position);
+    return break_before == std::string_view::npos ? 0 : break_before + 1;
+  }
+
+  bool holds_other_terms(std::string_view line) const {
+    for (std::size_t k = 1; k < terms_.size(); ++k) {
+      if (find(line, terms_[k], 0) == kNotFound) return false;
+    }
+    return true;
+  }
+
   std::size_t find(std::string_view hay, std::string_view term, std::size_t from) const {
     return mode_ == CompareMode::AsciiNocase ? find_ascii_nocase(hay, term, from)
                                              : find_exact(hay, term, from);
@@ -136,14 +183,17 @@ std::optional<FileMatches> match_tags(const MatchText& text, const KeywordMatche
   std::vector<TagOccurrence> tags;
   // A tag is a piece of its line: only a line that holds the first term can hold a matching tag.
   // Front matter is still read line by line, since a list of tags runs over several lines.
-  std::size_t candidate = probe.next_candidate(0);
+  std::size_t candidate = probe.next_line_candidate(0);
   for (std::size_t i = 0; candidate != kNotFound; ++i) {
     i = lines.pass_lines_before(candidate);
     const ClassifiedLine* line = lines.at(i);
     if (line == nullptr) break;
     const std::size_t line_end = line->offset + line->text.size();
     const bool holds_candidate = candidate < line_end;
-    if (holds_candidate) candidate = probe.next_candidate(line_end);
+    // Past the front matter only a "#" starts a tag.
+    if (holds_candidate) {
+      candidate = line->front_matter ? probe.next_line_candidate(line_end) : probe.next_line_candidate(line_end, '#');
+    }
     tags.clear();
     if (line->front_matter) front_matter.read_line(line->text, i + 1, tags);
     else if (!line->code && holds_candidate) scan_inline_tags(line->text, i + 1, tags);
@@ -164,7 +214,7 @@ std::optional<FileMatches> match_lines(const MatchText& text, const KeywordMatch
   FileMatches result;
   LineClassifier lines(text.text, options.with_details);
   HeadingStack stack;
-  std::size_t candidate = probe.next_candidate(0);
+  std::size_t candidate = probe.next_line_candidate(0);
   for (std::size_t i = 0;; ++i) {
     // Without details no line before the next candidate is looked at.
     if (!options.with_details && candidate != kNotFound) i = lines.pass_lines_before(candidate);
@@ -180,7 +230,7 @@ std::optional<FileMatches> match_lines(const MatchText& text, const KeywordMatch
     const std::size_t line_end = line->offset + line->text.size();
     if (candidate >= line_end) continue;
     const std::size_t in_line = candidate;
-    candidate = probe.next_candidate(line_end);
+    candidate = probe.next_line_candidate(line_end);
     if (!probe.line_matches(*line, in_line)) continue;
     SearchMatch match{i + 1, {}, std::nullopt};
     if (options.with_details) {
@@ -201,12 +251,12 @@ std::optional<FileMatches> match_sections(const MatchText& text, const KeywordMa
   HeadingStack stack;
   std::vector<std::string> chain;  // the current section's chain; empty in the preamble
   bool section_done = false;       // the current section already gave its match
-  std::size_t candidate = probe.next_candidate(0);
+  std::size_t candidate = probe.next_line_candidate(0);
   // Past the last occurrence of the first term neither a heading nor a line can match.
   for (std::size_t i = 0; candidate != kNotFound; ++i) {
     // Without details no line before the next candidate is looked at but the headings, which
     // start the sections.
-    if (!options.with_details) i = lines.pass_lines_before(candidate, "#");
+    if (!options.with_details) i = lines.pass_lines_before(candidate, '#');
     const ClassifiedLine* line = lines.at(i);
     if (line == nullptr) break;
     if (line->front_matter || (line->code && options.skip_code)) continue;
@@ -222,9 +272,11 @@ std::optional<FileMatches> match_sections(const MatchText& text, const KeywordMa
     } else if (!section_done && candidate < line_end) {
       matched = probe.line_matches(*line, candidate);
     }
-    if (candidate < line_end) candidate = probe.next_candidate(line_end);
+    section_done = section_done || matched;
+    // A section that gave its match is done with: only the next heading can give another.
+    if (section_done) candidate = probe.next_candidate_after_heading(line_end);
+    else if (candidate < line_end) candidate = probe.next_line_candidate(line_end);
     if (!matched) continue;
-    section_done = true;
     SearchMatch match{i + 1, {}, std::nullopt};
     if (options.with_details) {
       match.snippet = context_snippet(lines, i, options.snippet_chars);

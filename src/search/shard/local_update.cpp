@@ -228,11 +228,15 @@ struct PendingEntries {
   }
 };
 
-// Bytes of the store's shard files as they are now.
-std::uint64_t shard_file_bytes(const ShardStore& store) {
+// Bytes of the store's shard files once the held shards are written: a held shard counts at the
+// size of its compact JSON, any other at the size of its file as it is now.
+std::uint64_t store_bytes(const ShardStore& store) {
+  std::array<std::optional<std::uint64_t>, kShardCount> held_bytes{};
+  for (const auto& [n, held] : shard_cache_held(store.root, store.scope)) held_bytes[n] = held.encoded_bytes;
   std::uint64_t bytes = 0;
   for (unsigned n = 0; n < kShardCount; ++n) {
-    if (const auto stamp = read_file_stamp(shard_file_path(store, n))) bytes += stamp->size;
+    if (held_bytes[n]) bytes += *held_bytes[n];
+    else if (const auto stamp = read_file_stamp(shard_file_path(store, n))) bytes += stamp->size;
   }
   return bytes;
 }
@@ -263,8 +267,9 @@ class StreamingIndexer {
     if (!run_workers(workers, work)) work(0);  // no thread could be had: do it here
     PendingEntries rest = std::exchange(pending_, {});
     write(rest);
-    // The shards written as they were completed count toward the cap as well.
-    if (report_.shards_written > 0 && !store_full_ && shard_file_bytes(store_) >= store_.max_store_bytes) {
+    // The shards written or held as they were completed count toward the cap as well.
+    const bool changed = report_.shards_written + report_.shards_held > 0;
+    if (changed && !store_full_ && store_bytes(store_) >= store_.max_store_bytes) {
       report_.capacity_reached = true;
     }
     report_.failed += stale.size() - report_.indexed;
@@ -359,9 +364,8 @@ class StreamingIndexer {
       return;
     }
     const ShardWrites written = apply_to_shards(store_, batch.by_shard, listed_, writing_mode_);
-    // The files were below the cap before the first batch; a batch that wrote none (its shards
-    // held) left them as they were.
-    if (written.saved > 0) store_full_ = shard_file_bytes(store_) >= store_.max_store_bytes;
+    // The store was below the cap before the first batch; a batch that changed no shard left it so.
+    if (written.saved + written.held > 0) store_full_ = store_bytes(store_) >= store_.max_store_bytes;
     std::lock_guard lock(pending_mutex_);
     report_.shards_written += written.saved;
     report_.shards_held += written.held;
@@ -493,7 +497,7 @@ std::optional<IndexUpdateReport> update_shards(const ShardStore& store, const st
   report.stale = stale.size();
   bool unlisted_dropped = false;
   if (!stale.empty()) {
-    if (shard_file_bytes(store) >= store.max_store_bytes) {
+    if (store_bytes(store) >= store.max_store_bytes) {
       report.capacity_reached = true;
       report.failed = stale.size();
     } else {
@@ -525,6 +529,7 @@ std::optional<IndexUpdateReport> update_local_shards(const ShardStore& store,
 }
 
 void write_held_shards() {
+  bool written = false;
   for (const auto& [root, scope] : shard_cache_stores_with_held()) {
     const ShardStore store = open_shard_store(root, scope);
     std::error_code error;
@@ -535,8 +540,13 @@ void write_held_shards() {
     }
     std::lock_guard lock(index_write_lock(IndexFiles::Shards, store.root, store.scope));
     // Taken under the lock: no update changes them while they are written.
-    for (const auto& [n, held] : shard_cache_held(store.root, store.scope)) (void)write_held_shard(store, n, held);
+    for (const auto& [n, held] : shard_cache_held(store.root, store.scope)) {
+      written = write_held_shard(store, n, held) || written;
+    }
   }
+  // Each write encodes its shard whole: after a cold build's shards, as much again as the index
+  // would stay in the heap unless handed back.
+  if (written) ::malloc_trim(0);
 }
 
 namespace {
@@ -556,7 +566,7 @@ constexpr auto kListingReuse = std::chrono::milliseconds(1500);
 
 }  // namespace
 
-Result<IndexUpdateReport> warm_up_local_index(const ShardStore& store, const OfflineRoot& root) {
+Result<IndexUpdateReport> warm_up_local_index(const ShardStore& store, const OfflineRoot& root, ShardWriting writing) {
   const StoreKey key{store.root, store.scope};
   std::shared_ptr<const std::vector<IndexFileRecord>> records;
   {
@@ -573,7 +583,7 @@ Result<IndexUpdateReport> warm_up_local_index(const ShardStore& store, const Off
     std::lock_guard lock(listing_cache_mutex);
     listing_cache()[key] = {Clock::now(), records};
   }
-  return *update_local_shards(store, *records, UpdateWait::Wait);
+  return *update_local_shards(store, *records, UpdateWait::Wait, nullptr, writing);
 }
 
 Result<void> clear_shard_store(const ShardStore& store) {

@@ -106,8 +106,11 @@ std::optional<IndexUpdateReport> update_local_shards(const ShardStore& store,
 void write_held_shards();
 
 // Lists the root's files for the store's scope (reusing a listing younger than 1.5 s) and updates
-// the store with them. Fails only with the listing's error.
-Result<IndexUpdateReport> warm_up_local_index(const ShardStore& store, const OfflineRoot& root);
+// the store with them. Fails only with the listing's error. A caller that holds the changed shards
+// (a build at start-up, which then answers searches without waiting for 64 files to be flushed)
+// needs the maintenance thread running to write them.
+Result<IndexUpdateReport> warm_up_local_index(const ShardStore& store, const OfflineRoot& root,
+                                              ShardWriting writing = ShardWriting::Now);
 
 // Deletes the store's shard folder and forgets its cached shards and listing. Error (internal):
 // "清空索引失败：…" when the folder cannot be deleted (then nothing is forgotten).

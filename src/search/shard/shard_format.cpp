@@ -56,8 +56,8 @@ std::filesystem::path shard_dir_for(const std::filesystem::path& root, SearchSco
 
 namespace {
 
-// Counts the bytes of a JSON text without keeping it: each value is written into one small
-// buffer that is measured and reused, so that a large entry is measured without a copy of it.
+// Counts the bytes of a JSON text without keeping it: strings are measured where they are, and
+// numbers written into one small buffer that is measured and reused.
 struct ByteCounter {
   std::size_t bytes = 0;
   std::string scratch;
@@ -76,11 +76,7 @@ struct ByteCounter {
 using brenlo::append_json_string;
 using brenlo::append_json_u64;
 
-void append_json_string(ByteCounter& out, std::string_view text) {
-  out.scratch.clear();
-  append_json_string(out.scratch, text);
-  out.bytes += out.scratch.size();
-}
+void append_json_string(ByteCounter& out, std::string_view text) { out.bytes += json_string_size(text); }
 
 void append_json_u64(ByteCounter& out, std::uint64_t value) {
   out.scratch.clear();
