@@ -25,53 +25,19 @@
   const pdfRange = (id, begin, end) =>
     fetch(documentUrl(String(id || pageDocId)), { headers: { Range: `bytes=${begin}-${end - 1}` }, cache: "no-store" });
 
-  // The page's own document is asked for at once, in the pieces its PDF reader asks for (the
-  // viewer's range unit): the back end answers each piece as soon as the download from the service
-  // holds it, so the document crosses into the page while it downloads and while the page's module
-  // loads. The first opening takes the early replies; a later one (a retry) asks anew.
-  const PIECE_BYTES = 1048576;
-  const early = new Map();
-  const pieceKey = (begin, end) => `${begin}-${end}`;
+  // The first bytes of the page's own document are asked for at once: the back end fetches the
+  // document from the service while the page's module loads and its PDF worker starts, and answers
+  // each range as soon as its bytes have arrived. The first request for the head takes this reply;
+  // a retry asks anew.
+  const HEAD_BYTES = 1048576;
+  let prefetchedHead = pageDocId ? pdfRange(pageDocId, 0, HEAD_BYTES) : null;
+  if (prefetchedHead) prefetchedHead.catch(() => {});
 
-  // A body is read as soon as it comes: the engine hands a reply's bytes over only as the page
-  // reads them, which would leave the transfer until the reader asks.
-  const readNow = async (response) =>
-    new Response(await response.arrayBuffer(), { status: response.status, statusText: response.statusText, headers: response.headers });
-
-  function askEarly(begin, end) {
-    const reply = pdfRange(pageDocId, begin, end).then(readNow);
-    reply.catch(() => {});
-    early.set(pieceKey(begin, end), reply);
-    return reply;
-  }
-
-  // Once the head tells the document's length, every other piece is asked for.
-  function askWholeDocument() {
-    askEarly(0, PIECE_BYTES).then((head) => {
-      const length = Number(/^bytes \d+-\d+\/(\d+)$/.exec(head.headers.get("Content-Range") || "")?.[1]);
-      for (let begin = PIECE_BYTES; head.status === 206 && begin < length; begin += PIECE_BYTES) {
-        askEarly(begin, Math.min(begin + PIECE_BYTES, length));
-      }
-    }, () => {});
-  }
-  if (pageDocId) askWholeDocument();
-
-  function takeEarly(docId, begin, end) {
-    const key = pieceKey(begin, end);
-    const reply = docId === pageDocId ? early.get(key) : undefined;
-    early.delete(key);
-    return reply;
-  }
-
-  const pdfPiece = (id, begin, end) => {
-    const docId = String(id || pageDocId);
-    return takeEarly(docId, begin, end) || pdfRange(docId, begin, end);
-  };
   function pdfHead(id) {
     const docId = String(id || pageDocId);
-    const head = takeEarly(docId, 0, PIECE_BYTES);
-    if (!head) early.clear();
-    return head || pdfRange(docId, 0, PIECE_BYTES);
+    const early = docId === pageDocId ? prefetchedHead : null;
+    prefetchedHead = null;
+    return early || pdfRange(docId, 0, HEAD_BYTES);
   }
 
   const windowCommand = (name) => {
@@ -107,7 +73,7 @@
   const transport = Object.freeze({
     loadPdfBytes: (id) => loadWholePdf(String(id || pageDocId)),
     pdfHead,
-    pdfRange: pdfPiece,
+    pdfRange,
     loadAnnotations: ({ furl, filename } = {}) =>
       shell.invoke("shared_annot_load", { furl: furl || "", filename: filename || "" }),
     saveAnnotations: ({ furl, filename, annotations } = {}) =>

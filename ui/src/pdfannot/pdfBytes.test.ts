@@ -22,22 +22,6 @@ describe("a PDF read in byte ranges", () => {
     }
   });
 
-  it.each([
-    [1000, 3500, [[1000, 1024], [1024, 2048], [2048, 3072], [3072, 3500]]],
-    [1024, 2048, [[1024, 2048]]],
-    [2047, 2049, [[2047, 2048], [2048, 2049]]],
-    [4096, 5000, [[4096, 5000]]],
-  ])("asks for %i-%i piece by piece, never across a piece boundary, and joins the pieces", async (begin, end, asked) => {
-    const requests: [number, number][] = [];
-    const recording: RangeFetch = (from, to) => {
-      requests.push([from, to]);
-      return serveRanges(from, to);
-    };
-    const pdf = await openRangedPdf(serveRanges(0, 1024), recording, 1024);
-    expect(await pdf.read(begin, end)).toEqual(DOCUMENT.slice(begin, end));
-    expect(requests).toEqual(asked);
-  });
-
   it("takes a document the address answers whole, or that fits the head, as a whole PDF", async () => {
     const whole = await openRangedPdf(Promise.resolve(new Response(DOCUMENT.slice())), serveRanges);
     expect(isWhole(whole)).toBe(true);

@@ -3,12 +3,6 @@
 // "Range" requests. Ranged replies are checked against what was asked, so that a reply that does
 // not hold exactly those bytes fails the document instead of showing a damaged one.
 
-/**
- * The unit in which pdf.js asks a ranged document for its bytes, and in which the desktop bridge
- * asks for the document ahead of it (its piece size is the same number).
- */
-export const RANGE_CHUNK_BYTES = 1048576;
-
 /** A PDF: its length, the bytes at its start, and any range on demand. */
 export interface PdfBytes {
   readonly length: number;
@@ -55,47 +49,25 @@ async function readRangeReply(response: Response, begin: number): Promise<RangeR
   return { begin: first, bytes, length };
 }
 
-/** [begin, end) cut where it crosses a multiple of `pieceBytes`. */
-function pieces(begin: number, end: number, pieceBytes: number): [number, number][] {
-  const bounds: [number, number][] = [];
-  for (let at = begin; at < end; at = Math.min(end, (Math.floor(at / pieceBytes) + 1) * pieceBytes)) {
-    bounds.push([at, Math.min(end, (Math.floor(at / pieceBytes) + 1) * pieceBytes)]);
-  }
-  return bounds;
-}
-
-function joined(parts: Uint8Array<ArrayBuffer>[]): Uint8Array<ArrayBuffer> {
-  if (parts.length === 1) return parts[0];
-  const bytes = new Uint8Array(parts.reduce((sum, part) => sum + part.byteLength, 0));
-  let offset = 0;
-  for (const part of parts) {
-    bytes.set(part, offset);
-    offset += part.byteLength;
-  }
-  return bytes;
-}
-
 /**
  * Opens a document from an address that answers byte ranges: `head` is the reply to the request
- * for its first bytes, `fetchRange` asks for any other, never across a multiple of `pieceBytes`
- * (the unit in which the address may have replies ready). An address that answers with the whole
+ * for its first bytes, `fetchRange` asks for any other. An address that answers with the whole
  * document gives a whole PDF.
  */
-export async function openRangedPdf(head: Promise<Response>, fetchRange: RangeFetch, pieceBytes = Infinity): Promise<PdfBytes> {
+export async function openRangedPdf(head: Promise<Response>, fetchRange: RangeFetch): Promise<PdfBytes> {
   const first = await readRangeReply(await head, 0);
   if (first.bytes.byteLength >= first.length) return wholePdf(first.bytes);
   const length = first.length;
-  const readPiece = async (begin: number, end: number) => {
-    const reply = await readRangeReply(await fetchRange(begin, end), begin);
-    const wanted = end - begin;
-    if (reply.length !== length) throw new Error(`文档长度变化：原为 ${length} 字节，现为 ${reply.length} 字节`);
-    const bytes = reply.bytes.subarray(begin - reply.begin);
-    if (bytes.byteLength < wanted) throw new Error(`文档分段不完整：第 ${begin}-${end} 字节只收到 ${bytes.byteLength} 字节`);
-    return bytes.byteLength === wanted && reply.begin === begin ? reply.bytes : bytes.slice(0, wanted);
-  };
   return {
     length,
     head: first.bytes,
-    read: async (begin, end) => joined(await Promise.all(pieces(begin, end, pieceBytes).map(([from, to]) => readPiece(from, to)))),
+    read: async (begin, end) => {
+      const reply = await readRangeReply(await fetchRange(begin, end), begin);
+      const wanted = end - begin;
+      if (reply.length !== length) throw new Error(`文档长度变化：原为 ${length} 字节，现为 ${reply.length} 字节`);
+      const bytes = reply.bytes.subarray(begin - reply.begin);
+      if (bytes.byteLength < wanted) throw new Error(`文档分段不完整：第 ${begin}-${end} 字节只收到 ${bytes.byteLength} 字节`);
+      return bytes.byteLength === wanted && reply.begin === begin ? reply.bytes : bytes.slice(0, wanted);
+    },
   };
 }

@@ -1,6 +1,6 @@
 // How the page reaches its document and the service: through the desktop bridge script when the
 // page runs in an annotation window, else with plain requests to its own origin.
-import { RANGE_CHUNK_BYTES, openRangedPdf, wholePdf, type PdfBytes } from "./pdfBytes";
+import { openRangedPdf, wholePdf, type PdfBytes } from "./pdfBytes";
 
 export interface SavePayload {
   furl: string;
@@ -82,7 +82,7 @@ export function desktopTransport(bridge: DesktopBridge): PdfTransport {
     loadPdf: async (source, onProgress) => {
       // The reader takes the ranges it needs while the rest of the document follows.
       const id = source.docId ?? "";
-      const pdf = await openRangedPdf(bridge.pdfHead(id), (begin, end) => bridge.pdfRange(id, begin, end), RANGE_CHUNK_BYTES);
+      const pdf = await openRangedPdf(bridge.pdfHead(id), (begin, end) => bridge.pdfRange(id, begin, end));
       onProgress(1);
       return pdf;
     },

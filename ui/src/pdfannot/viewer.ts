@@ -2,7 +2,7 @@
 // one rendered (canvas and selectable text), thumbnails, navigation and zoom.
 import { GlobalWorkerOptions, PDFDataRangeTransport, PDFWorker, RenderingCancelledException, TextLayer, getDocument } from "pdfjs-dist";
 import type { PDFDocumentProxy, PDFPageProxy, RenderTask } from "pdfjs-dist";
-import { RANGE_CHUNK_BYTES, isWhole, type PdfBytes } from "./pdfBytes";
+import { isWhole, type PdfBytes } from "./pdfBytes";
 
 export const PAGE_GAP = 20;
 export const RENDER_RADIUS = 2;
@@ -11,6 +11,8 @@ export const ZOOM_MIN = 0.25;
 export const ZOOM_MAX = 5;
 export const ZOOM_STEP = 0.25;
 export const DEFAULT_ZOOM = 1.5;
+/** The unit pdf.js asks a ranged document for; after the first page it fetches the rest in such units. */
+export const RANGE_CHUNK_BYTES = 1048576;
 
 /** Where the page's first scripts leave the pdf.js worker they started. */
 const EARLY_WORKER_GLOBAL = "__BRENLO_PDF_WORKER__";
