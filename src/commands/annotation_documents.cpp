@@ -84,17 +84,14 @@ bool take_block(WindowDocument& document, std::string_view block, std::int64_t a
     document.unannounced.append(block);
     return true;
   }
-  std::uint64_t received = 0;
-  std::shared_ptr<std::string> bytes;
-  {
-    std::lock_guard lock(kept().mutex);
-    if (!document.bytes) document.bytes = std::make_shared<std::string>(static_cast<std::size_t>(announced), '\0');
-    bytes = document.bytes;
-    received = document.received;
-  }
-  if (block.size() > bytes->size() - received) return false;
-  std::memcpy(bytes->data() + received, block.data(), block.size());
-  publish(document, received + block.size());
+  // This thread alone sets `bytes` and `received`, so it reads them without the lock; the buffer
+  // (up to the cap) is made outside it, so that no reader waits while it is filled with zeros.
+  std::shared_ptr<std::string> fresh;
+  if (!document.bytes) fresh = std::make_shared<std::string>(static_cast<std::size_t>(announced), '\0');
+  std::string& bytes = fresh ? *fresh : *document.bytes;
+  if (block.size() > bytes.size() - document.received) return false;
+  std::memcpy(bytes.data() + document.received, block.data(), block.size());
+  publish(document, document.received + block.size(), std::move(fresh));
   return true;
 }
 
