@@ -80,7 +80,8 @@ SearchStartupHooks search_startup_hooks() {
 
 // The annotation windows read their PDF as plain bytes, in ranges, from "/dataapi/document/<id>"
 // on the application's origin: a document of many megabytes would cost four times its size as
-// JSON, and the reader needs only a few ranges of it before the first page shows.
+// JSON. Each range is answered as soon as its bytes have arrived from the service, so the page
+// takes the document in while it downloads.
 void serve_shared_document(shell::DataRequest request, shell::DataAnswer answer) {
   std::int64_t doc_id = 0;
   const std::string& rest = request.rest;
@@ -88,10 +89,11 @@ void serve_shared_document(shell::DataRequest request, shell::DataAnswer answer)
   if (rest.empty() || error != std::errc() || end != rest.data() + rest.size()) {
     return answer({400, "text/plain; charset=utf-8", "文档编号无效：" + rest, {}});
   }
-  read_window_document(request.caller_label, doc_id,
-                       [range = std::move(request.range), answer = std::move(answer)](Result<DocumentBytes> bytes) {
-                         if (bytes) answer(shell::byte_range_reply(**bytes, range, "application/pdf"));
-                         else answer({502, "text/plain; charset=utf-8", render_app_error(bytes.error()), {}});
+  const auto needed = [range = request.range](std::uint64_t length) { return shell::range_reply_end(range, length); };
+  read_window_document(request.caller_label, doc_id, needed,
+                       [range = std::move(request.range), answer = std::move(answer)](Result<DocumentPrefix> document) {
+                         if (document) answer(shell::byte_range_reply(*document->bytes, range, "application/pdf"));
+                         else answer({502, "text/plain; charset=utf-8", render_app_error(document.error()), {}});
                        });
 }
 

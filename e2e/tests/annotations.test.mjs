@@ -1,7 +1,8 @@
 // PDF annotation windows in the real window, against the remote service's double: one window per
-// document, a rendered PDF with selectable text, a highlight over two lines, an ink stroke and a
-// note; closing saves at once; reopening restores; export and a refused import; the main window's
-// theme reaches the open window; text from notes and files stays text.
+// document, a rendered PDF with selectable text whose bytes are exactly the service's, a highlight
+// over two lines, an ink stroke and a note; closing saves at once; reopening restores; export and a
+// refused import; the main window's theme reaches the open window; text from notes and files
+// stays text.
 import assert from "node:assert/strict";
 import { createHash } from "node:crypto";
 import { mkdtempSync, readFileSync, rmSync } from "node:fs";
@@ -92,6 +93,19 @@ export default {
       assert.equal(await exec(app, "return document.title"), "PDF.js 查看器");
       assert.equal(await exec(app, "return document.getElementById('page-count').textContent"), "3");
       assert.match(await exec(app, "return document.querySelector('.page[data-page=\"1\"] .textLayer').textContent"), /First line of page 1/);
+      // The page reads its document through the bridge in ranges; pieces that cross no boundary of
+      // its own ask for every byte, and together they are exactly the service's document.
+      const seen = await app.session.executeAsync(`const [length, piece, done] = arguments;
+        (async () => {
+          const whole = new Uint8Array(length);
+          for (let begin = 0; begin < length; begin += piece) {
+            const reply = await window.__BRENLO_PDF_TRANSPORT__.pdfRange("42", begin, Math.min(begin + piece, length));
+            whole.set(new Uint8Array(await reply.arrayBuffer()), begin);
+          }
+          const digest = new Uint8Array(await crypto.subtle.digest("SHA-256", whole));
+          done([...digest].map((byte) => byte.toString(16).padStart(2, "0")).join(""));
+        })().catch((error) => done(String(error)));`, PDF.length, 700001);
+      assert.equal(seen, createHash("sha256").update(PDF).digest("hex"));
       // Asked again, the document's window comes forward instead of a second one opening (the
       // window list is read by label: the splash may still be closing meanwhile).
       await app.inWindow("main");

@@ -1,5 +1,6 @@
 #include "commands/annotation_documents.h"
 
+#include <cstring>
 #include <map>
 #include <mutex>
 #include <utility>
@@ -10,15 +11,25 @@
 namespace brenlo {
 namespace {
 
-using DocumentReader = std::function<void(Result<DocumentBytes>)>;
+using DocumentReader = std::function<void(Result<DocumentPrefix>)>;
 
-// One window's document: downloading, with the readers waiting for it, or downloaded.
+struct WaitingReader {
+  NeededBytes needed;
+  DocumentReader done;
+};
+
+// One window's document while it downloads and after. `bytes` is set, at the document's full
+// length, as soon as that length is known: at the first block when the service announced it, else
+// when the download is complete. Only the downloading thread writes into it, and only at
+// `received` and beyond, which readers never read.
 struct WindowDocument {
   explicit WindowDocument(std::int64_t id) : doc_id(id) {}
 
   std::int64_t doc_id;
-  DocumentBytes bytes;  // set once the download succeeded
-  std::vector<DocumentReader> waiting;
+  std::shared_ptr<std::string> bytes;
+  std::uint64_t received = 0;
+  std::vector<WaitingReader> waiting;
+  std::string unannounced;  // the body so far when no length was announced (downloading thread only)
 };
 
 struct KeptDocuments {
@@ -31,29 +42,93 @@ KeptDocuments& kept() {
   return documents;
 }
 
-void finish_download(const std::string& label, const std::shared_ptr<WindowDocument>& document,
-                     Result<std::string> downloaded) {
-  std::vector<DocumentReader> waiting;
-  Result<DocumentBytes> outcome = downloaded ? Result<DocumentBytes>(std::make_shared<const std::string>(std::move(*downloaded)))
-                                             : fail(downloaded.error());
+// Under the lock: whether `reader` can be answered now.
+bool can_answer(const WindowDocument& document, const WaitingReader& reader) {
+  return document.bytes && document.received >= reader.needed(document.bytes->size());
+}
+
+// Under the lock: takes the readers that can be answered now out of the waiting list.
+std::vector<DocumentReader> take_answerable(WindowDocument& document) {
+  std::vector<DocumentReader> ready;
+  std::erase_if(document.waiting, [&](WaitingReader& reader) {
+    if (!can_answer(document, reader)) return false;
+    ready.push_back(std::move(reader.done));
+    return true;
+  });
+  return ready;
+}
+
+void answer(const std::vector<DocumentReader>& readers, const Result<DocumentPrefix>& outcome) {
+  for (const DocumentReader& reader : readers) reader(outcome);
+}
+
+// Makes the first `received` bytes visible to readers (with the document's buffer, when it is new)
+// and answers those whose bytes are all there.
+void publish(WindowDocument& document, std::uint64_t received, std::shared_ptr<std::string> new_bytes = nullptr) {
+  std::vector<DocumentReader> ready;
+  DocumentPrefix prefix;
   {
     std::lock_guard lock(kept().mutex);
-    waiting.swap(document->waiting);
-    if (outcome) {
-      document->bytes = *outcome;
-    } else if (const auto found = kept().by_window.find(label);
-               found != kept().by_window.end() && found->second == document) {
+    if (new_bytes) document.bytes = std::move(new_bytes);
+    document.received = received;
+    ready = take_answerable(document);
+    prefix = {document.bytes, document.received};
+  }
+  answer(ready, prefix);
+}
+
+// Takes one block of the download (downloading thread). A block beyond the announced length
+// refuses the rest, which fails the download.
+bool take_block(WindowDocument& document, std::string_view block, std::int64_t announced) {
+  if (announced < 0) {
+    document.unannounced.append(block);
+    return true;
+  }
+  // This thread alone sets `bytes` and `received`, so it reads them without the lock; the buffer
+  // (up to the cap) is made outside it, so that no reader waits while it is filled with zeros.
+  std::shared_ptr<std::string> fresh;
+  if (!document.bytes) fresh = std::make_shared<std::string>(static_cast<std::size_t>(announced), '\0');
+  std::string& bytes = fresh ? *fresh : *document.bytes;
+  if (block.size() > bytes.size() - document.received) return false;
+  std::memcpy(bytes.data() + document.received, block.data(), block.size());
+  publish(document, document.received + block.size(), std::move(fresh));
+  return true;
+}
+
+// The download has ended: a complete document answers every reader still waiting; anything else
+// fails them and is no longer kept for the window.
+void finish_download(const std::string& label, const std::shared_ptr<WindowDocument>& document, Result<void> outcome) {
+  if (outcome && !document->bytes) {  // no length announced (or an empty body): published whole now
+    auto whole = std::make_shared<std::string>(std::move(document->unannounced));
+    const std::uint64_t length = whole->size();
+    return publish(*document, length, std::move(whole));
+  }
+  if (outcome && document->received == document->bytes->size()) return;  // every byte already published
+  if (outcome) outcome = fail(internal_error("读取响应失败：文档短于声明的长度"));
+  std::vector<WaitingReader> failed;
+  {
+    std::lock_guard lock(kept().mutex);
+    failed.swap(document->waiting);
+    if (const auto found = kept().by_window.find(label); found != kept().by_window.end() && found->second == document) {
       kept().by_window.erase(found);
     }
   }
-  for (const DocumentReader& reader : waiting) reader(outcome);
+  for (const WaitingReader& reader : failed) reader.done(fail(outcome.error()));
+}
+
+void start_download(const std::string& label, const std::shared_ptr<WindowDocument>& document) {
+  stream_shared_document_bytes(
+      document->doc_id,
+      [document](std::string_view block, std::int64_t announced) { return take_block(*document, block, announced); },
+      [label, document](Result<void> outcome) { finish_download(label, document, std::move(outcome)); });
 }
 
 }  // namespace
 
-void read_window_document(std::string_view label, std::int64_t doc_id, std::function<void(Result<DocumentBytes>)> done) {
+void read_window_document(std::string_view label, std::int64_t doc_id, NeededBytes needed,
+                          std::function<void(Result<DocumentPrefix>)> done) {
   std::shared_ptr<WindowDocument> document;
-  DocumentBytes ready;
+  DocumentPrefix ready;
   bool start = false;
   {
     std::lock_guard lock(kept().mutex);
@@ -63,16 +138,16 @@ void read_window_document(std::string_view label, std::int64_t doc_id, std::func
       start = true;
     }
     document = found->second;
-    ready = document->bytes;
-    if (!ready) document->waiting.push_back(std::move(done));
+    WaitingReader reader{std::move(needed), std::move(done)};
+    if (can_answer(*document, reader)) {
+      ready = {document->bytes, document->received};
+      done = std::move(reader.done);
+    } else {
+      document->waiting.push_back(std::move(reader));
+    }
   }
-  if (ready) {
-    done(std::move(ready));
-  } else if (start) {
-    fetch_shared_document_bytes(doc_id, [label = std::string(label), document](Result<std::string> bytes) {
-      finish_download(label, document, std::move(bytes));
-    });
-  }
+  if (ready.bytes) done(std::move(ready));
+  if (start) start_download(std::string(label), document);
 }
 
 void forget_window_document(std::string_view label) {

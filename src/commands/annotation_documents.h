@@ -1,10 +1,13 @@
 // The shared documents the annotation windows read. Each window's document is downloaded from
-// the service once, when the window first asks for it, and kept whole until the window has gone:
-// the page reads the byte ranges its PDF reader needs, one request each, while the rest follows.
-// Nothing is handed out before the download is complete, so a cut download can never be read as a
-// shorter document. Requests that arrive during the download wait for it; a failed download is
-// not kept, so the next request downloads anew. Memory: one document (at most
-// kMaxSharedDocumentBytes) per window that asked and has not gone.
+// the service once, when the window first asks for it, and kept until the window has gone. The
+// page reads the byte ranges its PDF reader needs, one request each, and a range is answered as
+// soon as its bytes have arrived, while the rest of the download runs.
+//
+// A reply never passes off a cut download as a shorter document: a reader is answered only with
+// bytes of a document whose full length the service announced (or, when it announced none, of
+// the complete download), and a download that fails or ends short fails every reader still
+// waiting and every later one; a failed download is not kept, so the next request downloads anew.
+// Memory: one document (at most kMaxSharedDocumentBytes) per window that asked and has not gone.
 #pragma once
 
 #include <cstdint>
@@ -17,15 +20,25 @@
 
 namespace brenlo {
 
-using DocumentBytes = std::shared_ptr<const std::string>;  // never changed once handed out
+// A document as far as it has arrived: `bytes` has the document's full length, and its first
+// `received` bytes are the service's (the rest is not yet there). Never changed below `received`.
+struct DocumentPrefix {
+  std::shared_ptr<const std::string> bytes;
+  std::uint64_t received = 0;
+};
 
-// Calls `done` with the window `label`'s copy of document `doc_id` of the configured project:
-// at once (on the calling thread) when it is kept, else on the blocking pool when the download
-// ends, with its bytes or with the error shared_document_bytes would answer. A window that asks
-// for another document than the one it keeps replaces it.
-void read_window_document(std::string_view label, std::int64_t doc_id, std::function<void(Result<DocumentBytes>)> done);
+// How many bytes from the start a reader needs, given the document's length.
+using NeededBytes = std::function<std::uint64_t(std::uint64_t length)>;
 
-// The window `label` has gone: its document is dropped (a download still running completes for
+// Calls `done` with the window `label`'s copy of document `doc_id` of the configured project once
+// its length is known and it holds its first needed(length) bytes: at once (on the calling thread)
+// when it does, else on the blocking pool as the download goes on; or with the error
+// shared_document_bytes would answer when the download fails first. Never blocks. A window that
+// asks for another document than the one it keeps replaces it.
+void read_window_document(std::string_view label, std::int64_t doc_id, NeededBytes needed,
+                          std::function<void(Result<DocumentPrefix>)> done);
+
+// The window `label` has gone: its document is dropped (a download still running goes on for
 // those waiting on it, and is not kept).
 void forget_window_document(std::string_view label);
 

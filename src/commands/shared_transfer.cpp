@@ -74,8 +74,13 @@ Result<Json> upload_document(const SharedUpload& upload) {
 
 }  // namespace
 
-void fetch_shared_document_bytes(std::int64_t doc_id, std::function<void(Result<std::string>)> done) {
-  spawn_blocking([doc_id, done = std::move(done)] { done(download_configured(doc_id)); });
+void stream_shared_document_bytes(std::int64_t doc_id, DocumentSink sink, std::function<void(Result<void>)> done) {
+  spawn_blocking([doc_id, sink = std::move(sink), done = std::move(done)]() mutable {
+    const AppConfig config = load_app_config();
+    auto project = require_remote_config(config);
+    if (!project) return done(fail(project.error()));
+    done(stream_shared_document(config, *project, doc_id, std::move(sink)));
+  });
 }
 
 void bind_shared_transfer_commands() {

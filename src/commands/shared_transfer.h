@@ -9,13 +9,15 @@
 #include <string>
 
 #include "lib/app_error.h"
+#include "remote/shared_transfer.h"
 
 namespace brenlo {
 
 void bind_shared_transfer_commands();
 
-// Downloads document `doc_id` of the configured project on the blocking pool and calls `done`
-// there with its bytes, or with the error that shared_document_bytes would answer. Returns at once.
-void fetch_shared_document_bytes(std::int64_t doc_id, std::function<void(Result<std::string>)> done);
+// Downloads document `doc_id` of the configured project on the blocking pool, handing its bytes
+// to `sink` there as they arrive (stream_shared_document), then calls `done` there with the
+// outcome: success, or the error that shared_document_bytes would answer. Returns at once.
+void stream_shared_document_bytes(std::int64_t doc_id, DocumentSink sink, std::function<void(Result<void>)> done);
 
 }  // namespace brenlo

@@ -220,6 +220,7 @@ Result<RemoteReply> send_remote_request(const AppConfig& config, const RemoteReq
   const std::string url = request_url(config, request);
   const HeaderList headers = request_headers(config, request);
   CappedTransfer transfer(handle, request.max_reply_bytes);
+  transfer.success_sink = request.success_sink;
   curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
   curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headers.get());
   apply_transfer_options(handle, config, transfer);

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -42,6 +43,10 @@ struct RemoteRequest {
   std::vector<FormPart> form;
   // A reply body beyond this many bytes is a read failure (announced sizes are refused at once).
   std::size_t max_reply_bytes = kMaxRemoteReplyBytes;
+  // Optional: the body of a 2xx reply is handed here block by block as it arrives, with the length
+  // the reply announced (-1 when none), and the reply's `body` stays empty; the cap still holds.
+  // Answering false ends the transfer with a read error. Called on the sending thread.
+  std::function<bool(std::string_view block, std::int64_t announced)> success_sink;
 };
 
 // What arrived: a status (never 0) and the raw body, or the reason the body could not be read whole.

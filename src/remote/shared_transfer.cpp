@@ -27,6 +27,12 @@ Result<std::string> read_shared_reply(RemoteReply reply, std::string_view path) 
   return fail(internal_error("远程请求失败（" + std::to_string(reply.status) + "）：" + body));
 }
 
+RemoteRequest document_request(std::string_view project_id, std::int64_t doc_id) {
+  RemoteRequest request{"GET", shared_files_path(project_id, "document"), {{"docid", std::to_string(doc_id)}}};
+  request.max_reply_bytes = kMaxSharedDocumentBytes;
+  return request;
+}
+
 Result<std::string> send_shared_request(const AppConfig& config, const RemoteRequest& request) {
   auto reply = send_remote_request(config, request);
   if (!reply) return fail(reply.error());
@@ -60,9 +66,16 @@ Result<FormPart> read_attachment(const std::filesystem::path& file) {
 
 Result<std::string> download_shared_document(const AppConfig& config, std::string_view project_id,
                                              std::int64_t doc_id) {
-  RemoteRequest request{"GET", shared_files_path(project_id, "document"), {{"docid", std::to_string(doc_id)}}};
-  request.max_reply_bytes = kMaxSharedDocumentBytes;
-  return send_shared_request(config, request);
+  return send_shared_request(config, document_request(project_id, doc_id));
+}
+
+Result<void> stream_shared_document(const AppConfig& config, std::string_view project_id, std::int64_t doc_id,
+                                    DocumentSink sink) {
+  RemoteRequest request = document_request(project_id, doc_id);
+  request.success_sink = std::move(sink);
+  auto body = send_shared_request(config, request);
+  if (!body) return fail(body.error());
+  return {};
 }
 
 Result<std::filesystem::path> shared_document_target(std::string_view path) {

@@ -10,6 +10,7 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -32,6 +33,16 @@ inline constexpr std::array<std::string_view, 30> kSharedDocumentExtensions = {
 // "远程请求失败（<status>）：<head of body>".
 Result<std::string> download_shared_document(const AppConfig& config, std::string_view project_id,
                                              std::int64_t doc_id);
+
+// Receives a document's bytes in order as they arrive, with the length the reply announced (-1
+// when it announced none); answering false ends the download with a read error.
+using DocumentSink = std::function<bool(std::string_view block, std::int64_t announced)>;
+
+// download_shared_document, handing the body of a 2xx reply to `sink` as it arrives instead of
+// answering it. Success means every byte was handed on (a body shorter than announced is a read
+// error); the errors are download_shared_document's.
+Result<void> stream_shared_document(const AppConfig& config, std::string_view project_id, std::int64_t doc_id,
+                                    DocumentSink sink);
 
 // The file a shared document may be saved to, as the path guard resolves `path`; checked before
 // anything is downloaded. Errors: the path guard's refusal (Write, kSharedDocumentExtensions),

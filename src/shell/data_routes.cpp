@@ -48,6 +48,28 @@ std::optional<RangeSpec> read_range(std::string_view header) {
   return RangeSpec{first, last};
 }
 
+// What the reply to a range holds: 200 with every byte, 206 with bytes [first, last], or 416.
+struct RangePlan {
+  int status = 200;
+  std::uint64_t first = 0;
+  std::uint64_t last = 0;
+};
+
+RangePlan plan_range(std::string_view range, std::uint64_t length) {
+  const auto spec = read_range(range);
+  if (!spec) return {};
+  std::uint64_t first = 0;
+  std::uint64_t last = length == 0 ? 0 : length - 1;
+  if (spec->first) {
+    first = *spec->first;
+    if (spec->last && *spec->last < last) last = *spec->last;
+  } else if (*spec->last < length) {
+    first = length - *spec->last;
+  }
+  if (length == 0 || first >= length || (!spec->first && *spec->last == 0)) return {416};
+  return {206, first, last};
+}
+
 }  // namespace
 
 void add_data_route(DataRoute route) { routes().push_back(std::move(route)); }
@@ -76,20 +98,12 @@ void forget_data_of_window(std::string_view label) {
 DataReply byte_range_reply(std::string_view bytes, std::string_view range, std::string content_type) {
   const std::uint64_t length = bytes.size();
   DataReply reply{200, std::move(content_type), {}, {{"Accept-Ranges", "bytes"}}};
-  const auto spec = read_range(range);
-  if (!spec) {
+  const auto [status, first, last] = plan_range(range, length);
+  if (status == 200) {
     reply.body = std::string(bytes);
     return reply;
   }
-  std::uint64_t first = 0;
-  std::uint64_t last = length == 0 ? 0 : length - 1;
-  if (spec->first) {
-    first = *spec->first;
-    if (spec->last && *spec->last < last) last = *spec->last;
-  } else if (*spec->last < length) {
-    first = length - *spec->last;
-  }
-  if (length == 0 || first >= length || (!spec->first && *spec->last == 0)) {
+  if (status == 416) {
     reply.status = 416;
     reply.content_type = "text/plain; charset=utf-8";
     reply.headers.emplace_back("Content-Range", "bytes */" + std::to_string(length));
@@ -100,6 +114,12 @@ DataReply byte_range_reply(std::string_view bytes, std::string_view range, std::
   reply.headers.emplace_back("Content-Range",
                              "bytes " + std::to_string(first) + "-" + std::to_string(last) + "/" + std::to_string(length));
   return reply;
+}
+
+std::uint64_t range_reply_end(std::string_view range, std::uint64_t length) {
+  const RangePlan plan = plan_range(range, length);
+  if (plan.status == 206) return plan.last + 1;
+  return plan.status == 416 ? 0 : length;
 }
 
 }  // namespace brenlo::shell

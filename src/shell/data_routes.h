@@ -5,6 +5,7 @@
 // routes when a window has gone, so that what a route keeps for a window lives no longer.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -58,5 +59,10 @@ void forget_data_of_window(std::string_view label);
 // - no header, or one this does not read (another unit, several ranges, no digits): 200 with every byte.
 // Every reply carries "Accept-Ranges: bytes".
 DataReply byte_range_reply(std::string_view bytes, std::string_view range, std::string content_type);
+
+// How many bytes from the start of a document of `length` bytes byte_range_reply reads to answer
+// `range`: the end of the part it sends, 0 for a 416 reply, `length` for a whole reply. A document
+// that holds this many of its bytes can be answered before the rest has arrived.
+std::uint64_t range_reply_end(std::string_view range, std::uint64_t length);
 
 }  // namespace brenlo::shell

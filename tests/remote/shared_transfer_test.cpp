@@ -186,12 +186,24 @@ TEST_F(SharedTransfer, BytesAnswerEveryByteAsANumber) {
   }
 }
 
-// Waits for the window's document as the annotation route gets it.
-Result<DocumentBytes> window_document(std::string_view label, std::int64_t doc_id) {
-  auto promise = std::make_shared<std::promise<Result<DocumentBytes>>>();
+// The bytes a reader needs: the first `count`, or the whole document.
+NeededBytes first_bytes(std::uint64_t count) {
+  return [count](std::uint64_t) { return count; };
+}
+const NeededBytes kWholeDocument = [](std::uint64_t length) { return length; };
+
+// The window's document as the annotation route gets it, once it holds what `needed` asks for.
+std::future<Result<DocumentPrefix>> ask_window_document(std::string_view label, std::int64_t doc_id,
+                                                        NeededBytes needed = kWholeDocument) {
+  auto promise = std::make_shared<std::promise<Result<DocumentPrefix>>>();
   auto future = promise->get_future();
-  read_window_document(label, doc_id, [promise](Result<DocumentBytes> bytes) { promise->set_value(std::move(bytes)); });
-  return future.get();
+  read_window_document(label, doc_id, std::move(needed),
+                       [promise](Result<DocumentPrefix> document) { promise->set_value(std::move(document)); });
+  return future;
+}
+
+Result<DocumentPrefix> window_document(std::string_view label, std::int64_t doc_id) {
+  return ask_window_document(label, doc_id).get();
 }
 
 std::size_t document_requests(const RemoteDouble& service) {
@@ -211,8 +223,9 @@ TEST_F(SharedTransfer, AWindowsDocumentIsDownloadedOnceAndKeptUntilTheWindowGoes
   const auto second = early.get();
   ASSERT_TRUE(first) << render_app_error(first.error());
   ASSERT_TRUE(second);
-  EXPECT_EQ(**first, body);
-  EXPECT_EQ(first->get(), second->get());
+  EXPECT_EQ(*first->bytes, body);
+  EXPECT_EQ(first->received, body.size());
+  EXPECT_EQ(first->bytes.get(), second->bytes.get());
   EXPECT_EQ(document_requests(service_), 1u);
 
   ASSERT_TRUE(window_document("pdfannot-kept", 7));
@@ -223,9 +236,9 @@ TEST_F(SharedTransfer, AWindowsDocumentIsDownloadedOnceAndKeptUntilTheWindowGoes
   forget_window_document("pdfannot-kept");
   const auto again = window_document("pdfannot-kept", 7);
   ASSERT_TRUE(again);
-  EXPECT_EQ(**again, body);
+  EXPECT_EQ(*again->bytes, body);
   EXPECT_EQ(document_requests(service_), 3u);
-  EXPECT_EQ(**first, body);  // a reader's copy outlives the window's
+  EXPECT_EQ(*first->bytes, body);  // a reader's copy outlives the window's
   forget_window_document("pdfannot-kept");
   forget_window_document("pdfannot-other");
 }
@@ -252,8 +265,56 @@ TEST_F(SharedTransfer, AFailedOrCutDownloadOfAWindowsDocumentIsAnErrorAndNotKept
   service_.reply("GET", kDocumentPath, {200, "%PDF-1.4", "application/pdf"});
   const auto downloaded = window_document("pdfannot-failing", 7);
   ASSERT_TRUE(downloaded);
-  EXPECT_EQ(**downloaded, "%PDF-1.4");
+  EXPECT_EQ(*downloaded->bytes, "%PDF-1.4");
   forget_window_document("pdfannot-failing");
+}
+
+// The document arrives in two parts: its head at once, the rest only once the test says so. A
+// range within the head is answered while the rest is held back; a reader of the whole document
+// gets every byte of it when the rest follows, and an error, never a shorter document, when the
+// connection ends instead.
+TEST_F(SharedTransfer, AWindowsDocumentAnswersRangesWhileItDownloads) {
+  std::string body;
+  for (int round = 0; round < 800; ++round) {
+    for (int value = 255; value >= 0; --value) body += static_cast<char>(value ^ round);
+  }
+  const std::size_t head = 70000;
+  for (const bool rest_follows : {true, false}) {
+    SCOPED_TRACE(rest_follows ? "the rest follows" : "the connection ends after the head");
+    std::promise<bool> go_on;
+    std::shared_future<bool> rest = go_on.get_future().share();
+    service_.set_control("/api/v1/projects/halves/", [&body, head, rest](const httplib::Request&, httplib::Response& response) {
+      response.set_content_provider(body.size(), "application/pdf", [&body, head, rest](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+        if (offset < head) return sink.write(body.data() + offset, head - offset);
+        return rest.get() && sink.write(body.data() + offset, body.size() - offset);
+      });
+    });
+    configure(service_.base_url(), "halves");
+    auto within_head = ask_window_document("pdfannot-halves", 7, first_bytes(head));
+    auto whole = ask_window_document("pdfannot-halves", 7);
+
+    // Bounded, so that a reader kept waiting for the whole download fails the test instead of hanging it.
+    const bool head_answered = within_head.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
+    const bool whole_waited = whole.wait_for(std::chrono::seconds(0)) == std::future_status::timeout;
+    go_on.set_value(rest_follows);
+    ASSERT_TRUE(head_answered);
+    EXPECT_TRUE(whole_waited);
+    const auto prefix = within_head.get();
+    ASSERT_TRUE(prefix) << render_app_error(prefix.error());
+    EXPECT_EQ(prefix->bytes->size(), body.size());  // the announced length, whatever has arrived
+    EXPECT_EQ(prefix->received, head);
+    EXPECT_EQ(std::string_view(*prefix->bytes).substr(0, head), std::string_view(body).substr(0, head));
+
+    const auto complete = whole.get();
+    if (rest_follows) {
+      ASSERT_TRUE(complete) << render_app_error(complete.error());
+      EXPECT_EQ(*complete->bytes, body);
+    } else {
+      ASSERT_FALSE(complete);
+      EXPECT_TRUE(render_app_error(complete.error()).starts_with("内部错误：读取响应失败：")) << render_app_error(complete.error());
+    }
+    forget_window_document("pdfannot-halves");
+  }
 }
 
 TEST_F(SharedTransfer, DocumentIdsAreSentInDecimalUnchanged) {

@@ -1,7 +1,9 @@
 // Routes of the application's origin answered by the back end: only the windows a route names may
-// use it, only paths under its prefix reach it, and a document is answered in the byte range asked.
+// use it, only paths under its prefix reach it, and a document is answered in the byte range asked
+// as soon as it holds the bytes that range reaches.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -64,23 +66,24 @@ TEST(DataRoutes, AnswersTheByteRangeAsked) {
     int status;
     std::string body;
     std::string content_range;
+    std::uint64_t bytes_read;  // how far into the document the reply reaches
   };
   const std::vector<Case> cases = {
-      {"", 200, bytes, "(none)"},
-      {"bytes=0-3", 206, "0123", "bytes 0-3/10"},
-      {"bytes=4-4", 206, "4", "bytes 4-4/10"},
-      {"bytes=7-", 206, "789", "bytes 7-9/10"},
-      {"bytes=8-400", 206, "89", "bytes 8-9/10"},  // a last position past the end stops at the end
-      {"bytes=-3", 206, "789", "bytes 7-9/10"},
-      {"bytes=-30", 206, bytes, "bytes 0-9/10"},
-      {"bytes=10-12", 416, "", "bytes */10"},
-      {"bytes=-0", 416, "", "bytes */10"},
+      {"", 200, bytes, "(none)", 10},
+      {"bytes=0-3", 206, "0123", "bytes 0-3/10", 4},
+      {"bytes=4-4", 206, "4", "bytes 4-4/10", 5},
+      {"bytes=7-", 206, "789", "bytes 7-9/10", 10},
+      {"bytes=8-400", 206, "89", "bytes 8-9/10", 10},  // a last position past the end stops at the end
+      {"bytes=-3", 206, "789", "bytes 7-9/10", 10},
+      {"bytes=-30", 206, bytes, "bytes 0-9/10", 10},
+      {"bytes=10-12", 416, "", "bytes */10", 0},
+      {"bytes=-0", 416, "", "bytes */10", 0},
       // Forms this route does not read are answered with the whole document.
-      {"bytes=0-1,4-5", 200, bytes, "(none)"},
-      {"items=0-3", 200, bytes, "(none)"},
-      {"bytes=5-2", 200, bytes, "(none)"},
-      {"bytes=a-3", 200, bytes, "(none)"},
-      {"bytes=-", 200, bytes, "(none)"},
+      {"bytes=0-1,4-5", 200, bytes, "(none)", 10},
+      {"items=0-3", 200, bytes, "(none)", 10},
+      {"bytes=5-2", 200, bytes, "(none)", 10},
+      {"bytes=a-3", 200, bytes, "(none)", 10},
+      {"bytes=-", 200, bytes, "(none)", 10},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.range);
@@ -89,6 +92,7 @@ TEST(DataRoutes, AnswersTheByteRangeAsked) {
     EXPECT_EQ(reply.body, c.body);
     EXPECT_EQ(header_of(reply, "Content-Range"), c.content_range);
     EXPECT_EQ(header_of(reply, "Accept-Ranges"), "bytes");
+    EXPECT_EQ(range_reply_end(c.range, bytes.size()), c.bytes_read);
   }
   const DataReply empty = byte_range_reply("", "bytes=0-3", "application/pdf");
   EXPECT_EQ(empty.status, 416);

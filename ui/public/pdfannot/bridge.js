@@ -26,8 +26,9 @@
     fetch(documentUrl(String(id || pageDocId)), { headers: { Range: `bytes=${begin}-${end - 1}` }, cache: "no-store" });
 
   // The first bytes of the page's own document are asked for at once: the back end fetches the
-  // document from the service while the page's module loads and its PDF worker starts. The first
-  // request for the head takes this reply; a retry asks anew.
+  // document from the service while the page's module loads and its PDF worker starts, and answers
+  // each range as soon as its bytes have arrived. The first request for the head takes this reply;
+  // a retry asks anew.
   const HEAD_BYTES = 1048576;
   let prefetchedHead = pageDocId ? pdfRange(pageDocId, 0, HEAD_BYTES) : null;
   if (prefetchedHead) prefetchedHead.catch(() => {});

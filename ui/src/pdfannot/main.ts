@@ -225,20 +225,23 @@ function moduleWorkersWork(): Promise<boolean> {
 }
 
 async function start(): Promise<void> {
+  source = pdfSource();
+  const fill = showLoading(source.name);
+  setControlsEnabled(false);
+  // The bytes are on their way while the worker test runs; they are read once it has passed.
+  const loading = DESKTOP && !bridge
+    ? Promise.reject(new Error("未检测到桌面端传输适配器（window.__BRENLO_PDF_TRANSPORT__）"))
+    : transport.loadPdf(source, (fraction) => (fill.style.width = `${Math.round(fraction * 100)}%`));
+  loading.catch(() => {});
   if (!(await moduleWorkersWork())) {
     const placeholder = byId("placeholder");
     placeholder.replaceChildren();
     appendLines(placeholder, ["当前浏览器不支持 ES module worker，无法解析 PDF。", "请使用最新版的 Chrome、Edge、Firefox 或 Safari 打开。"]);
     return;
   }
-  source = pdfSource();
-  const fill = showLoading(source.name);
-  setControlsEnabled(false);
   try {
-    if (DESKTOP && !bridge) throw new Error("未检测到桌面端传输适配器（window.__BRENLO_PDF_TRANSPORT__）");
-    // pdf.js's worker starts while the bytes are still on their way.
     viewer.startWorker();
-    const pdf = await transport.loadPdf(source, (fraction) => (fill.style.width = `${Math.round(fraction * 100)}%`));
+    const pdf = await loading;
     persistence.reset();
     persistence.loading = true;
     // Taken before the viewer takes the document's head over; a longer sample is read beside the first page.
