@@ -1,11 +1,15 @@
 // Times, inside the real window with performance.now(), how long the documents page takes to
 // show a note in each view and how long one keystroke takes in the source and WYSIWYG editors,
 // on a 1 MB note (20,000 lines) and on a 10 KB note of the same kind. Each figure is the median
-// of several runs. The last line is the worst of the three figures with a goal over its goal:
+// of several runs. Each keystroke is also timed in the bare editor on the same text (see
+// bare_editors.mjs), the least the engine takes for it: what the page adds is the difference.
+// The last line is the worst of the three figures with a goal over its goal:
 // open in the source view (1 s), a keystroke in the source editor (16 ms) and in the WYSIWYG
 // editor (50 ms), all on the 1 MB note; below 1 meets every goal.
-import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
-import { join, resolve } from "node:path";
+import { mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { dirname, join, resolve } from "node:path";
+import { fileURLToPath } from "node:url";
+import esbuild from "../../ui/node_modules/esbuild/lib/main.js";
 import { App } from "../../e2e/lib/app.mjs";
 import { makeNote } from "./make_note.mjs";
 
@@ -66,6 +70,23 @@ const KEY_SCRIPT = `
     done(times);
   })();`;
 
+const here = dirname(fileURLToPath(import.meta.url));
+
+/** The bare editors as one script that sets `window.bareEditors` to the module's exports. */
+async function bareEditorsScript() {
+  const result = await esbuild.build({
+    entryPoints: [join(here, "bare_editors.mjs")],
+    bundle: true,
+    format: "iife",
+    globalName: "bareEditors",
+    write: false,
+    nodePaths: [join(here, "../../ui/node_modules")],
+    loader: { ".css": "empty" },
+    logLevel: "warning",
+  });
+  return `${result.outputFiles[0].text}\nwindow.bareEditors = bareEditors;`;
+}
+
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 
 async function setView(app, view) {
@@ -99,12 +120,22 @@ async function keystrokeTime(app, note, view) {
   return median(times);
 }
 
+// One keystroke timed as in the page, in a bare editor over the note's text laid over the page.
+async function bareKeystrokeTime(app, note, kind) {
+  const selector = await app.session.execute(`return window.bareEditors.mount(arguments[0], arguments[1]);`, kind, readFileSync(note.path, "utf8"));
+  const times = await app.session.executeAsync(KEY_SCRIPT, selector, KEYSTROKES);
+  await app.session.execute(`window.bareEditors.unmount();`);
+  return median(times);
+}
+
+const bareScript = await bareEditorsScript();
 const app = await App.start(join(buildDir, "brenlo-desktop"), { config: { mode: "offline", offline: { root_path: root, ignore: [] } } });
 try {
   await app.waitForShownWindow(1280, 800);
   await app.inWindow("main");
   await app.session.call("POST", "/timeouts", { script: 300000 });
   await app.session.executeAsync(OPEN_SCRIPT, route(notes.other), notes.other.title, "wysiwyg");
+  await app.session.execute(bareScript);
   const figures = {};
   for (const view of VIEWS) {
     await setView(app, view);
@@ -113,6 +144,7 @@ try {
   for (const view of ["source", "wysiwyg"]) {
     await setView(app, view);
     figures[`keystroke ${view}`] = { large: await keystrokeTime(app, notes.large, view), small: await keystrokeTime(app, notes.small, view) };
+    figures[`  bare ${view}`] = { large: await bareKeystrokeTime(app, notes.large, view), small: await bareKeystrokeTime(app, notes.small, view) };
   }
   for (const [name, { large, small }] of Object.entries(figures)) {
     console.log(`${name.padEnd(18)} 1 MB ${large.toFixed(1).padStart(8)} ms   10 KB ${small.toFixed(1).padStart(7)} ms   ratio ${(large / small).toFixed(2)}`);

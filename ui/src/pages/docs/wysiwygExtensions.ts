@@ -32,6 +32,24 @@ const PlainText = Node.create({
   },
 });
 
+/**
+ * Task items without the visually hidden copy of their text that the checkbox's label carries:
+ * the checkbox keeps that text as its accessible name (aria-label). Each copy is an absolutely
+ * positioned box, and with one per task item the engine laid out thousands of them again on
+ * every keystroke in a long note.
+ */
+const TaskItemWithoutHiddenText = TaskItem.extend({
+  addNodeView() {
+    const render = this.parent?.();
+    if (!render) return null;
+    return (props) => {
+      const view = render(props);
+      view.dom.querySelector(":scope > label > span")?.remove();
+      return view;
+    };
+  },
+});
+
 const lowlight = createLowlight(common);
 const HIGHLIGHT_FALLBACK_LANGUAGE = "plaintext";
 
@@ -63,7 +81,7 @@ export function wysiwygExtensions(): AnyExtension[] {
     Image.configure({ inline: false, allowBase64: true }),
     TableKit.configure({ table: { resizable: false, HTMLAttributes: { class: "md-table" } } }),
     TaskList,
-    TaskItem.configure({ nested: true }),
+    TaskItemWithoutHiddenText.configure({ nested: true }),
     Placeholder.configure({ placeholder: WYSIWYG_PLACEHOLDER }),
     Markdown.configure({
       html: true,

@@ -107,3 +107,26 @@ describe("WYSIWYG Markdown", { timeout: EDITOR_TEST_TIMEOUT_MS }, () => {
     expect(markdownOf(editorWith(note)).trimEnd()).toBe(note);
   });
 });
+
+describe("WYSIWYG task items", { timeout: EDITOR_TEST_TIMEOUT_MS }, () => {
+  const checkboxes = (target: Editor) => [...target.view.dom.querySelectorAll<HTMLInputElement>("li[data-checked] > label > input[type=checkbox]")];
+
+  it("name their checkbox after the item's text and carry no hidden copy of it", () => {
+    const target = editorWith("- [ ] buy milk\n- [x] call home");
+    expect(checkboxes(target).map((box) => [box.getAttribute("aria-label"), box.checked])).toEqual([
+      ["Task item checkbox for buy milk", false],
+      ["Task item checkbox for call home", true],
+    ]);
+    expect([...target.view.dom.querySelectorAll("li[data-checked] > label")].map((label) => label.textContent)).toEqual(["", ""]);
+  });
+
+  it("follow typing in the checkbox's name and a click in the Markdown", () => {
+    const target = editorWith("- [ ] buy milk");
+    target.commands.insertContentAt(target.state.doc.resolve(3).end(), " today");
+    const [box] = checkboxes(target);
+    expect(box.getAttribute("aria-label")).toBe("Task item checkbox for buy milk today");
+    box.checked = true;
+    box.dispatchEvent(new Event("change"));
+    expect(markdownOf(target)).toBe("- [x] buy milk today");
+  });
+});
