@@ -2,6 +2,7 @@ import { act, cleanup, render } from "@testing-library/react";
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
 import type { GraphData, GraphNode } from "./graphData";
 import { defaultGraphOptions, type GraphAppearance } from "./graphOptions";
+import type { LayoutFrame, LayoutRequest } from "./layoutSimulation";
 
 // jsdom has no canvas: the contexts asked for are recorded, and none is given.
 const contextRequests: unknown[][] = [];
@@ -17,6 +18,8 @@ class FakeGraph {
     ["center", chainable()],
   ]);
   destroyed = false;
+  /** Times the library was asked for another frame. */
+  redraws = 0;
   /** The context options the library's canvases were made with. */
   contextOptions: unknown;
   constructor() {
@@ -45,6 +48,9 @@ class FakeGraph {
   screen2GraphCoords(x: number, y: number) {
     return { x: x - 50, y: y - 50 };
   }
+  d3ReheatSimulation() {
+    this.redraws++;
+  }
   _destructor() {
     this.destroyed = true;
   }
@@ -60,8 +66,33 @@ function chainable(): Record<string, () => unknown> {
 
 vi.mock("force-graph", () => ({ default: FakeGraph }));
 
+/** jsdom has no workers: the layout worker's stand-in keeps what the page sends it. */
+const workers: FakeWorker[] = [];
+class FakeWorker extends EventTarget {
+  requests: LayoutRequest[] = [];
+  terminated = false;
+  constructor() {
+    super();
+    workers.push(this);
+  }
+  postMessage(request: LayoutRequest) {
+    this.requests.push(request);
+  }
+  terminate() {
+    this.terminated = true;
+  }
+  /** Answers positions as the worker does after a tick. */
+  answer(frame: LayoutFrame) {
+    this.dispatchEvent(new MessageEvent("message", { data: frame }));
+  }
+  last<Type extends LayoutRequest["type"]>(type: Type) {
+    return this.requests.findLast((request): request is Extract<LayoutRequest, { type: Type }> => request.type === type);
+  }
+}
+
 beforeAll(() => {
   vi.stubGlobal("ResizeObserver", class { observe() {} disconnect() {} });
+  vi.stubGlobal("Worker", FakeWorker);
 });
 beforeEach(() => {
   contextRequests.length = 0;
@@ -73,6 +104,7 @@ beforeEach(() => {
 afterEach(() => {
   cleanup();
   instances.length = 0;
+  workers.length = 0;
 });
 
 const nodesOf = (count: number, label = (index: number) => `n${index}`): GraphData => ({
@@ -96,7 +128,7 @@ async function mount(
       onZoomChange={handlers.onZoomChange ?? (() => {})}
     />,
   );
-  return { graph: instances[0], view };
+  return { graph: instances[0], worker: workers[0], view };
 }
 
 /** A context that records the calls made on it, by name with their arguments. */
@@ -132,10 +164,38 @@ describe("GraphCanvas", () => {
   it.each([
     [1500, true],
     [1501, false],
-  ])("with %i shown nodes attaches the collision force: %s", async (count, attached) => {
-    const { graph } = await mount(nodesOf(count));
-    expect(typeof graph.forces.get("collide") === "function").toBe(attached);
-    expect(typeof graph.forces.get("radial")).toBe("function");
+  ])("with %i shown nodes gives the layout collision radii: %s", async (count, collides) => {
+    const { worker } = await mount(nodesOf(count));
+    expect(worker.last("data")?.radii !== null).toBe(collides);
+  });
+
+  it("leaves the library's own simulation without forces", async () => {
+    const { graph } = await mount(nodesOf(2));
+    expect(["link", "charge", "center"].map((name) => graph.forces.get(name))).toEqual([null, null, null]);
+  });
+
+  it("hands the layout the shown graph and draws the positions it answers for the current data only", async () => {
+    const data: GraphData = { ...nodesOf(3), links: [{ source: "n2.md", target: "n0.md", kind: "wiki", weight: 1 }] };
+    const { graph, worker } = await mount(data);
+    const request = worker.last("data");
+    expect(Array.from(request?.links ?? [])).toEqual([2, 0]);
+
+    worker.answer({ generation: (request?.generation ?? 0) - 1, positions: Float32Array.of(9, 9, 9, 9, 9, 9) });
+    expect(data.nodes[0].x).toBe(0);
+    worker.answer({ generation: request?.generation ?? 0, positions: Float32Array.of(1, 2, 3, 4, 5, 6) });
+    expect(data.nodes.map((node) => [node.x, node.y])).toEqual([[1, 2], [3, 4], [5, 6]]);
+    expect(graph.redraws).toBe(1);
+  });
+
+  it("holds a dragged node in the layout and lets it go on release", async () => {
+    const data = nodesOf(2);
+    const { graph, worker } = await mount(data);
+    graph.call("onNodeDrag", { ...data.nodes[1], fx: 7, fy: 8 });
+    expect(worker.last("pin")).toBeUndefined();
+    graph.call("onNodeDrag", Object.assign(data.nodes[1], { fx: 7, fy: 8 }));
+    expect(worker.last("pin")).toEqual({ type: "pin", index: 1, x: 7, y: 8, dragging: true });
+    graph.call("onNodeDragEnd", data.nodes[1]);
+    expect(worker.last("pin")).toEqual({ type: "pin", index: 1, x: null, y: null, dragging: false });
   });
 
   it("shows a title with markup in its tooltip as text", async () => {
@@ -233,5 +293,6 @@ describe("GraphCanvas", () => {
     expect(onSelect).toHaveBeenCalledWith(data.nodes[0]);
     view.unmount();
     expect(graph.destroyed).toBe(true);
+    expect(workers[0].terminated).toBe(true);
   });
 });

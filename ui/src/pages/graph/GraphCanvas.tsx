@@ -1,14 +1,16 @@
-// The force-directed canvas: one force-graph instance per mount, fed the shown data, the page's
-// own forces and drawing. Accessors read the latest props through a ref, so option changes
-// redraw without rebuilding the instance.
+// The force-directed canvas: one force-graph instance per mount, fed the shown data and the page's
+// own drawing, and a layout worker that runs the simulation with the page's forces. The library's
+// own simulation is left empty: the library only draws, zooms and reports the pointer. Accessors
+// read the latest props through a ref, so option changes redraw without rebuilding the instance.
 import { useEffect, useRef } from "react";
 import ForceGraph, { type CanvasCustomRenderFn } from "force-graph";
 import { useThemeStore } from "../../stores/themeStore";
-import type { GraphData, GraphLink, GraphNode } from "./graphData";
+import type { GraphData, GraphNode } from "./graphData";
 import { drawArrow, drawNode, linkHasTooltip, linkTooltip, nodeTooltip } from "./graphDrawing";
 import type { GraphAppearance, GraphForces } from "./graphOptions";
 import { graphPalette, linkColor, nodeColor } from "./graphPalette";
-import { collideForce, nodeRadius, radialForce, showsLabels, usesCollision, type SimulationNode } from "./forces";
+import { nodeRadius, showsLabels, usesCollision, type SimulationNode } from "./forces";
+import { joinLinks, LayoutClient, type JoinedLink } from "./layoutClient";
 import { boxBetween, circleInBox, EVERYWHERE, segmentInBox, type Box } from "./viewport";
 
 export interface GraphCanvasProps {
@@ -19,17 +21,10 @@ export interface GraphCanvasProps {
   onZoomChange(zoom: number): void;
 }
 
-/** A link as the simulation holds it: its ends become node objects once the data is loaded. */
-interface CanvasLink extends Omit<GraphLink, "source" | "target"> {
-  source: string | SimulationNode;
-  target: string | SimulationNode;
-}
-
+type CanvasLink = JoinedLink<SimulationNode>;
 type Graph = ForceGraph<SimulationNode, CanvasLink>;
 
-const endId = (end: string | SimulationNode) => (typeof end === "string" ? end : end.id);
-const hasPosition = (end: string | SimulationNode): end is SimulationNode =>
-  typeof end !== "string" && Number.isFinite(end.x) && Number.isFinite(end.y);
+const hasPosition = (end: SimulationNode) => Number.isFinite(end.x) && Number.isFinite(end.y);
 const positionOf = (node: SimulationNode) => ({ x: node.x ?? 0, y: node.y ?? 0 });
 
 /** Screen pixels around the window within which links are still drawn (wide links, arrows). */
@@ -38,11 +33,12 @@ const VIEW_MARGIN_PX = 8;
 const LINK_HOVER_PX = 4;
 
 /**
- * A new instance of the library in `container`, its canvases drawn in memory. A frame of a large
- * vault is tens of thousands of long, thin, translucent links: the engine's accelerated canvas
- * rasterises such a path several times slower than its in-memory one, where there is no GPU
- * above all. The library asks for its contexts while it is built and takes no context options,
- * so the request is widened for that moment only.
+ * A new instance of the library in `container`, its simulation without forces and never ticked
+ * (the layout worker moves the nodes), its canvases drawn in memory. A frame of a large vault is
+ * tens of thousands of long, thin, translucent links: the engine's accelerated canvas rasterises
+ * such a path several times slower than its in-memory one, where there is no GPU above all. The
+ * library asks for its contexts while it is built and takes no context options, so the request is
+ * widened for that moment only.
  */
 function createGraph(container: HTMLElement): Graph {
   const prototype = HTMLCanvasElement.prototype;
@@ -51,33 +47,45 @@ function createGraph(container: HTMLElement): Graph {
     return getContext.call(this, kind, kind === "2d" ? { ...options, willReadFrequently: true } : options);
   } as typeof getContext;
   try {
-    return new ForceGraph<SimulationNode, CanvasLink>(container);
+    return new ForceGraph<SimulationNode, CanvasLink>(container)
+      .d3Force("link", null)
+      .d3Force("charge", null)
+      .d3Force("center", null)
+      .cooldownTicks(0);
   } finally {
     prototype.getContext = getContext;
   }
 }
 
 /** The hovered node and every node linked to it, in either direction. */
-function neighbourhood(node: GraphNode | null, links: GraphLink[]): Set<string> {
-  const ids = new Set<string>();
-  if (!node) return ids;
-  ids.add(node.id);
+function neighbourhood(node: GraphNode | null, links: CanvasLink[]): Set<GraphNode> {
+  const nodes = new Set<GraphNode>();
+  if (!node) return nodes;
+  nodes.add(node);
   for (const link of links) {
-    if (link.source === node.id) ids.add(link.target);
-    if (link.target === node.id) ids.add(link.source);
+    if (link.source === node) nodes.add(link.target);
+    if (link.target === node) nodes.add(link.source);
   }
-  return ids;
+  return nodes;
+}
+
+/** Each shown node's collision radius, or null when the graph is too large for collisions. */
+function collisionRadii(nodes: GraphNode[], radiusOf: (node: GraphNode) => number): Float32Array | null {
+  return usesCollision(nodes.length) ? Float32Array.from(nodes, radiusOf) : null;
 }
 
 export function GraphCanvas(props: GraphCanvasProps) {
   const containerRef = useRef<HTMLDivElement>(null);
   const graphRef = useRef<Graph | null>(null);
+  const layoutRef = useRef<LayoutClient | null>(null);
   const theme = useThemeStore((state) => state.resolved);
   const live = useRef({
     props,
     palette: graphPalette(theme),
     zoom: 1,
-    highlight: new Set<string>(),
+    highlight: new Set<GraphNode>(),
+    /** The shown links, their ends joined to the shown nodes. */
+    links: [] as CanvasLink[],
     /** The part of the graph plane the last frame showed: what lies outside is neither drawn nor hit-tested. */
     view: EVERYWHERE as Box,
     /** Nodes drawn in the current frame, and the shown data of which a whole frame was drawn. */
@@ -97,9 +105,12 @@ export function GraphCanvas(props: GraphCanvasProps) {
   useEffect(() => {
     const container = containerRef.current;
     if (!container) return;
+    // New positions from the worker: the library is told to draw one more frame.
+    const layout = new LayoutClient(() => graph.d3ReheatSimulation());
+    layoutRef.current = layout;
     const colorOfLink = (link: CanvasLink) => {
       const { palette, highlight } = live.current;
-      const inSet = highlight.has(endId(link.source)) && highlight.has(endId(link.target));
+      const inSet = highlight.has(link.source) && highlight.has(link.target);
       return highlight.size > 0 && !inSet ? palette.linkFaded : linkColor(palette, link.kind);
     };
     const graph: Graph = createGraph(container)
@@ -111,7 +122,7 @@ export function GraphCanvas(props: GraphCanvasProps) {
         return nodeSizeBase + node.degree * nodeSizeScale;
       })
       .nodeLabel(nodeTooltip)
-      .linkLabel((link) => linkTooltip(link as GraphLink, live.current.zoom, live.current.props.appearance.labelZoomThreshold))
+      .linkLabel((link) => linkTooltip(link, live.current.zoom, live.current.props.appearance.labelZoomThreshold))
       .nodeCanvasObject((node, context, zoom) => {
         live.current.nodesInFrame++;
         const { palette, highlight, props: current, view } = live.current;
@@ -120,7 +131,7 @@ export function GraphCanvas(props: GraphCanvasProps) {
         const radius = radiusOf(node);
         // A label reaches beyond its circle; so few nodes are drawn whole wherever they are.
         if (!labelled && !circleInBox(view, center, radius)) return;
-        const dimmed = current.appearance.highlightNeighbors && highlight.size > 0 && !highlight.has(node.id);
+        const dimmed = current.appearance.highlightNeighbors && highlight.size > 0 && !highlight.has(node);
         const label = labelled ? { text: node.label, color: dimmed ? palette.labelDimmed : palette.label, zoom } : null;
         drawNode(context, center, radius, dimmed ? palette.nodeDimmed : nodeColor(palette, node.kind), label);
       })
@@ -146,13 +157,15 @@ export function GraphCanvas(props: GraphCanvasProps) {
         context.stroke();
       })
       // Links that cross no part of the window are left out of the frame and of the hit test.
-      .linkVisibility((link) => typeof link.source === "string" || typeof link.target === "string" || segmentInBox(live.current.view, link.source, link.target))
+      .linkVisibility((link) => segmentInBox(live.current.view, link.source, link.target))
       .linkColor(colorOfLink)
       .linkWidth((link) => link.weight * live.current.props.appearance.linkWidthScale)
       .linkCanvasObjectMode(() => "after")
       .onNodeClick((node) => live.current.props.onSelect(node))
+      .onNodeDrag((node) => layout.pin(node, true))
+      .onNodeDragEnd((node) => layout.pin(node, false))
       .onNodeHover((node) => {
-        live.current.highlight = neighbourhood(node, live.current.props.data.links);
+        live.current.highlight = neighbourhood(node, live.current.links);
         live.current.redraw();
       })
       .onZoom(({ k }) => {
@@ -195,6 +208,8 @@ export function GraphCanvas(props: GraphCanvasProps) {
     resize.observe(container);
     return () => {
       resize.disconnect();
+      layout.stop();
+      layoutRef.current = null;
       graph.pauseAnimation();
       graph._destructor();
       graphRef.current = null;
@@ -202,25 +217,25 @@ export function GraphCanvas(props: GraphCanvasProps) {
   }, [radiusOf]);
 
   const { data, forces } = props;
+  const { nodeSizeBase, nodeSizeScale } = props.appearance;
 
   useEffect(() => {
     const graph = graphRef.current;
     if (!graph) return;
     delete containerRef.current?.dataset.drawnNodes;
     live.current.highlight = new Set();
-    graph.graphData({ nodes: data.nodes, links: data.links.map((link) => ({ ...link })) });
-    graph.d3Force("collide", usesCollision(data.nodes.length) ? collideForce(radiusOf) : null);
+    live.current.links = joinLinks(data.nodes, data.links);
+    graph.graphData({ nodes: data.nodes, links: live.current.links });
+    layoutRef.current?.setData(data.nodes, live.current.links, collisionRadii(data.nodes, radiusOf), live.current.props.forces);
   }, [data, radiusOf]);
 
   useEffect(() => {
-    const graph = graphRef.current;
-    if (!graph) return;
-    graph.d3Force("charge")?.strength(-forces.repulsion);
-    graph.d3Force("link")?.distance(forces.linkDistance).strength(forces.linkStrength);
-    graph.d3Force("center")?.strength(forces.gravity);
-    graph.d3Force("radial", radialForce(forces.gravity, forces.linkDistance));
-    graph.d3ReheatSimulation();
+    layoutRef.current?.setForces(forces);
   }, [forces, theme]);
+
+  useEffect(() => {
+    layoutRef.current?.setRadii(collisionRadii(live.current.props.data.nodes, radiusOf));
+  }, [nodeSizeBase, nodeSizeScale, radiusOf]);
 
   const { arrows } = props.appearance;
   useEffect(() => {

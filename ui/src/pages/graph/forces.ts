@@ -4,14 +4,20 @@
 // through `initialize`.
 import type { GraphNode } from "./graphData";
 
-export interface SimulationNode extends GraphNode {
+/** What the forces read and move: a position, a velocity and the ring the first layout gave. */
+export interface MovingNode {
+  x?: number;
+  y?: number;
   vx?: number;
   vy?: number;
+  layoutRatio?: number;
 }
 
-export interface Force {
+export interface SimulationNode extends GraphNode, MovingNode {}
+
+export interface Force<Node extends MovingNode = MovingNode> {
   (alpha: number): void;
-  initialize(nodes: SimulationNode[]): void;
+  initialize(nodes: Node[]): void;
 }
 
 /** Labels are drawn only up to this many shown nodes. */
@@ -34,7 +40,7 @@ const finite = (value: number | undefined) => (value !== undefined && Number.isF
  * root of the node count; stronger with more gravity, within 0.15 to 0.8.
  */
 export function radialForce(gravity: number, linkDistance: number): Force {
-  let nodes: SimulationNode[] = [];
+  let nodes: MovingNode[] = [];
   const strength = Math.min(0.8, Math.max(0.15, gravity * 0.6));
   const distance = linkDistance > 0 ? linkDistance : 40;
   const force = (alpha: number) => {
@@ -50,7 +56,7 @@ export function radialForce(gravity: number, linkDistance: number): Force {
       node.vy = finite(node.vy) + y * factor;
     }
   };
-  force.initialize = (initial: SimulationNode[]) => {
+  force.initialize = (initial: MovingNode[]) => {
     nodes = initial;
   };
   return force;
@@ -63,11 +69,11 @@ const cellKey = (cx: number, cy: number) => (cx + 32768) * 131072 + (cy + 32768)
  * largest radius wide, so each node is compared only with the nodes of its own and the eight
  * adjacent cells.
  */
-export function collideForce(radiusOf: (node: SimulationNode) => number): Force {
-  let nodes: SimulationNode[] = [];
+export function collideForce<Node extends MovingNode>(radiusOf: (node: Node, index: number) => number): Force<Node> {
+  let nodes: Node[] = [];
   const force = () => {
-    const radii = nodes.map((node) => {
-      const radius = radiusOf(node);
+    const radii = nodes.map((node, index) => {
+      const radius = radiusOf(node, index);
       return (radius > 0 ? radius : 1) + 2;
     });
     const cellSize = 2 * radii.reduce((largest, radius) => Math.max(largest, radius), 1);
@@ -111,7 +117,7 @@ export function collideForce(radiusOf: (node: SimulationNode) => number): Force 
     b.vx = finite(b.vx) + ox * push;
     b.vy = finite(b.vy) + oy * push;
   };
-  force.initialize = (initial: SimulationNode[]) => {
+  force.initialize = (initial: Node[]) => {
     nodes = initial;
   };
   return force;

@@ -19,7 +19,7 @@ export const linkHasTooltip = (link: Pick<GraphLink, "label">, zoom: number, lab
   zoom >= labelZoomThreshold && !!link.label;
 
 /** A link's tooltip: its label, only from the label zoom on. */
-export const linkTooltip = (link: GraphLink, zoom: number, labelZoomThreshold: number) =>
+export const linkTooltip = (link: Pick<GraphLink, "label">, zoom: number, labelZoomThreshold: number) =>
   linkHasTooltip(link, zoom, labelZoomThreshold) ? escapeHtml(link.label ?? "") : "";
 
 export interface Point {
