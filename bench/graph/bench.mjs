@@ -12,7 +12,10 @@
 //                next animation frame after that one: a canvas may be rasterised after the
 //                script that drew it has returned, and the frame is seen only once it has been.
 //   frame rate   animation frames per second over the 3 s after the first frame, while the
-//                simulation runs.
+//                simulation runs, and beside it the pictures drawn per second: the frames in
+//                which the side's canvas was cleared and drawn anew. The page draws only when
+//                the layout has moved (or the view changed), so its two figures can differ; the
+//                library draws on every frame while its simulation runs.
 // Each side runs three times, alternating; the medians are printed. Beside them, the frame rate
 // of an empty canvas of the same size (drawn in memory, as the page's is) that is cleared every
 // frame: what the engine and the display manage at all on this machine at this moment, the
@@ -48,16 +51,29 @@ function writeVault(folder) {
 }
 
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
+const rates = ({ frames, drawn }) => `${frames.toFixed(1)} fps (${drawn.toFixed(1)} drawn)`;
+const medianRates = (runs) => rates({ frames: median(runs.map((run) => run.frames)), drawn: median(runs.map((run) => run.drawn)) });
 
-// Animation frames per second over the window, counted in the page.
+// Animation frames and drawn pictures per second over the window, counted in the page: a picture
+// is a clearing of a visible canvas inside the element of the given selector.
 const FRAME_RATE = `
-  const done = arguments[arguments.length - 1];
+  const [selector, done] = arguments;
+  const box = document.querySelector(selector);
+  const prototype = CanvasRenderingContext2D.prototype;
+  const clearRect = prototype.clearRect;
+  let drawn = 0;
+  prototype.clearRect = function (...area) {
+    if (box && box.contains(this.canvas)) drawn++;
+    return clearRect.apply(this, area);
+  };
   const start = performance.now();
   let frames = 0;
   const tick = (now) => {
     frames++;
-    if (now - start < ${FPS_WINDOW_MS}) requestAnimationFrame(tick);
-    else done(frames * 1000 / (now - start));
+    if (now - start < ${FPS_WINDOW_MS}) return requestAnimationFrame(tick);
+    prototype.clearRect = clearRect;
+    const seconds = (now - start) / 1000;
+    done({ frames: frames / seconds, drawn: drawn / seconds });
   };
   requestAnimationFrame(tick);`;
 
@@ -75,7 +91,7 @@ async function measureOurs(app) {
     });
     observer.observe(document.body, { subtree: true, childList: true, attributes: true, attributeFilter: ['data-drawn-nodes'] });
     location.hash = '#/graph';`);
-  const fps = await app.session.executeAsync(FRAME_RATE);
+  const fps = await app.session.executeAsync(FRAME_RATE, "[data-testid=graph-canvas]");
   const size = await app.session.execute(
     "const box = document.querySelector('[data-testid=graph-canvas]'); return { width: box.clientWidth, height: box.clientHeight }");
   return { elapsed, fps, size };
@@ -104,7 +120,7 @@ async function measureLibrary(app, data, size) {
         requestAnimationFrame(() => done(performance.now() - start));
       })
       .graphData(data);`, data, size);
-  const fps = await app.session.executeAsync(FRAME_RATE);
+  const fps = await app.session.executeAsync(FRAME_RATE, "#bench-library");
   await app.session.execute("window.__benchGraph.pauseAnimation(); window.__benchGraph._destructor(); document.getElementById('bench-library').remove()");
   return { elapsed, fps };
 }
@@ -126,7 +142,7 @@ async function measureEmptyCanvas(app, size) {
       requestAnimationFrame(clear);
     };
     requestAnimationFrame(clear);`, size);
-  const fps = await app.session.executeAsync(FRAME_RATE);
+  const fps = await app.session.executeAsync(FRAME_RATE, "#bench-empty");
   await app.session.execute("document.getElementById('bench-empty').remove()");
   return fps;
 }
@@ -177,13 +193,13 @@ try {
     ours.push(await measureOurs(app));
     bare.push(await measureLibrary(app, data, ours.at(-1).size));
     empty.push(await measureEmptyCanvas(app, ours.at(-1).size));
-    console.log(`round ${round + 1}: page ${ours.at(-1).elapsed.toFixed(0)} ms, ${ours.at(-1).fps.toFixed(1)} fps; library ${bare.at(-1).elapsed.toFixed(0)} ms, ${bare.at(-1).fps.toFixed(1)} fps; empty canvas ${empty.at(-1).toFixed(1)} fps`);
+    console.log(`round ${round + 1}: page ${ours.at(-1).elapsed.toFixed(0)} ms, ${rates(ours.at(-1).fps)}; library ${bare.at(-1).elapsed.toFixed(0)} ms, ${rates(bare.at(-1).fps)}; empty canvas ${rates(empty.at(-1))}`);
   }
   const oursFirst = median(ours.map((run) => run.elapsed));
   const bareFirst = median(bare.map((run) => run.elapsed));
   console.log(`first frame: page ${oursFirst.toFixed(0)} ms, library ${bareFirst.toFixed(0)} ms`);
-  console.log(`frame rate while the simulation runs: page ${median(ours.map((run) => run.fps)).toFixed(1)} fps, library ${median(bare.map((run) => run.fps)).toFixed(1)} fps`);
-  console.log(`frame rate of an empty canvas cleared every frame: ${median(empty).toFixed(1)} fps`);
+  console.log(`frame rate while the simulation runs: page ${medianRates(ours.map((run) => run.fps))}, library ${medianRates(bare.map((run) => run.fps))}`);
+  console.log(`frame rate of an empty canvas cleared every frame: ${medianRates(empty)}`);
   console.log(`ratio ${(oursFirst / bareFirst).toFixed(2)}`);
 } finally {
   if (app) await app.stop();
