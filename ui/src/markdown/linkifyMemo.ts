@@ -2,7 +2,7 @@
 // expensive step of parsing a note, so texts that cannot hold an address are never scanned, and
 // the answers for the others are kept by text across renders; so is the normalisation of every
 // link address, which runs the address through a URL parser and a punycode encoder.
-import type { MarkdownIt } from "markdown-it";
+import type { MarkdownIt, Token } from "markdown-it";
 import { memoize } from "./memoize";
 
 // Enough for every paragraph and text run of a long note.
@@ -21,7 +21,8 @@ const MIGHT_HOLD_ADDRESS = /[:@]|\/\//;
  * that cannot hold an address, and from the texts already scanned for the others, each kept
  * apart: markdown-it asks `test` of every paragraph as a whole but `match` only of the text runs
  * that pass it, and `test` stops at the first address where `match` would scan the whole text.
- * The instance's linkify must keep markdown-it's settings (its schemes, no fuzzy links).
+ * markdown-it's linkify rule runs only over the inline blocks with a text run that may hold an
+ * address. The instance's linkify must keep markdown-it's settings (its schemes, no fuzzy links).
  */
 export function linkifyMemoPlugin(md: MarkdownIt): void {
   const linkify = md.linkify;
@@ -30,6 +31,29 @@ export function linkifyMemoPlugin(md: MarkdownIt): void {
   kept.match = onlyWhereAddressMayBe(linkify.match.bind(linkify), null);
   kept.matchAtStart = onlyWhereAddressMayBe(linkify.matchAtStart.bind(linkify), null);
   md.linkify = kept;
+  onlyParagraphsThatMayHoldAddresses(md);
+}
+
+function mayHoldAddress(token: Token): boolean {
+  return token.type === "text" && MIGHT_HOLD_ADDRESS.test(token.content);
+}
+
+/**
+ * Runs markdown-it's linkify rule over the inline blocks with a text run that may hold an
+ * address: it turns addresses into links in text runs only, so the other blocks come out as they
+ * went in, and their whole source need not be scanned first.
+ */
+function onlyParagraphsThatMayHoldAddresses(md: MarkdownIt): void {
+  const linkifyRule = md.core.ruler.__rules__.find((rule) => rule.name === "linkify")!.fn;
+  md.core.ruler.at("linkify", (state) => {
+    const tokens = state.tokens;
+    state.tokens = tokens.filter((token) => token.type === "inline" && (token.children ?? []).some(mayHoldAddress));
+    try {
+      linkifyRule(state);
+    } finally {
+      state.tokens = tokens;
+    }
+  });
 }
 
 /** `scan`, kept by text, answering `none` without scanning a text that cannot hold an address. */
