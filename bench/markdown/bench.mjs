@@ -10,12 +10,19 @@ import { resolve } from "node:path";
 import { App, waitFor } from "../../e2e/lib/app.mjs";
 
 const ROUNDS = 7;
+const BREAKDOWNS = 3;
 
 const buildDir = resolve(process.argv[2] || "build");
 const pageScript = readFileSync(process.argv[3], "utf8");
 
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 const ms = (value) => `${value.toFixed(1)} ms`;
+/** "<total> ms: <part> <ms>, ..." from each note's parts, the median of each. */
+const partsText = (notes) => {
+  const names = [...new Set(notes.flatMap((note) => Object.keys(note)))].filter((name) => name !== "total");
+  const of = (name) => ms(median(notes.map((note) => note[name] ?? 0)));
+  return `${of("total")}: ${names.map((name) => `${name} ${of(name)}`).join(", ")}`;
+};
 const ratioOf = (ours, bare) => (ours / bare).toFixed(2);
 
 const app = await App.start(resolve(buildDir, "brenlo-desktop"));
@@ -31,8 +38,9 @@ try {
   for (let round = 0; round < ROUNDS; round++) again.push(await step("renderRepeated"));
   const unseen = [];
   for (let variant = 0; variant < ROUNDS; variant++) unseen.push(await step("renderUnseen", variant));
-  const parts = await step("breakdown", ROUNDS);
-  const same = await step("sameAsSanitizedWhole", ROUNDS + 1);
+  const parts = [];
+  for (let variant = ROUNDS; variant < ROUNDS + BREAKDOWNS; variant++) parts.push(await step("breakdown", variant));
+  const same = await step("sameAsSanitizedWhole", ROUNDS + BREAKDOWNS);
 
   const againOurs = median(again.map((round) => round.ours));
   const againBare = median(again.map((round) => round.bare));
@@ -42,10 +50,9 @@ try {
   console.log(`note: ${bytes} bytes`);
   console.log(`first render in a fresh window: ${ms(freshWindow.ours)}, bare ${ms(freshWindow.bare)}, ratio ${ratioOf(freshWindow.ours, freshWindow.bare)}`);
   console.log(`render again (results kept): ${ms(againOurs)}, bare ${ms(againBare)}, ratio ${ratioOf(againOurs, againBare)} (medians of ${ROUNDS})`);
-  console.log("an unseen note, of which:");
-  console.log(`  parse ${ms(parts.parse)}, bare ${ms(parts.bareParse)}`);
-  console.log(`  render ${ms(parts.render)}, bare ${ms(parts.bareRender)}; ` +
-    `highlight.js ${ms(parts.highlight)}, KaTeX ${ms(parts.katex)}, the rest ${ms(parts.render - parts.highlight - parts.katex)}`);
+  console.log(`where an unseen note's time goes (medians of ${BREAKDOWNS} notes):`);
+  console.log(`  parse ${partsText(parts.map((note) => note.parse))}; bare ${ms(median(parts.map((note) => note.bareParse)))}`);
+  console.log(`  render ${partsText(parts.map((note) => note.render))}; bare ${ms(median(parts.map((note) => note.bareRender)))}`);
   console.log(`first render of an unseen note: ${ms(median(unseen.map((round) => round.ours)))}, ` +
     `bare ${ms(median(unseen.map((round) => round.bare)))} (medians of ${ROUNDS}); ratios ${unseenRatios.map((ratio) => ratio.toFixed(2)).join(" ")}`);
   if (!same) throw new Error("renderMarkdownHtml differs from the whole-document sanitiser's output");

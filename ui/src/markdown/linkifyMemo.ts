@@ -1,23 +1,72 @@
 // Web addresses in plain text: linkify-it's scans with its Unicode-wide patterns are the most
-// expensive step of parsing a note, so their answers are kept by text across renders.
-import type { MarkdownIt } from "markdown-it";
+// expensive step of parsing a note, so texts that cannot hold an address are never scanned, and
+// the answers for the others are kept by text across renders; so is the normalisation of every
+// link address, which runs the address through a URL parser and a punycode encoder.
+import type { MarkdownIt, Token } from "markdown-it";
 import { memoize } from "./memoize";
 
 // Enough for every paragraph and text run of a long note.
 const TEXTS_KEPT = 50000;
+// Enough for the distinct link addresses of a long note.
+const ADDRESSES_KEPT = 20000;
+
+// markdown-it's linkify finds an address only after one of its schemes ("http:", "https:",
+// "ftp:", "mailto:", "//") or, as an e-mail address, around an "@": it looks for bare host names
+// only with fuzzy links on, which markdown-it leaves off. A text without a colon, "//" or "@"
+// holds no address.
+const MIGHT_HOLD_ADDRESS = /[:@]|\/\//;
 
 /**
- * Gives the instance a linkify whose `test`, `match` and `matchAtStart` answer from the texts
- * already scanned, each kept apart: markdown-it asks `test` of every paragraph as a whole but
- * `match` only of the text runs that pass it, and `test` stops at the first address where `match`
- * would scan the whole text.
+ * Gives the instance a linkify whose `test`, `match` and `matchAtStart` answer at once for texts
+ * that cannot hold an address, and from the texts already scanned for the others, each kept
+ * apart: markdown-it asks `test` of every paragraph as a whole but `match` only of the text runs
+ * that pass it, and `test` stops at the first address where `match` would scan the whole text.
+ * markdown-it's linkify rule runs only over the inline blocks with a text run that may hold an
+ * address. The instance's linkify must keep markdown-it's settings (its schemes, no fuzzy links).
  */
 export function linkifyMemoPlugin(md: MarkdownIt): void {
   const linkify = md.linkify;
-  const byText = (text: string) => text;
   const kept: MarkdownIt["linkify"] = Object.create(linkify);
-  kept.test = memoize((text: string) => linkify.test(text), byText, TEXTS_KEPT);
-  kept.match = memoize((text: string) => linkify.match(text), byText, TEXTS_KEPT);
-  kept.matchAtStart = memoize((text: string) => linkify.matchAtStart(text), byText, TEXTS_KEPT);
+  kept.test = onlyWhereAddressMayBe(linkify.test.bind(linkify), false);
+  kept.match = onlyWhereAddressMayBe(linkify.match.bind(linkify), null);
+  kept.matchAtStart = onlyWhereAddressMayBe(linkify.matchAtStart.bind(linkify), null);
   md.linkify = kept;
+  onlyParagraphsThatMayHoldAddresses(md);
+}
+
+function mayHoldAddress(token: Token): boolean {
+  return token.type === "text" && MIGHT_HOLD_ADDRESS.test(token.content);
+}
+
+/**
+ * Runs markdown-it's linkify rule over the inline blocks with a text run that may hold an
+ * address: it turns addresses into links in text runs only, so the other blocks come out as they
+ * went in, and their whole source need not be scanned first.
+ */
+function onlyParagraphsThatMayHoldAddresses(md: MarkdownIt): void {
+  const linkifyRule = md.core.ruler.__rules__.find((rule) => rule.name === "linkify")!.fn;
+  md.core.ruler.at("linkify", (state) => {
+    const tokens = state.tokens;
+    state.tokens = tokens.filter((token) => token.type === "inline" && (token.children ?? []).some(mayHoldAddress));
+    try {
+      linkifyRule(state);
+    } finally {
+      state.tokens = tokens;
+    }
+  });
+}
+
+/** `scan`, kept by text, answering `none` without scanning a text that cannot hold an address. */
+function onlyWhereAddressMayBe<T>(scan: (text: string) => T, none: T): (text: string) => T {
+  const keptScan = memoize(scan, (text: string) => text, TEXTS_KEPT);
+  return (text) => (MIGHT_HOLD_ADDRESS.test(text) ? keptScan(text) : none);
+}
+
+/**
+ * Keeps the normalised form of link addresses and link texts by address: markdown-it normalises
+ * the address of every link, autolink and linkified address it parses.
+ */
+export function linkAddressMemoPlugin(md: MarkdownIt): void {
+  md.normalizeLink = memoize(md.normalizeLink.bind(md), (url: string) => url, ADDRESSES_KEPT);
+  md.normalizeLinkText = memoize(md.normalizeLinkText.bind(md), (url: string) => url, ADDRESSES_KEPT);
 }

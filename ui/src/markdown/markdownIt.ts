@@ -9,7 +9,7 @@ import { fencesPlugin } from "./fences";
 import { repairFormulaText } from "./formulaRepair";
 import { headingIdsPlugin } from "./headingIds";
 import { linkAttributesPlugin } from "./linkAttributes";
-import { linkifyMemoPlugin } from "./linkifyMemo";
+import { linkAddressMemoPlugin, linkifyMemoPlugin } from "./linkifyMemo";
 import { safeOutputPlugin } from "./safeOutput";
 import { typesetFormula } from "./typeset";
 import { wikiLinksPlugin } from "./wikiLinks";
@@ -44,6 +44,7 @@ function createMarkdownIt(): MarkdownIt {
     highlight: highlightCode,
   });
   md.use(linkifyMemoPlugin);
+  md.use(linkAddressMemoPlugin);
   md.use(markdownItKatex, { katex: { renderToString: typesetFormula } as unknown as PluginKatex, throwOnError: false, enableBareBlocks: true, enableFencedBlocks: true });
   md.use(formulaRepairPlugin);
   md.use(taskLists, { enabled: true, label: false });

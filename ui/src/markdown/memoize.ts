@@ -3,9 +3,10 @@
 
 /**
  * `compute` with its results kept under `keyOf` of its arguments, at most `capacity` of them: the
- * oldest is dropped first (a hit costs one lookup). The result must depend only on what the key
- * holds; a call that throws keeps nothing. Kept results are shared, so callers must not change
- * them.
+ * oldest is dropped first. A hit costs one lookup (two for an undefined result), a miss two, an
+ * insertion and at most one removal, however long the cache has been in use. The result must
+ * depend only on what the key holds; a call that throws keeps nothing. Kept results are shared,
+ * so callers must not change them.
  */
 export function memoize<Args extends unknown[], T>(
   compute: (...args: Args) => T,
@@ -13,12 +14,20 @@ export function memoize<Args extends unknown[], T>(
   capacity: number,
 ): (...args: Args) => T {
   const kept = new Map<string, T>();
+  // The keys in the order they were kept, a ring: the slot for the next key holds the oldest one.
+  // Finding the oldest key through the map's own order would walk past every key removed before
+  // it, which a long-used cache has many of.
+  const order: string[] = [];
+  let next = 0;
   return (...args) => {
     const key = keyOf(...args);
-    if (kept.has(key)) return kept.get(key) as T;
+    const found = kept.get(key);
+    if (found !== undefined || kept.has(key)) return found as T;
     const value = compute(...args);
+    if (order.length === capacity) kept.delete(order[next]);
+    order[next] = key;
+    next = (next + 1) % capacity;
     kept.set(key, value);
-    if (kept.size > capacity) kept.delete(kept.keys().next().value as string);
     return value;
   };
 }

@@ -1,6 +1,7 @@
 // The outline of a note: its headings with their levels, plain texts and the ids they carry in
 // the rendered note.
 import type { OutlineEntry } from "../stores/documentStore";
+import type { HeadingsEnv, ParsedHeading } from "./headingIds";
 import { sharedMarkdownIt } from "./markdownIt";
 import { headingSlug } from "./slug";
 
@@ -28,23 +29,31 @@ export function plainHeadingText(source: string): string {
   return MARKUP.reduce((text, [pattern, replacement]) => text.replace(pattern, replacement), source).trim();
 }
 
+// The headings of the note rendered last: the rendered view asks for the outline of the note it
+// has just rendered.
+let lastRendered: { markdown: string; headings: readonly ParsedHeading[] } | null = null;
+
+/** Keeps the headings that rendering `markdown` parsed, for `extractOutline` of the same text. */
+export function keepRenderedHeadings(markdown: string, headings: readonly ParsedHeading[]): void {
+  lastRendered = { markdown, headings };
+}
+
+function parsedHeadings(markdown: string): readonly ParsedHeading[] {
+  if (lastRendered?.markdown === markdown) return lastRendered.headings;
+  const env: HeadingsEnv = {};
+  sharedMarkdownIt().parse(markdown, env);
+  return env.headings ?? [];
+}
+
 /**
  * The headings of `markdown` in order. Each slug is the id the heading carries in the rendered
  * note: repeats are numbered ("intro", "intro-1"). The front matter is the caller's to remove.
  */
 export function extractOutline(markdown: string): OutlineEntry[] {
-  const tokens = sharedMarkdownIt().parse(markdown, {});
-  const outline: OutlineEntry[] = [];
-  tokens.forEach((token, index) => {
-    if (token.type !== "heading_open") return;
-    const level = Number(token.tag.slice(1));
-    outline.push({
-      level: level >= 1 && level <= 6 ? level : 1,
-      text: plainHeadingText(tokens[index + 1]?.content ?? ""),
-      slug: String(token.attrGet("id") ?? "section"),
-    });
+  return parsedHeadings(markdown).map(({ tag, source, id }) => {
+    const level = Number(tag.slice(1));
+    return { level: level >= 1 && level <= 6 ? level : 1, text: plainHeadingText(source), slug: id };
   });
-  return outline;
 }
 
 /**

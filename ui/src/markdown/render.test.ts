@@ -51,6 +51,18 @@ describe("heading ids and the outline", () => {
     ]);
   });
 
+  it("answers the outline of the note rendered last from that render's parse, and parses any other note", () => {
+    renderMarkdownHtml(note);
+    const parse = vi.spyOn(sharedMarkdownIt(), "parse");
+    expect(extractOutline(note).map((entry) => entry.slug)).toEqual(["intro", "intro-1", "bold-and-code-linkxmd-altipng", "planthe-plan-old-_it_", "section", "intro-2"]);
+    expect(parse).not.toHaveBeenCalled();
+    expect(extractOutline("# Other\n\n## Intro")).toEqual([
+      { level: 1, text: "Other", slug: "other" },
+      { level: 2, text: "Intro", slug: "intro" },
+    ]);
+    expect(parse).toHaveBeenCalledTimes(1);
+  });
+
   it("finds an entry by its slug, then by its text's slug", () => {
     const outline = [
       { level: 1, text: "Intro", slug: "intro" },

@@ -1,14 +1,17 @@
 // Markdown text to the HTML that the page may show.
 import { sharedMarkdownIt } from "./markdownIt";
+import { keepRenderedHeadings } from "./outline";
 import type { RenderEnv } from "./safeOutput";
 import { sanitizeRenderedHtml } from "./sanitize";
 
 /**
  * The note's HTML, rendered by the shared instance, as the sanitiser leaves it: a note holding raw
- * HTML is sanitised whole; any other note's HTML is built safe (see safeOutput.ts).
+ * HTML is sanitised whole; any other note's HTML is built safe (see safeOutput.ts). Its headings
+ * are kept for `extractOutline` of the same text.
  */
 export function renderMarkdownHtml(markdown: string): string {
   const env: RenderEnv = {};
   const html = sharedMarkdownIt().render(markdown, env);
+  keepRenderedHeadings(markdown, env.headings ?? []);
   return env.holdsRawHtml ? sanitizeRenderedHtml(html) : html;
 }

@@ -15,11 +15,12 @@
 //
 // Raw HTML written in the note is the one part that is not escaped, and it can reshape everything
 // after it. A note that holds any is sanitised whole.
-import type { Env, MarkdownIt, StateCore, Token } from "markdown-it";
+import type { MarkdownIt, StateCore, Token } from "markdown-it";
+import type { HeadingsEnv } from "./headingIds";
 import { sanitizedAttributeHtml } from "./sanitize";
 
 /** The render environment the program passes to markdown-it. */
-export interface RenderEnv extends Env {
+export interface RenderEnv extends HeadingsEnv {
   /** Set by the parse when the note's own text holds raw HTML. */
   holdsRawHtml?: boolean;
 }
@@ -46,6 +47,8 @@ export function safeOutputPlugin(md: MarkdownIt): void {
   // not always text: an ordered list's start is a number.
   md.renderer.renderAttrs = (token) => {
     const { tag, attrs } = token as Token;
-    return (attrs ?? []).map(([name, value]) => sanitizedAttributeHtml(tag, name.toLowerCase(), String(value))).join("");
+    let html = "";
+    for (const [name, value] of attrs ?? []) html += sanitizedAttributeHtml(tag, name.toLowerCase(), String(value));
+    return html;
   };
 }

@@ -22,30 +22,43 @@ export function sanitizeRenderedHtml(html: string): string {
   return purifier.sanitize(html);
 }
 
-/**
- * The value a `tag` element keeps for the attribute `name` when its HTML passes
- * `sanitizeRenderedHtml`: the value trimmed, or null when the sanitiser would remove the attribute
- * (a script address, an id that would shadow a document property, a value that breaks out of
- * markup...). `name` must be lower case.
- */
-export function sanitizedAttributeValue(tag: string, name: string, value: string): string | null {
-  // Whether an id or a name would shadow a document property changes with the page; every other
-  // verdict depends on the configuration alone and is kept.
-  return name === "id" || name === "name" ? checkedAttributeValue(tag, name, value) : keptAttributeValue(tag, name, value);
-}
-
 function checkedAttributeValue(tag: string, name: string, value: string): string | null {
   const trimmed = value.trim();
   return purifier.isValidAttribute(tag, name, trimmed) ? trimmed : null;
 }
 
-// Enough for the distinct attributes of a long note (link addresses, classes, languages).
-const VERDICTS_KEPT = 20000;
-
-const keptAttributeValue = memoize(checkedAttributeValue, (tag, name, value) => `${tag} ${name} ${value}`, VERDICTS_KEPT);
-
-/** ` name="value"` escaped for a double-quoted attribute, or "" when the sanitiser would drop it. */
-export function sanitizedAttributeHtml(tag: string, name: string, value: string): string {
-  const kept = sanitizedAttributeValue(tag, name, value);
+function attributeHtml(name: string, kept: string | null): string {
   return kept === null ? "" : ` ${name}="${escapeHtml(kept)}"`;
+}
+
+// Enough for the distinct values of one attribute in a long note (link addresses, classes, languages).
+const VALUES_KEPT = 20000;
+
+// The HTML each value gives, by tag and attribute name. A note renders tens of thousands of
+// attributes, and looking up the tag, the name and the value in turn costs a fraction of building
+// one key of all three for each; the tags and names are the few that the renderers write.
+const keptHtmlByTag = new Map<string, Map<string, (value: string) => string>>();
+
+function keptAttributeHtml(tag: string, name: string): (value: string) => string {
+  let byName = keptHtmlByTag.get(tag);
+  if (byName === undefined) keptHtmlByTag.set(tag, (byName = new Map()));
+  let htmlOf = byName.get(name);
+  if (htmlOf === undefined) {
+    htmlOf = memoize((value: string) => attributeHtml(name, checkedAttributeValue(tag, name, value)), (value) => value, VALUES_KEPT);
+    byName.set(name, htmlOf);
+  }
+  return htmlOf;
+}
+
+/**
+ * ` name="value"` escaped for a double-quoted attribute, with the value as a `tag` element keeps
+ * it when its HTML passes `sanitizeRenderedHtml` (trimmed), or "" when the sanitiser would remove
+ * the attribute (a script address, an id that would shadow a document property, a value that
+ * breaks out of markup...). `name` must be lower case.
+ */
+export function sanitizedAttributeHtml(tag: string, name: string, value: string): string {
+  // Whether an id or a name would shadow a document property changes with the page; every other
+  // verdict depends on the configuration alone and is kept.
+  if (name === "id" || name === "name") return attributeHtml(name, checkedAttributeValue(tag, name, value));
+  return keptAttributeHtml(tag, name)(value);
 }
