@@ -24,11 +24,15 @@
 //   for a common word (a match in most of the short sections).
 // - The cold build (as at start-up) holds its 64 shards in memory, where searches find them, and
 //   the maintenance thread writes them afterwards (encoding and flushing them is its own figure,
-//   which no search waits for). The build itself is reading on the cores: in its perf slice
-//   FNV-1a over every text (one multiplication per byte that cannot be spread) and the UTF-8 check
-//   are about an eighth of the samples each; the folding test (sixteen bytes at a time while they
-//   are ASCII or Chinese), the size of each shard's JSON (measured in place, nothing written) and
-//   the kernel's copy make most of the rest. Before them comes the listing (one thread).
+//   which no search waits for). The build itself is reading on the cores, then a few passes over
+//   each text. Timed one pass at a time on one core over the 203 MB (busy machine, old and new in
+//   the same run): FNV-1a is now about half of that work, a chain of one multiplication per byte
+//   that cannot be spread within a text (hashing several texts side by side is what is left to
+//   gain there); the UTF-8 check and the folding test pass over sixteen-byte blocks of ASCII,
+//   Chinese and its full-width punctuation whole, three times as fast as when each full-width
+//   comma sent them back to a byte-by-byte walk; the line count takes sixteen bytes at a time
+//   (five times the plain count); the size of each shard's JSON (measured in place, nothing
+//   written) and the kernel's copy make the rest. Before them comes the listing (one thread).
 // - A search after one changed file reads that note, copies its shard (about 3.3 MB) with the new
 //   entry and holds the copy in the cache; the maintenance thread writes it within 2 s. Only the
 //   shard it changed is fetched again before the search.

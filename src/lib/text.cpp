@@ -3,6 +3,8 @@
 #include <unicode/bytestream.h>
 #include <unicode/casemap.h>
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cstring>
 
@@ -25,6 +27,48 @@ std::size_t skip_ascii(std::string_view text, std::size_t pos) {
 bool is_percent_escape(std::string_view text, std::size_t at) {
   return text[at] == '%' && at + 2 < text.size() && hex_digit_value(text[at + 1]) >= 0 &&
          hex_digit_value(text[at + 2]) >= 0;
+}
+
+// Lead bytes of three-byte sequences that need no more than their bit patterns checked: E1 to EC
+// and EE to EF start U+1000 to U+CFFF and U+E000 to U+FFFF (CJK and its full-width punctuation
+// among them), where no overlong form and no surrogate lies. E0 and ED are left out.
+bool is_plain_three_byte_lead(unsigned char byte) { return byte >= 0xE1 && byte <= 0xEF && byte != 0xED; }
+
+// The bytes of a sixteen-byte block as bit masks: ASCII, continuation bytes, and plain three-byte
+// leads (as above); compared as signed bytes.
+struct Utf8BlockClasses {
+  unsigned ascii;
+  unsigned continuation;
+  unsigned lead;
+};
+
+Utf8BlockClasses classify_utf8_block(const char* at) {
+  const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+  const __m128i continuation = _mm_cmplt_epi8(block, _mm_set1_epi8(static_cast<char>(0xC0)));
+  const __m128i in_lead_range = _mm_and_si128(_mm_cmpgt_epi8(block, _mm_set1_epi8(static_cast<char>(0xE0))),
+                                              _mm_cmplt_epi8(block, _mm_set1_epi8(static_cast<char>(0xF0))));
+  const __m128i lead = _mm_andnot_si128(_mm_cmpeq_epi8(block, _mm_set1_epi8(static_cast<char>(0xED))), in_lead_range);
+  const auto ascii = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpgt_epi8(block, _mm_set1_epi8(-1))));
+  return {ascii, static_cast<unsigned>(_mm_movemask_epi8(continuation)),
+          static_cast<unsigned>(_mm_movemask_epi8(lead))};
+}
+
+// From `pos`, the start of a code point: passes over the sixteen-byte blocks made only of ASCII
+// and of whole plain three-byte sequences, which are valid, and answers the start of the first
+// code point not passed over (a sequence may run from one block into the next). The first and
+// second bytes after each lead must be continuation bytes, and no other byte may be one.
+std::size_t skip_plain_utf8_blocks(std::string_view text, std::size_t pos) {
+  unsigned carried = 0;  // continuation bytes due at the start of the block, as a mask
+  std::size_t sequence_start = pos;
+  for (; pos + 16 <= text.size(); pos += 16) {
+    const Utf8BlockClasses classes = classify_utf8_block(text.data() + pos);
+    const unsigned due = ((classes.lead << 1) | (classes.lead << 2) | carried) & 0xFFFF;
+    if ((classes.ascii | classes.continuation | classes.lead) != 0xFFFF || classes.continuation != due) break;
+    carried = ((classes.lead >> 15) & 1) * 3 | ((classes.lead >> 14) & 1);
+    // A lead among the last two bytes starts a sequence that runs into the next block.
+    sequence_start = pos + 16 - ((classes.lead >> 15) & 1 ? 1 : (classes.lead >> 14) & 1 ? 2 : 0);
+  }
+  return carried == 0 ? pos : sequence_start;
 }
 
 }  // namespace
@@ -80,19 +124,24 @@ void append_utf8(std::string& out, char32_t cp) {
 bool is_valid_utf8(std::string_view text) {
   std::size_t pos = 0;
   while (pos < text.size()) {
-    pos = skip_ascii(text, pos);
-    if (pos >= text.size()) break;
-    const auto lead = static_cast<unsigned char>(text[pos]);
-    // Three-byte sequences of U+1000 to U+CFFF (CJK among them) need no more than their bit
-    // patterns checked: no overlong form and no surrogate lies there.
-    if (lead >= 0xE1 && lead <= 0xEC && pos + 2 < text.size() && is_utf8_continuation(text[pos + 1]) &&
-        is_utf8_continuation(text[pos + 2])) {
-      pos += 3;
-      continue;
+    pos = skip_plain_utf8_blocks(text, pos);
+    // One block's worth, at least, is checked a code point at a time before blocks are tried again.
+    const std::size_t stop = std::min(text.size(), pos + 16);
+    while (pos < stop) {
+      const auto lead = static_cast<unsigned char>(text[pos]);
+      if (lead < 0x80) {
+        pos = skip_ascii(text, pos);
+        continue;
+      }
+      if (is_plain_three_byte_lead(lead) && pos + 2 < text.size() && is_utf8_continuation(text[pos + 1]) &&
+          is_utf8_continuation(text[pos + 2])) {
+        pos += 3;
+        continue;
+      }
+      const DecodedChar decoded = decode_utf8_at(text, pos);
+      if (!decoded.valid) return false;
+      pos += decoded.length;
     }
-    const DecodedChar decoded = decode_utf8_at(text, pos);
-    if (!decoded.valid) return false;
-    pos += decoded.length;
   }
   return true;
 }

@@ -64,6 +64,8 @@ TEST(IsValidUtf8, RefusesEveryIllFormedSequenceWhereverItStands) {
       {"中文与ひらがな", true},
       {"\xF0\x9F\x98\x80", true},       // outside the basic plane
       {"\xEF\xBF\xBF\xED\x9F\xBF", true},  // U+FFFF, U+D7FF
+      {"\xEE\x80\x80\xE1\x80\x80", true},  // U+E000, U+1000
+      {"\xEF\xBC", false},              // a full-width form cut short
       {"\xc3\x28", false},
       {"\xC0\x80", false},              // overlong NUL
       {"\xE0\x80\x80", false},          // overlong three-byte form
@@ -76,6 +78,14 @@ TEST(IsValidUtf8, RefusesEveryIllFormedSequenceWhereverItStands) {
   for (const auto& c : cases) {
     for (const std::string& text : {c.bytes, ascii_run + c.bytes, ascii_run + c.bytes + ascii_run}) {
       EXPECT_EQ(is_valid_utf8(text), c.valid) << text;
+    }
+    // After whole blocks of Chinese text, the sequence starting anywhere in a block, a valid one
+    // running into the next block.
+    for (std::size_t shift = 0; shift < 18; ++shift) {
+      const std::string before = std::string(shift, 'a') + "中文，ひらがな，中文";
+      for (const std::string& text : {before + c.bytes, before + c.bytes + ascii_run + "中文，中文，中文"}) {
+        EXPECT_EQ(is_valid_utf8(text), c.valid) << shift << " " << text;
+      }
     }
   }
 }

@@ -85,6 +85,17 @@ TEST(CaseFold, TheQuickTestOfATextAgreesWithFoldingEachCodePoint) {
   }
 }
 
+TEST(CaseFold, AFullWidthCapitalFoldsWhereverItStandsInABlock) {
+  // The blocks look at the two bytes after them: a capital whose lead ends a block still counts.
+  const std::string after = "0123456789abcdef0123456789abcdef";
+  for (std::size_t shift = 0; shift < 18; ++shift) {
+    const std::string before = std::string(shift, 'a') + "中文，";
+    EXPECT_FALSE(folds_as_ascii(before + "Ａ" + after)) << shift;
+    EXPECT_FALSE(folds_as_ascii(before + "Ｚ" + after)) << shift;
+    EXPECT_TRUE(folds_as_ascii(before + "ａ［｀" + after)) << shift;
+  }
+}
+
 TEST(Lines, FrontMatterFencesAndLineEnds) {
   auto lines = classify_lines("---\ntitle: x\n---\nplain\r\n```sh\n# comment\n~~~\nafter\n");
   ASSERT_EQ(lines.size(), 8u);

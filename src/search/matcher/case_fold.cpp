@@ -17,15 +17,29 @@ bool is_caseless_block(char32_t cp) {
          (cp >= 0xF900 && cp <= 0xFAFF) || (cp >= 0x20000 && cp <= 0x3FFFF);
 }
 
-// Whether each of the sixteen bytes is ASCII (00-7F), a continuation byte (80-BF) or a lead byte
-// from E3 to E9; compared as signed bytes: 0 to 127, -128 to -65, -29 to -23.
+// Whether each of the sixteen bytes is ASCII (00-7F), a continuation byte (80-BF), a lead byte
+// from E3 to E9, or the lead byte EF of a full-width form EF BC or EF BD other than the capitals
+// EF BC A1 to EF BC BA (see folds_as_ascii); bytes are compared as signed bytes. The two bytes
+// after the block are read too.
 bool quiet_block(const unsigned char* at) {
-  const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+  const auto load = [](const unsigned char* from) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(from)); };
+  const auto bytes_equal = [](__m128i block, unsigned char value) {
+    return _mm_cmpeq_epi8(block, _mm_set1_epi8(static_cast<char>(value)));
+  };
+  const __m128i block = load(at);
+  const __m128i next = load(at + 1);
+  const __m128i after = load(at + 2);
   const __m128i ascii = _mm_cmpgt_epi8(block, _mm_set1_epi8(-1));
   const __m128i continuation = _mm_cmplt_epi8(block, _mm_set1_epi8(-64));
   const __m128i cjk_lead =
       _mm_and_si128(_mm_cmpgt_epi8(block, _mm_set1_epi8(-30)), _mm_cmplt_epi8(block, _mm_set1_epi8(-22)));
-  return _mm_movemask_epi8(_mm_or_si128(_mm_or_si128(ascii, continuation), cjk_lead)) == 0xFFFF;
+  const __m128i capital = _mm_and_si128(
+      bytes_equal(next, 0xBC), _mm_and_si128(_mm_cmpgt_epi8(after, _mm_set1_epi8(static_cast<char>(0xA0))),
+                                             _mm_cmplt_epi8(after, _mm_set1_epi8(static_cast<char>(0xBB)))));
+  const __m128i full_width = _mm_andnot_si128(
+      capital, _mm_and_si128(bytes_equal(block, 0xEF), _mm_or_si128(bytes_equal(next, 0xBC), bytes_equal(next, 0xBD))));
+  const __m128i quiet = _mm_or_si128(_mm_or_si128(ascii, continuation), _mm_or_si128(cjk_lead, full_width));
+  return _mm_movemask_epi8(quiet) == 0xFFFF;
 }
 
 }  // namespace
@@ -68,10 +82,10 @@ bool folds_as_ascii(std::string_view text) {
   const std::size_t size = text.size();
   std::size_t pos = 0;
   while (pos < size) {
-    // Sixteen bytes at a time while each is ASCII, a continuation byte or a lead byte E3 to E9
-    // (see below): such bytes hold no code point that folds beyond ASCII, whether or not the
-    // block starts or ends inside a character.
-    if (pos + 16 <= size && quiet_block(bytes + pos)) {
+    // Sixteen bytes at a time while each is ASCII, a continuation byte or a lead byte of the
+    // caseless sequences below: such bytes hold no code point that folds beyond ASCII, whether or
+    // not the block starts or ends inside a character.
+    if (pos + 18 <= size && quiet_block(bytes + pos)) {
       pos += 16;
       continue;
     }

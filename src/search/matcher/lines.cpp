@@ -28,25 +28,6 @@ bool plainly_no_marker(std::string_view line) {
   return first > ' ' && first < 0x7F && first != '-' && first != '.' && first != '`' && first != '~';
 }
 
-// The line breaks in text[from, to), sixteen bytes at a time: each byte of a running sum counts
-// the breaks at its place for up to 255 blocks, then the sixteen counts are added up.
-std::size_t count_line_breaks(std::string_view text, std::size_t from, std::size_t to) {
-  std::size_t count = 0;
-  const __m128i line_break = _mm_set1_epi8('\n');
-  while (from + 16 <= to) {
-    __m128i sums = _mm_setzero_si128();
-    for (int blocks = 0; blocks < 255 && from + 16 <= to; ++blocks, from += 16) {
-      const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + from));
-      sums = _mm_sub_epi8(sums, _mm_cmpeq_epi8(block, line_break));  // a match is -1
-    }
-    const __m128i halves = _mm_sad_epu8(sums, _mm_setzero_si128());
-    count += static_cast<std::size_t>(_mm_cvtsi128_si32(halves));
-    count += static_cast<std::size_t>(_mm_extract_epi16(halves, 4));
-  }
-  for (; from < to; ++from) count += text[from] == '\n' ? 1 : 0;
-  return count;
-}
-
 // The first position in text[from, to) of "`", "~" or `stop` (when given), or `to`: one pass,
 // sixteen bytes at a time.
 std::size_t find_fence_or(std::string_view text, std::size_t from, std::size_t to, std::optional<char> stop) {
@@ -69,6 +50,25 @@ std::size_t find_fence_or(std::string_view text, std::size_t from, std::size_t t
 }
 
 }  // namespace
+
+// Sixteen bytes at a time: each byte of a running sum counts the breaks at its place for up to 255
+// blocks, then the sixteen counts are added up.
+std::size_t count_line_breaks(std::string_view text, std::size_t from, std::size_t to) {
+  std::size_t count = 0;
+  const __m128i line_break = _mm_set1_epi8('\n');
+  while (from + 16 <= to) {
+    __m128i sums = _mm_setzero_si128();
+    for (int blocks = 0; blocks < 255 && from + 16 <= to; ++blocks, from += 16) {
+      const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + from));
+      sums = _mm_sub_epi8(sums, _mm_cmpeq_epi8(block, line_break));  // a match is -1
+    }
+    const __m128i halves = _mm_sad_epu8(sums, _mm_setzero_si128());
+    count += static_cast<std::size_t>(_mm_cvtsi128_si32(halves));
+    count += static_cast<std::size_t>(_mm_extract_epi16(halves, 4));
+  }
+  for (; from < to; ++from) count += text[from] == '\n' ? 1 : 0;
+  return count;
+}
 
 std::size_t LineClassifier::pass_lines_before(std::size_t offset, std::optional<char> stop) {
   if (keep_lines_ || classified_ == 0 || in_front_matter_ || offset <= next_offset_) return classified_;

@@ -25,6 +25,9 @@ struct ClassifiedLine {
 
 std::vector<ClassifiedLine> classify_lines(std::string_view text);
 
+// The line breaks ("\n") in text[from, to).
+std::size_t count_line_breaks(std::string_view text, std::size_t from, std::size_t to);
+
 // Splits the text into its lines, without classifying them.
 std::vector<std::string_view> split_lines(std::string_view text);
 

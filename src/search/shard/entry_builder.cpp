@@ -32,7 +32,7 @@ ShardEntry build_indexed_entry(const IndexFileRecord& record, std::string text, 
   if (text.find('\r') == std::string::npos) {
     // Without carriage returns the joined lines are the text itself less its final terminator:
     // it is kept as read, which spares a copy and leaves no freed buffer between the texts held.
-    entry.line_count = static_cast<std::uint64_t>(std::count(text.begin(), text.end(), '\n'));
+    entry.line_count = count_line_breaks(text, 0, text.size());
     if (!text.empty() && text.back() != '\n') ++entry.line_count;
     if (!text.empty() && text.back() == '\n') text.pop_back();
     entry.text = std::move(text);
