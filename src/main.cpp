@@ -82,19 +82,31 @@ SearchStartupHooks search_startup_hooks() {
 // on the application's origin: a document of many megabytes would cost four times its size as
 // JSON. Each range is answered as soon as its bytes have arrived from the service, so the page
 // takes the document in while it downloads.
-void serve_shared_document(shell::DataRequest request, shell::DataAnswer answer) {
+constexpr std::string_view kAnnotationWindowPrefix = "pdfannot-";
+
+// A document id that is the whole of `text`, in decimal.
+std::optional<std::int64_t> document_id(std::string_view text) {
   std::int64_t doc_id = 0;
-  const std::string& rest = request.rest;
-  const auto [end, error] = std::from_chars(rest.data(), rest.data() + rest.size(), doc_id);
-  if (rest.empty() || error != std::errc() || end != rest.data() + rest.size()) {
-    return answer({400, "text/plain; charset=utf-8", "文档编号无效：" + rest, {}});
-  }
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), doc_id);
+  if (text.empty() || error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return doc_id;
+}
+
+void serve_shared_document(shell::DataRequest request, shell::DataAnswer answer) {
+  const auto doc_id = document_id(request.rest);
+  if (!doc_id) return answer({400, "text/plain; charset=utf-8", "文档编号无效：" + request.rest, {}});
   const auto needed = [range = request.range](std::uint64_t length) { return shell::range_reply_end(range, length); };
-  read_window_document(request.caller_label, doc_id, needed,
+  read_window_document(request.caller_label, *doc_id, needed,
                        [range = std::move(request.range), answer = std::move(answer)](Result<DocumentPrefix> document) {
                          if (document) answer(shell::byte_range_reply(*document->bytes, range, "application/pdf"));
                          else answer({502, "text/plain; charset=utf-8", render_app_error(document.error()), {}});
                        });
+}
+
+// An annotation window is labelled after its document: the download starts as the window is made,
+// so that it runs while the page loads rather than after.
+void fetch_document_of_window(std::string_view label) {
+  if (const auto doc_id = document_id(label.substr(kAnnotationWindowPrefix.size()))) fetch_window_document(label, *doc_id);
 }
 
 // The whole start of the back end. Returns only when the last window has closed.
@@ -103,7 +115,8 @@ void run(bool automation) {
   bind_splash_commands();
   static AppContext& app = *new AppContext;  // outlives every thread
 
-  shell::add_data_route({"/dataapi/document/", "pdfannot-", serve_shared_document, forget_window_document});
+  shell::add_data_route({"/dataapi/document/", std::string(kAnnotationWindowPrefix), serve_shared_document,
+                         forget_window_document, fetch_document_of_window});
   shell::ShellAppContext context = build_context_with_large_stack();
   if (auto started = shell::start_shell(app, std::move(context), {automation}); !started) {
     fatal("启动应用失败：" + started.error().message, 101);

@@ -40,13 +40,25 @@ const app = await App.start(join(buildDir, "brenlo-desktop"), {
 const exec = (script, ...args) => app.session.execute(script, ...args);
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 
+// Where the window's time goes, in ms from the page's start (the click's time is before it): the
+// page's own scripts loaded, and the first page drawn. The engine keeps no resource timings for
+// the program's own scheme, so the document's ranges cannot be timed from here.
+const PHASES = `const navigation = performance.getEntriesByType('navigation')[0];
+  return {
+    started: performance.timeOrigin,
+    loaded: navigation?.domContentLoadedEventEnd ?? null,
+    firstPage: performance.getEntriesByName('pdfannot-first-page')[0].startTime,
+  };`;
+
 async function openWindow() {
   await app.inWindow("main");
   await exec("location.hash = '#/share'");
   await waitFor(() => exec("return Boolean(document.querySelector('.share-annotate'))"), 30000, "the document row");
-  await exec("document.querySelector('.share-annotate').click()");
+  const clicked = await exec("const at = performance.timeOrigin + performance.now(); document.querySelector('.share-annotate').click(); return at;");
   await app.inWindow(LABEL);
-  return waitFor(() => exec("return performance.getEntriesByName('pdfannot-first-page')[0]?.startTime ?? null"), 120000, "the first page");
+  await waitFor(() => exec("return performance.getEntriesByName('pdfannot-first-page').length > 0"), 120000, "the first page");
+  const phases = await exec(PHASES);
+  return { ...phases, creation: phases.started - clicked, fromClick: phases.started - clicked + phases.firstPage };
 }
 
 async function closeWindow() {
@@ -55,6 +67,11 @@ async function closeWindow() {
   await app.inWindow("main");
   const labels = () => app.session.executeAsync("const done = arguments[0]; window.__BRENLO__.windows.list().then(done, () => done([]))");
   await waitFor(async () => !(await labels()).includes(LABEL), 30000, "the window to close");
+}
+
+function describePhases({ creation, loaded, firstPage }) {
+  const ms = (value) => (value === null || Number.isNaN(value) ? "-" : value.toFixed(0));
+  return `window created ${ms(creation)} ms after the click; from its start: page loaded ${ms(loaded)}, first page drawn ${ms(firstPage)} ms`;
 }
 
 // pdf.js alone on the same bytes, read from the local file through a file field of the same page.
@@ -110,8 +127,9 @@ try {
   const bare = [];
   let mostRendered = 0;
   for (let run = 0; run < RUNS; run += 1) {
-    ours.push(await openWindow());
-    console.error(`run ${run + 1}: annotation window ${ours.at(-1).toFixed(0)} ms`);
+    const phases = await openWindow();
+    ours.push(phases);
+    console.error(`run ${run + 1}: annotation window ${describePhases(phases)}`);
     bare.push(await bareFirstPage());
     console.error(`run ${run + 1}: pdf.js ${bare.at(-1)} ms`);
     if (run === 0) mostRendered = await scrollThrough();
@@ -120,10 +138,15 @@ try {
   const failure = bare.find((value) => typeof value !== "number");
   if (failure) throw new Error(`pdf.js alone failed to open the document: ${failure}`);
   console.log(`document: ${(pdf.length / 1048576).toFixed(1)} MB, ${PAGES} pages`);
-  console.log(`first page, annotation window (from the window's start): ${ours.map((v) => v.toFixed(0)).join(", ")} ms`);
+  const firstPages = ours.map((phases) => phases.firstPage);
+  const medianOf = (name) => median(ours.map((phases) => phases[name] ?? NaN));
+  console.log(`first page, annotation window (from the window's start): ${firstPages.map((v) => v.toFixed(0)).join(", ")} ms`);
+  console.log(`first page, annotation window (from the click): ${ours.map((phases) => phases.fromClick.toFixed(0)).join(", ")} ms`);
   console.log(`first page, pdf.js on the local file: ${bare.map((v) => v.toFixed(0)).join(", ")} ms`);
+  console.log(`medians: ${describePhases(Object.fromEntries(Object.keys(ours[0]).map((name) => [name, medianOf(name)])))}`);
   console.log(`most pages rendered at once while scrolling: ${mostRendered}`);
-  console.log(`ratio ${(median(ours) / median(bare)).toFixed(2)}`);
+  console.log(`ratio from the click ${(median(ours.map((phases) => phases.fromClick)) / median(bare)).toFixed(2)}`);
+  console.log(`ratio ${(median(firstPages) / median(bare)).toFixed(2)}`);
 } finally {
   await app.stop();
   await service.stop();

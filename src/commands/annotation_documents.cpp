@@ -123,7 +123,28 @@ void start_download(const std::string& label, const std::shared_ptr<WindowDocume
       [label, document](Result<void> outcome) { finish_download(label, document, std::move(outcome)); });
 }
 
+// Under the lock: the window's document, made anew when the window keeps none or another; `made`
+// tells the caller to start its download.
+std::shared_ptr<WindowDocument> kept_document(std::string_view label, std::int64_t doc_id, bool& made) {
+  auto found = kept().by_window.find(label);
+  if (found == kept().by_window.end() || found->second->doc_id != doc_id) {
+    found = kept().by_window.insert_or_assign(std::string(label), std::make_shared<WindowDocument>(doc_id)).first;
+    made = true;
+  }
+  return found->second;
+}
+
 }  // namespace
+
+void fetch_window_document(std::string_view label, std::int64_t doc_id) {
+  std::shared_ptr<WindowDocument> document;
+  bool start = false;
+  {
+    std::lock_guard lock(kept().mutex);
+    document = kept_document(label, doc_id, start);
+  }
+  if (start) start_download(std::string(label), document);
+}
 
 void read_window_document(std::string_view label, std::int64_t doc_id, NeededBytes needed,
                           std::function<void(Result<DocumentPrefix>)> done) {
@@ -132,12 +153,7 @@ void read_window_document(std::string_view label, std::int64_t doc_id, NeededByt
   bool start = false;
   {
     std::lock_guard lock(kept().mutex);
-    auto found = kept().by_window.find(label);
-    if (found == kept().by_window.end() || found->second->doc_id != doc_id) {
-      found = kept().by_window.insert_or_assign(std::string(label), std::make_shared<WindowDocument>(doc_id)).first;
-      start = true;
-    }
-    document = found->second;
+    document = kept_document(label, doc_id, start);
     WaitingReader reader{std::move(needed), std::move(done)};
     if (can_answer(*document, reader)) {
       ready = {document->bytes, document->received};

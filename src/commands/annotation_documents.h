@@ -1,5 +1,6 @@
 // The shared documents the annotation windows read. Each window's document is downloaded from
-// the service once, when the window first asks for it, and kept until the window has gone. The
+// the service once, as the window is created (or when it first asks for it, should that download
+// have failed), and kept until the window has gone. The
 // page reads the byte ranges its PDF reader needs, one request each, and a range is answered as
 // soon as its bytes have arrived, while the rest of the download runs.
 //
@@ -37,6 +38,11 @@ using NeededBytes = std::function<std::uint64_t(std::uint64_t length)>;
 // asks for another document than the one it keeps replaces it.
 void read_window_document(std::string_view label, std::int64_t doc_id, NeededBytes needed,
                           std::function<void(Result<DocumentPrefix>)> done);
+
+// Starts downloading document `doc_id` of the configured project for the window `label`, unless
+// the window keeps that document already (downloaded or under way); the window's readers then
+// find it there. Never blocks.
+void fetch_window_document(std::string_view label, std::int64_t doc_id);
 
 // The window `label` has gone: its document is dropped (a download still running goes on for
 // those waiting on it, and is not kept).

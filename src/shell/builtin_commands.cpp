@@ -70,7 +70,9 @@ void create_webview_window(BuiltinCall& call) {
   if (window_exists(options->label)) {
     return call.reply(std::unexpected("a window with label \"" + options->label + "\" already exists"));
   }
-  answer(call, create_window(*options));
+  const Result<void> created = create_window(*options);
+  if (created) handle_window_created(options->label);
+  answer(call, created);
 }
 
 void listen(BuiltinCall& call) {

@@ -95,6 +95,12 @@ void forget_data_of_window(std::string_view label) {
   }
 }
 
+void open_data_of_window(std::string_view label) {
+  for (const DataRoute& route : routes()) {
+    if (route.window_opened && label.starts_with(route.label_prefix)) route.window_opened(label);
+  }
+}
+
 DataReply byte_range_reply(std::string_view bytes, std::string_view range, std::string content_type) {
   const std::uint64_t length = bytes.size();
   DataReply reply{200, std::move(content_type), {}, {{"Accept-Ranges", "bytes"}}};

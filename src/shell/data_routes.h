@@ -37,6 +37,9 @@ struct DataRoute {
   std::function<void(DataRequest request, DataAnswer answer)> serve;
   // Optional: the window `label` has gone; drop whatever the route keeps for it. Main thread.
   std::function<void(std::string_view label)> window_gone;
+  // Optional: the window `label` has been created and its page starts loading; the route may start
+  // on what it will serve the page. Main thread.
+  std::function<void(std::string_view label)> window_opened;
 };
 
 // Adds a route. Call on the main thread before the first window loads a page.
@@ -50,6 +53,9 @@ bool serve_data_route(std::string_view path, std::string_view caller_label, std:
 
 // Tells every route whose windows the label belongs to that the window has gone.
 void forget_data_of_window(std::string_view label);
+
+// Tells every route whose windows the label belongs to that the window has been created.
+void open_data_of_window(std::string_view label);
 
 // The reply to a request for `bytes` (a whole document) with the "Range" header `range`:
 // - one satisfiable range "bytes=<first>-<last>", "bytes=<first>-" or "bytes=-<suffix length>":

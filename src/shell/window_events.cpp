@@ -23,6 +23,8 @@ void handle_close_request(std::string_view label) {
   emit_event(kCloseRequestedEvent, Json(std::string(label)), label);
 }
 
+void handle_window_created(std::string_view label) { open_data_of_window(label); }
+
 void handle_window_destroyed(std::string_view label) {
   drop_window_listeners(shell_state().events, label);
   forget_data_of_window(label);

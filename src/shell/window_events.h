@@ -23,6 +23,9 @@ void emit_event(std::string_view event, const Json& payload, std::optional<std::
 // destroyed now.
 void handle_close_request(std::string_view label);
 
+// A page created the window `label`: the data routes of its kind may start on what they will serve it.
+void handle_window_created(std::string_view label);
+
 // The window is gone: its page's listeners and what the data routes keep for it are dropped, and
 // the watchers of its label told.
 void handle_window_destroyed(std::string_view label);

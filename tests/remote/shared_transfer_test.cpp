@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <future>
@@ -241,6 +242,25 @@ TEST_F(SharedTransfer, AWindowsDocumentIsDownloadedOnceAndKeptUntilTheWindowGoes
   EXPECT_EQ(*first->bytes, body);  // a reader's copy outlives the window's
   forget_window_document("pdfannot-kept");
   forget_window_document("pdfannot-other");
+}
+
+TEST_F(SharedTransfer, AWindowsDocumentFetchedAsTheWindowOpensIsTheOneItsReadersGet) {
+  service_.reply("GET", kDocumentPath, {200, "%PDF-1.7 fetched early", "application/pdf", std::chrono::milliseconds(50)});
+  fetch_window_document("pdfannot-early", 7);
+  fetch_window_document("pdfannot-early", 7);  // while it downloads: the same download
+  // The download runs before any reader asks (the bound only stops a hung test).
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (document_requests(service_) == 0 && std::chrono::steady_clock::now() < give_up) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ASSERT_EQ(document_requests(service_), 1u);
+  const auto document = window_document("pdfannot-early", 7);
+  ASSERT_TRUE(document) << render_app_error(document.error());
+  EXPECT_EQ(*document->bytes, "%PDF-1.7 fetched early");
+  fetch_window_document("pdfannot-early", 7);  // once it is kept: nothing more
+  ASSERT_TRUE(window_document("pdfannot-early", 7));
+  EXPECT_EQ(document_requests(service_), 1u);
+  forget_window_document("pdfannot-early");
 }
 
 TEST_F(SharedTransfer, AFailedOrCutDownloadOfAWindowsDocumentIsAnErrorAndNotKept) {

@@ -23,12 +23,14 @@ std::string header_of(const DataReply& reply, std::string_view name) {
 TEST(DataRoutes, ServesItsOwnWindowsAndRefusesTheOthers) {
   std::optional<DataRequest> seen;
   std::vector<std::string> gone;
+  std::vector<std::string> opened;
   add_data_route({"/test-route/", "viewer-",
                   [&seen](DataRequest request, DataAnswer answer) {
                     seen = std::move(request);
                     answer({200, "application/pdf", "bytes", {}});
                   },
-                  [&gone](std::string_view label) { gone.emplace_back(label); }});
+                  [&gone](std::string_view label) { gone.emplace_back(label); },
+                  [&opened](std::string_view label) { opened.emplace_back(label); }});
   std::optional<DataReply> reply;
   const auto keep = [&reply](DataReply answered) { reply = std::move(answered); };
 
@@ -53,7 +55,10 @@ TEST(DataRoutes, ServesItsOwnWindowsAndRefusesTheOthers) {
   EXPECT_FALSE(serve_data_route("/test-route", "viewer-42", "", keep));
   EXPECT_FALSE(reply);
 
-  // Only the routes of the window's kind hear that it has gone.
+  // Only the routes of the window's kind hear that it was created, and that it has gone.
+  open_data_of_window("main");
+  open_data_of_window("viewer-42");
+  EXPECT_EQ(opened, std::vector<std::string>{"viewer-42"});
   forget_data_of_window("main");
   forget_data_of_window("viewer-42");
   EXPECT_EQ(gone, std::vector<std::string>{"viewer-42"});

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { isWhole, openRangedPdf, type RangeFetch } from "./pdfBytes";
+import { isWhole, openRangedPdf, type PdfBytes, type RangeFetch } from "./pdfBytes";
 
 // Every byte value, several times over: a document whose ranges cannot be mistaken for each other.
 const DOCUMENT = Uint8Array.from({ length: 5000 }, (_, index) => (index * 7 + (index >> 8)) % 256);
@@ -11,6 +11,11 @@ function partReply(bytes: Uint8Array, first: number, last: number, total = bytes
 // An address that answers ranges as the desktop program's document route does.
 const serveRanges: RangeFetch = async (begin, end) => partReply(DOCUMENT, begin, Math.min(end, DOCUMENT.byteLength) - 1);
 
+async function allPieces(pdf: PdfBytes, into: Uint8Array[] = []): Promise<Uint8Array[]> {
+  for await (const piece of pdf.rest!) into.push(piece);
+  return into;
+}
+
 describe("a PDF read in byte ranges", () => {
   it("gives exactly the served bytes for every range asked, the head included", async () => {
     const pdf = await openRangedPdf(serveRanges(0, 1024), serveRanges);
@@ -20,6 +25,27 @@ describe("a PDF read in byte ranges", () => {
     for (const [begin, end] of [[1024, 2048], [4096, 5000], [3, 4], [0, 5000]]) {
       expect(await pdf.read(begin, end)).toEqual(DOCUMENT.slice(begin, end));
     }
+  });
+
+  it("brings the rest after the head in order, in pieces asked for at once, that join into the document", async () => {
+    const asked: [number, number][] = [];
+    const pdf = await openRangedPdf(serveRanges(0, 1000), async (begin, end) => {
+      asked.push([begin, end]);
+      return serveRanges(begin, end);
+    }, 1500);
+    expect(asked).toEqual([[1000, 2500], [2500, 4000], [4000, 5000]]);
+    const pieces = await allPieces(pdf);
+    expect(pieces.map((piece) => piece.byteLength)).toEqual([1500, 1500, 1000]);
+    expect(Uint8Array.from([pdf.head, ...pieces].flatMap((part) => [...part]))).toEqual(DOCUMENT);
+  });
+
+  it("fails the rest at a piece that does not hold its bytes, after the pieces before it", async () => {
+    const cutAt = 2500;
+    const pdf = await openRangedPdf(serveRanges(0, 1000), async (begin, end) =>
+      begin === cutAt ? partReply(DOCUMENT, begin, begin + 99) : serveRanges(begin, end), 1500);
+    const received: Uint8Array[] = [];
+    await expect(allPieces(pdf, received)).rejects.toThrow(/文档分段/);
+    expect(received).toEqual([DOCUMENT.slice(1000, 2500)]);
   });
 
   it("takes a document the address answers whole, or that fits the head, as a whole PDF", async () => {

@@ -11,7 +11,7 @@ export const ZOOM_MIN = 0.25;
 export const ZOOM_MAX = 5;
 export const ZOOM_STEP = 0.25;
 export const DEFAULT_ZOOM = 1.5;
-/** The unit pdf.js asks a ranged document for; after the first page it fetches the rest in such units. */
+/** The unit pdf.js asks a ranged document for, for bytes it needs before the rest of the document has brought them. */
 export const RANGE_CHUNK_BYTES = 1048576;
 
 /** Where the page's first scripts leave the pdf.js worker they started. */
@@ -46,8 +46,8 @@ export interface ViewerEvents {
   onDocumentLost(error: unknown): void;
 }
 
-// Hands pdf.js the ranges it asks for; a failed read is reported once instead of leaving pdf.js
-// waiting for bytes that will not come.
+// Hands pdf.js the rest of the document as it arrives, and the ranges it asks for besides; a
+// failed read is reported once instead of leaving pdf.js waiting for bytes that will not come.
 class RangeTransport extends PDFDataRangeTransport {
   private ended = false;
 
@@ -55,7 +55,8 @@ class RangeTransport extends PDFDataRangeTransport {
     private readonly pdf: PdfBytes,
     private readonly onFailure: (error: unknown) => void,
   ) {
-    super(pdf.length, pdf.head, true);
+    super(pdf.length, pdf.head, !pdf.rest);
+    if (pdf.rest) void this.follow(pdf.rest);
   }
 
   override requestDataRange(begin: number, end: number): void {
@@ -63,16 +64,30 @@ class RangeTransport extends PDFDataRangeTransport {
       (bytes) => {
         if (!this.ended) this.onDataRange(begin, bytes);
       },
-      (error: unknown) => {
-        if (this.ended) return;
-        this.ended = true;
-        this.onFailure(error);
-      },
+      (error: unknown) => this.fail(error),
     );
   }
 
   override abort(): void {
     this.ended = true;
+  }
+
+  private async follow(rest: AsyncIterable<Uint8Array<ArrayBuffer>>): Promise<void> {
+    try {
+      for await (const piece of rest) {
+        if (this.ended) return;
+        this.onDataProgressiveRead(piece);
+      }
+      if (!this.ended) this.onDataProgressiveDone();
+    } catch (error) {
+      this.fail(error);
+    }
+  }
+
+  private fail(error: unknown): void {
+    if (this.ended) return;
+    this.ended = true;
+    this.onFailure(error);
   }
 }
 
@@ -141,7 +156,7 @@ export class PdfViewer {
     };
     const source = isWhole(pdf)
       ? { data: pdf.head }
-      : { range: new RangeTransport(pdf, lost), rangeChunkSize: RANGE_CHUNK_BYTES, disableStream: true };
+      : { range: new RangeTransport(pdf, lost), rangeChunkSize: RANGE_CHUNK_BYTES, disableStream: !pdf.rest };
     const task = getDocument({
       ...source,
       worker: this.startWorker(),
