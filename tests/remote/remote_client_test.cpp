@@ -116,7 +116,11 @@ TEST(RemoteClient, TransportFailuresGetTheirHints) {
 TEST(RemoteClient, OversizedRepliesAreAClearReadError) {
   RemoteDouble service;
   service.reply("GET", "/big", {200, std::string(kMaxRemoteReplyBytes + 1, 'a'), "text/plain"});
-  const auto text = fetch_remote_text(config_for(service.base_url()), {"GET", "/big", {}, {}, {}}, "big");
+  // Serving 64 MiB can outlast the usual 5 s on a machine with every core busy; this test is about
+  // the cap, so the time limit is out of its way.
+  AppConfig config = config_for(service.base_url());
+  config.remote.timeout_ms = 120'000;
+  const auto text = fetch_remote_text(config, {"GET", "/big", {}, {}, {}}, "big");
   EXPECT_EQ(error_of(text), "内部错误：读取响应失败：响应超过 " + std::to_string(kMaxRemoteReplyBytes) + " 字节上限");
 }
 
