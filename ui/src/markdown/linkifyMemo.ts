@@ -2,6 +2,13 @@
 // expensive step of parsing a note, so texts that cannot hold an address are never scanned, and
 // the answers for the others are kept by text across renders; so is the normalisation of every
 // link address, which runs the address through a URL parser and a punycode encoder.
+//
+// Most of a scan's time goes to checking what follows each scheme: that check's pattern is tens
+// of kilobytes of Unicode classes and bounded repeats, which the page's engine runs at about a
+// tenth of a millisecond a call, and markdown-it makes it up to four times for every address (the
+// paragraph's test, the text run's test and match, the inline rule's match at the scheme). So the
+// check's answers are kept by the few characters it can depend on, shared by all four calls and by
+// every repeat of the address in the note.
 import type { MarkdownIt, Token } from "markdown-it";
 import { memoize } from "./memoize";
 
@@ -9,6 +16,8 @@ import { memoize } from "./memoize";
 const TEXTS_KEPT = 50000;
 // Enough for the distinct link addresses of a long note.
 const ADDRESSES_KEPT = 20000;
+// The "//" scheme's check looks this far back before the address for a ":" or a "/".
+const SCHEME_CHECK_LOOKS_BACK = 3;
 
 // markdown-it's linkify finds an address only after one of its schemes ("http:", "https:",
 // "ftp:", "mailto:", "//") or, as an e-mail address, around an "@": it looks for bare host names
@@ -27,9 +36,10 @@ const MIGHT_HOLD_ADDRESS = /[:@]|\/\//;
 export function linkifyMemoPlugin(md: MarkdownIt): void {
   const linkify = md.linkify;
   const kept: MarkdownIt["linkify"] = Object.create(linkify);
-  kept.test = onlyWhereAddressMayBe(linkify.test.bind(linkify), false);
-  kept.match = onlyWhereAddressMayBe(linkify.match.bind(linkify), null);
-  kept.matchAtStart = onlyWhereAddressMayBe(linkify.matchAtStart.bind(linkify), null);
+  kept.testSchemaAt = schemaChecksKeptByAddress(linkify);
+  kept.test = onlyWhereAddressMayBe(linkify.test.bind(kept), false);
+  kept.match = onlyWhereAddressMayBe(linkify.match.bind(kept), null);
+  kept.matchAtStart = onlyWhereAddressMayBe(linkify.matchAtStart.bind(kept), null);
   md.linkify = kept;
   onlyParagraphsThatMayHoldAddresses(md);
 }
@@ -54,6 +64,27 @@ function onlyParagraphsThatMayHoldAddresses(md: MarkdownIt): void {
       state.tokens = tokens;
     }
   });
+}
+
+/**
+ * linkify-it's `testSchemaAt` (the length of the address that `schema` starts at `pos`, 0 for
+ * none), its answers kept by the part of the text they depend on: from a few characters before
+ * the address up to and including the first white-space or control character after `pos`. No
+ * address holds such a character, and none of linkify-it's look-aheads reads on past one.
+ */
+function schemaChecksKeptByAddress(linkify: MarkdownIt["linkify"]): MarkdownIt["linkify"]["testSchemaAt"] {
+  const addressEnd = new RegExp(linkify.re.src_ZCc, "g");
+  const keptCheck = memoize(
+    (around: string, schema: string, at: number) => linkify.testSchemaAt(around, schema, at),
+    (around, schema, at) => `${schema.toLowerCase()}\n${at}\n${around}`,
+    ADDRESSES_KEPT,
+  );
+  return (text, schema, pos) => {
+    const start = Math.max(0, pos - SCHEME_CHECK_LOOKS_BACK);
+    addressEnd.lastIndex = pos;
+    const end = addressEnd.exec(text)?.index ?? text.length;
+    return keptCheck(text.slice(start, end + 1), schema, pos - start);
+  };
 }
 
 /** `scan`, kept by text, answering `none` without scanning a text that cannot hold an address. */
