@@ -2,7 +2,7 @@ import MarkdownIt from "markdown-it";
 import { describe, expect, it } from "vitest";
 import { linkAddressMemoPlugin, linkifyMemoPlugin } from "./linkifyMemo";
 
-describe("linkify answers kept by text", () => {
+describe("linkify with its scheme checks kept", () => {
   // Addresses, and texts without a colon, "//" or "@" that look like them, which are never scanned.
   const TEXTS = [
     "see https://example.com/a?b=1 and mailto:a@b.c",
