@@ -4,6 +4,14 @@
 // the first render of a note the program has not seen before (the median over several such
 // notes), the render that opening a note costs.
 //
+// Where that time goes: beyond what the bare render does, mostly highlight.js and KaTeX on the
+// note's 500 code blocks and 200 formulas, then markdown-it's formula and task-list rules, then
+// linkify. linkify-it's check of what follows a scheme costs about a tenth of a millisecond a call
+// in this engine, for any address; made up to four times for each of the note's thousands of
+// addresses it was some 85 % of the time, and kept by address it is now a small part. The ratio of
+// a single note still swings with the machine's other work, which stretches one side's run and not
+// the other's: hence the median over several notes.
+//
 //   node bench/markdown/bench.mjs <build dir> <bundled page script>
 import { readFileSync } from "node:fs";
 import { resolve } from "node:path";

@@ -86,7 +86,10 @@ const OURS = "our rules";
 /** Times the parts of the shared instance's work: linkify, the program's rules and renderers, highlight.js, KaTeX, the sanitiser. */
 function timeParts(md: MarkdownIt, parts: Breakdown): void {
   parts.replaceRule(md.core.ruler, "linkify", "linkify");
-  parts.replaceRule(md.inline.ruler, "linkify", "linkify");
+  // The inline linkify rule is asked at every mark in every paragraph and answers at once unless
+  // "://" stands there: timing each call would count mostly the timing itself, so its one call
+  // into linkify-it, made where an address may start, is timed instead.
+  parts.replace(md.linkify, "matchAtStart", "linkify");
   for (const name of ["formula_repair", "note_raw_html", "heading_ids"]) parts.replaceRule(md.core.ruler, name, OURS);
   parts.replaceRule(md.inline.ruler, "wikilink", OURS);
   for (const name of ["link_open", "image", "fence", "wikilink", "wikilink_embed"]) parts.replace(md.renderer.rules, name, OURS);

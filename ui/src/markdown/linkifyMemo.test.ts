@@ -2,7 +2,7 @@ import MarkdownIt from "markdown-it";
 import { describe, expect, it } from "vitest";
 import { linkAddressMemoPlugin, linkifyMemoPlugin } from "./linkifyMemo";
 
-describe("linkify answers kept by text", () => {
+describe("linkify with its scheme checks kept", () => {
   // Addresses, and texts without a colon, "//" or "@" that look like them, which are never scanned.
   const TEXTS = [
     "see https://example.com/a?b=1 and mailto:a@b.c",
@@ -29,6 +29,36 @@ describe("linkify answers kept by text", () => {
       for (const text of TEXTS) {
         for (const method of order) expect(kept.linkify[method](text)).toEqual(plain[method](text));
         expect(kept.linkify.matchAtStart(text)).toEqual(plain.matchAtStart(text));
+      }
+    }
+  });
+
+  // The check of what follows a scheme is kept by the address and the characters around it, so
+  // these texts put the same addresses before white space, control and separator characters, at
+  // the end, cut short and behind what the "//" scheme looks back at, in varied case.
+  const AROUND_ADDRESSES = [
+    "https://a.example.com and HTTPS://A.EXAMPLE.COM; Https://a.example.com.",
+    "https://a.example.com\tx https://a.example.com\nx https://a.example.com\u0000x https://a.example.com\u00a0x",
+    "https://a.example.com\u3000x https://a.example.com\u2028 https://a.example.com\r\n https://a.example.com",
+    "(https://a.example.com/a_(b)) \"https://a.example.com/'q'\" https://a.example.com/x?y=1&z, https://a.example.com/x.",
+    "https://a.example.com/路径/😀 ftp://files.example.net/x FTP://FILES.EXAMPLE.NET/X ftp://files.example.net",
+    "//a.example.com/x http://a.example.com/x x//a.example.com/x a:b//a.example.com/x ///a.example.com/x //a.example.com",
+    "mailto:me@x.example.io MailTo:Me@X.Example.IO mailto:me@x.example.io. me@x.example.io\tme@x.example.io",
+    "https://a.example.com:8080/x https://a.example.com:99999 https://a.example.com- https://a.example.com_x https:// https:",
+    "https://a.example.com/" + "x".repeat(10050) + " https://a.example.com/",
+  ];
+
+  it("checks what follows each scheme as linkify-it itself, wherever the same address stands", () => {
+    const kept = new MarkdownIt({ linkify: true });
+    kept.use(linkifyMemoPlugin);
+    const plain = new MarkdownIt({ linkify: true }).linkify;
+    for (let pass = 0; pass < 2; pass++) {
+      for (const text of AROUND_ADDRESSES) {
+        expect(kept.linkify.test(text)).toBe(plain.test(text));
+        expect(kept.linkify.match(text)).toEqual(plain.match(text));
+        for (let start = 0; start < Math.min(text.length, 400); start++) {
+          expect(kept.linkify.matchAtStart(text.slice(start))).toEqual(plain.matchAtStart(text.slice(start)));
+        }
       }
     }
   });

@@ -1,14 +1,22 @@
 // Web addresses in plain text: linkify-it's scans with its Unicode-wide patterns are the most
-// expensive step of parsing a note, so texts that cannot hold an address are never scanned, and
-// the answers for the others are kept by text across renders; so is the normalisation of every
-// link address, which runs the address through a URL parser and a punycode encoder.
+// expensive step of parsing a note, so texts that cannot hold an address are never scanned; the
+// normalisation of every link address, which runs the address through a URL parser and a punycode
+// encoder, is kept by address across renders.
+//
+// Most of a scan's time goes to checking what follows each scheme: that check's pattern is tens
+// of kilobytes of Unicode classes and bounded repeats, which the page's engine runs at about a
+// tenth of a millisecond a call, and markdown-it makes it up to four times for every address (the
+// paragraph's test, the text run's test and match, the inline rule's match at the scheme). So the
+// check's answers are kept by the few characters it can depend on, shared by all four calls, by
+// every repeat of the address and by later renders. The scans themselves are cheap beside it, and
+// keeping their answers by whole paragraph cost more in hashing and memory than it saved.
 import type { MarkdownIt, Token } from "markdown-it";
 import { memoize } from "./memoize";
 
-// Enough for every paragraph and text run of a long note.
-const TEXTS_KEPT = 50000;
 // Enough for the distinct link addresses of a long note.
 const ADDRESSES_KEPT = 20000;
+// The "//" scheme's check looks this far back before the address for a ":" or a "/".
+const SCHEME_CHECK_LOOKS_BACK = 3;
 
 // markdown-it's linkify finds an address only after one of its schemes ("http:", "https:",
 // "ftp:", "mailto:", "//") or, as an e-mail address, around an "@": it looks for bare host names
@@ -18,18 +26,17 @@ const MIGHT_HOLD_ADDRESS = /[:@]|\/\//;
 
 /**
  * Gives the instance a linkify whose `test`, `match` and `matchAtStart` answer at once for texts
- * that cannot hold an address, and from the texts already scanned for the others, each kept
- * apart: markdown-it asks `test` of every paragraph as a whole but `match` only of the text runs
- * that pass it, and `test` stops at the first address where `match` would scan the whole text.
+ * that cannot hold an address, and whose checks of what follows a scheme are kept by address.
  * markdown-it's linkify rule runs only over the inline blocks with a text run that may hold an
  * address. The instance's linkify must keep markdown-it's settings (its schemes, no fuzzy links).
  */
 export function linkifyMemoPlugin(md: MarkdownIt): void {
   const linkify = md.linkify;
   const kept: MarkdownIt["linkify"] = Object.create(linkify);
-  kept.test = onlyWhereAddressMayBe(linkify.test.bind(linkify), false);
-  kept.match = onlyWhereAddressMayBe(linkify.match.bind(linkify), null);
-  kept.matchAtStart = onlyWhereAddressMayBe(linkify.matchAtStart.bind(linkify), null);
+  kept.testSchemaAt = schemaChecksKeptByAddress(linkify);
+  kept.test = onlyWhereAddressMayBe(linkify.test.bind(kept), false);
+  kept.match = onlyWhereAddressMayBe(linkify.match.bind(kept), null);
+  kept.matchAtStart = onlyWhereAddressMayBe(linkify.matchAtStart.bind(kept), null);
   md.linkify = kept;
   onlyParagraphsThatMayHoldAddresses(md);
 }
@@ -56,10 +63,30 @@ function onlyParagraphsThatMayHoldAddresses(md: MarkdownIt): void {
   });
 }
 
-/** `scan`, kept by text, answering `none` without scanning a text that cannot hold an address. */
+/**
+ * linkify-it's `testSchemaAt` (the length of the address that `schema` starts at `pos`, 0 for
+ * none), its answers kept by the part of the text they depend on: from a few characters before
+ * the address up to and including the first white-space or control character after `pos`. No
+ * address holds such a character, and none of linkify-it's look-aheads reads on past one.
+ */
+function schemaChecksKeptByAddress(linkify: MarkdownIt["linkify"]): MarkdownIt["linkify"]["testSchemaAt"] {
+  const addressEnd = new RegExp(linkify.re.src_ZCc, "g");
+  const keptCheck = memoize(
+    (around: string, schema: string, at: number) => linkify.testSchemaAt(around, schema, at),
+    (around, schema, at) => `${schema.toLowerCase()}\n${at}\n${around}`,
+    ADDRESSES_KEPT,
+  );
+  return (text, schema, pos) => {
+    const start = Math.max(0, pos - SCHEME_CHECK_LOOKS_BACK);
+    addressEnd.lastIndex = pos;
+    const end = addressEnd.exec(text)?.index ?? text.length;
+    return keptCheck(text.slice(start, end + 1), schema, pos - start);
+  };
+}
+
+/** `scan`, answering `none` without scanning a text that cannot hold an address. */
 function onlyWhereAddressMayBe<T>(scan: (text: string) => T, none: T): (text: string) => T {
-  const keptScan = memoize(scan, (text: string) => text, TEXTS_KEPT);
-  return (text) => (MIGHT_HOLD_ADDRESS.test(text) ? keptScan(text) : none);
+  return (text) => (MIGHT_HOLD_ADDRESS.test(text) ? scan(text) : none);
 }
 
 /**
