@@ -262,11 +262,12 @@ double print_warm_searches(const PeerFiles& peer) {
 int run_all(const std::string& self, const std::string& vault) {
   configure(vault);
   const OfflineRoot root{vault, {}};
-  const auto listed = collect_scope_files(root, SearchScope::Markdown);
-  if (!listed) {
+  const auto listing = collect_scope_files(root, SearchScope::Markdown);
+  if (!listing) {
     std::fprintf(stderr, "listing failed\n");
     return 1;
   }
+  const ListedRecords listed = *listing;
   std::filesystem::remove_all(std::filesystem::path(vault) / ".cache");
   auto start = Clock::now();
   // As at start-up: the shards are held in memory, and the maintenance thread writes them later.
