@@ -8,9 +8,9 @@
 // so shares rather than times):
 // - A names search is the configuration read, the check of the kept listing (below) and a match
 //   on 20,000 names. Walking the folders was nearly all of it: reading their entries, building
-//   20,000 listed entries and sorting them, on one thread (on a machine loaded far past its cores,
-//   375-465 ms with the walk and 14-18 ms without). A tree is walked again only when one of its
-//   folders changed.
+//   20,000 listed entries and sorting them, on one thread (three runs each, old and new in turn on
+//   a machine loaded far past its cores: a median of 124 ms with the walk, 3.5 ms without). A tree
+//   is walked again only when one of its folders changed.
 // - A warm search first takes the root's listing: the last one is kept with the identity and
 //   change time of every folder it read and answered again, after one metadata read per folder
 //   (nine here), while none has changed; a note created, renamed or deleted changes its folder and
@@ -45,12 +45,14 @@
 //   the copy in the cache; the maintenance thread writes it within 2 s. Only the shard it changed
 //   is fetched again before the search. The copy shares the other notes' texts (about 3.3 MB): it
 //   costs some 300 map nodes and names. Copying the texts cost more than the bytes: the maintenance
-//   write hands freed memory back (malloc_trim), so each copy took fresh pages, and every page
-//   fault is dear on this virtual machine (the fault path is among the largest kernel items).
+//   write hands freed memory back (malloc_trim), so each copy took fresh pages, and page faults are
+//   dear on this virtual machine (they are among the largest kernel items of every profile). With
+//   the listing kept, the search after one change was 2.2 times the warm search; with the texts
+//   shared as well, 0.87 (medians of three loaded runs, so only the direction is sure).
 // - Memory: the note texts, each held once at its size, plus about 0.8 KB per entry (names,
-//   hash-map nodes, the shared text's handle). The heap thresholds are fixed at start-up (keep_heaps_compact), or every
-//   thread's heap keeps as much again as the largest shard buffer it freed; the maintenance write
-//   hands the buffers of its encodings back.
+//   hash-map nodes, the shared text's handle). The heap thresholds are fixed at start-up
+//   (keep_heaps_compact), or every thread's heap keeps as much again as the largest shard buffer
+//   it freed; the maintenance write hands the buffers of its encodings back.
 //
 //   search_bench VAULT                    every figure
 //   search_bench --names VAULT            only the names search (edits nothing)
