@@ -6,7 +6,15 @@
 //
 // Where the time goes (20,000 notes, 203 MB indexed, 8 cores; perf on a busy machine,
 // so shares rather than times):
-// - A warm search is the guarded listing (one thread, walking the folders), the freshness check
+// - A names search is the configuration read, the check of the kept listing (below) and a match
+//   on 20,000 names. Walking the folders was nearly all of it: reading their entries, building
+//   20,000 listed entries and sorting them, on one thread (three runs each, old and new in turn on
+//   a machine loaded far past its cores: a median of 124 ms with the walk, 3.5 ms without). A tree
+//   is walked again only when one of its folders changed.
+// - A warm search first takes the root's listing: the last one is kept with the identity and
+//   change time of every folder it read and answered again, after one metadata read per folder
+//   (nine here), while none has changed; a note created, renamed or deleted changes its folder and
+//   the tree is walked again. Then comes the freshness check
 //   (one fstatat per note spread over the cores: kernel path lookups in a folder of 20,000
 //   entries, about 5% of the samples, and entry lookups that miss the processor's caches), then
 //   the shard scan. When every listed file has a fresh entry and no other entry exists, the
@@ -33,13 +41,18 @@
 //   comma sent them back to a byte-by-byte walk; the line count takes sixteen bytes at a time
 //   (five times the plain count); the size of each shard's JSON (measured in place, nothing
 //   written) and the kernel's copy make the rest. Before them comes the listing (one thread).
-// - A search after one changed file reads that note, copies its shard (about 3.3 MB) with the new
-//   entry and holds the copy in the cache; the maintenance thread writes it within 2 s. Only the
-//   shard it changed is fetched again before the search.
-// - Memory: the note texts, each held once at its size, plus about 0.7 KB per entry (names,
-//   hash-map nodes). The heap thresholds are fixed at start-up (keep_heaps_compact), or every
-//   thread's heap keeps as much again as the largest shard buffer it freed; the maintenance write
-//   hands the buffers of its encodings back.
+// - A search after one changed file reads that note, copies its shard with the new entry and holds
+//   the copy in the cache; the maintenance thread writes it within 2 s. Only the shard it changed
+//   is fetched again before the search. The copy shares the other notes' texts (about 3.3 MB): it
+//   costs some 300 map nodes and names. Copying the texts cost more than the bytes: the maintenance
+//   write hands freed memory back (malloc_trim), so each copy took fresh pages, and page faults are
+//   dear on this virtual machine (they are among the largest kernel items of every profile). With
+//   the listing kept, the search after one change was 2.2 times the warm search; with the texts
+//   shared as well, 0.87 (medians of three loaded runs, so only the direction is sure).
+// - Memory: the note texts, each held once at its size, plus about 0.8 KB per entry (names,
+//   hash-map nodes, the shared text's handle). The heap thresholds are fixed at start-up
+//   (keep_heaps_compact), or every thread's heap keeps as much again as the largest shard buffer
+//   it freed; the maintenance write hands the buffers of its encodings back.
 //
 //   search_bench VAULT                    every figure
 //   search_bench --names VAULT            only the names search (edits nothing)
@@ -198,9 +211,9 @@ double listing_ms(const std::string& vault) {
   return elapsed;
 }
 
-// The names search: the guarded listing of every note, then a match on the names; no file is read.
-// The listing alone is timed beside it, against ripgrep listing the same folder. Its goal is
-// absolute: 20 ms.
+// The names search: the root's listing (kept from the searches before, its folders unchanged),
+// then a match on the names; no file is read. The guarded walk alone (which lists again) is timed
+// beside it, against ripgrep listing the same folder. Its goal is absolute: 20 ms.
 void print_names_search(const std::string& vault) {
   listing_ms(vault);
   const std::vector<std::string> rg_files = {"rg", "--files", vault};
@@ -262,14 +275,17 @@ double print_warm_searches(const PeerFiles& peer) {
 int run_all(const std::string& self, const std::string& vault) {
   configure(vault);
   const OfflineRoot root{vault, {}};
-  const auto listed = collect_scope_files(root, SearchScope::Markdown);
-  if (!listed) {
+  const auto listing = collect_scope_files(root, SearchScope::Markdown);
+  if (!listing) {
     std::fprintf(stderr, "listing failed\n");
     return 1;
   }
+  const ListedRecords listed = *listing;
   std::filesystem::remove_all(std::filesystem::path(vault) / ".cache");
+  forget_scope_files(vault, SearchScope::Markdown);
   auto start = Clock::now();
-  // As at start-up: the shards are held in memory, and the maintenance thread writes them later.
+  // As at start-up: the folders are walked, the shards are held in memory, and the maintenance
+  // thread writes them later.
   const auto built = warm_up_local_index(open_shard_store(vault, SearchScope::Markdown), root, ShardWriting::Held);
   const double build_ms = ms_since(start);
   start = Clock::now();

@@ -1,6 +1,7 @@
 #include "path_guard/file_listing.h"
 
 #include <algorithm>
+#include <chrono>
 #include <climits>
 #include <filesystem>
 #include <memory>
@@ -56,7 +57,41 @@ struct Walk {
   bool with_metadata = true;
   std::vector<std::size_t> metadata_later;  // entries whose size and time are still to be read
   StampMemo stamp_memo;
+  ListingBasis* basis = nullptr;  // filled when asked for
+  FileTime recent;                // a folder changed at or after this time leaves the basis unusable
 };
+
+// A later change of a folder may carry the same change time as an earlier one when both fall in
+// one tick of the file system's clock; a folder whose change time is older than this margin at the
+// start of the listing has had its last change within that tick already.
+constexpr std::int64_t kSettledSeconds = 2;
+
+FileTime settled_before_now() {
+  using std::chrono::duration_cast;
+  const auto now = duration_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now().time_since_epoch());
+  const auto seconds = duration_cast<std::chrono::seconds>(now);
+  return {seconds.count() - kSettledSeconds, static_cast<std::uint32_t>((now - seconds).count())};
+}
+
+bool not_before(const FileTime& time, const FileTime& bound) {
+  return time.seconds != bound.seconds ? time.seconds > bound.seconds : time.nanoseconds >= bound.nanoseconds;
+}
+
+// Records the open folder `folder`, named `relative` below the root, in the basis being filled.
+void note_folder(Walk& walk, int folder, std::string_view relative) {
+  if (walk.basis == nullptr || !walk.basis->reusable) return;
+  const auto info = open_file_info(folder);
+  if (!info || not_before(info->changed, walk.recent)) {
+    walk.basis->reusable = false;
+    return;
+  }
+  walk.basis->folders.push_back({std::string(relative), info->device, info->inode, info->changed});
+}
+
+// The listing met something a folder's change time does not follow.
+void basis_unusable(Walk& walk) {
+  if (walk.basis != nullptr) walk.basis->reusable = false;
+}
 
 enum class EntryKind { Unreadable, Folder, Link, File };
 
@@ -147,7 +182,12 @@ void visit_file(Walk& walk, int folder, std::size_t prefix, const char* raw_name
 // folder that cannot be opened or read adds nothing more.
 void walk_tree(Walk& walk, int root) {
   std::vector<OpenFolder> folders;
-  if (FolderStream stream = open_folder(root, ".", LinkMode::Follow)) folders.push_back({std::move(stream), 0});
+  if (FolderStream stream = open_folder(root, ".", LinkMode::Follow)) {
+    note_folder(walk, folder_descriptor(stream), ".");
+    folders.push_back({std::move(stream), 0});
+  } else {
+    basis_unusable(walk);
+  }
   while (!folders.empty()) {
     const FolderStream& stream = folders.back().stream;
     const std::size_t prefix = folders.back().prefix_length;
@@ -162,15 +202,22 @@ void walk_tree(Walk& walk, int root) {
     switch (entry_kind(folder, *item)) {
       case EntryKind::Folder:
         // Not through a link: a folder swapped for a link after it was listed is not entered either.
+        walk.relative.resize(prefix);
+        walk.relative.append(item->d_name);
         if (FolderStream inner = open_folder(folder, item->d_name, LinkMode::NoFollow)) {
-          walk.relative.resize(prefix);
-          walk.relative.append(item->d_name).push_back('/');
+          note_folder(walk, folder_descriptor(inner), walk.relative);
+          walk.relative.push_back('/');
           folders.push_back({std::move(inner), walk.relative.size()});
+        } else {
+          basis_unusable(walk);
         }
         break;
       case EntryKind::File: visit_file(walk, folder, prefix, item->d_name, false); break;
-      case EntryKind::Link: visit_file(walk, folder, prefix, item->d_name, true); break;
-      case EntryKind::Unreadable: break;
+      case EntryKind::Link:
+        basis_unusable(walk);
+        visit_file(walk, folder, prefix, item->d_name, true);
+        break;
+      case EntryKind::Unreadable: basis_unusable(walk); break;
     }
   }
 }
@@ -203,7 +250,8 @@ void apply_order(std::vector<FileEntry>& entries, std::vector<std::size_t>& orde
 }
 
 Result<FileListing> list_wanted_files(std::string_view root, const std::optional<std::vector<std::string>>& ignore,
-                                      std::optional<std::uint64_t> limit, WantedFiles wanted, ListedDetails details) {
+                                      std::optional<std::uint64_t> limit, WantedFiles wanted, ListedDetails details,
+                                      ListingBasis* basis = nullptr) {
   auto resolved = ensure_path_allowed(root, PathAccess::ListDirectory);
   if (!resolved) return fail(resolved.error());
   std::error_code error;
@@ -224,6 +272,11 @@ Result<FileListing> list_wanted_files(std::string_view root, const std::optional
   walk.listing.entries.reserve(std::min(walk.limit, kDefaultListLimit));
   walk.wanted = wanted;
   walk.with_metadata = details == ListedDetails::NamesAndMetadata;
+  if (basis != nullptr) {
+    *basis = {*resolved, {}, !walk.with_metadata};
+    walk.basis = basis;
+    walk.recent = settled_before_now();
+  }
   // A root that cannot be opened lists nothing, like any folder that cannot be read. The order is
   // worked out while the metadata is read: the sort looks only at the paths.
   std::vector<std::size_t> order;
@@ -240,8 +293,22 @@ Result<FileListing> list_wanted_files(std::string_view root, const std::optional
 
 Result<FileListing> list_files_under(std::string_view root, const std::optional<std::vector<std::string>>& ignore,
                                      std::optional<std::uint64_t> limit, ExtensionList extensions,
-                                     ListedDetails details) {
-  return list_wanted_files(root, ignore, limit, {extensions, false}, details);
+                                     ListedDetails details, ListingBasis* basis) {
+  return list_wanted_files(root, ignore, limit, {extensions, false}, details, basis);
+}
+
+bool listing_basis_holds(std::string_view root, const ListingBasis& basis) {
+  if (!basis.reusable) return false;
+  const auto resolved = ensure_path_allowed(root, PathAccess::ListDirectory);
+  if (!resolved || *resolved != basis.resolved_root) return false;
+  const FolderStream root_folder = open_folder(kWorkingFolder, resolved->c_str(), LinkMode::Follow);
+  if (!root_folder) return false;
+  // Looked up as the walk entered them: no link followed below the root.
+  return std::all_of(basis.folders.begin(), basis.folders.end(), [&](const ListedFolder& folder) {
+    const auto info = file_info_at(folder_descriptor(root_folder), folder.relative_path.c_str(), LinkMode::NoFollow);
+    return info && info->kind == FileKind::Folder && info->device == folder.device && info->inode == folder.inode &&
+           info->changed == folder.changed;
+  });
 }
 
 Result<FileListing> list_every_file_under(std::string_view root, const std::optional<std::vector<std::string>>& ignore,

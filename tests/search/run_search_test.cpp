@@ -2,8 +2,11 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <memory>
 #include <thread>
 
+#include "search/service/offline_root.h"
 #include "search/shard/index_registry.h"
 #include "search/shard/local_update.h"
 #include "search/shard/shard_store.h"
@@ -143,6 +146,55 @@ TEST_F(RunSearch, EditsShowInTheNextSearch) {
   EXPECT_EQ(hit_paths(search_ok(query("apple"))), std::vector<std::string>{"c.md"});
   EXPECT_EQ(hit_paths(search_ok(query("cherry"))), std::vector<std::string>{"a.md"});
   EXPECT_TRUE(search_ok(query("banana"))["hits"].empty());
+}
+
+// A search answers from the kept listing while its folders are unchanged; each kind of change to
+// the names, at the top or deep down, shows in the next search. Each change is made to a tree of
+// its own whose listing was kept.
+TEST_F(RunSearch, AKeptListingShowsCreatedRenamedAndDeletedNotes) {
+  struct Change {
+    std::string what;
+    std::function<void(const std::filesystem::path&)> make;
+    std::vector<std::string> listed;
+  };
+  namespace fs = std::filesystem;
+  const Change changes[] = {
+      {"created deep down", [](const fs::path& r) { std::ofstream(r / "deep/er/gamma.md") << "x\n"; },
+       {"deep/er/beta.md", "deep/er/gamma.md", "notes/alpha.md", "top.md"}},
+      {"renamed", [](const fs::path& r) { fs::rename(r / "notes/alpha.md", r / "notes/omega.md"); },
+       {"deep/er/beta.md", "notes/omega.md", "top.md"}},
+      {"moved to another folder", [](const fs::path& r) { fs::rename(r / "top.md", r / "deep/top.md"); },
+       {"deep/er/beta.md", "deep/top.md", "notes/alpha.md"}},
+      {"deleted deep down", [](const fs::path& r) { fs::remove(r / "deep/er/beta.md"); },
+       {"notes/alpha.md", "top.md"}},
+      {"folder created",
+       [](const fs::path& r) {
+         fs::create_directory(r / "new");
+         std::ofstream(r / "new/d.md") << "x\n";
+       },
+       {"deep/er/beta.md", "new/d.md", "notes/alpha.md", "top.md"}},
+      {"folder deleted", [](const fs::path& r) { fs::remove_all(r / "deep"); }, {"notes/alpha.md", "top.md"}},
+  };
+  std::vector<std::unique_ptr<brenlo::testing::TempDir>> trees;
+  for (std::size_t i = 0; i < std::size(changes); ++i) {
+    auto& tree = *trees.emplace_back(std::make_unique<brenlo::testing::TempDir>());
+    for (const char* note : {"top.md", "notes/alpha.md", "deep/er/beta.md"}) tree.write(note, "x\n");
+  }
+  // A folder changed within the last two seconds may change again with the same time stamp, so a
+  // listing taken that soon is not kept.
+  std::this_thread::sleep_for(std::chrono::milliseconds(2100));
+  const auto names = [&] { return hit_paths(search_ok(query("md", {{"field", "file"}}))); };
+  for (std::size_t i = 0; i < std::size(changes); ++i) {
+    const fs::path& tree = trees[i]->path();
+    configure_root(tree.string());
+    EXPECT_EQ(names(), (std::vector<std::string>{"deep/er/beta.md", "notes/alpha.md", "top.md"}));
+    const OfflineRoot root{tree.string(), {}};
+    const auto kept = collect_scope_files(root, SearchScope::Markdown);
+    ASSERT_TRUE(kept.has_value());
+    EXPECT_EQ(collect_scope_files(root, SearchScope::Markdown).value(), *kept) << "an unchanged tree is walked";
+    changes[i].make(tree);
+    EXPECT_EQ(names(), changes[i].listed) << changes[i].what;
+  }
 }
 
 TEST_F(RunSearch, ManyStaleFilesAreFoundAndLeftToTheMaintenance) {

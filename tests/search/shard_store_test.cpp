@@ -190,7 +190,7 @@ TEST(ShardStore, AShardOverItsLimitIsNotWritten) {
   ShardFile copy = shard;
   ASSERT_EQ(save_shard(store, std::move(copy)), ShardSaveResult::Saved);
   const std::string before = read_all(shard_file_path(store, 1));
-  shard.files.at("a").text += "!";
+  shard.files.at("a").text = std::string(shard.files.at("a").text) + "!";
   EXPECT_EQ(save_shard(store, std::move(shard)), ShardSaveResult::TooLarge);
   EXPECT_FALSE(shard.files.empty());  // left to the caller
   EXPECT_EQ(read_all(shard_file_path(store, 1)), before);

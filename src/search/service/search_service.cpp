@@ -29,9 +29,11 @@ Result<SearchTarget> resolve_search_target() {
   return target;
 }
 
-Result<std::vector<IndexFileRecord>> list_scope_files(SearchTarget& target, SearchScope scope) {
-  if (target.online) return list_remote_files_blocking(*target.online, scope);
-  return collect_scope_files(*target.offline, scope);
+Result<ListedRecords> list_scope_files(SearchTarget& target, SearchScope scope) {
+  if (!target.online) return collect_scope_files(*target.offline, scope);
+  auto records = list_remote_files_blocking(*target.online, scope);
+  if (!records) return fail(records.error());
+  return std::make_shared<const std::vector<IndexFileRecord>>(std::move(*records));
 }
 
 Result<RouteOutput> run_route(const RouteInput& input) {
@@ -67,7 +69,7 @@ Result<SearchResult> run_search_blocking(const SearchQuery& query) {
   options.max_per_file = normalized->max_per_file;
   options.case_sensitive = normalized->case_sensitive;
   const RouteInput input{target->offline ? &*target->offline : nullptr, target->online.get(), query.scope,
-                         *normalized, *records, matcher, options};
+                         *normalized, **records, matcher, options};
   auto output = run_route(input);
   if (!output) return fail(output.error());
 

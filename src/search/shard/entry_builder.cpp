@@ -38,11 +38,13 @@ ShardEntry build_indexed_entry(const IndexFileRecord& record, std::string text, 
     entry.text = std::move(text);
   } else {
     const std::vector<std::string_view> lines = split_lines(text);
-    entry.text.reserve(text.size());
+    std::string joined;
+    joined.reserve(text.size());
     for (std::size_t i = 0; i < lines.size(); ++i) {
-      if (i > 0) entry.text += '\n';
-      entry.text.append(lines[i]);
+      if (i > 0) joined += '\n';
+      joined.append(lines[i]);
     }
+    entry.text = std::move(joined);
     entry.line_count = lines.size();
   }
   entry.folds_as_ascii = folds_as_ascii(entry.text);

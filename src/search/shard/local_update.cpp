@@ -8,7 +8,6 @@
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
-#include <map>
 #include <memory>
 #include <mutex>
 #include <system_error>
@@ -30,8 +29,6 @@ std::uint64_t elapsed_ms_since(Clock::time_point start) {
   return static_cast<std::uint64_t>(
       std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count());
 }
-
-using StoreKey = std::pair<std::string, SearchScope>;
 
 // Bytes a shard needs beside its entries: the top-level keys and the root.
 std::size_t shard_overhead(const ShardStore& store) { return 128 + 2 * store.root.size(); }
@@ -549,41 +546,10 @@ void write_held_shards() {
   if (written) ::malloc_trim(0);
 }
 
-namespace {
-
-struct CachedListing {
-  Clock::time_point taken;
-  std::shared_ptr<const std::vector<IndexFileRecord>> records;
-};
-
-std::mutex listing_cache_mutex;
-std::map<StoreKey, CachedListing>& listing_cache() {
-  static auto* cache = new std::map<StoreKey, CachedListing>();
-  return *cache;
-}
-
-constexpr auto kListingReuse = std::chrono::milliseconds(1500);
-
-}  // namespace
-
 Result<IndexUpdateReport> warm_up_local_index(const ShardStore& store, const OfflineRoot& root, ShardWriting writing) {
-  const StoreKey key{store.root, store.scope};
-  std::shared_ptr<const std::vector<IndexFileRecord>> records;
-  {
-    std::lock_guard lock(listing_cache_mutex);
-    const auto found = listing_cache().find(key);
-    if (found != listing_cache().end() && Clock::now() - found->second.taken < kListingReuse) {
-      records = found->second.records;
-    }
-  }
-  if (!records) {
-    auto listed = collect_scope_files(root, store.scope);
-    if (!listed) return fail(listed.error());
-    records = std::make_shared<const std::vector<IndexFileRecord>>(std::move(*listed));
-    std::lock_guard lock(listing_cache_mutex);
-    listing_cache()[key] = {Clock::now(), records};
-  }
-  return *update_local_shards(store, *records, UpdateWait::Wait, nullptr, writing);
+  const auto records = collect_scope_files(root, store.scope);
+  if (!records) return fail(records.error());
+  return *update_local_shards(store, **records, UpdateWait::Wait, nullptr, writing);
 }
 
 Result<void> clear_shard_store(const ShardStore& store) {
@@ -591,8 +557,7 @@ Result<void> clear_shard_store(const ShardStore& store) {
   std::filesystem::remove_all(store.shard_dir, error);
   if (error) return fail(internal_error("清空索引失败：" + error.message()));
   shard_cache_evict_store(store.root, store.scope);
-  std::lock_guard lock(listing_cache_mutex);
-  listing_cache().erase({store.root, store.scope});
+  forget_scope_files(store.root, store.scope);
   return {};
 }
 

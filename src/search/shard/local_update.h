@@ -105,7 +105,8 @@ std::optional<IndexUpdateReport> update_local_shards(const ShardStore& store,
 // write fails stays held). The maintenance thread calls it on every pass.
 void write_held_shards();
 
-// Lists the root's files for the store's scope (reusing a listing younger than 1.5 s) and updates
+// Lists the root's files for the store's scope (collect_scope_files: a listing whose folders are
+// unchanged is not walked again) and updates
 // the store with them. Fails only with the listing's error. A caller that holds the changed shards
 // (a build at start-up, which then answers searches without waiting for 64 files to be flushed)
 // needs the maintenance thread running to write them.

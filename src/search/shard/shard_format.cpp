@@ -298,15 +298,16 @@ bool read_lines(JsonCursor& in, ShardEntry& entry) {
   entry.line_count = spans.size();
   const auto by_line = [](const LineSpan& a, const LineSpan& b) { return a.line < b.line; };
   if (std::is_sorted(spans.begin(), spans.end(), by_line)) {
-    entry.text.assign(joined);
+    entry.text = std::string(joined);
   } else {
     std::stable_sort(spans.begin(), spans.end(), by_line);
-    entry.text.clear();
-    entry.text.reserve(joined.size());
+    std::string ordered;
+    ordered.reserve(joined.size());
     for (std::size_t i = 0; i < spans.size(); ++i) {
-      if (i > 0) entry.text += '\n';
-      entry.text.append(joined, spans[i].offset, spans[i].length);
+      if (i > 0) ordered += '\n';
+      ordered.append(joined, spans[i].offset, spans[i].length);
     }
+    entry.text = std::move(ordered);
   }
   // A thread keeps a buffer of ordinary size; one grown by a huge note is given back.
   if (joined.capacity() > kKeptJoinBufferBytes) std::string().swap(joined);

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -38,6 +39,25 @@ struct HeadingRecord {
   std::vector<std::string> chain;   // enclosing headings, outermost first, ending with this one
 };
 
+// An entry's text, immutable and shared by every copy of the entry: a shard copied to change one
+// note's entry keeps the other notes' texts where they are, rather than copying megabytes into
+// fresh memory for every edit.
+class SharedText {
+ public:
+  SharedText() = default;
+  SharedText(std::string text) : text_(std::make_shared<const std::string>(std::move(text))) {}  // NOLINT
+
+  operator std::string_view() const { return text_ ? std::string_view(*text_) : std::string_view(); }  // NOLINT
+  std::size_t size() const { return text_ ? text_->size() : 0; }
+  bool empty() const { return size() == 0; }
+  std::size_t find(char c, std::size_t start = 0) const { return std::string_view(*this).find(c, start); }
+
+  friend bool operator==(const SharedText& a, std::string_view b) { return std::string_view(a) == b; }
+
+ private:
+  std::shared_ptr<const std::string> text_;
+};
+
 // One indexed (or skipped) file. The file's lines are kept joined: `text` holds the texts of the
 // `line_count` lines in line order with "\n" between them (so "" with line_count 1 is one empty
 // line), which is exactly the text the matcher searches. The file's "headings" are derived from
@@ -54,7 +74,7 @@ struct ShardEntry {
   SkipKind placeholder = SkipKind::SizeLimit;
   std::uint64_t attempted_at = 0;  // seconds since 1970
   std::string reason;
-  std::string text;
+  SharedText text;
   std::uint64_t line_count = 0;
   bool folds_as_ascii = true;  // derived from `text` when built or read; not stored
 };
