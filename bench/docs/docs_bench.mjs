@@ -3,6 +3,7 @@
 // on a 1 MB note (20,000 lines) and on a 10 KB note of the same kind. Each figure is the median
 // of several runs. Each keystroke is also timed in the bare editor on the same text (see
 // bare_editors.mjs), the least the engine takes for it: what the page adds is the difference.
+// Each keystroke figure is followed by its parts (see KEY_SCRIPT), to show where the time goes.
 // The last line is the worst of the three figures with a goal over its goal:
 // open in the source view (1 s), a keystroke in the source editor (16 ms) and in the WYSIWYG
 // editor (50 ms), all on the 1 MB note; below 1 meets every goal.
@@ -50,24 +51,31 @@ const OPEN_SCRIPT = `
   requestAnimationFrame(poll);`;
 
 // In the page: one character typed into the focused editor, until the next frame begins (the
-// editor and the page have done their work for the key by then).
+// editor and the page have done their work for the key by then). Each key is also split in three:
+// the engine's own editing (inserting the character, with the layout it needs), the editor taking
+// the change (its mutation observer and everything the change sets off, in the microtasks right
+// after), and the rest until the next frame (work put off to it, and the wait for it).
 const KEY_SCRIPT = `
   const [selector, count, done] = arguments;
   const editor = document.querySelector(selector);
   editor.focus();
-  const times = [];
+  const keys = [];
   const frame = () => new Promise((resolve) => requestAnimationFrame(() => resolve()));
   (async () => {
     await frame();
     for (let i = 0; i < count; i++) {
       const started = performance.now();
       document.execCommand("insertText", false, "x");
+      const edited = performance.now();
+      await Promise.resolve();
+      const taken = performance.now();
       await frame();
-      times.push(performance.now() - started);
+      const ended = performance.now();
+      keys.push({ total: ended - started, engine: edited - started, editor: taken - edited, frame: ended - taken });
       // Work the page defers past the key (a deferred render) must not land in the next figure.
       await new Promise((resolve) => setTimeout(resolve, 50));
     }
-    done(times);
+    done(keys);
   })();`;
 
 const here = dirname(fileURLToPath(import.meta.url));
@@ -88,6 +96,13 @@ async function bareEditorsScript() {
 }
 
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
+
+const KEY_PARTS = ["engine", "editor", "frame"];
+
+const partsText = (medians) => `${KEY_PARTS.map((name) => medians[name].toFixed(1)).join(" / ")} ms`;
+
+/** The median of each measure over the keys timed by KEY_SCRIPT. */
+const keyMedians = (keys) => Object.fromEntries(["total", ...KEY_PARTS].map((name) => [name, median(keys.map((key) => key[name]))]));
 
 async function setView(app, view) {
   await app.session.execute(`document.querySelector('[data-mode="' + arguments[0] + '"]').click()`, view);
@@ -115,17 +130,17 @@ const DISCARD_SCRIPT = `
 
 async function keystrokeTime(app, note, view) {
   await app.session.executeAsync(OPEN_SCRIPT, route(note), note.title, view);
-  const times = await app.session.executeAsync(KEY_SCRIPT, view === "source" ? ".cm-content" : ".wysiwyg-surface", KEYSTROKES);
+  const keys = await app.session.executeAsync(KEY_SCRIPT, view === "source" ? ".cm-content" : ".wysiwyg-surface", KEYSTROKES);
   await app.session.executeAsync(DISCARD_SCRIPT, route(notes.other), notes.other.title);
-  return median(times);
+  return keyMedians(keys);
 }
 
 // One keystroke timed as in the page, in a bare editor over the note's text laid over the page.
 async function bareKeystrokeTime(app, note, kind) {
   const selector = await app.session.execute(`return window.bareEditors.mount(arguments[0], arguments[1]);`, kind, readFileSync(note.path, "utf8"));
-  const times = await app.session.executeAsync(KEY_SCRIPT, selector, KEYSTROKES);
+  const keys = await app.session.executeAsync(KEY_SCRIPT, selector, KEYSTROKES);
   await app.session.execute(`window.bareEditors.unmount();`);
-  return median(times);
+  return keyMedians(keys);
 }
 
 const bareScript = await bareEditorsScript();
@@ -137,17 +152,25 @@ try {
   await app.session.executeAsync(OPEN_SCRIPT, route(notes.other), notes.other.title, "wysiwyg");
   await app.session.execute(bareScript);
   const figures = {};
+  // The keystroke figures' parts, by figure name.
+  const breakdowns = {};
+  const addKeyFigure = (name, large, small) => {
+    figures[name] = { large: large.total, small: small.total };
+    breakdowns[name] = { large, small };
+  };
   for (const view of VIEWS) {
     await setView(app, view);
     figures[`open ${view}`] = { large: await openTime(app, notes.large, view), small: await openTime(app, notes.small, view) };
   }
   for (const view of ["source", "wysiwyg"]) {
     await setView(app, view);
-    figures[`keystroke ${view}`] = { large: await keystrokeTime(app, notes.large, view), small: await keystrokeTime(app, notes.small, view) };
-    figures[`  bare ${view}`] = { large: await bareKeystrokeTime(app, notes.large, view), small: await bareKeystrokeTime(app, notes.small, view) };
+    addKeyFigure(`keystroke ${view}`, await keystrokeTime(app, notes.large, view), await keystrokeTime(app, notes.small, view));
+    addKeyFigure(`  bare ${view}`, await bareKeystrokeTime(app, notes.large, view), await bareKeystrokeTime(app, notes.small, view));
   }
   for (const [name, { large, small }] of Object.entries(figures)) {
     console.log(`${name.padEnd(18)} 1 MB ${large.toFixed(1).padStart(8)} ms   10 KB ${small.toFixed(1).padStart(7)} ms   ratio ${(large / small).toFixed(2)}`);
+    const parts = breakdowns[name];
+    if (parts) console.log(`    ${KEY_PARTS.join(" / ")}: 1 MB ${partsText(parts.large)}   10 KB ${partsText(parts.small)}`);
   }
   const worst = Math.max(...Object.entries(GOALS).map(([name, goal]) => figures[name].large / goal));
   console.log(`goals: open source <= 1000 ms, keystroke source <= 16 ms, keystroke wysiwyg <= 50 ms (1 MB note); worst figure over its goal:`);
