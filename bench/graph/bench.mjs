@@ -15,7 +15,9 @@
 //                simulation runs, and beside it the pictures drawn per second: the frames in
 //                which the side's canvas was cleared and drawn anew. The page draws only when
 //                the layout has moved (or the view changed), so its two figures can differ; the
-//                library draws on every frame while its simulation runs.
+//                library draws on every frame while its simulation runs. The page's links are
+//                drawn by its link worker on a canvas of their own: their pictures per second
+//                (the link worker's answers, each after a drawing) are printed beside.
 // Each side runs three times, alternating; the medians are printed. Beside them, the frame rate
 // of an empty canvas of the same size (drawn in memory, as the page's is) that is cleared every
 // frame: what the engine and the display manage at all on this machine at this moment, the
@@ -51,13 +53,18 @@ function writeVault(folder) {
 }
 
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
-const rates = ({ frames, drawn }) => `${frames.toFixed(1)} fps (${drawn.toFixed(1)} drawn)`;
-const medianRates = (runs) => rates({ frames: median(runs.map((run) => run.frames)), drawn: median(runs.map((run) => run.drawn)) });
+const rates = ({ frames, drawn, links }) => `${frames.toFixed(1)} fps (${drawn.toFixed(1)} drawn${links ? `, links ${links.toFixed(1)} drawn` : ""})`;
+const medianRates = (runs) => rates(Object.fromEntries(["frames", "drawn", "links"].map((key) => [key, median(runs.map((run) => run[key]))])));
 
 // Animation frames and drawn pictures per second over the window, counted in the page: a picture
-// is a clearing of a visible canvas inside the element of the given selector.
+// is a clearing of a visible canvas inside the element of the given selector; a picture of links
+// is an answer of the page's link worker (see OUR_WORKERS), which it sends after each drawing.
 const FRAME_RATE = `
   const [selector, done] = arguments;
+  let links = 0;
+  const countLinks = () => links++;
+  const workers = (window.__benchWorkers || []).filter((worker) => worker.script.includes('linkWorker'));
+  workers.forEach((worker) => worker.addEventListener('message', countLinks));
   const box = document.querySelector(selector);
   const prototype = CanvasRenderingContext2D.prototype;
   const clearRect = prototype.clearRect;
@@ -72,14 +79,29 @@ const FRAME_RATE = `
     frames++;
     if (now - start < ${FPS_WINDOW_MS}) return requestAnimationFrame(tick);
     prototype.clearRect = clearRect;
+    workers.forEach((worker) => worker.removeEventListener('message', countLinks));
     const seconds = (now - start) / 1000;
-    done({ frames: frames / seconds, drawn: drawn / seconds });
+    done({ frames: frames / seconds, drawn: drawn / seconds, links: links / seconds });
   };
   requestAnimationFrame(tick);`;
+
+// Keeps the workers the page starts from now on in window.__benchWorkers, each with the address
+// of its script, where FRAME_RATE finds them.
+const OUR_WORKERS = `
+  const Base = window.Worker;
+  window.__benchWorkers = [];
+  window.Worker = class extends Base {
+    constructor(...args) {
+      super(...args);
+      this.script = String(args[0]);
+      window.__benchWorkers.push(this);
+    }
+  };`;
 
 async function measureOurs(app) {
   await click(app, "文档", { selector: "nav a" });
   await waitFor(() => app.session.execute("return !document.querySelector('[data-testid=graph-canvas]')"), 15000, "the graph to close");
+  await app.session.execute("if (window.__benchWorkers) window.__benchWorkers.length = 0");
   const elapsed = await app.session.executeAsync(`
     const done = arguments[arguments.length - 1];
     const start = performance.now();
@@ -184,6 +206,7 @@ try {
   const analysis = (await app.invoke("analyze_vault_cached", { root: vault })).value;
   const data = await app.session.execute(LIBRARY_DATA, analysis);
   await app.session.execute(library);
+  await app.session.execute(OUR_WORKERS);
   console.log(`vault: ${analysis.files.length} notes, ${analysis.graph.edges.length} links; drawn: ${data.nodes.length} nodes, ${data.links.length} links`);
 
   const ours = [];

@@ -45,11 +45,12 @@ async function waitForCounts(app, nodes, links) {
 const drawnNodes = (app) =>
   app.session.execute("const e = document.querySelector('[data-testid=graph-canvas]'); return e ? e.dataset.drawnNodes ?? null : null");
 
-// The centre (in viewport pixels) of the pixels drawn in the colour `rgb`, or null.
+// The centre (in viewport pixels) of the pixels drawn in the colour `rgb` on the nodes' canvas (the
+// library's; the links are drawn on a canvas of the layout worker's), or null.
 const colourCentre = (app, rgb) =>
   app.session.execute(
     `const [r, g, b] = arguments[0];
-     const canvas = document.querySelector('[data-testid=graph-canvas] canvas');
+     const canvas = document.querySelector('[data-testid=graph-canvas] .force-graph-container canvas');
      if (!canvas) return null;
      const { data, width, height } = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height);
      let sx = 0, sy = 0, n = 0;

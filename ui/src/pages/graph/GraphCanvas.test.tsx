@@ -3,6 +3,8 @@ import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vite
 import type { GraphData, GraphNode } from "./graphData";
 import { defaultGraphOptions, type GraphAppearance } from "./graphOptions";
 import type { LayoutFrame, LayoutRequest } from "./layoutSimulation";
+import type { LinkFrame, LinkRequest } from "./linkPainter";
+
 
 // jsdom has no canvas: the contexts asked for are recorded, and none is given.
 const contextRequests: unknown[][] = [];
@@ -66,33 +68,40 @@ function chainable(): Record<string, () => unknown> {
 
 vi.mock("force-graph", () => ({ default: FakeGraph }));
 
-/** jsdom has no workers: the layout worker's stand-in keeps what the page sends it. */
-const workers: FakeWorker[] = [];
-class FakeWorker extends EventTarget {
-  requests: LayoutRequest[] = [];
+/** jsdom has no workers: the stand-in of the layout and the link worker keeps what the page sends it. */
+const workers: FakeWorker<LayoutRequest | LinkRequest>[] = [];
+class FakeWorker<Request extends { type: string }> extends EventTarget {
+  requests: Request[] = [];
   terminated = false;
   constructor() {
     super();
-    workers.push(this);
+    workers.push(this as unknown as FakeWorker<LayoutRequest | LinkRequest>);
   }
-  postMessage(request: LayoutRequest) {
+  postMessage(request: Request) {
     this.requests.push(request);
   }
   terminate() {
     this.terminated = true;
   }
-  /** Answers positions as the worker does after a tick. */
-  answer(frame: LayoutFrame) {
+  /** Answers as the worker does: positions after a tick, or the links drawn. */
+  answer(frame: LayoutFrame | LinkFrame) {
     this.dispatchEvent(new MessageEvent("message", { data: frame }));
   }
-  last<Type extends LayoutRequest["type"]>(type: Type) {
-    return this.requests.findLast((request): request is Extract<LayoutRequest, { type: Type }> => request.type === type);
+  last<Type extends Request["type"]>(type: Type) {
+    return this.requests.findLast((request): request is Extract<Request, { type: Type }> => request.type === type);
   }
 }
 
 beforeAll(() => {
   vi.stubGlobal("ResizeObserver", class { observe() {} disconnect() {} });
   vi.stubGlobal("Worker", FakeWorker);
+  // jsdom's canvases cannot be handed to a worker: the stand-in names the canvas it came from.
+  Object.defineProperty(HTMLCanvasElement.prototype, "transferControlToOffscreen", {
+    configurable: true,
+    value(this: HTMLCanvasElement) {
+      return { from: this };
+    },
+  });
 });
 beforeEach(() => {
   contextRequests.length = 0;
@@ -128,7 +137,9 @@ async function mount(
       onZoomChange={handlers.onZoomChange ?? (() => {})}
     />,
   );
-  return { graph: instances[0], worker: workers[0], view };
+  // The page starts the layout worker first, then the link worker.
+  const [worker, linkWorker] = workers as [FakeWorker<LayoutRequest>, FakeWorker<LinkRequest>];
+  return { graph: instances[0], worker, linkWorker, view };
 }
 
 /** A context that records the calls made on it, by name with their arguments. */
@@ -174,17 +185,72 @@ describe("GraphCanvas", () => {
     expect(["link", "charge", "center"].map((name) => graph.forces.get(name))).toEqual([null, null, null]);
   });
 
-  it("hands the layout the shown graph and draws the positions it answers for the current data only", async () => {
+  it("hands the layout's positions to the link worker, and draws the nodes where the links were drawn, for the current data only", async () => {
     const data: GraphData = { ...nodesOf(3), links: [{ source: "n2.md", target: "n0.md", kind: "wiki", weight: 1 }] };
-    const { graph, worker } = await mount(data);
+    const { graph, worker, linkWorker } = await mount(data);
     const request = worker.last("data");
+    const generation = request?.generation ?? 0;
     expect(Array.from(request?.links ?? [])).toEqual([2, 0]);
 
-    worker.answer({ generation: (request?.generation ?? 0) - 1, positions: Float32Array.of(9, 9, 9, 9, 9, 9) });
+    worker.answer({ generation: generation - 1, positions: Float32Array.of(9, 9, 9, 9, 9, 9) });
+    expect(linkWorker.last("positions")).toBeUndefined();
+    worker.answer({ generation, positions: Float32Array.of(1, 2, 3, 4, 5, 6) });
+    expect(Array.from(linkWorker.last("positions")?.positions ?? [])).toEqual([1, 2, 3, 4, 5, 6]);
     expect(data.nodes[0].x).toBe(0);
-    worker.answer({ generation: request?.generation ?? 0, positions: Float32Array.of(1, 2, 3, 4, 5, 6) });
+
+    const redraws = graph.redraws;
+    linkWorker.answer({ generation: generation - 1, positions: Float32Array.of(9, 9, 9, 9, 9, 9) });
+    expect(data.nodes[0].x).toBe(0);
+    linkWorker.answer({ generation, positions: Float32Array.of(1, 2, 3, 4, 5, 6) });
     expect(data.nodes.map((node) => [node.x, node.y])).toEqual([[1, 2], [3, 4], [5, 6]]);
-    expect(graph.redraws).toBe(1);
+    expect(graph.redraws).toBe(redraws + 1);
+  });
+
+  it("hands the layout worker the canvas beneath the library's, the view, and each link's style", async () => {
+    const data: GraphData = {
+      ...nodesOf(3),
+      links: [
+        { source: "n0.md", target: "n1.md", kind: "wiki", weight: 1 },
+        { source: "n1.md", target: "n2.md", kind: "tag", weight: 0.6 },
+      ],
+    };
+    const { graph, linkWorker, view } = await mount(data, {}, { linkWidthScale: 2 });
+    const container = view.getByTestId("graph-canvas");
+    expect(linkWorker.last("canvas")?.canvas).toEqual({ from: container.firstElementChild });
+    expect(Array.from(linkWorker.last("data")?.ends ?? [])).toEqual([0, 1, 1, 2]);
+
+    graph.config.set("width", 100).set("height", 80);
+    graph.call("onRenderFramePre", null, 1);
+    expect(linkWorker.last("view")?.view).toEqual({ left: -50, top: -50, zoom: 1, width: 100, height: 80, pixelRatio: window.devicePixelRatio });
+    const views = linkWorker.requests.length;
+    graph.call("onRenderFramePre", null, 1);
+    expect(linkWorker.requests).toHaveLength(views);
+
+    const styleOf = () => {
+      const style = linkWorker.last("style")?.style;
+      return style && { colors: Array.from(style.colorOf, (index) => style.colors[index]), widths: Array.from(style.widths) };
+    };
+    expect(styleOf()).toEqual({ colors: ["rgba(148,163,184,0.45)", "rgba(244,114,182,0.45)"], widths: [2, expect.closeTo(1.2)] });
+    // Hovering n0 highlights n0 and n1: the link between them keeps its colour, the other fades.
+    act(() => graph.call("onNodeHover", data.nodes[0]));
+    expect(styleOf()?.colors).toEqual(["rgba(148,163,184,0.45)", "rgba(148,163,184,0.08)"]);
+  });
+
+  it("marks the container only once a frame has drawn every node and the link worker the links", async () => {
+    const data = nodesOf(2);
+    const { graph, linkWorker, view } = await mount(data);
+    const container = view.getByTestId("graph-canvas");
+    const frame = () => {
+      graph.call("onRenderFramePre", null, 1);
+      data.nodes.forEach((node) => graph.call("nodeCanvasObject", node, recordingContext().context, 1));
+      graph.call("onRenderFramePost");
+    };
+    const generation = linkWorker.last("data")?.generation ?? 0;
+    frame();
+    expect(container.dataset.drawnNodes).toBeUndefined();
+    linkWorker.answer({ generation, positions: Float32Array.of(1, 2, 3, 4) });
+    frame();
+    expect(container.dataset.drawnNodes).toBe("2");
   });
 
   it("holds a dragged node in the layout and lets it go on release", async () => {
@@ -234,7 +300,9 @@ describe("GraphCanvas", () => {
     instances.length = 0;
 
     const { graph: plain } = await mount(data);
-    expect(plain.config.get("linkCanvasObject")).toBeUndefined();
+    const { calls, context: recording } = recordingContext();
+    plain.call("linkCanvasObject", { source, target, kind: "wiki", weight: 1 }, recording);
+    expect(calls).toEqual([]);
   });
 
   it("makes the library's canvases in memory, and leaves other canvases as they were", async () => {
@@ -245,9 +313,10 @@ describe("GraphCanvas", () => {
   });
 
   it("leaves what lies outside the window out of the frame and the hit test", async () => {
-    // Without labels (over 200 nodes) a node is drawn only where it can be seen.
+    // Without labels (over 200 nodes) a node is drawn only where it can be seen; with arrows
+    // shown, the library paints a link where it crosses the window.
     const data = nodesOf(201);
-    const { graph } = await mount(data);
+    const { graph } = await mount(data, {}, { arrows: true });
     graph.config.set("width", 100).set("height", 100);
     graph.call("onRenderFramePre", null, 1);
     const inside = { ...data.nodes[0], x: 10, y: -20 };
@@ -264,6 +333,18 @@ describe("GraphCanvas", () => {
     const visible = (source: GraphNode, target: GraphNode) => graph.call("linkVisibility", { source, target, kind: "wiki", weight: 1 });
     expect(visible(inside, outside)).toBe(true);
     expect(visible(outside, { ...outside, y: 300 })).toBe(false);
+  });
+
+  it.each([
+    [false, 1, false],
+    [true, 1, true],
+    [false, 1.2, true],
+  ])("with arrows %s at zoom %f leaves a labelled link in the window to the library: %s", async (arrows, zoom, visible) => {
+    const data = nodesOf(2);
+    const { graph } = await mount(data, {}, { arrows });
+    act(() => graph.call("onZoom", { k: zoom }));
+    const link = { source: { ...data.nodes[0], x: 0, y: 0 }, target: { ...data.nodes[1], x: 10, y: 0 }, label: "beta", kind: "wiki", weight: 1 };
+    expect(graph.call("linkVisibility", link)).toBe(visible);
   });
 
   it("gives a link a hover area only where it has a tooltip", async () => {
@@ -293,6 +374,6 @@ describe("GraphCanvas", () => {
     expect(onSelect).toHaveBeenCalledWith(data.nodes[0]);
     view.unmount();
     expect(graph.destroyed).toBe(true);
-    expect(workers[0].terminated).toBe(true);
+    expect(workers.map((worker) => worker.terminated)).toEqual([true, true]);
   });
 });

@@ -1,6 +1,7 @@
 // The force-directed canvas: one force-graph instance per mount, fed the shown data and the page's
-// own drawing, and a layout worker that runs the simulation with the page's forces. The library's
-// own simulation is left empty: the library only draws, zooms and reports the pointer. Accessors
+// own drawing, a layout worker that runs the simulation with the page's forces, and a link worker
+// that draws the links on a canvas beneath the library's. The library's own simulation is left
+// empty: the library only draws the nodes (and arrows), zooms and reports the pointer. Accessors
 // read the latest props through a ref, so option changes redraw without rebuilding the instance.
 import { useEffect, useRef } from "react";
 import ForceGraph, { type CanvasCustomRenderFn } from "force-graph";
@@ -8,10 +9,11 @@ import { useThemeStore } from "../../stores/themeStore";
 import type { GraphData, GraphNode } from "./graphData";
 import { drawArrow, drawNode, linkHasTooltip, linkTooltip, nodeTooltip } from "./graphDrawing";
 import type { GraphAppearance, GraphForces } from "./graphOptions";
-import { graphPalette, linkColor, nodeColor } from "./graphPalette";
+import { graphPalette, linkColor, nodeColor, type GraphPalette } from "./graphPalette";
 import { nodeRadius, showsLabels, usesCollision, type SimulationNode } from "./forces";
 import { joinLinks, LayoutClient, type JoinedLink } from "./layoutClient";
-import { boxBetween, circleInBox, EVERYWHERE, segmentInBox, type Box } from "./viewport";
+import type { LinkStyle, LinkView } from "./linkPainter";
+import { boxBetween, circleInBox, EVERYWHERE, segmentInBox, VIEW_MARGIN_PX, type Box } from "./viewport";
 
 export interface GraphCanvasProps {
   data: GraphData;
@@ -27,8 +29,6 @@ type Graph = ForceGraph<SimulationNode, CanvasLink>;
 const hasPosition = (end: SimulationNode) => Number.isFinite(end.x) && Number.isFinite(end.y);
 const positionOf = (node: SimulationNode) => ({ x: node.x ?? 0, y: node.y ?? 0 });
 
-/** Screen pixels around the window within which links are still drawn (wide links, arrows). */
-const VIEW_MARGIN_PX = 8;
 /** Screen pixels added to a link's width for its hover area. */
 const LINK_HOVER_PX = 4;
 
@@ -56,6 +56,26 @@ function createGraph(container: HTMLElement): Graph {
     prototype.getContext = getContext;
   }
 }
+
+/** Each link's colour (faded outside a non-empty highlight set) and width, for the link worker. */
+export function linkStyleOf(links: CanvasLink[], palette: GraphPalette, highlight: Set<GraphNode>, linkWidthScale: number): LinkStyle {
+  const colors: string[] = [];
+  const indexOf = new Map<string, number>();
+  const colorOf = Uint8Array.from(links, (link) => {
+    const inSet = highlight.has(link.source) && highlight.has(link.target);
+    const color = highlight.size > 0 && !inSet ? palette.linkFaded : linkColor(palette, link.kind);
+    let index = indexOf.get(color);
+    if (index === undefined) indexOf.set(color, (index = colors.push(color) - 1));
+    return index;
+  });
+  return { colors, colorOf, widths: Float32Array.from(links, (link) => link.weight * linkWidthScale) };
+}
+
+const sameView = (a: LinkView | null, b: LinkView) =>
+  !!a && a.left === b.left && a.top === b.top && a.zoom === b.zoom && a.width === b.width && a.height === b.height && a.pixelRatio === b.pixelRatio;
+
+/** Nothing: the link painter of the library while the links need no arrows. */
+const paintNothing = () => {};
 
 /** The hovered node and every node linked to it, in either direction. */
 function neighbourhood(node: GraphNode | null, links: CanvasLink[]): Set<GraphNode> {
@@ -91,11 +111,20 @@ export function GraphCanvas(props: GraphCanvasProps) {
     /** Nodes drawn in the current frame, and the shown data of which a whole frame was drawn. */
     nodesInFrame: 0,
     drawnFor: null as GraphData | null,
+    /** The view the link worker last drew the links for. */
+    linkView: null as LinkView | null,
     redraw: () => {},
+    /** Tells the link worker what the canvas shows at `zoom`, when that has changed. */
+    sendView: (_zoom: number) => {},
     paintArrow: null as CanvasCustomRenderFn<CanvasLink> | null,
   });
   live.current.props = props;
   live.current.palette = graphPalette(theme);
+  /** How the shown links are drawn now. */
+  const currentLinkStyle = useRef(() => {
+    const { links, palette, highlight, props: current } = live.current;
+    return linkStyleOf(links, palette, highlight, current.appearance.linkWidthScale);
+  }).current;
   /** The drawn radius of a node under the current appearance. */
   const radiusOf = useRef((node: GraphNode) => {
     const { nodeSizeBase, nodeSizeScale } = live.current.props.appearance;
@@ -105,14 +134,9 @@ export function GraphCanvas(props: GraphCanvasProps) {
   useEffect(() => {
     const container = containerRef.current;
     if (!container) return;
-    // New positions from the worker: the library is told to draw one more frame.
+    // The links drawn at new positions: the library is told to draw the nodes there.
     const layout = new LayoutClient(() => graph.d3ReheatSimulation());
     layoutRef.current = layout;
-    const colorOfLink = (link: CanvasLink) => {
-      const { palette, highlight } = live.current;
-      const inSet = highlight.has(link.source) && highlight.has(link.target);
-      return highlight.size > 0 && !inSet ? palette.linkFaded : linkColor(palette, link.kind);
-    };
     const graph: Graph = createGraph(container)
       .backgroundColor("rgba(0,0,0,0)")
       .nodeRelSize(4)
@@ -156,11 +180,15 @@ export function GraphCanvas(props: GraphCanvasProps) {
         context.lineWidth = (link.weight * linkWidthScale + LINK_HOVER_PX) / zoom;
         context.stroke();
       })
-      // Links that cross no part of the window are left out of the frame and of the hit test.
-      .linkVisibility((link) => segmentInBox(live.current.view, link.source, link.target))
-      .linkColor(colorOfLink)
-      .linkWidth((link) => link.weight * live.current.props.appearance.linkWidthScale)
-      .linkCanvasObjectMode(() => "after")
+      // The link worker strokes the links; the library only paints their arrows and hit-tests
+      // those with a tooltip, where they cross the window.
+      .linkVisibility((link) => {
+        const { props: current, zoom, view } = live.current;
+        const needed = current.appearance.arrows || linkHasTooltip(link, zoom, current.appearance.labelZoomThreshold);
+        return needed && segmentInBox(view, link.source, link.target);
+      })
+      .linkCanvasObjectMode(() => "replace")
+      .linkCanvasObject(paintNothing)
       .onNodeClick((node) => live.current.props.onSelect(node))
       .onNodeDrag((node) => layout.pin(node, true))
       .onNodeDragEnd((node) => layout.pin(node, false))
@@ -177,15 +205,20 @@ export function GraphCanvas(props: GraphCanvasProps) {
         const corner = graph.screen2GraphCoords(0, 0);
         const opposite = graph.screen2GraphCoords(graph.width(), graph.height());
         live.current.view = boxBetween(corner, opposite, VIEW_MARGIN_PX / zoom);
+        live.current.sendView(zoom);
       })
-      // Marks the container once a frame has drawn every shown node, for whoever waits on the
-      // first picture of new data (the end-to-end tests and the benchmark).
+      // Marks the container once a frame has drawn every shown node and the link worker the links,
+      // for whoever waits on the first picture of new data (the end-to-end tests and the benchmark).
       .onRenderFramePost(() => {
         const shown = live.current.props.data;
-        if (live.current.drawnFor === shown || live.current.nodesInFrame !== shown.nodes.length) return;
+        if (live.current.drawnFor === shown || live.current.nodesInFrame !== shown.nodes.length || !layout.linksDrawn) return;
         live.current.drawnFor = shown;
         container.dataset.drawnNodes = String(shown.nodes.length);
       });
+    const linkCanvas = document.createElement("canvas");
+    linkCanvas.className = "pointer-events-none absolute inset-0 h-full w-full";
+    container.prepend(linkCanvas);
+    layout.attachCanvas(linkCanvas);
     graph.width(container.clientWidth).height(container.clientHeight);
     graph.zoom(1.000001, 0);
     live.current.props.onZoomChange(1);
@@ -201,8 +234,18 @@ export function GraphCanvas(props: GraphCanvasProps) {
         linkColor(live.current.palette, link.kind),
       );
     };
-    // Setting an accessor is how the library is told to draw again once the simulation rests.
-    live.current.redraw = () => graph.linkColor(colorOfLink);
+    live.current.sendView = (zoom) => {
+      const corner = graph.screen2GraphCoords(0, 0);
+      const linkView = { left: corner.x, top: corner.y, zoom, width: graph.width(), height: graph.height(), pixelRatio: window.devicePixelRatio };
+      if (sameView(live.current.linkView, linkView)) return;
+      live.current.linkView = linkView;
+      layout.setView(linkView);
+    };
+    // A tick of the library's empty simulation is how it is told to draw again once the layout rests.
+    live.current.redraw = () => {
+      layout.setLinkStyle(currentLinkStyle());
+      graph.d3ReheatSimulation();
+    };
 
     const resize = new ResizeObserver(() => graph.width(container.clientWidth).height(container.clientHeight));
     resize.observe(container);
@@ -214,7 +257,7 @@ export function GraphCanvas(props: GraphCanvasProps) {
       graph._destructor();
       graphRef.current = null;
     };
-  }, [radiusOf]);
+  }, [radiusOf, currentLinkStyle]);
 
   const { data, forces } = props;
   const { nodeSizeBase, nodeSizeScale } = props.appearance;
@@ -226,8 +269,10 @@ export function GraphCanvas(props: GraphCanvasProps) {
     live.current.highlight = new Set();
     live.current.links = joinLinks(data.nodes, data.links);
     graph.graphData({ nodes: data.nodes, links: live.current.links });
-    layoutRef.current?.setData(data.nodes, live.current.links, collisionRadii(data.nodes, radiusOf), live.current.props.forces);
-  }, [data, radiusOf]);
+    // The worker draws the new links at once, before its first tick: it needs to know the view.
+    live.current.sendView(graph.zoom());
+    layoutRef.current?.setData(data.nodes, live.current.links, collisionRadii(data.nodes, radiusOf), live.current.props.forces, currentLinkStyle());
+  }, [data, radiusOf, currentLinkStyle]);
 
   useEffect(() => {
     layoutRef.current?.setForces(forces);
@@ -239,15 +284,12 @@ export function GraphCanvas(props: GraphCanvasProps) {
 
   const { arrows } = props.appearance;
   useEffect(() => {
-    // The library makes a pass over every link each frame while a link painter is set, so the
-    // arrow painter is set only while arrows are shown.
-    const painter = arrows ? live.current.paintArrow : null;
-    graphRef.current?.linkCanvasObject(painter ?? (undefined as unknown as CanvasCustomRenderFn<CanvasLink>));
+    graphRef.current?.linkCanvasObject((arrows ? live.current.paintArrow : null) ?? paintNothing);
   }, [arrows]);
 
   useEffect(() => {
     live.current.redraw();
-  }, [props.appearance]);
+  }, [props.appearance, theme]);
 
   return <div ref={containerRef} className="absolute inset-0" data-testid="graph-canvas" />;
 }

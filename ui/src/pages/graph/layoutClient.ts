@@ -1,7 +1,10 @@
-// The page's side of the layout worker: hands it the shown graph, passes on option changes and
-// drags, and writes the positions it answers into the shown nodes, which the canvas then draws.
+// The page's side of the layout and link workers: hands the layout the shown graph and passes on
+// option changes and drags; hands the link worker the links' canvas, view and style, and each set
+// of positions the layout answers. Once the link worker has drawn the links at a set of positions,
+// they are written into the shown nodes, which the page's canvas then draws.
 import type { GraphLink, GraphNode } from "./graphData";
 import type { GraphForces } from "./graphOptions";
+import type { LinkFrame, LinkRequest, LinkStyle, LinkView } from "./linkPainter";
 import type { LayoutData, LayoutFrame, LayoutRequest } from "./layoutSimulation";
 
 /** A link whose ends are the node objects themselves, as the canvas draws it. */
@@ -34,29 +37,62 @@ export function layoutDataOf(nodes: GraphNode[], links: JoinedLink<GraphNode>[],
 
 export class LayoutClient {
   private readonly worker = new Worker(new URL("./layoutWorker.ts", import.meta.url), { type: "module" });
+  private readonly linkWorker = new Worker(new URL("./linkWorker.ts", import.meta.url), { type: "module" });
   private nodes: GraphNode[] = [];
   private indexOf = new Map<GraphNode, number>();
   private generation = 0;
+  private drawnGeneration = 0;
 
-  /** `onMoved` is called after new positions have been written into the nodes. */
+  /** `onMoved` is called after the positions the links were drawn at have been written into the nodes. */
   constructor(onMoved: () => void) {
     this.worker.addEventListener("message", (event: MessageEvent<LayoutFrame>) => {
+      if (event.data.generation !== this.generation) return;
+      const { positions } = event.data;
+      this.sendLinks({ type: "positions", generation: this.generation, positions }, [positions.buffer]);
+    });
+    this.linkWorker.addEventListener("message", (event: MessageEvent<LinkFrame>) => {
       if (event.data.generation !== this.generation) return;
       const { positions } = event.data;
       this.nodes.forEach((node, index) => {
         node.x = positions[2 * index];
         node.y = positions[2 * index + 1];
       });
+      this.drawnGeneration = this.generation;
       onMoved();
     });
   }
 
-  /** Starts laying out `nodes` afresh; positions of earlier data that are still on their way are dropped. */
-  setData(nodes: GraphNode[], links: JoinedLink<GraphNode>[], radii: Float32Array | null, forces: GraphForces): void {
+  /**
+   * Starts laying out `nodes` afresh, their links drawn as `style` says (one entry per link);
+   * positions of earlier data that are still on their way are dropped.
+   */
+  setData(nodes: GraphNode[], links: JoinedLink<GraphNode>[], radii: Float32Array | null, forces: GraphForces, style: LinkStyle): void {
     this.nodes = nodes;
     this.indexOf = new Map(nodes.map((node, index) => [node, index]));
     this.generation++;
-    this.send({ type: "data", generation: this.generation, ...layoutDataOf(nodes, links, radii, forces) });
+    const data = layoutDataOf(nodes, links, radii, forces);
+    this.send({ type: "data", generation: this.generation, ...data });
+    this.sendLinks({ type: "data", generation: this.generation, ends: data.links, style, positions: data.positions });
+  }
+
+  /** Whether the links of the current data have been drawn. */
+  get linksDrawn(): boolean {
+    return this.drawnGeneration === this.generation;
+  }
+
+  /** Hands the link worker the canvas to draw on; the canvas can no longer be drawn here. */
+  attachCanvas(canvas: HTMLCanvasElement): void {
+    const offscreen = canvas.transferControlToOffscreen();
+    this.sendLinks({ type: "canvas", canvas: offscreen }, [offscreen]);
+  }
+
+  setView(view: LinkView): void {
+    this.sendLinks({ type: "view", view });
+  }
+
+  /** How the current data's links are drawn from now on: one entry per link given to `setData`. */
+  setLinkStyle(style: LinkStyle): void {
+    this.sendLinks({ type: "style", style });
   }
 
   setForces(forces: GraphForces): void {
@@ -76,9 +112,14 @@ export class LayoutClient {
 
   stop(): void {
     this.worker.terminate();
+    this.linkWorker.terminate();
   }
 
   private send(request: LayoutRequest): void {
     this.worker.postMessage(request);
+  }
+
+  private sendLinks(request: LinkRequest, transfer: Transferable[] = []): void {
+    this.linkWorker.postMessage(request, transfer);
   }
 }

@@ -16,6 +16,9 @@ export interface Positioned {
   y?: number;
 }
 
+/** Screen pixels around the window within which links are still drawn (wide links, arrows). */
+export const VIEW_MARGIN_PX = 8;
+
 /** Everything: the box to use before the canvas has been drawn once. */
 export const EVERYWHERE: Box = { left: -Infinity, top: -Infinity, right: Infinity, bottom: Infinity };
 
@@ -38,13 +41,20 @@ export const circleInBox = (box: Box, center: Point, radius: number): boolean =>
 
 /**
  * Whether the straight segment from `a` to `b` crosses or touches the box. A segment with an end
- * that has no finite position never does; every other segment is in `EVERYWHERE`. Called for
- * every link in every frame, so it allocates nothing.
+ * that has no finite position never does; every other segment is in `EVERYWHERE`.
  */
 export function segmentInBox(box: Box, a: Positioned, b: Positioned): boolean {
   const { x: ax, y: ay } = a;
   const { x: bx, y: by } = b;
   if (ax === undefined || ay === undefined || bx === undefined || by === undefined) return false;
+  return lineInBox(box, ax, ay, bx, by);
+}
+
+/**
+ * `segmentInBox` for the segment from (ax, ay) to (bx, by). Called for every link in every frame,
+ * so it allocates nothing.
+ */
+export function lineInBox(box: Box, ax: number, ay: number, bx: number, by: number): boolean {
   if (!(Number.isFinite(ax) && Number.isFinite(ay) && Number.isFinite(bx) && Number.isFinite(by))) return false;
   if (Math.max(ax, bx) < box.left || Math.min(ax, bx) > box.right) return false;
   if (Math.max(ay, by) < box.top || Math.min(ay, by) > box.bottom) return false;
