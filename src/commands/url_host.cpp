@@ -25,7 +25,7 @@ constexpr const char* kBadIdna = "invalid international domain name";
 constexpr const char* kBadDomainChar = "invalid domain character";
 
 bool is_alpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
+bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
 bool is_forbidden_host_char(char c) {
   static constexpr std::string_view kForbidden{"\0\t\n\r #/:<>?@[\\]^|", 17};
   return kForbidden.find(c) != std::string_view::npos;
@@ -94,7 +94,7 @@ bool ends_in_a_number(std::string_view host) {
     parts.pop_back();
   }
   const std::string_view last = parts.back();
-  if (!last.empty() && std::ranges::all_of(last, is_digit)) return true;
+  if (!last.empty() && std::ranges::all_of(last, is_ascii_digit)) return true;
   return parse_ipv4_number(last).has_value();
 }
 
@@ -131,9 +131,9 @@ bool read_ipv6_v4_tail(std::string_view input, std::size_t& pointer, Ipv6Pieces&
       if (input[pointer] != '.' || numbers_seen >= 4) return false;
       ++pointer;
     }
-    if (pointer >= input.size() || !is_digit(input[pointer])) return false;
+    if (pointer >= input.size() || !is_ascii_digit(input[pointer])) return false;
     int value = -1;
-    while (pointer < input.size() && is_digit(input[pointer])) {
+    while (pointer < input.size() && is_ascii_digit(input[pointer])) {
       const int digit = input[pointer] - '0';
       if (value == 0) return false;  // no leading zeros
       value = value < 0 ? digit : value * 10 + digit;
@@ -280,7 +280,7 @@ HostResult parse_opaque_host(std::string_view input) {
 // ---- authority ----
 
 std::optional<std::string> check_port(std::string_view port) {
-  if (!std::ranges::all_of(port, is_digit)) return kBadPort;
+  if (!std::ranges::all_of(port, is_ascii_digit)) return kBadPort;
   const std::size_t first = port.find_first_not_of('0');
   if (first != std::string_view::npos && (port.size() - first > 5 || std::stoul(std::string(port.substr(first))) > 65535)) {
     return kBadPort;

@@ -20,8 +20,6 @@
 namespace brenlo {
 namespace {
 
-std::error_code last_error() { return {errno, std::generic_category()}; }
-
 constexpr std::string_view kTemporaryMark = ".tmp-";
 
 std::filesystem::path temporary_sibling(const std::filesystem::path& target) {
@@ -51,11 +49,11 @@ bool process_is_running(int pid) { return pid == ::getpid() || ::kill(pid, 0) ==
 // fully written is left for the caller to remove.
 std::error_code write_new_file(const std::filesystem::path& path, std::string_view content, mode_t mode) {
   UniqueFd file(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode));
-  if (!file) return last_error();
+  if (!file) return last_system_error();
   std::error_code error = write_all(file.get(), content);
-  if (!error && ::fsync(file.get()) != 0) error = last_error();
+  if (!error && ::fsync(file.get()) != 0) error = last_system_error();
   // A close can report a write the system had put off: the data is then not known to be on disk.
-  if (::close(file.release()) != 0 && !error) error = last_error();
+  if (::close(file.release()) != 0 && !error) error = last_system_error();
   return error;
 }
 
@@ -105,7 +103,7 @@ std::error_code write_file_atomically(const std::filesystem::path& target, std::
 
   const std::filesystem::path temp = temporary_sibling(target);
   std::error_code error = write_new_file(temp, content, mode);
-  if (!error && ::rename(temp.c_str(), target.c_str()) != 0) error = last_error();
+  if (!error && ::rename(temp.c_str(), target.c_str()) != 0) error = last_system_error();
   if (error) ::unlink(temp.c_str());
   return error;
 }
@@ -124,9 +122,9 @@ std::error_code rename_no_replace(const std::filesystem::path& from, const std::
   if (::syscall(SYS_renameat2, AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
     return {};
   }
-  if (errno != EINVAL && errno != ENOSYS) return last_error();
+  if (errno != EINVAL && errno != ENOSYS) return last_system_error();
   // The file system cannot rename without replacing: a hard link refuses an existing name too.
-  if (::link(from.c_str(), to.c_str()) != 0) return last_error();
+  if (::link(from.c_str(), to.c_str()) != 0) return last_system_error();
   ::unlink(from.c_str());
   return {};
 }

@@ -16,14 +16,14 @@
 #include <utility>
 #include <vector>
 
+#include "platform/file_system.h"
+
 extern char** environ;
 
 namespace brenlo {
 namespace {
 
 std::string system_text(int error) { return std::strerror(error); }
-
-std::error_code last_error() { return {errno, std::generic_category()}; }
 
 // A pipe whose two ends are closed on exec; dup2 in the child clears the flag on the copy.
 struct Pipe {
@@ -193,7 +193,7 @@ std::expected<ChildPipesReady, std::error_code> wait_for_child_pipes(const Child
   const int wait_ms = timeout.count() < 0 ? -1 : static_cast<int>(std::min<std::int64_t>(timeout.count(), longest));
   if (::poll(fds.data(), count, wait_ms) < 0) {
     if (errno == EINTR) return ChildPipesReady{};
-    return std::unexpected(last_error());
+    return std::unexpected(last_system_error());
   }
   ChildPipesReady ready;
   for (nfds_t i = 0; i < count; ++i) {
@@ -210,7 +210,7 @@ std::expected<PipeRead, std::error_code> read_child_pipe(ChildProcess& child, in
     const ssize_t count = ::read(fd, buffer.data(), buffer.size());
     if (count < 0 && errno == EINTR) continue;
     if (count < 0 && errno == EAGAIN) return PipeRead{};
-    if (count < 0) return std::unexpected(last_error());
+    if (count < 0) return std::unexpected(last_system_error());
     if (count > 0) return PipeRead{.bytes = static_cast<std::size_t>(count)};
     fd == child.stdout_fd() ? child.close_stdout() : child.close_stderr();
     return PipeRead{.ended = true};

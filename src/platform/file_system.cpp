@@ -12,8 +12,6 @@ namespace {
 
 std::atomic<std::uint64_t> content_reads{0};
 
-std::error_code last_error() { return {errno, std::generic_category()}; }
-
 FileKind kind_of(mode_t mode) {
   if (S_ISREG(mode)) return FileKind::Regular;
   if (S_ISDIR(mode)) return FileKind::Folder;
@@ -36,16 +34,18 @@ FileInfo info_of(const struct stat& info) {
 }
 
 std::expected<FileInfo, std::error_code> stat_result(int status, const struct stat& info) {
-  if (status != 0) return std::unexpected(last_error());
+  if (status != 0) return std::unexpected(last_system_error());
   return info_of(info);
 }
 
 std::expected<UniqueFd, std::error_code> opened(int fd) {
-  if (fd < 0) return std::unexpected(last_error());
+  if (fd < 0) return std::unexpected(last_system_error());
   return UniqueFd(fd);
 }
 
 }  // namespace
+
+std::error_code last_system_error() { return {errno, std::generic_category()}; }
 
 std::expected<FileInfo, std::error_code> file_info(const std::filesystem::path& path, LinkMode links) {
   struct stat info {};
@@ -70,12 +70,12 @@ bool is_executable_file(const std::filesystem::path& path) {
 }
 
 std::error_code create_folder(const std::filesystem::path& path, unsigned mode) {
-  if (::mkdir(path.c_str(), static_cast<mode_t>(mode)) != 0) return last_error();
+  if (::mkdir(path.c_str(), static_cast<mode_t>(mode)) != 0) return last_system_error();
   return {};
 }
 
 std::error_code remove_file(const std::filesystem::path& path) {
-  if (::unlink(path.c_str()) != 0) return last_error();
+  if (::unlink(path.c_str()) != 0) return last_system_error();
   return {};
 }
 
@@ -96,7 +96,7 @@ std::expected<std::size_t, std::error_code> read_some(int fd, std::span<char> bu
   for (;;) {
     const ssize_t got = ::read(fd, buffer.data(), buffer.size());
     if (got >= 0) return static_cast<std::size_t>(got);
-    if (errno != EINTR) return std::unexpected(last_error());
+    if (errno != EINTR) return std::unexpected(last_system_error());
   }
 }
 
@@ -106,7 +106,7 @@ std::expected<std::size_t, std::error_code> read_some_at(int fd, std::span<std::
   for (;;) {
     const ssize_t got = ::pread(fd, buffer.data(), buffer.size(), static_cast<off_t>(offset));
     if (got >= 0) return static_cast<std::size_t>(got);
-    if (errno != EINTR) return std::unexpected(last_error());
+    if (errno != EINTR) return std::unexpected(last_system_error());
   }
 }
 
@@ -115,7 +115,7 @@ std::error_code write_all(int fd, std::string_view bytes) {
     const ssize_t written = ::write(fd, bytes.data(), bytes.size());
     if (written < 0) {
       if (errno == EINTR) continue;
-      return last_error();
+      return last_system_error();
     }
     bytes.remove_prefix(static_cast<std::size_t>(written));
   }

@@ -84,4 +84,7 @@ std::error_code write_all(int fd, std::string_view bytes);
 // whole-file read): what shows that a piece of code reads no file. Thread-safe.
 std::uint64_t file_reads_so_far();
 
+// The error of the system call that failed last on this thread (errno).
+std::error_code last_system_error();
+
 }  // namespace brenlo

@@ -15,8 +15,6 @@
 namespace brenlo {
 namespace {
 
-std::error_code last_error() { return {errno, std::generic_category()}; }
-
 // The names of `relative` (joined by "/"); empty names and "." are no steps.
 std::vector<std::string> names_of(std::string_view relative) {
   std::vector<std::string> names;
@@ -32,7 +30,7 @@ std::vector<std::string> names_of(std::string_view relative) {
 // Why the folder `name` of `parent` did not open. A link asked to be a folder fails as "not a
 // folder"; it is told apart, so that callers see every link on the way alike.
 std::error_code folder_open_error(int parent, const std::string& name) {
-  const std::error_code error = last_error();
+  const std::error_code error = last_system_error();
   if (error == std::errc::not_a_directory &&
       file_info_at(parent, name.c_str(), LinkMode::NoFollow).value_or(FileInfo{}).kind == FileKind::SymbolicLink) {
     return std::make_error_code(std::errc::too_many_symbolic_link_levels);
@@ -51,7 +49,7 @@ std::error_code read_file_below(const std::filesystem::path& folder, std::string
     return std::make_error_code(std::errc::permission_denied);
   }
   UniqueFd current(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (current.get() < 0) return last_error();
+  if (current.get() < 0) return last_system_error();
   for (std::size_t i = 0; i + 1 < names.size(); ++i) {
     const int inner = ::openat(current.get(), names[i].c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (inner < 0) return folder_open_error(current.get(), names[i]);
@@ -60,7 +58,7 @@ std::error_code read_file_below(const std::filesystem::path& folder, std::string
   // O_NONBLOCK: a pipe under a note's name must not hold the reader; a regular file reads the same.
   const UniqueFd file(
       ::openat(current.get(), names.back().c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-  if (file.get() < 0) return last_error();
+  if (file.get() < 0) return last_system_error();
   const auto info = open_file_info(file.get());
   if (!info) return info.error();
   if (info->kind == FileKind::Folder) return std::make_error_code(std::errc::is_a_directory);

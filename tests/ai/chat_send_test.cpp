@@ -31,7 +31,7 @@ using testing::ChannelRecorder;
 using testing::LlmDouble;
 using testing::LlmUsageCounts;
 
-constexpr const char* kPage =
+constexpr const char* kTidePage =
     "---\ntitle: \"潮汐\"\ntype: concepts\nsummary: \"潮汐的成因\"\nsource_refs:\n  - \"raw/sources/tide.md\"\n"
     "topics:\nlinks:\ncontent_hash: \"h\"\nupdated_at: \"t\"\n---\n\n潮汐由月球引力引起。\n";
 
@@ -40,7 +40,7 @@ class ChatSend : public ::testing::Test {
   void SetUp() override {
     mark_path_guard_app_ready(configured_repository_roots);
     use_repository(RepositoryKind::Local);
-    repo_.write("wiki/concepts/潮汐.md", kPage);
+    repo_.write("wiki/concepts/潮汐.md", kTidePage);
     session_id_ = call("chat_new_session").value["id"].get<std::string>();
   }
 

@@ -11,17 +11,14 @@
 #include "knowledge/prompt/knowledge_rules.h"
 #include "knowledge/store/knowledge_layout.h"
 #include "support/temp_dir.h"
+#include "support/text.h"
 
 namespace brenlo {
 namespace {
 
 using testing::read_text;
 
-std::string repeat(std::string_view piece, std::size_t times) {
-  std::string text;
-  for (std::size_t i = 0; i < times; ++i) text.append(piece);
-  return text;
-}
+using testing::repeat;
 
 TEST(IngestPrompt, FixedTextsHaveTheirExactSize) {
   // A changed character in any of these texts changes what every repository's ingest sends or writes.

@@ -21,7 +21,7 @@ namespace {
 namespace fs = std::filesystem;
 using testing::call_command;
 
-constexpr const char* kPage =
+constexpr const char* kIngestedPage =
     "---\ntitle: \"知识摄入\"\ntype: concepts\nsummary: \"s\"\nsource_refs:\nupdated_at: \"t\"\n---\n\n正文第一行\n";
 
 // An isolated configuration whose active repository is a fresh local folder (or remote).
@@ -97,7 +97,7 @@ TEST_F(KnowledgeCommands, WithoutALocalRepositoryBothCommandsAnswerTheLayoutErro
 }
 
 TEST_F(KnowledgeCommands, ReadPageSplitsPagesAndShowsOtherFilesWhole) {
-  repo_.write("wiki/concepts/x.md", kPage);
+  repo_.write("wiki/concepts/x.md", kIngestedPage);
   repo_.write("wiki/index.md", "# 知识索引\n\n- [[concepts/x|知识摄入]]\n");
   repo_.write("wiki/concepts/open.md", "---\ntitle: \"没有结尾\"\n");
   const auto view = [](const std::string& path, const std::string& title, const std::string& body) {
@@ -121,7 +121,7 @@ TEST_F(KnowledgeCommands, ReadPageSplitsPagesAndShowsOtherFilesWhole) {
 
 TEST_F(KnowledgeCommands, ReadPageNeverLeavesTheWikiFolder) {
   repo_.write("secret.md", "---\ntitle: \"outside\"\n---\nsecret\n");
-  repo_.write("wiki/concepts/x.md", kPage);
+  repo_.write("wiki/concepts/x.md", kIngestedPage);
   repo_.write("wiki/bad.md", "\xff\xfe");
   fs::create_symlink(repo_.path() / "secret.md", repo_.path() / "wiki" / "concepts" / "link.md");
   fs::create_directory_symlink(repo_.path(), repo_.path() / "wiki" / "up");

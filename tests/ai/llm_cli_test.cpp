@@ -231,7 +231,6 @@ TEST(LlmCliExecutable, RelativeFolderGivesAnAbsolutePath) {
 
 // ---- whole exchanges against the fake client ----
 
-fs::path fake_claude_program() { return testing::build_dir() / "fake-claude"; }
 
 bool process_exists(pid_t pid) { return ::kill(pid, 0) == 0 || errno != ESRCH; }
 
@@ -243,7 +242,7 @@ class LlmCliExchange : public ::testing::Test {
         scenario_(kScenario, (dir_ / "scenario").string()),
         record_(kRecord, (dir_ / "record").string()) {
     fs::create_directories(dir_ / "bin");
-    fs::create_symlink(fake_claude_program(), dir_ / "bin/claude");
+    fs::create_symlink(testing::fake_claude_program(), dir_ / "bin/claude");
     fs::create_directories(dir_ / "repo");
     config_.model_chat = "chat-model";
     config_.model_ingest = "ingest-model";

@@ -173,7 +173,6 @@ TEST_F(LlmCompletionExchange, TransportErrorsComeBackAsTheyAreAndCountNothing) {
 
 // ---- the `claude` client, played by the fake on a test PATH ----
 
-fs::path fake_claude_program() { return testing::build_dir() / "fake-claude"; }
 
 // A test PATH whose bin/ holds the fake as "claude" once install_fake_claude() was called.
 class LlmCompletionCli : public LlmCompletionExchange {
@@ -186,7 +185,7 @@ class LlmCompletionCli : public LlmCompletionExchange {
     fs::create_directories(dir_ / "repo");
     client_.config.provider = "claude-code-cli";
   }
-  void install_fake_claude() { fs::create_symlink(fake_claude_program(), dir_ / "bin/claude"); }
+  void install_fake_claude() { fs::create_symlink(testing::fake_claude_program(), dir_ / "bin/claude"); }
   void play(const std::string& scenario) { dir_.write("scenario", scenario); }
 
   TempDir dir_;

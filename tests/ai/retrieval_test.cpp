@@ -9,6 +9,7 @@
 #include "knowledge/store/knowledge_layout.h"
 #include "knowledge/store/wiki_page.h"
 #include "support/temp_dir.h"
+#include "support/text.h"
 
 namespace brenlo {
 namespace {
@@ -16,11 +17,7 @@ namespace {
 using testing::TempDir;
 using Terms = std::vector<std::string>;
 
-std::string repeat(std::string_view piece, std::size_t times) {
-  std::string text;
-  for (std::size_t i = 0; i < times; ++i) text += piece;
-  return text;
-}
+using testing::repeat;
 
 TEST(RetrievalTerms, SplitsQuestionsIntoAsciiWordsAndCjkPairs) {
   const struct {

@@ -6,6 +6,7 @@
 #include <regex>
 
 #include "fs_repository.h"
+#include "name_refusals.h"
 #include "support/language_guard.h"
 
 namespace brenlo {
@@ -15,8 +16,6 @@ namespace fs = std::filesystem;
 
 const std::string kInvalid = "参数不合法：";
 const std::string kInternal = "内部错误：";
-const std::string kForbidden = "名称不能包含 / \\ : * ? \" < > | 与控制字符";
-const std::string kHidden = "名称不能以 . 开头（隐藏文件不会被列举）";
 const std::string kMarkdownList = "（可用：md / markdown / mdown / mkd / txt）";
 
 bool is_stamp(const Json& value) {
@@ -49,13 +48,13 @@ TEST_F(FsCommands, CreateDocumentAppliesEveryNameRule) {
       {"\\abs", std::nullopt, "", "不支持绝对路径，请写相对当前目录的路径"},
       {"C:note", std::nullopt, "", "名称不能包含 : （不支持盘符写法）"},
       {"a:b", std::nullopt, "", "名称不能包含 : （不支持盘符写法）"},
-      {"h/.hidden", std::nullopt, "", kHidden},
+      {"h/.hidden", std::nullopt, "", testing::kHiddenNameRefusal},
       {"h/../escape", std::nullopt, "", "名称不能为空"},
-      {"h/..x/escape", std::nullopt, "", kHidden},
+      {"h/..x/escape", std::nullopt, "", testing::kHiddenNameRefusal},
       {"h/ /b", std::nullopt, "", "名称不能为空"},
       {"   ", std::nullopt, "", "名称不能为空"},
-      {"h*b", std::nullopt, "", kForbidden},
-      {"h/bad|name", std::nullopt, "", kForbidden},
+      {"h*b", std::nullopt, "", testing::kForbiddenCharactersRefusal},
+      {"h/bad|name", std::nullopt, "", testing::kForbiddenCharactersRefusal},
       {"note.km", std::nullopt, "", ".km 不是受支持的文档扩展名" + kMarkdownList},
       {"plan.doc", std::nullopt, "", ".doc 不是受支持的文档扩展名" + kMarkdownList},
       {"map.md", "km", "", ".md 不是受支持的思维导图扩展名（可用：km）"},
@@ -189,7 +188,7 @@ TEST_F(FsCommands, RenameChoosesTheNameByKindAndNeverReplaces) {
       {"r5/same.md", "same.md", std::nullopt, "r5/same.md", ""},
       {"r6/a.md", "c", std::nullopt, "", "已存在同名文件："},
       {"r7/folder/", "c.md", std::nullopt, "", "已存在同名文件："},
-      {"r8/a.md", "sub/b", std::nullopt, "", kForbidden},
+      {"r8/a.md", "sub/b", std::nullopt, "", testing::kForbiddenCharactersRefusal},
       {"r9/a.md", "Note.MD", std::nullopt, "r9/Note.MD", ""},
   };
   write("r6/c.md", "occupied");
@@ -238,8 +237,8 @@ TEST_F(FsCommands, CreateDirectoryMakesOneFolder) {
   write("资料/keep.md", "kept");
   const std::pair<std::string, std::string> refusals[] = {
       {"资料", "已存在同名文件或目录：" + at("资料")},
-      {"a/b", kForbidden},
-      {".git", kHidden},
+      {"a/b", testing::kForbiddenCharactersRefusal},
+      {".git", testing::kHiddenNameRefusal},
       {"", "名称不能为空"},
   };
   for (const auto& [name, refusal] : refusals) {

@@ -1,12 +1,11 @@
 #include <gtest/gtest.h>
 
 #include "commands/fs_names.h"
+#include "name_refusals.h"
 
 namespace brenlo {
 namespace {
 
-const std::string kForbidden = "名称不能包含 / \\ : * ? \" < > | 与控制字符";
-const std::string kHidden = "名称不能以 . 开头（隐藏文件不会被列举）";
 const std::string kEmpty = "名称不能为空";
 
 struct NameCase {
@@ -26,22 +25,22 @@ TEST(ValidateEntryName, CleansOrRefusesEachName) {
       {"   ", "", kEmpty},
       {"...", "", kEmpty},
       {" . ", "", kEmpty},
-      {".hidden", "", kHidden},
+      {".hidden", "", testing::kHiddenNameRefusal},
       {"..", "", kEmpty},
-      {"../x", "", kHidden},
-      {"a/b", "", kForbidden},
-      {"a\\b", "", kForbidden},
-      {"C:", "", kForbidden},
-      {"a*b", "", kForbidden},
-      {"a?b", "", kForbidden},
-      {"a\"b", "", kForbidden},
-      {"a<b", "", kForbidden},
-      {"a>b", "", kForbidden},
-      {"a|b", "", kForbidden},
-      {"a\tb", "", kForbidden},
-      {"a\x7f" "b", "", kForbidden},
-      {"a\u0085b", "", kForbidden},
-      {"a\u009fb", "", kForbidden},
+      {"../x", "", testing::kHiddenNameRefusal},
+      {"a/b", "", testing::kForbiddenCharactersRefusal},
+      {"a\\b", "", testing::kForbiddenCharactersRefusal},
+      {"C:", "", testing::kForbiddenCharactersRefusal},
+      {"a*b", "", testing::kForbiddenCharactersRefusal},
+      {"a?b", "", testing::kForbiddenCharactersRefusal},
+      {"a\"b", "", testing::kForbiddenCharactersRefusal},
+      {"a<b", "", testing::kForbiddenCharactersRefusal},
+      {"a>b", "", testing::kForbiddenCharactersRefusal},
+      {"a|b", "", testing::kForbiddenCharactersRefusal},
+      {"a\tb", "", testing::kForbiddenCharactersRefusal},
+      {"a\x7f" "b", "", testing::kForbiddenCharactersRefusal},
+      {"a\u0085b", "", testing::kForbiddenCharactersRefusal},
+      {"a\u009fb", "", testing::kForbiddenCharactersRefusal},
       {"a\u00a0b", "a\u00a0b", ""},  // NBSP inside a name is no control character
       {"é", "é", ""},
   };
@@ -79,8 +78,8 @@ TEST(EnsureDocumentExtension, AddsTheDefaultOrChecksTheKindsList) {
       {"plan.DOC", DocumentKind::Markdown, "", ".doc 不是受支持的文档扩展名" + markdown_list},
       {"b.md", DocumentKind::MindMap, "", ".md 不是受支持的思维导图扩展名（可用：km）"},
       {"", DocumentKind::Markdown, "", kEmpty},
-      {".md", DocumentKind::Markdown, "", kHidden},
-      {"a:b.md", DocumentKind::Markdown, "", kForbidden},
+      {".md", DocumentKind::Markdown, "", testing::kHiddenNameRefusal},
+      {"a:b.md", DocumentKind::Markdown, "", testing::kForbiddenCharactersRefusal},
   };
   for (const ExtensionCase& c : cases) {
     const auto result = ensure_document_extension(c.name, c.kind);

@@ -24,12 +24,6 @@ constexpr char kSavePath[] = "/dataapi/saveannot";
 constexpr char kFlushScript[] =
     "window.__BRENLO_FLUSH_ANNOTATIONS__ ? window.__BRENLO_FLUSH_ANNOTATIONS__() : undefined";
 
-std::string contents(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
 
 // A shell with scripted dialogs and windows, recording what it was asked to do.
 struct FakeShell {
@@ -225,11 +219,11 @@ TEST_F(SharedAnnotations, ExportWritesTheChosenJsonFile) {
   const auto written = export_to(target.string(), "{\n  \"version\": 1\n}");
   ASSERT_TRUE(written.ok) << written.error_text();
   EXPECT_EQ(written.value, target.string());
-  EXPECT_EQ(contents(target), "{\n  \"version\": 1\n}");
+  EXPECT_EQ(testing::read_text(target), "{\n  \"version\": 1\n}");
 
   // A second export replaces the whole file, leaving nothing of the longer old text.
   ASSERT_TRUE(export_to(target.string(), "{}").ok);
-  EXPECT_EQ(contents(target), "{}");
+  EXPECT_EQ(testing::read_text(target), "{}");
 }
 
 TEST_F(SharedAnnotations, ExportRefusalsAndWriteFailures) {
@@ -243,7 +237,7 @@ TEST_F(SharedAnnotations, ExportRefusalsAndWriteFailures) {
   outside_.write("taken.json/keep.md", "kept");
   EXPECT_EQ(export_to(folder.string()).error_text(),
             "内部错误：写入批注文件失败：" + std::make_error_code(std::errc::is_a_directory).message());
-  EXPECT_EQ(contents(folder / "keep.md"), "kept");
+  EXPECT_EQ(testing::read_text(folder / "keep.md"), "kept");
   std::vector<std::string> left;
   for (const auto& entry : fs::directory_iterator(outside_.path())) left.push_back(entry.path().filename().string());
   EXPECT_EQ(left, std::vector<std::string>{"taken.json"});

@@ -117,12 +117,6 @@ class FormRecorder {
   std::vector<Post> posts_;
 };
 
-std::string contents(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::stringstream buffer;
-  buffer << in.rdbuf();
-  return buffer.str();
-}
 
 // A file of `size` bytes that takes no room on the disk.
 std::filesystem::path sparse_file(const std::filesystem::path& file, std::uint64_t size) {
@@ -359,7 +353,7 @@ TEST_F(SharedTransfer, SaveReplacesTheFileWholeAndOpensIt) {
     const auto answer = save("  " + target + " \n");
     ASSERT_TRUE(answer.ok) << answer.error_text();
     EXPECT_EQ(answer.value, target);
-    EXPECT_EQ(contents(target), body);
+    EXPECT_EQ(testing::read_text(target), body);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(reader), {}), old_content);
     EXPECT_EQ(shell_.opened_paths().back(), target);
   }
@@ -390,7 +384,7 @@ TEST_F(SharedTransfer, SaveRefusalsComeBeforeTheDownloadAndWriteNothing) {
   // A write that fails leaves what was there, and no temporary file beside it.
   repo_.write("docs/taken.pdf/inside.txt", "kept");
   EXPECT_EQ(save(at("docs/taken.pdf")).error_text(), "内部错误：写入文件失败：Is a directory");
-  EXPECT_EQ(contents(at("docs/taken.pdf/inside.txt")), "kept");
+  EXPECT_EQ(testing::read_text(at("docs/taken.pdf/inside.txt")), "kept");
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(repo_.path() / "docs"), {}), 1);
   EXPECT_TRUE(shell_.opened_paths().empty());
 }
@@ -399,13 +393,13 @@ TEST_F(SharedTransfer, AFailedOpeningKeepsTheSavedFile) {
   service_.reply("GET", kDocumentPath, {200, "saved"});
   shell_.failure = "no application for .txt";
   EXPECT_EQ(save(at("a.txt")).error_text(), "内部错误：打开文档失败：no application for .txt");
-  EXPECT_EQ(contents(at("a.txt")), "saved");
+  EXPECT_EQ(testing::read_text(at("a.txt")), "saved");
 
   app_.shell = nullptr;  // brenlo-ipc has no windows
   const auto answer = save(at("b.txt"));
   EXPECT_TRUE(answer.error_text().starts_with("内部错误：打开文档失败：")) << answer.error_text();
   EXPECT_GT(answer.error_text().size(), std::string("内部错误：打开文档失败：").size());
-  EXPECT_EQ(contents(at("b.txt")), "saved");
+  EXPECT_EQ(testing::read_text(at("b.txt")), "saved");
 }
 
 TEST_F(SharedTransfer, FailureStatusesNameTheHeadOfTheBodyOrThePath) {

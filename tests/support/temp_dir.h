@@ -84,6 +84,9 @@ inline std::filesystem::path build_dir() {
   return std::filesystem::read_symlink("/proc/self/exe").parent_path();
 }
 
+// The stand-in for the claude command-line program that the build makes beside the tests.
+inline std::filesystem::path fake_claude_program() { return build_dir() / "fake-claude"; }
+
 // The whole content of a file; empty when it cannot be opened.
 inline std::string read_text(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);

@@ -13,12 +13,12 @@
 namespace brenlo::sheet {
 namespace {
 
-enum Record : std::uint32_t {
+enum XlsbRecord : std::uint32_t {
   kRowHeader = 0, kCellRk = 2, kCellError = 3, kCellBool = 4, kCellReal = 5, kCellString = 6, kCellShared = 7,
   kFormulaString = 8, kFormulaNumber = 9, kFormulaBool = 10, kFormulaError = 11, kSharedItem = 19, kBundleSheet = 156,
 };
 
-constexpr std::string_view kWorkbookPart = "xl/workbook.bin";
+constexpr std::string_view kXlsbWorkbookPart = "xl/workbook.bin";
 
 // Reads little-endian values and wide strings from one record's data; reading past the end
 // gives zeros and marks the reader as failed.
@@ -138,9 +138,9 @@ office::OfficeResult<void> read_sheet(std::string_view part, const std::vector<s
 }  // namespace
 
 office::OfficeResult<Workbook> read_xlsb(const zip::ZipArchive& archive) {
-  auto workbook_part = office::read_required_entry(archive, kWorkbookPart);
+  auto workbook_part = office::read_required_entry(archive, kXlsbWorkbookPart);
   if (!workbook_part) return std::unexpected(workbook_part.error());
-  auto relationships = office::read_relationships(archive, kWorkbookPart);
+  auto relationships = office::read_relationships(archive, kXlsbWorkbookPart);
   if (!relationships) return std::unexpected(relationships.error());
   std::vector<std::pair<std::string, std::string>> sheet_parts;
   for_each_record(*workbook_part, [&](const BiffRecord& record) {

@@ -14,7 +14,7 @@ namespace {
 using office::XmlEvent;
 using office::XmlEventKind;
 
-constexpr std::string_view kWorkbookPart = "xl/workbook.xml";
+constexpr std::string_view kXlsxWorkbookPart = "xl/workbook.xml";
 
 // The strings of the shared string table: each <si> is its <t> runs joined, phonetic runs
 // (<rPh>) left out.
@@ -143,9 +143,9 @@ office::OfficeResult<void> read_sheet_cells(std::string_view xml, const std::vec
 }  // namespace
 
 office::OfficeResult<Workbook> read_xlsx(const zip::ZipArchive& archive) {
-  auto workbook_xml = office::read_required_entry(archive, kWorkbookPart);
+  auto workbook_xml = office::read_required_entry(archive, kXlsxWorkbookPart);
   if (!workbook_xml) return std::unexpected(workbook_xml.error());
-  auto relationships = office::read_relationships(archive, kWorkbookPart);
+  auto relationships = office::read_relationships(archive, kXlsxWorkbookPart);
   if (!relationships) return std::unexpected(relationships.error());
 
   std::vector<std::pair<std::string, std::string>> sheet_parts;  // name, part path

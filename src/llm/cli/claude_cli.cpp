@@ -20,7 +20,7 @@ constexpr std::size_t kReadChunkBytes = 8192;
 constexpr int kTickMillis = 50;
 
 // What one exchange has read and decided so far.
-struct Exchange {
+struct CliExchange {
   ChildProcess& child;
   const std::string& input;
   const CliSink& sink;
@@ -41,9 +41,9 @@ enum class Flow { Continue, Stop };
 
 AppError read_failure(std::string cause) { return internal_error("读取 claude 输出失败：" + std::move(cause)); }
 
-bool past_deadline(const Exchange& exchange) { return exchange.deadline && Clock::now() >= *exchange.deadline; }
+bool past_deadline(const CliExchange& exchange) { return exchange.deadline && Clock::now() >= *exchange.deadline; }
 
-std::chrono::milliseconds wait_limit(const Exchange& exchange) {
+std::chrono::milliseconds wait_limit(const CliExchange& exchange) {
   const std::chrono::milliseconds tick(kTickMillis);
   if (!exchange.deadline) return tick;
   const auto left = std::chrono::ceil<std::chrono::milliseconds>(*exchange.deadline - Clock::now());
@@ -52,7 +52,7 @@ std::chrono::milliseconds wait_limit(const Exchange& exchange) {
 
 // Writes what the pipe takes now; closes standard input once everything is written, so the
 // child sees the end of its input.
-Result<void> write_input(Exchange& exchange) {
+Result<void> write_input(CliExchange& exchange) {
   const std::string& input = exchange.input;
   const auto written = write_child_input(exchange.child, std::string_view(input).substr(exchange.input_written));
   if (!written) return fail(internal_error("写入 claude stdin 失败：" + written.error().message()));
@@ -61,7 +61,7 @@ Result<void> write_input(Exchange& exchange) {
   return {};
 }
 
-Result<Flow> handle_line(Exchange& exchange, std::string_view line) {
+Result<Flow> handle_line(CliExchange& exchange, std::string_view line) {
   if (line.ends_with('\r')) line.remove_suffix(1);
   if (!is_valid_utf8(line)) return fail(read_failure("输出不是有效的 UTF-8"));
   if (!exchange.error_message) exchange.error_message = cli_line_error(line);
@@ -75,7 +75,7 @@ Result<Flow> handle_line(Exchange& exchange, std::string_view line) {
 
 // Handles every whole line now in the buffer, keeping an unfinished tail. The bytes before
 // `unseen` were searched before and hold no line end, so a long line is not searched again.
-Result<Flow> handle_complete_lines(Exchange& exchange, std::size_t unseen) {
+Result<Flow> handle_complete_lines(CliExchange& exchange, std::size_t unseen) {
   std::size_t start = 0;
   std::size_t end = 0;
   while ((end = exchange.partial_line.find('\n', std::max(start, unseen))) != std::string::npos) {
@@ -88,7 +88,7 @@ Result<Flow> handle_complete_lines(Exchange& exchange, std::size_t unseen) {
 }
 
 // Reads one chunk of standard output. At its end the last line, if unfinished, is handled too.
-Result<Flow> read_output(Exchange& exchange) {
+Result<Flow> read_output(CliExchange& exchange) {
   char chunk[kReadChunkBytes];
   const auto read = read_child_pipe(exchange.child, exchange.child.stdout_fd(), chunk);
   if (!read) return fail(read_failure(read.error().message()));
@@ -109,7 +109,7 @@ Result<Flow> read_output(Exchange& exchange) {
 
 // Reads what standard error holds now, keeping its head. Closed at its end or on a failure: it
 // only serves the exit-code message.
-void read_stderr(Exchange& exchange) {
+void read_stderr(CliExchange& exchange) {
   char chunk[kReadChunkBytes];
   for (;;) {
     const auto read = read_child_pipe(exchange.child, exchange.child.stderr_fd(), chunk);
@@ -123,7 +123,7 @@ void read_stderr(Exchange& exchange) {
 }
 
 // One wait for the pipes (at most one tick), then the work they are ready for.
-Result<Flow> pump_once(Exchange& exchange) {
+Result<Flow> pump_once(CliExchange& exchange) {
   const auto ready = wait_for_child_pipes(exchange.child, wait_limit(exchange));
   if (!ready) return fail(read_failure(ready.error().message()));
   if (ready->input) {
@@ -145,7 +145,7 @@ AppError wait_failure(const std::string& cause) { return internal_error("等待 
 
 // Feeds the input and reads the output until it ends. Flow::Stop when the caller stopped it;
 // the time-out is an error.
-Result<Flow> pump_output(Exchange& exchange, const LlmConfig& config) {
+Result<Flow> pump_output(CliExchange& exchange, const LlmConfig& config) {
   while (exchange.child.stdout_fd() >= 0) {
     if (exchange.cancelled()) return Flow::Stop;
     if (past_deadline(exchange)) return fail(timed_out(config));
@@ -158,7 +158,7 @@ Result<Flow> pump_output(Exchange& exchange, const LlmConfig& config) {
 }
 
 // Waits for the child's exit while draining standard error; Flow::Stop or the time-out as above.
-Result<std::pair<Flow, int>> await_exit(Exchange& exchange, const LlmConfig& config) {
+Result<std::pair<Flow, int>> await_exit(CliExchange& exchange, const LlmConfig& config) {
   for (;;) {
     auto exited = exchange.child.try_wait();
     if (!exited) return fail(wait_failure(exited.error()));
@@ -172,7 +172,7 @@ Result<std::pair<Flow, int>> await_exit(Exchange& exchange, const LlmConfig& con
   }
 }
 
-Result<CliAnswer> outcome(Exchange& exchange, int exit_code) {
+Result<CliAnswer> outcome(CliExchange& exchange, int exit_code) {
   if (exchange.error_message) return fail(internal_error("Claude Code CLI 报错：" + *exchange.error_message));
   if (exit_code != 0) {
     return fail(internal_error("Claude Code CLI 退出码 " + std::to_string(exit_code) + "：" +
@@ -186,7 +186,7 @@ Result<CliAnswer> outcome(Exchange& exchange, int exit_code) {
 }
 
 // The caller stopped the exchange: the child is killed and the answer so far returned.
-Result<CliAnswer> stopped(Exchange& exchange) {
+Result<CliAnswer> stopped(CliExchange& exchange) {
   exchange.child.terminate();
   if (auto waited = exchange.child.wait(); !waited) return fail(wait_failure(waited.error()));
   return CliAnswer{.text = std::move(exchange.answer), .usage = exchange.usage};
@@ -205,7 +205,7 @@ Result<CliAnswer> run_claude_cli(const LlmConfig& config, LlmTask task,
   auto child = ChildProcess::start(*command);
   if (!child) return fail(internal_error("启动 claude 失败：" + child.error()));
   // On every early return below, the ChildProcess's destructor kills and reaps the child.
-  Exchange exchange{.child = *child,
+  CliExchange exchange{.child = *child,
                     .input = *input,
                     .sink = sink,
                     .cancelled = cancelled,
