@@ -2,12 +2,21 @@
 # What a small CI machine sees: clones this checkout's HEAD into a temporary folder and runs
 # `make test` there on two cores (0 and 1), with every other core kept busy and the compiler cache
 # off, then prints the build's, each suite's and the total time. Uncommitted changes are not in
-# the clone. Fails when `make test` fails.
-#   scripts/ci-two-cores.sh
+# the clone. Fails when `make test` fails. With --all-cores, `make test` uses every core instead, and
+# every core also runs a busy loop: a machine loaded to the full.
+#   scripts/ci-two-cores.sh [--all-cores]
 set -uo pipefail
 repo=$(cd "$(dirname "$0")/.." && pwd)
 work=$(mktemp -d /tmp/brenlo-ci-XXXXXX)
 load_pids=()
+run_on=(taskset -c 0,1)
+first_busy_core=2
+where="cores 0-1"
+if [ "${1:-}" = --all-cores ]; then
+  run_on=()
+  first_busy_core=0
+  where="every core"
+fi
 
 # The busy cores and the clone go away however the run ends.
 stop() {
@@ -26,29 +35,29 @@ git clone --quiet --no-hardlinks "$repo" "$work/brenlo" || exit 1
 git -C "$work/brenlo" checkout --quiet --detach "$(git -C "$repo" rev-parse HEAD)" || exit 1
 
 cores=$(nproc --all)
-for ((core = 2; core < cores; core++)); do
+for ((core = first_busy_core; core < cores; core++)); do
   taskset -c "$core" yes >/dev/null &
   load_pids+=($!)
 done
-echo "Testing $(git -C "$repo" rev-parse --short HEAD) on cores 0-1, ${#load_pids[@]} other cores busy, no compiler cache"
+echo "Testing $(git -C "$repo" rev-parse --short HEAD) on $where, ${#load_pids[@]} cores busy, no compiler cache"
 
 export CCACHE_DISABLE=1
 begun=$(now_ms)
-taskset -c 0,1 make -C "$work/brenlo" build
+"${run_on[@]}" make -C "$work/brenlo" build
 build_status=$?
 build_time=$(seconds_since "$begun")
 test_status=1
 if [ $build_status -eq 0 ]; then
-  taskset -c 0,1 make -C "$work/brenlo" test 2>&1 | tee "$work/test.log"
+  "${run_on[@]}" make -C "$work/brenlo" test 2>&1 | tee "$work/test.log"
   test_status=${PIPESTATUS[0]}
 fi
 
-echo "--- two-core figures ---"
+echo "--- figures ($where) ---"
 echo "time set-up and build: $build_time s"
 sed -n '/^--- suite times ---$/,/^time all suites/{/^time /p}' "$work/test.log" 2>/dev/null
 echo "time total: $(seconds_since "$begun") s"
 if [ $build_status -ne 0 ] || [ "$test_status" -ne 0 ]; then
-  echo "two-core run FAILED"
+  echo "run on $where FAILED"
   exit 1
 fi
-echo "two-core run passed"
+echo "run on $where passed"
