@@ -1,14 +1,15 @@
 // The documents page in the real window, on notes of a local repository: switching views keeps a
 // note byte for byte, typing marks it unsaved and Ctrl+S writes exactly the change, find counts
 // and steps through matches, the formatting row works in both editors, a dirty note asks before
-// another note opens, Save As continues on the new file, and the PDF export holds the note's text.
+// another note opens, Save As continues on the new file, the PDF export holds the note's text, and
+// a long note's outline draws the headings scrolled to and jumps to the one clicked.
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
-import { existsSync, mkdtempSync, readFileSync, writeFileSync } from "node:fs";
+import { existsSync, mkdirSync, mkdtempSync, readFileSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { waitFor } from "../lib/app.mjs";
 import { choosePath, focusDialog } from "../lib/gtk_dialog.mjs";
-import { clickWhenEnabled, focusInside, typeText } from "../lib/page.mjs";
+import { click, clickWhenEnabled, focusInside, typeText } from "../lib/page.mjs";
 import { waitForPrintedPdf } from "../lib/printed_pdf.mjs";
 
 const CONTROL = "\uE009";
@@ -32,12 +33,15 @@ const notes = {
   format: join(root, "format.md"),
   other: join(root, "other.md"),
   third: join(root, "third.md"),
+  long: join(root, "long.md"),
 };
+const SECTIONS = 600;
 writeFileSync(notes.main, NOTE);
 writeFileSync(notes.find, "aaaa\n\nAA bb aa\n");
 writeFileSync(notes.format, "word");
 writeFileSync(notes.other, "# Other\n");
 writeFileSync(notes.third, "# Third\n");
+writeFileSync(notes.long, Array.from({ length: SECTIONS }, (_, index) => `# Section ${index + 1}\n\n## Detail ${index + 1}\n\nText.\n`).join("\n"));
 
 const read = (path) => readFileSync(path, "utf8");
 // Under automation the program prints to this file instead of showing the print dialog.
@@ -115,6 +119,19 @@ async function findCounter(app, query) {
     const text = await app.session.execute("return document.querySelector('[data-testid=find-counter]').textContent");
     return text === expected ? text : null;
   }, 15000, `the find counter "${expected}"`);
+}
+
+const outlineEntries = (app) => app.session.execute("return [...document.querySelectorAll('[data-testid=outline] button')].map((button) => button.textContent)");
+
+async function setTheme(app, label) {
+  await click(app, "设置", { selector: "nav a" });
+  await click(app, "界面");
+  await click(app, label);
+}
+
+async function saveScreenshot(app, buildDir, name) {
+  mkdirSync(join(buildDir, "e2e-screenshots"), { recursive: true });
+  writeFileSync(join(buildDir, "e2e-screenshots", name), Buffer.from(await app.session.screenshot(), "base64"));
 }
 
 export default {
@@ -233,6 +250,26 @@ export default {
       const text = execFileSync("pdftotext", [printedPdf, "-"], { encoding: "utf8" });
       assert.match(text, /Other/);
       assert.match(text, /other\.md/);
+    }],
+
+    ["a long note's outline draws the headings scrolled to, and a click there puts the source editor on that heading", async (app, { buildDir }) => {
+      await openNote(app, notes.long, "source");
+      await waitFor(async () => (await outlineEntries(app)).includes("Section 1"), 15000, "the outline");
+      assert.ok((await outlineEntries(app)).length < 100, "only the headings near the top are drawn");
+      await saveScreenshot(app, buildDir, "docs-outline-light.png");
+
+      await app.session.execute("const list = document.querySelector('[data-testid=outline] > div'); list.scrollTop = list.scrollHeight;");
+      const last = `Section ${SECTIONS}`;
+      await waitFor(async () => (await outlineEntries(app)).includes(last), 15000, "the outline's end");
+      await click(app, last, { within: "[data-testid=outline]" });
+      await waitFor(async () => (await app.session.execute("return document.querySelector('.cm-activeLine')?.textContent")) === `# ${last}`,
+        15000, "the cursor on the last section's heading");
+
+      await setTheme(app, "深色");
+      await go(app, docsRoute(notes.long));
+      await waitFor(async () => (await outlineEntries(app)).includes("Section 1"), 15000, "the outline in the dark theme");
+      await saveScreenshot(app, buildDir, "docs-outline-dark.png");
+      await setTheme(app, "浅色");
     }],
   ],
 };

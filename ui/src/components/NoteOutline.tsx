@@ -3,21 +3,36 @@
 import { useTranslate } from "../i18n/I18nProvider";
 import { frontMatterValueText, type FrontMatterValue } from "../markdown/frontMatter";
 import type { OutlineEntry } from "../markdown/outline";
+import { useRowWindow } from "./rowWindow";
 
-/** The headings, indented by level; a click hands the heading's slug to `onPick`. */
-export function OutlineButtons({ headings, onPick }: { headings: OutlineEntry[]; onPick(slug: string): void }) {
+const ROW_HEIGHT = 28;
+const OVERSCAN = 20;
+
+/**
+ * The headings, indented by level, in a box of their own that scrolls (sized by `className`); a
+ * click hands the heading's slug to `onPick`. A long note has thousands of headings: only those
+ * scrolled to are drawn.
+ */
+export function OutlineList({ headings, onPick, className }: { headings: OutlineEntry[]; onPick(slug: string): void; className: string }) {
   const t = useTranslate();
-  return headings.map((entry, index) => (
-    <button
-      key={`${entry.slug}:${index}`}
-      type="button"
-      className="block w-full truncate py-1 pr-3 text-left text-sm text-ink hover:bg-canvas"
-      style={{ paddingLeft: (entry.level - 1) * 14 + 12 }}
-      onClick={() => onPick(entry.slug)}
-    >
-      {entry.text || t("docs.emptyHeading")}
-    </button>
-  ));
+  const { ref, onScroll, first, last } = useRowWindow(headings.length, ROW_HEIGHT, OVERSCAN);
+  return (
+    <div ref={ref} className={`overflow-y-auto ${className}`} onScroll={onScroll}>
+      <div className="relative" style={{ height: headings.length * ROW_HEIGHT }}>
+        {headings.slice(first, last).map((entry, offset) => (
+          <button
+            key={first + offset}
+            type="button"
+            className="absolute inset-x-0 block truncate pr-3 text-left text-sm text-ink hover:bg-canvas"
+            style={{ top: (first + offset) * ROW_HEIGHT, height: ROW_HEIGHT, paddingLeft: (entry.level - 1) * 14 + 12 }}
+            onClick={() => onPick(entry.slug)}
+          >
+            {entry.text || t("docs.emptyHeading")}
+          </button>
+        ))}
+      </div>
+    </div>
+  );
 }
 
 /** The front-matter fields as a list of names and values (lists joined with ", "). */

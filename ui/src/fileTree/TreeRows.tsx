@@ -1,10 +1,11 @@
 // The rows of a tree, drawn only where the list is scrolled to: a vault may hold tens of
 // thousands of notes.
-import { useLayoutEffect, useMemo, useRef, useState, type MouseEvent } from "react";
+import { useMemo, type MouseEvent } from "react";
 import { Icon } from "../components/Icon";
+import { useRowWindow } from "../components/rowWindow";
 import { useTranslate } from "../i18n/I18nProvider";
 import type { TreeNode } from "./buildFileTree";
-import { rowWindow, visibleRows } from "./visibleRows";
+import { visibleRows } from "./visibleRows";
 
 const ROW_HEIGHT = 28;
 const OVERSCAN = 20;
@@ -19,27 +20,11 @@ export interface TreeRowsProps {
   onMenu(event: MouseEvent, node: TreeNode): void;
 }
 
-function useViewport() {
-  const ref = useRef<HTMLDivElement>(null);
-  const [scrollTop, setScrollTop] = useState(0);
-  const [height, setHeight] = useState(600);
-  useLayoutEffect(() => {
-    const element = ref.current;
-    if (!element) return;
-    const measure = () => setHeight(element.clientHeight || 600);
-    measure();
-    const observer = typeof ResizeObserver === "undefined" ? null : new ResizeObserver(measure);
-    observer?.observe(element);
-    return () => observer?.disconnect();
-  }, []);
-  return { ref, scrollTop, height, onScroll: () => setScrollTop(ref.current?.scrollTop ?? 0) };
-}
-
 export function TreeRows({ root, expanded, activePath, pendingPaths, onToggle, onOpen, onMenu }: TreeRowsProps) {
   const t = useTranslate();
   const rows = useMemo(() => visibleRows(root, expanded), [root, expanded]);
-  const viewport = useViewport();
-  const { first, last } = rowWindow(rows.length, ROW_HEIGHT, viewport.scrollTop, viewport.height, OVERSCAN);
+  const viewport = useRowWindow(rows.length, ROW_HEIGHT, OVERSCAN);
+  const { first, last } = viewport;
 
   return (
     <div ref={viewport.ref} className="min-h-0 flex-1 overflow-y-auto" onScroll={viewport.onScroll} data-testid="file-tree">

@@ -5,7 +5,7 @@ import { remapDirSet } from "./fileTreeStore";
 import { pendingRemotePath } from "./remotePending";
 import { joinRootPath, relativeToRoot } from "./repositoryPaths";
 import { renameSelection } from "./TreeDialogs";
-import { rowWindow, visibleRows } from "./visibleRows";
+import { visibleRows } from "./visibleRows";
 import { buildFileTree } from "./buildFileTree";
 
 describe("remapDirSet", () => {
@@ -114,11 +114,5 @@ describe("visible rows", () => {
     expect(names(["a"])).toEqual(["0:a", "1:b", "1:y.md", "0:z.md"]);
     expect(names(["a/b"])).toEqual(["0:a", "0:z.md"]);
     expect(names(["a", "a/b"])).toEqual(["0:a", "1:b", "2:x.md", "1:y.md", "0:z.md"]);
-  });
-
-  it("draws the rows in view with a margin, within the list", () => {
-    expect(rowWindow(1000, 28, 0, 280, 5)).toEqual({ first: 0, last: 15 });
-    expect(rowWindow(1000, 28, 2800, 280, 5)).toEqual({ first: 95, last: 115 });
-    expect(rowWindow(12, 28, 0, 280, 5)).toEqual({ first: 0, last: 12 });
   });
 });

@@ -17,10 +17,3 @@ export function visibleRows(root: TreeNode, expanded: Set<string>): TreeRow[] {
   walk(root, 0);
   return rows;
 }
-
-/** The rows to draw for a scroll position: those in view and a margin of `overscan` around them. */
-export function rowWindow(count: number, rowHeight: number, scrollTop: number, viewHeight: number, overscan: number) {
-  const first = Math.max(0, Math.floor(scrollTop / rowHeight) - overscan);
-  const last = Math.min(count, Math.ceil((scrollTop + viewHeight) / rowHeight) + overscan);
-  return { first, last };
-}

@@ -4,7 +4,7 @@ import { TitleBar } from "../components/TitleBar";
 import { BUTTON_CLASS } from "../components/controls";
 import { preferViewHandle } from "../documents/documentHandles";
 import { useTranslate } from "../i18n/I18nProvider";
-import { FrontMatterFields, OutlineButtons } from "../components/NoteOutline";
+import { FrontMatterFields, OutlineList } from "../components/NoteOutline";
 import { extractOutline, parseFrontMatter, Preview, splitFrontMatter } from "../markdown";
 import { exportDocumentPdf } from "../pages/docs/exportPdf";
 import { loadViewerDocument, readViewerQuery, type ViewerState } from "./viewerDocument";
@@ -36,7 +36,7 @@ function ViewerOutline({ content }: { content: string }) {
       {outline.length === 0 ? (
         <p className="text-sm text-ink-muted">{t("docs.viewer.noHeadings")}</p>
       ) : (
-        <OutlineButtons headings={outline} onPick={(slug) => preferViewHandle()?.scrollToHeading?.(slug)} />
+        <OutlineList headings={outline} onPick={(slug) => preferViewHandle()?.scrollToHeading?.(slug)} className="max-h-[60vh]" />
       )}
     </section>
   );

@@ -3,7 +3,7 @@
 import { useDeferredValue, useMemo, useState } from "react";
 import { preferEditHandle } from "../../documents/documentHandles";
 import { useTranslate } from "../../i18n/I18nProvider";
-import { FrontMatterFields, OutlineButtons } from "../../components/NoteOutline";
+import { FrontMatterFields, OutlineList } from "../../components/NoteOutline";
 import { parseFrontMatter } from "../../markdown/frontMatter";
 import { isDocumentOpen, useDocumentStore } from "../../stores/documentStore";
 import { linkLabel, outgoingLinks } from "./outgoingLinks";
@@ -36,8 +36,8 @@ function OutlineTab({ onDocuments }: { onDocuments: boolean }) {
     );
   }
   return (
-    <nav className="py-2" data-testid="outline">
-      <OutlineButtons headings={toc} onPick={(slug) => preferEditHandle()?.scrollToHeading?.(slug)} />
+    <nav className="h-full" data-testid="outline">
+      <OutlineList headings={toc} onPick={(slug) => preferEditHandle()?.scrollToHeading?.(slug)} className="h-full py-2" />
     </nav>
   );
 }

@@ -1,0 +1,30 @@
+import { fireEvent, render, screen } from "@testing-library/react";
+import { expect, it, vi } from "vitest";
+import { I18nProvider } from "../i18n/I18nProvider";
+import { OutlineList } from "./NoteOutline";
+
+const headings = Array.from({ length: 1000 }, (_, index) => ({ level: (index % 3) + 1, text: `Heading ${index}`, slug: `heading-${index}` }));
+
+it("draws only the headings scrolled to, each where it belongs, and a click picks that heading", () => {
+  const onPick = vi.fn();
+  const { container } = render(
+    <I18nProvider>
+      <OutlineList headings={headings} onPick={onPick} className="" />
+    </I18nProvider>,
+  );
+  const scroller = container.firstElementChild as HTMLElement;
+  const drawn = () => [...container.querySelectorAll("button")].map((button) => button.textContent);
+  expect((scroller.firstElementChild as HTMLElement).style.height).toBe(`${1000 * 28}px`);
+  expect(drawn()[0]).toBe("Heading 0");
+  expect(drawn().length).toBeLessThan(100);
+
+  scroller.scrollTop = 500 * 28;
+  fireEvent.scroll(scroller);
+  expect(drawn()).toContain("Heading 500");
+  expect(drawn()).not.toContain("Heading 0");
+  const button = screen.getByText("Heading 500");
+  expect(button.style.top).toBe(`${500 * 28}px`);
+  expect(button.style.paddingLeft).toBe(`${(headings[500].level - 1) * 14 + 12}px`);
+  fireEvent.click(button);
+  expect(onPick).toHaveBeenCalledWith("heading-500");
+});
