@@ -6,7 +6,9 @@
 // Each keystroke figure is followed by its parts (see KEY_SCRIPT), to show where the time goes.
 // The last line is the worst of the three figures with a goal over its goal:
 // open in the source view (1 s), a keystroke in the source editor (16 ms) and in the WYSIWYG
-// editor (50 ms), all on the 1 MB note; below 1 meets every goal.
+// editor (50 ms), all on the 1 MB note; below 1 meets every goal. A second argument, "open" or
+// "keystroke", takes only those figures (opening a long note in every view takes minutes on a busy
+// machine).
 import { mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
@@ -15,6 +17,7 @@ import { App } from "../../e2e/lib/app.mjs";
 import { makeNote } from "./make_note.mjs";
 
 const buildDir = resolve(process.argv[2] || "build");
+const TAKEN = process.argv[3] ? [process.argv[3]] : ["open", "keystroke"];
 const RUNS = 5;
 const KEYSTROKES = 15;
 const VIEWS = ["source", "wysiwyg", "split", "read"];
@@ -158,11 +161,11 @@ try {
     figures[name] = { large: large.total, small: small.total };
     breakdowns[name] = { large, small };
   };
-  for (const view of VIEWS) {
+  for (const view of TAKEN.includes("open") ? VIEWS : []) {
     await setView(app, view);
     figures[`open ${view}`] = { large: await openTime(app, notes.large, view), small: await openTime(app, notes.small, view) };
   }
-  for (const view of ["source", "wysiwyg"]) {
+  for (const view of TAKEN.includes("keystroke") ? ["source", "wysiwyg"] : []) {
     await setView(app, view);
     addKeyFigure(`keystroke ${view}`, await keystrokeTime(app, notes.large, view), await keystrokeTime(app, notes.small, view));
     addKeyFigure(`  bare ${view}`, await bareKeystrokeTime(app, notes.large, view), await bareKeystrokeTime(app, notes.small, view));
@@ -172,7 +175,7 @@ try {
     const parts = breakdowns[name];
     if (parts) console.log(`    ${KEY_PARTS.join(" / ")}: 1 MB ${partsText(parts.large)}   10 KB ${partsText(parts.small)}`);
   }
-  const worst = Math.max(...Object.entries(GOALS).map(([name, goal]) => figures[name].large / goal));
+  const worst = Math.max(...Object.entries(GOALS).filter(([name]) => name in figures).map(([name, goal]) => figures[name].large / goal));
   console.log(`goals: open source <= 1000 ms, keystroke source <= 16 ms, keystroke wysiwyg <= 50 ms (1 MB note); worst figure over its goal:`);
   console.log(`ratio ${worst.toFixed(3)}`);
 } finally {
