@@ -15,6 +15,7 @@ import { waitForPrintedPdf } from "../lib/printed_pdf.mjs";
 const CONTROL = "\uE009";
 const END = "\uE010";
 const HOME = "\uE011";
+const TAB = "\uE004";
 
 const root = mkdtempSync("/tmp/brenlo-e2e-docs-");
 // Front matter, CRLF line ends, trailing spaces, a table, formulas, a diagram and a wiki link:
@@ -252,11 +253,20 @@ export default {
       assert.match(text, /other\.md/);
     }],
 
-    ["a long note's outline draws the headings scrolled to, and a click there puts the source editor on that heading", async (app, { buildDir }) => {
+    ["a long note's outline draws the headings scrolled to, Tab steps on through them, and a click puts the source editor on that heading", async (app, { buildDir }) => {
       await openNote(app, notes.long, "source");
       await waitFor(async () => (await outlineEntries(app)).includes("Section 1"), 15000, "the outline");
       assert.ok((await outlineEntries(app)).length < 100, "only the headings near the top are drawn");
       await saveScreenshot(app, buildDir, "docs-outline-light.png");
+
+      // Tab steps on through the headings past those first drawn.
+      const focused = () => app.session.execute("return document.activeElement?.textContent");
+      await app.session.execute("[...document.querySelectorAll('[data-testid=outline] button')].find((button) => button.textContent === 'Section 1').focus()");
+      const entry = (index) => `${index % 2 === 0 ? "Section" : "Detail"} ${Math.floor(index / 2) + 1}`;
+      for (let index = 1; index <= 60; index++) {
+        await keys(app, TAB);
+        await waitFor(async () => (await focused()) === entry(index), 15000, `the focus on ${entry(index)}`);
+      }
 
       await app.session.execute("const list = document.querySelector('[data-testid=outline] > div'); list.scrollTop = list.scrollHeight;");
       const last = `Section ${SECTIONS}`;
