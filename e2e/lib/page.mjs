@@ -1,9 +1,23 @@
 // Reading and working the page of the current window as a user would: its text, buttons and links
 // found by their label, and the labelled fields of the open dialog.
+import { mkdirSync, writeFileSync } from "node:fs";
+import { join } from "node:path";
 import { waitFor } from "./app.mjs";
 import { ELEMENT } from "./webdriver.mjs";
 
 const CONTROL = "\uE009";
+
+/** The folder of the build where the runs keep what is to be looked at afterwards: screenshots, printed files. */
+export function artifactFolder(buildDir) {
+  const folder = join(buildDir, "e2e-screenshots");
+  mkdirSync(folder, { recursive: true });
+  return folder;
+}
+
+/** Keeps a picture of the current window as `<name>.png` in the build's artifact folder. */
+export async function saveScreenshot(app, buildDir, name) {
+  writeFileSync(join(artifactFolder(buildDir), `${name}.png`), Buffer.from(await app.session.screenshot(), "base64"));
+}
 
 export const pageText = (app) => app.session.execute("return document.body.innerText");
 // Waits until the page shows `text`; a time-out says what the page showed last.

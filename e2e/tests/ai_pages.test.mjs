@@ -5,7 +5,7 @@ import assert from "node:assert/strict";
 import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { waitFor } from "../lib/app.mjs";
-import { click, pageText, typeText, waitForNoText, waitForText } from "../lib/page.mjs";
+import { click, pageText, saveScreenshot, typeText, waitForNoText, waitForText } from "../lib/page.mjs";
 import { LlmDouble, LONG_QUESTION_MARK } from "../lib/llm_double.mjs";
 
 const root = mkdtempSync("/tmp/brenlo-e2e-ai-");
@@ -16,12 +16,6 @@ for (const name of ["a", "b", "c"]) writeFileSync(join(root, `raw/sources/${name
 let double;
 
 const ENTER = "\uE007";
-
-async function screenshot(app, buildDir, name) {
-  const folder = join(buildDir, "e2e-screenshots");
-  mkdirSync(folder, { recursive: true });
-  writeFileSync(join(folder, `${name}.png`), Buffer.from(await app.session.screenshot(), "base64"));
-}
 
 async function ask(app, question) {
   const field = await app.session.find("textarea");
@@ -68,7 +62,7 @@ export default {
       await waitForText(app, "已生成 1/3 页 · 跳过 0 个未变化文件 · 失败 0 个 · 未处理 2 个 · 状态 running");
       await waitForAttribute(app, "[role=progressbar]", "aria-valuenow", "33");
       await waitForText(app, "本次作业 300 tokens（输入 240 / 输出 60）");
-      await screenshot(app, buildDir, "ai-ingest-running");
+      await saveScreenshot(app, buildDir, "ai-ingest-running");
 
       await click(app, "取消");
       await waitForText(app, "状态 cancelled");
@@ -96,7 +90,7 @@ export default {
         15000, "the cited page's preview");
       assert.match(preview, /wiki\/concepts\/.+\.md/);
       assert.match(preview, /讲的是潮汐与月球引力/);
-      await screenshot(app, buildDir, "ai-chat-citation");
+      await saveScreenshot(app, buildDir, "ai-chat-citation");
       await click(app, "关闭", { within: "[data-testid=wiki-preview]" });
     }],
 
@@ -111,7 +105,7 @@ export default {
       const kept = await app.session.execute("return document.querySelector('article[data-role=assistant]').innerText");
       assert.match(kept, /第1段。第2段。第3段。/);
       assert.match(await pageText(app), /请写一篇长篇说明/);
-      await screenshot(app, buildDir, "ai-chat-stopped");
+      await saveScreenshot(app, buildDir, "ai-chat-stopped");
 
       const titles = () => app.session.execute("return [...document.querySelectorAll('[data-testid=chat-sessions] li')].map((li) => li.innerText.trim())");
       // The back end titled the stopped session after its question.
@@ -147,7 +141,7 @@ export default {
       await waitForText(app, "此 Provider 使用本机已有登录凭据，无需 API Key。");
       assert.equal(await value("llm-base-url"), "http://localhost:11434");
       assert.match(await pageText(app), /33K 字符/);
-      await screenshot(app, buildDir, "ai-llm-settings");
+      await saveScreenshot(app, buildDir, "ai-llm-settings");
       await click(app, "保存");
       await waitForText(app, "配置已保存");
       const llm = storedConfig(app).llm;
@@ -167,7 +161,7 @@ export default {
         "return [...document.querySelectorAll('main button:not([role=switch])')].map((b) => [b.textContent.trim(), b.disabled])");
       assert.equal(buttons.some(([text]) => text === "保存"), false);
       assert.equal(buttons.some(([, disabled]) => disabled === false), false, JSON.stringify(buttons));
-      await screenshot(app, buildDir, "ai-preview-watch");
+      await saveScreenshot(app, buildDir, "ai-preview-watch");
     }],
   ],
 };

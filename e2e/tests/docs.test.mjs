@@ -5,11 +5,11 @@
 // a long note's outline draws the headings scrolled to and jumps to the one clicked.
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
-import { existsSync, mkdirSync, mkdtempSync, readFileSync, writeFileSync } from "node:fs";
+import { existsSync, mkdtempSync, readFileSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { waitFor } from "../lib/app.mjs";
 import { choosePath, focusDialog } from "../lib/gtk_dialog.mjs";
-import { click, clickWhenEnabled, focusInside, typeText } from "../lib/page.mjs";
+import { click, clickWhenEnabled, focusInside, saveScreenshot, typeText } from "../lib/page.mjs";
 import { waitForPrintedPdf } from "../lib/printed_pdf.mjs";
 
 const CONTROL = "\uE009";
@@ -128,11 +128,6 @@ async function setTheme(app, label) {
   await click(app, "设置", { selector: "nav a" });
   await click(app, "界面");
   await click(app, label);
-}
-
-async function saveScreenshot(app, buildDir, name) {
-  mkdirSync(join(buildDir, "e2e-screenshots"), { recursive: true });
-  writeFileSync(join(buildDir, "e2e-screenshots", name), Buffer.from(await app.session.screenshot(), "base64"));
 }
 
 export default {
@@ -257,7 +252,7 @@ export default {
       await openNote(app, notes.long, "source");
       await waitFor(async () => (await outlineEntries(app)).includes("Section 1"), 15000, "the outline");
       assert.ok((await outlineEntries(app)).length < 100, "only the headings near the top are drawn");
-      await saveScreenshot(app, buildDir, "docs-outline-light.png");
+      await saveScreenshot(app, buildDir, "docs-outline-light");
 
       // Tab steps on through the headings past those first drawn.
       const focused = () => app.session.execute("return document.activeElement?.textContent");
@@ -278,7 +273,7 @@ export default {
       await setTheme(app, "深色");
       await go(app, docsRoute(notes.long));
       await waitFor(async () => (await outlineEntries(app)).includes("Section 1"), 15000, "the outline in the dark theme");
-      await saveScreenshot(app, buildDir, "docs-outline-dark.png");
+      await saveScreenshot(app, buildDir, "docs-outline-dark");
       await setTheme(app, "浅色");
     }],
   ],

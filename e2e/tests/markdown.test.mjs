@@ -8,7 +8,7 @@ import { copyFileSync, mkdirSync, mkdtempSync, rmSync, writeFileSync } from "nod
 import { isDeepStrictEqual } from "node:util";
 import { join } from "node:path";
 import { waitFor } from "../lib/app.mjs";
-import { click, pageText } from "../lib/page.mjs";
+import { artifactFolder, click, pageText, saveScreenshot } from "../lib/page.mjs";
 import { waitForPrintedPdf } from "../lib/printed_pdf.mjs";
 
 const workspace = mkdtempSync("/tmp/brenlo-e2e-markdown-");
@@ -112,17 +112,6 @@ writeFileSync(join(root, "Project Plan.md"), "# Project plan\n\nReached through 
 const note = (name) => join(root, name);
 const docsRoute = (file) => `#/docs?${new URLSearchParams({ file, src: "local" })}`;
 
-// Screenshots and the printed PDF are kept in the build folder to be looked at.
-function artifactFolder(buildDir) {
-  const folder = join(buildDir, "e2e-screenshots");
-  mkdirSync(folder, { recursive: true });
-  return folder;
-}
-
-async function screenshot(app, buildDir, name) {
-  writeFileSync(join(artifactFolder(buildDir), `${name}.png`), Buffer.from(await app.session.screenshot(), "base64"));
-}
-
 // The top of the note, then each drawn diagram at the top of the view.
 async function screenshotNote(app, buildDir, name) {
   for (const part of [null, "mermaid", "flowchart", "sequence"]) {
@@ -130,7 +119,7 @@ async function screenshotNote(app, buildDir, name) {
       const view = document.querySelector(".markdown-preview");
       const target = arguments[0] && document.querySelector("." + arguments[0] + "-rendered");
       view.scrollTop = target ? view.scrollTop + target.getBoundingClientRect().top - view.getBoundingClientRect().top - 16 : 0;`, part);
-    await screenshot(app, buildDir, part ? `${name}-${part}` : name);
+    await saveScreenshot(app, buildDir, part ? `${name}-${part}` : name);
   }
 }
 
@@ -256,7 +245,7 @@ export default {
         10000, "the broken image to finish loading");
       await clickLink(app, "js link");
       assert.deepEqual(await scriptSurface(app), NOTHING_THAT_RUNS);
-      await screenshot(app, buildDir, "markdown-hostile");
+      await saveScreenshot(app, buildDir, "markdown-hostile");
     }],
 
     ["hostile text in code, formulas, link titles, image alts and wiki links stays text", async (app, { buildDir }) => {
@@ -272,7 +261,7 @@ export default {
         alt: `alt" onerror="window.__ran='alt'`,
         wiki: "wiki link",
       });
-      await screenshot(app, buildDir, "markdown-hostile-text");
+      await saveScreenshot(app, buildDir, "markdown-hostile-text");
     }],
 
     ["a wiki link, a relative link and a missing note's link open notes or say why not", async (app) => {

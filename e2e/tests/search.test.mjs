@@ -4,11 +4,11 @@
 // answers from the local copy; a repository switch clears the panel and a reply that comes late is
 // not shown.
 import assert from "node:assert/strict";
-import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
+import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { isDeepStrictEqual } from "node:util";
 import { waitFor } from "../lib/app.mjs";
-import { click, typeText } from "../lib/page.mjs";
+import { click, saveScreenshot, typeText } from "../lib/page.mjs";
 import { RemoteDouble } from "../lib/remote_double.mjs";
 
 const ENTER = "\uE007";
@@ -140,8 +140,7 @@ export default {
       await expectHits(app, "file:alpha", [{ name: "alpha-notes.md", marks: ["alpha", "alpha"] }]);
       await expectHits(app, "知识库", [{ name: "guide.md", marks: ["知识库"] }]);
       assert.match(await panelText(app), /1 项结果[\s\S]*L3/);
-      mkdirSync(join(buildDir, "e2e-screenshots"), { recursive: true });
-      writeFileSync(join(buildDir, "e2e-screenshots", "search-panel.png"), Buffer.from(await app.session.screenshot(), "base64"));
+      await saveScreenshot(app, buildDir, "search-panel");
     }],
 
     ["a hit opens its note on the documents page", async (app) => {

@@ -6,7 +6,7 @@ import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { isDeepStrictEqual } from "node:util";
 import { waitFor } from "../lib/app.mjs";
-import { click, waitForText } from "../lib/page.mjs";
+import { click, saveScreenshot, waitForText } from "../lib/page.mjs";
 
 const workspace = mkdtempSync("/tmp/brenlo-e2e-viewer-");
 const first = join(workspace, "first");
@@ -65,8 +65,7 @@ export default {
       assert.match(properties, /title\s+查看测试/);
       assert.match(properties, /tags\s+a, b/);
       assert.equal(await app.session.execute("return document.title"), "Markdown 查看");
-      mkdirSync(join(buildDir, "e2e-screenshots"), { recursive: true });
-      writeFileSync(join(buildDir, "e2e-screenshots", "viewer-window.png"), Buffer.from(await app.session.screenshot(), "base64"));
+      await saveScreenshot(app, buildDir, "viewer-window");
     }],
 
     ["the viewer may use its title bar but not the main window's commands", async (app) => {
