@@ -27,6 +27,14 @@ let folder;
 
 const requestsTo = async (path) => (await service.requests()).filter((request) => request.path === path);
 const queries = async () => (await requestsTo(`${BASE}/query`)).map((request) => JSON.parse(request.body));
+// A probe for waitFor: true once the newest list request has the page, size and file type given;
+// until then it fails with every request so far, which a timed-out wait then shows.
+const newestQueryIs = ({ page, pageSize, fileType }) => async () => {
+  const sent = (await queries()).map((query) => ({ page: query.page, pageSize: query.pageSize, fileType: query.filters.fileType }));
+  const newest = sent.at(-1);
+  if (newest?.page === page && newest.pageSize === pageSize && newest.fileType === fileType) return true;
+  throw new Error(`list requests so far: ${JSON.stringify(sent)}`);
+};
 
 async function openSharePage(app) {
   await app.waitForShownWindow(1280, 800);
@@ -66,15 +74,15 @@ export default {
       assert.equal(await app.session.execute("return document.querySelectorAll('.share-annotate').length"), 1);
 
       await clickWhenEnabled(app, "nav button[aria-current=page] ~ button:not([aria-label])");
-      await waitFor(async () => (await queries()).at(-1).page === 2, 15000, "page 2");
+      await waitFor(newestQueryIs({ page: 2, pageSize: 25, fileType: "all" }), 15000, "page 2");
       await app.session.execute(`const select = [...document.querySelectorAll('select')].find((s) => [...s.options].some((o) => o.value === '50'));
         const set = Object.getOwnPropertyDescriptor(HTMLSelectElement.prototype, 'value').set; set.call(select, '50');
         select.dispatchEvent(new Event('change', { bubbles: true }));`);
-      await waitFor(async () => { const last = (await queries()).at(-1); return last.pageSize === 50 && last.page === 1; }, 15000, "50 rows from page 1");
+      await waitFor(newestQueryIs({ page: 1, pageSize: 50, fileType: "all" }), 15000, "50 rows from page 1");
       await app.session.execute(`const select = document.querySelector('aside select');
         const set = Object.getOwnPropertyDescriptor(HTMLSelectElement.prototype, 'value').set; set.call(select, 'pdf');
         select.dispatchEvent(new Event('change', { bubbles: true }));`);
-      await waitFor(async () => (await queries()).at(-1).filters.fileType === "pdf", 15000, "the pdf filter");
+      await waitFor(newestQueryIs({ page: 1, pageSize: 50, fileType: "pdf" }), 15000, "the pdf filter");
     }],
 
     ["a click on a name saves the document through the dialog and never leaves the page", async (app) => {
