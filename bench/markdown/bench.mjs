@@ -5,12 +5,16 @@
 // notes), the render that opening a note costs.
 //
 // Where that time goes: beyond what the bare render does, mostly highlight.js and KaTeX on the
-// note's 500 code blocks and 200 formulas, then markdown-it's formula and task-list rules, then
-// linkify. linkify-it's check of what follows a scheme costs about a tenth of a millisecond a call
-// in this engine, for any address; made up to four times for each of the note's thousands of
-// addresses it was some 85 % of the time, and kept by address it is now a small part. The ratio of
-// a single note still swings with the machine's other work, which stretches one side's run and not
-// the other's: hence the median over several notes.
+// note's 500 code blocks and 200 formulas, work the bare render does not do at all; then linkify,
+// the program's rules and the sanitiser's check of every attribute. linkify-it's check of what
+// follows a scheme costs about a tenth of a millisecond a call in this engine, for any address;
+// made up to four times for each of the note's thousands of addresses it was some 85 % of the
+// time, and kept by address it is now a small part. The formula plugin's parse rules were the next
+// largest part of what the breakdown counts as markdown-it's own: one ran ahead of the text rule
+// at every step of every paragraph and copied the rest of it each time; they are now asked only
+// where their first character allows a match. Each side's time still swings with the machine's
+// other work, which stretches one side's run and not the other's: hence the median over several
+// notes, each side measured after a warm-up of its own (see `eachAfterWarmUp`).
 //
 //   node bench/markdown/bench.mjs <build dir> <bundled page script>
 import { readFileSync } from "node:fs";
