@@ -31,11 +31,16 @@ function formulaRepairPlugin(md: MarkdownIt): void {
 
 // Where the formula plugin's parse rules can match. Its rule for a LaTeX environment inside a
 // paragraph runs ahead of the text rule, so at every step of every paragraph's parse, and copies
-// the rest of the paragraph each time to match it against a line break and "\begin"; its block
+// the rest of the paragraph each time to match it against a line break and "\begin"; its rule for
+// "$$" inside a paragraph copies two characters at every mark the rules before it leave; its block
 // rule, asked at the start of every line (also whether a line ends the paragraph or list above
 // it), copies the line to look for "$$" or, after white space, "\begin". Each is asked only where
-// the first character allows a match, and answers no at once elsewhere.
-const INLINE_ENVIRONMENT_START = "\n\\begin";
+// the text allows a match, and answers no at once elsewhere.
+const INLINE_FORMULA_STARTS: [rule: string, start: string][] = [
+  ["math_inline_bare_block", "\n\\begin"],
+  ["math_inline_block", "$$"],
+  ["math_inline", "$"],
+];
 const FORMULA_BLOCK_FIRST_CHARACTER = /[$\\\s]/y;
 
 function formulaBlockMayStart(state: StateBlock, line: number): boolean {
@@ -44,9 +49,10 @@ function formulaBlockMayStart(state: StateBlock, line: number): boolean {
 }
 
 function formulaRulesOnlyWhereTheyMayMatch(md: MarkdownIt): void {
-  const inlineRule = ruleNamed(md.inline.ruler, "math_inline_bare_block");
-  md.inline.ruler.at("math_inline_bare_block", (state: StateInline, silent: boolean) =>
-    state.src.startsWith(INLINE_ENVIRONMENT_START, state.pos) && inlineRule.fn(state, silent));
+  for (const [name, start] of INLINE_FORMULA_STARTS) {
+    const inlineRule = ruleNamed(md.inline.ruler, name);
+    md.inline.ruler.at(name, (state: StateInline, silent: boolean) => state.src.startsWith(start, state.pos) && inlineRule.fn(state, silent));
+  }
   const blockRule = ruleNamed(md.block.ruler, "math_block");
   md.block.ruler.at(
     "math_block",
