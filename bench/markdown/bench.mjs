@@ -5,20 +5,26 @@
 // notes), the render that opening a note costs.
 //
 // Where that time goes: beyond what the bare render does, mostly highlight.js and KaTeX on the
-// note's 500 code blocks and 200 formulas, then markdown-it's formula and task-list rules, then
-// linkify. linkify-it's check of what follows a scheme costs about a tenth of a millisecond a call
-// in this engine, for any address; made up to four times for each of the note's thousands of
-// addresses it was some 85 % of the time, and kept by address it is now a small part. The ratio of
-// a single note still swings with the machine's other work, which stretches one side's run and not
-// the other's: hence the median over several notes.
+// note's 500 code blocks and 200 formulas, work the bare render does not do at all; then linkify,
+// the program's rules and the sanitiser's check of every attribute. linkify-it's check of what
+// follows a scheme costs about a tenth of a millisecond a call in this engine, for any address;
+// made up to four times for each of the note's thousands of addresses it was some 85 % of the
+// time, and kept by address it is now a small part. The formula plugin's parse rules were the next
+// largest part of what the breakdown counts as markdown-it's own: one ran ahead of the text rule
+// at every step of every paragraph and copied the rest of it each time; they are now asked only
+// where their first character allows a match. Each side's time still swings with the machine's
+// other work, which stretches one side's run and not the other's: hence the median over several
+// notes, each side measured after a warm-up of its own (see `eachAfterWarmUp`).
 //
 //   node bench/markdown/bench.mjs <build dir> <bundled page script>
 import { readFileSync } from "node:fs";
 import { resolve } from "node:path";
 import { App, waitFor } from "../../e2e/lib/app.mjs";
 
-const ROUNDS = 7;
+const ROUNDS = 9;
 const BREAKDOWNS = 3;
+// The variants of the notes each side renders, untimed, before the note it is timed on.
+const WARM_UP_VARIANTS = 1000;
 
 const buildDir = resolve(process.argv[2] || "build");
 const pageScript = readFileSync(process.argv[3], "utf8");
@@ -39,28 +45,45 @@ try {
   await waitFor(() => app.session.execute("return document.readyState === 'complete'"), 30000, "the main window's page");
   await app.session.execute(pageScript);
   const step = (name, ...args) => app.session.execute(`return window.__markdownBench[arguments[0]](...arguments[1]);`, name, args);
+  /**
+   * The results of `sides` (step names) on the note of `variant` (null: the repeated note). A
+   * render leaves garbage that the engine collects during whatever runs next: timed straight after
+   * the other side, a side paid for the other's collections, and a note's ratio swung from 1 to 11
+   * with the order of the two. So each side first renders another note of the same kind, untimed
+   * (for an unseen note, one it has not seen either): the collections a timed render pays for are
+   * then of its own side's garbage. Pausing between the sides does not serve: the first render
+   * after a second of idleness takes several times as long, whichever side it is.
+   */
+  const eachAfterWarmUp = async (variant, sides) => {
+    await step("prepare", variant, variant === null ? null : WARM_UP_VARIANTS + variant);
+    const results = {};
+    for (const side of sides) results[side] = await step(side, true);
+    return results;
+  };
+  /** Both sides' times for the note of `variant`, in the order `round` gives: rounds alternate. */
+  const renderBoth = (variant, round) => eachAfterWarmUp(variant, round % 2 === 0 ? ["ours", "bare"] : ["bare", "ours"]);
 
   const bytes = await step("bytes");
-  const freshWindow = await step("renderRepeated");
+  // The window's first render, the program's side first, neither side warmed up.
+  await step("prepare", null, null);
+  const freshWindow = { ours: await step("ours", false), bare: await step("bare", false) };
   const again = [];
-  for (let round = 0; round < ROUNDS; round++) again.push(await step("renderRepeated"));
+  for (let round = 0; round < ROUNDS; round++) again.push(await renderBoth(null, round));
   const unseen = [];
-  for (let variant = 0; variant < ROUNDS; variant++) unseen.push(await step("renderUnseen", variant));
+  for (let variant = 0; variant < ROUNDS; variant++) unseen.push(await renderBoth(variant, variant));
   const parts = [];
-  for (let variant = ROUNDS; variant < ROUNDS + BREAKDOWNS; variant++) parts.push(await step("breakdown", variant));
+  for (let variant = ROUNDS; variant < ROUNDS + BREAKDOWNS; variant++) parts.push(await eachAfterWarmUp(variant, ["breakdown", "bareBreakdown"]));
   const same = await step("sameAsSanitizedWhole", ROUNDS + BREAKDOWNS);
 
   const againOurs = median(again.map((round) => round.ours));
   const againBare = median(again.map((round) => round.bare));
-  // Each round's two renders ran back to back on the same note: their ratio is the least disturbed
-  // by the machine's other work.
   const unseenRatios = unseen.map((round) => round.ours / round.bare);
   console.log(`note: ${bytes} bytes`);
   console.log(`first render in a fresh window: ${ms(freshWindow.ours)}, bare ${ms(freshWindow.bare)}, ratio ${ratioOf(freshWindow.ours, freshWindow.bare)}`);
   console.log(`render again (results kept): ${ms(againOurs)}, bare ${ms(againBare)}, ratio ${ratioOf(againOurs, againBare)} (medians of ${ROUNDS})`);
   console.log(`where an unseen note's time goes (medians of ${BREAKDOWNS} notes):`);
-  console.log(`  parse ${partsText(parts.map((note) => note.parse))}; bare ${ms(median(parts.map((note) => note.bareParse)))}`);
-  console.log(`  render ${partsText(parts.map((note) => note.render))}; bare ${ms(median(parts.map((note) => note.bareRender)))}`);
+  console.log(`  parse ${partsText(parts.map((note) => note.breakdown.parse))}; bare ${ms(median(parts.map((note) => note.bareBreakdown.parse)))}`);
+  console.log(`  render ${partsText(parts.map((note) => note.breakdown.render))}; bare ${ms(median(parts.map((note) => note.bareBreakdown.render)))}`);
   console.log(`first render of an unseen note: ${ms(median(unseen.map((round) => round.ours)))}, ` +
     `bare ${ms(median(unseen.map((round) => round.bare)))} (medians of ${ROUNDS}); ratios ${unseenRatios.map((ratio) => ratio.toFixed(2)).join(" ")}`);
   if (!same) throw new Error("renderMarkdownHtml differs from the whole-document sanitiser's output");

@@ -106,23 +106,39 @@ function sameAsSanitizedWhole(text: string): boolean {
 
 const repeated = makeNote();
 
-/** Each side's time for rendering `text` once; `oursFirst` says which side goes first. */
-function renderBoth(text: string, oursFirst: boolean): { ours: number; bare: number } {
-  if (oursFirst) {
-    const ours = time(() => renderMarkdownHtml(text));
-    return { ours, bare: time(() => bare.render(text)) };
-  }
-  const bareTime = time(() => bare.render(text));
-  return { ours: time(() => renderMarkdownHtml(text)), bare: bareTime };
-}
+// The note the next steps time, and the one each side renders first, untimed (see bench.mjs).
+let note = repeated;
+let warmUpNote = repeated;
+
+const noteOf = (variant: number | null) => (variant === null ? repeated : makeNote({ variant }));
 
 /**
- * Where the time of rendering a note that neither side has seen goes, in parsing and in rendering
- * the tokens to the page's HTML; "markdown-it" is what is left: markdown-it itself with the
- * formula and task-list plugins.
+ * Makes the notes of `variant` and `warmUpVariant` (null: the repeated note) the ones the next
+ * steps render, so that no side's step pays for making them.
  */
-function breakdown(variant: number) {
-  const text = makeNote({ variant });
+function prepare(variant: number | null, warmUpVariant: number | null): void {
+  note = noteOf(variant);
+  warmUpNote = noteOf(warmUpVariant);
+  // Joining a note's parts leaves a string of pieces that the first search flattens; neither side
+  // should pay for that.
+  /\0/.test(note);
+  /\0/.test(warmUpNote);
+}
+
+/** `measure` of the prepared note, after `render` of the warm-up note when `warmUp` says so. */
+function afterWarmUp<T>(render: (text: string) => unknown, measure: () => T, warmUp = true): T {
+  if (warmUp) render(warmUpNote);
+  return measure();
+}
+
+const renderBare = (text: string) => bare.render(text);
+
+/**
+ * Where the time of rendering the prepared note goes, in parsing and in rendering the tokens to
+ * the page's HTML; "markdown-it" is what is left: markdown-it itself with the formula and
+ * task-list plugins.
+ */
+function breakdown() {
   const md = sharedMarkdownIt();
   const parts = new Breakdown();
   timeParts(md, parts);
@@ -130,20 +146,24 @@ function breakdown(variant: number) {
   try {
     const env: RenderEnv = {};
     let tokens: ReturnType<MarkdownIt["parse"]> = [];
-    const parse = time(() => (tokens = md.parse(text, env)));
+    const parse = time(() => (tokens = md.parse(note, env)));
     const parseParts = parts.spent;
     parts.spent = {};
     const render = time(() => {
       const html = md.renderer.render(tokens, md.options, env);
       return env.holdsRawHtml ? sanitizeWhole(html) : html;
     });
-    let bareTokens: ReturnType<MarkdownIt["parse"]> = [];
-    const bareParse = time(() => (bareTokens = bare.parse(text, {})));
-    const bareRender = time(() => bare.renderer.render(bareTokens, bare.options, {}));
-    return { parse: withRest(parse, parseParts), render: withRest(render, parts.spent), bareParse, bareRender };
+    return { parse: withRest(parse, parseParts), render: withRest(render, parts.spent) };
   } finally {
     parts.restore();
   }
+}
+
+/** The bare render of the prepared note, parsing and rendering timed apart. */
+function bareBreakdown() {
+  let tokens: ReturnType<MarkdownIt["parse"]> = [];
+  const parse = time(() => (tokens = bare.parse(note, {})));
+  return { parse, render: time(() => bare.renderer.render(tokens, bare.options, {})) };
 }
 
 /** The parts of a `total`, with what they leave of it as "markdown-it". */
@@ -155,11 +175,11 @@ function withRest(total: number, spent: Record<string, number>): Record<string, 
 // Each step is a call of its own, so that no script of the benchmark runs long in the page.
 const steps = {
   bytes: () => new TextEncoder().encode(repeated).length,
-  /** The repeated note, rendered by both sides in turn; the first call is the window's first render. */
-  renderRepeated: () => renderBoth(repeated, true),
-  /** A note of its own `variant`, which neither side has seen, rendered once by each. */
-  renderUnseen: (variant: number) => renderBoth(makeNote({ variant }), variant % 2 === 0),
-  breakdown,
+  prepare,
+  ours: (warmUp: boolean) => afterWarmUp(renderMarkdownHtml, () => time(() => renderMarkdownHtml(note)), warmUp),
+  bare: (warmUp: boolean) => afterWarmUp(renderBare, () => time(() => renderBare(note)), warmUp),
+  breakdown: () => afterWarmUp(renderMarkdownHtml, breakdown),
+  bareBreakdown: () => afterWarmUp(renderBare, bareBreakdown),
   sameAsSanitizedWhole: (variant: number) => sameAsSanitizedWhole(repeated) && sameAsSanitizedWhole(makeNote({ variant })),
 };
 

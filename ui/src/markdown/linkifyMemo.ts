@@ -12,6 +12,7 @@
 // keeping their answers by whole paragraph cost more in hashing and memory than it saved.
 import type { MarkdownIt, Token } from "markdown-it";
 import { memoize } from "./memoize";
+import { ruleNamed } from "./rules";
 
 // Enough for the distinct link addresses of a long note.
 const ADDRESSES_KEPT = 20000;
@@ -51,7 +52,7 @@ function mayHoldAddress(token: Token): boolean {
  * went in, and their whole source need not be scanned first.
  */
 function onlyParagraphsThatMayHoldAddresses(md: MarkdownIt): void {
-  const linkifyRule = md.core.ruler.__rules__.find((rule) => rule.name === "linkify")!.fn;
+  const linkifyRule = ruleNamed(md.core.ruler, "linkify").fn;
   md.core.ruler.at("linkify", (state) => {
     const tokens = state.tokens;
     state.tokens = tokens.filter((token) => token.type === "inline" && (token.children ?? []).some(mayHoldAddress));

@@ -1,7 +1,7 @@
 // The one markdown-it instance of the window, with the program's rules in the order they must
 // run: formulas (and the repair of their text), task lists, special fences, wiki links, heading
 // ids, link and image attributes; every attribute is rendered as the sanitiser would leave it.
-import MarkdownItFactory, { type MarkdownIt } from "markdown-it";
+import MarkdownItFactory, { type MarkdownIt, type StateBlock, type StateInline } from "markdown-it";
 import markdownItKatex from "@vscode/markdown-it-katex";
 import taskLists from "markdown-it-task-lists";
 import { highlightCode } from "./codeHighlight";
@@ -10,6 +10,7 @@ import { repairFormulaText } from "./formulaRepair";
 import { headingIdsPlugin } from "./headingIds";
 import { linkAttributesPlugin } from "./linkAttributes";
 import { linkAddressMemoPlugin, linkifyMemoPlugin } from "./linkifyMemo";
+import { ruleNamed } from "./rules";
 import { safeOutputPlugin } from "./safeOutput";
 import { typesetFormula } from "./typeset";
 import { wikiLinksPlugin } from "./wikiLinks";
@@ -26,6 +27,38 @@ function formulaRepairPlugin(md: MarkdownIt): void {
       }
     }
   });
+}
+
+// Where the formula plugin's parse rules can match. Its rule for a LaTeX environment inside a
+// paragraph runs ahead of the text rule, so at every step of every paragraph's parse, and copies
+// the rest of the paragraph each time to match it against a line break and "\begin"; its rule for
+// "$$" inside a paragraph copies two characters at every mark the rules before it leave; its block
+// rule, asked at the start of every line (also whether a line ends the paragraph or list above
+// it), copies the line to look for "$$" or, after white space, "\begin". Each is asked only where
+// the text allows a match, and answers no at once elsewhere.
+const INLINE_FORMULA_STARTS: [rule: string, start: string][] = [
+  ["math_inline_bare_block", "\n\\begin"],
+  ["math_inline_block", "$$"],
+  ["math_inline", "$"],
+];
+const FORMULA_BLOCK_FIRST_CHARACTER = /[$\\\s]/y;
+
+function formulaBlockMayStart(state: StateBlock, line: number): boolean {
+  FORMULA_BLOCK_FIRST_CHARACTER.lastIndex = state.bMarks[line] + state.tShift[line];
+  return FORMULA_BLOCK_FIRST_CHARACTER.test(state.src);
+}
+
+function formulaRulesOnlyWhereTheyMayMatch(md: MarkdownIt): void {
+  for (const [name, start] of INLINE_FORMULA_STARTS) {
+    const inlineRule = ruleNamed(md.inline.ruler, name);
+    md.inline.ruler.at(name, (state: StateInline, silent: boolean) => state.src.startsWith(start, state.pos) && inlineRule.fn(state, silent));
+  }
+  const blockRule = ruleNamed(md.block.ruler, "math_block");
+  md.block.ruler.at(
+    "math_block",
+    (state: StateBlock, start: number, end: number, silent: boolean) => formulaBlockMayStart(state, start) && blockRule.fn(state, start, end, silent),
+    { alt: blockRule.alt },
+  );
 }
 
 // The formula plugin's types name the KaTeX copy it depends on; it is given the program's own
@@ -46,6 +79,7 @@ function createMarkdownIt(): MarkdownIt {
   md.use(linkifyMemoPlugin);
   md.use(linkAddressMemoPlugin);
   md.use(markdownItKatex, { katex: { renderToString: typesetFormula } as unknown as PluginKatex, throwOnError: false, enableBareBlocks: true, enableFencedBlocks: true });
+  md.use(formulaRulesOnlyWhereTheyMayMatch);
   md.use(formulaRepairPlugin);
   md.use(taskLists, { enabled: true, label: false });
   md.use(safeOutputPlugin);

@@ -34,6 +34,16 @@ const NOTES: Record<string, string> = {
     "```tex\n\\frac{a}{b}\n```",
     "    indented <i>code</i>",
   ].join("\n\n"),
+  // Formula environments and display formulas where they start a line of a paragraph or a list,
+  // after spaces, after other white space, and on a line of their own.
+  formulaBlocks: [
+    "Text before\n\\begin{align}\na &= b\n\\end{align}\nafter",
+    "- item\n$$\nx\n$$\n- next\n  \\begin{equation}y\\end{equation}",
+    "   \\begin{equation}z\\end{equation}\n\n\u3000\\begin{gather}w\\end{gather}\n\n\u00a0$$v$$",
+    "$$u$$\n\nparagraph\n$$ t $$ and $$s$$\n\n\\begin {matrix}a\\end{matrix}",
+  ].join("\n\n"),
+  // Dollar signs that open no formula, escaped ones, empty and unclosed ones, and runs of them.
+  dollars: "Prices $5 and 5$, a$b$c, \\$escaped\\$, $$ alone, $$$$, $$$x$$$, `$code$` and $unclosed",
   formulas: "Inline $\\frac{a}{b}$ and $\\\\alpha$ and $a \\ b$.\n\n$$\n\\sum_{i=1}^{n} i\n$$\n\n\\begin{equation}\nx = 1\n\\end{equation}",
   blocks: [
     "- [ ] open\n- [x] done\n\n3. three\n4. four\n\n> quoted **bold** _it_ ~~struck~~ `a<b`",
