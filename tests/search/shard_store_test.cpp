@@ -11,6 +11,7 @@
 #include "search/shard/entry_builder.h"
 #include "search/shard/shard_format.h"
 #include "search/shard/shard_store.h"
+#include "search/shard/text_arena.h"
 #include "support/temp_dir.h"
 
 namespace brenlo::search {
@@ -61,6 +62,12 @@ TEST(ShardFormat, EntriesSplitLinesAndRecordHeadingChains) {
     EXPECT_EQ(entry.text, joined) << text;
     EXPECT_EQ(entry.line_count, lines.size()) << text;
     EXPECT_EQ(*entry.hash, fnv1a64(text)) << text;
+    // Read into a worker's buffer and kept in its arena, the text makes the same entry.
+    TextArena arena;
+    const ShardEntry kept = build_indexed_entry({"t.md", "/r/t.md", "t.md"}, text, arena, text.size(), 7);
+    EXPECT_EQ(kept.text, joined) << text;
+    EXPECT_EQ(kept.line_count, entry.line_count) << text;
+    EXPECT_EQ(kept.hash, entry.hash) << text;
   }
 
   const std::vector<HeadingRecord> headings = entry_headings(indexed("h.md", "# A\n### B\n## C\n####### no\n# \n"));
@@ -68,6 +75,27 @@ TEST(ShardFormat, EntriesSplitLinesAndRecordHeadingChains) {
   EXPECT_EQ(headings[1].chain, (std::vector<std::string>{"A", "B"}));
   EXPECT_EQ(headings[2].chain, (std::vector<std::string>{"A", "C"}));
   EXPECT_EQ(headings[2].line, 3u);
+}
+
+TEST(TextArena, KeptTextsStayWholeAfterTheArenaIsGone) {
+  // Enough text to pass from ordinary allocations to blocks, texts that do not fit in what is left
+  // of a block, one larger than half a block, and empty ones.
+  std::vector<std::string> texts;
+  std::uint32_t seed = 12345;
+  for (std::size_t total = 0; total < (std::size_t{6} << 20);) {
+    seed = seed * 1103515245 + 12345;
+    const std::size_t size = (seed >> 8) % 60000;
+    texts.push_back(std::string(size, static_cast<char>('a' + texts.size() % 26)) + std::to_string(texts.size()));
+    total += size;
+    if (texts.size() == 200) texts.push_back(std::string(1500000, 'L'));
+    if (texts.size() % 50 == 0) texts.emplace_back();
+  }
+  std::vector<SharedText> kept;
+  {
+    TextArena arena;
+    for (const std::string& text : texts) kept.push_back(arena.keep(text));
+  }
+  for (std::size_t i = 0; i < texts.size(); ++i) ASSERT_TRUE(kept[i] == texts[i]) << i;
 }
 
 TEST(ShardFormat, WritesCompactJsonInKeyOrder) {

@@ -41,21 +41,31 @@ struct HeadingRecord {
 
 // An entry's text, immutable and shared by every copy of the entry: a shard copied to change one
 // note's entry keeps the other notes' texts where they are, rather than copying megabytes into
-// fresh memory for every edit.
+// fresh memory for every edit. The bytes are owned by a string of their own, or lie in a block
+// that holds many texts (see TextArena) and lives as long as one of them is used.
 class SharedText {
  public:
   SharedText() = default;
-  SharedText(std::string text) : text_(std::make_shared<const std::string>(std::move(text))) {}  // NOLINT
+  SharedText(std::string text) {  // NOLINT
+    auto owned = std::make_shared<const std::string>(std::move(text));
+    const char* bytes = owned->data();
+    size_ = owned->size();
+    data_ = std::shared_ptr<const char>(std::move(owned), bytes);
+  }
+  // `bytes` lie in memory that `owner` keeps alive and nobody changes.
+  SharedText(const std::shared_ptr<const void>& owner, std::string_view bytes)
+      : data_(owner, bytes.data()), size_(bytes.size()) {}
 
-  operator std::string_view() const { return text_ ? std::string_view(*text_) : std::string_view(); }  // NOLINT
-  std::size_t size() const { return text_ ? text_->size() : 0; }
-  bool empty() const { return size() == 0; }
+  operator std::string_view() const { return {data_.get(), size_}; }  // NOLINT
+  std::size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
   std::size_t find(char c, std::size_t start = 0) const { return std::string_view(*this).find(c, start); }
 
   friend bool operator==(const SharedText& a, std::string_view b) { return std::string_view(a) == b; }
 
  private:
-  std::shared_ptr<const std::string> text_;
+  std::shared_ptr<const char> data_;
+  std::size_t size_ = 0;
 };
 
 // One indexed (or skipped) file. The file's lines are kept joined: `text` holds the texts of the
