@@ -75,6 +75,42 @@ TEST(ShardFormat, EntriesSplitLinesAndRecordHeadingChains) {
   EXPECT_EQ(headings[1].chain, (std::vector<std::string>{"A", "B"}));
   EXPECT_EQ(headings[2].chain, (std::vector<std::string>{"A", "C"}));
   EXPECT_EQ(headings[2].line, 3u);
+  // Only a "#" that starts a line begins a heading, the last line's included.
+  const std::vector<HeadingRecord> among_tags = entry_headings(indexed("t.md", "x #tag\n#A #b\n #no\n\n## B"));
+  ASSERT_EQ(among_tags.size(), 2u);
+  EXPECT_EQ(among_tags[0].line, 2u);
+  EXPECT_EQ(among_tags[0].chain, (std::vector<std::string>{"A #b"}));
+  EXPECT_EQ(among_tags[1].line, 5u);
+  EXPECT_EQ(among_tags[1].chain, (std::vector<std::string>{"A #b", "B"}));
+}
+
+TEST(ShardFormat, MeasuredSizesEqualTheWrittenJson) {
+  std::string many_lines;
+  for (int i = 0; i < 120; ++i) many_lines += (i % 7 == 0 ? "## h" : "line \"") + std::to_string(i) + "\n";
+  std::string escapes_across_blocks(40, 'a');
+  for (const char c : {'\x01', '\t', '"', '\\', '\b', '\x1f', '\x7f', '\n', '\f'}) escapes_across_blocks += std::string(13, 'b') + c;
+  const std::vector<std::string> texts = {"",          "\n",         "a",       "\n\n\n",   "a\r\nb\n",
+                                          "中文\n# 标题\n", "x\n\x01\n\n", many_lines, escapes_across_blocks};
+  ShardFile shard;
+  shard.root = "/r";
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    const std::string key = "k" + std::to_string(i) + ".md";
+    shard.files.emplace(key, indexed(key, texts[i]));
+  }
+  // Entries a shard file may hold but a build never makes: line feeds inside a line's text, and
+  // more lines than the text has line feeds.
+  ShardEntry feeds_inside = indexed("f.md", "a\nb\nc\n");
+  feeds_inside.line_count = 2;
+  shard.files.emplace("f.md", feeds_inside);
+  ShardEntry short_text = indexed("s.md", "a\n# b");
+  short_text.line_count = 11;
+  shard.files.emplace("s.md", short_text);
+  for (const auto& [key, entry] : shard.files) {
+    ShardFile alone = shard;
+    alone.files = {{key, entry}};
+    EXPECT_EQ(encoded_shard_size(alone), encode_shard(alone).size()) << key;
+  }
+  EXPECT_EQ(encoded_shard_size(shard), encode_shard(shard).size());
 }
 
 TEST(TextArena, KeptTextsStayWholeAfterTheArenaIsGone) {

@@ -1,5 +1,7 @@
 #include "search/shard/shard_format.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <functional>
@@ -9,6 +11,7 @@
 #include "lib/text.h"
 #include "search/matcher/case_fold.h"
 #include "search/matcher/headings.h"
+#include "search/matcher/lines.h"
 #include "search/shard/json_cursor.h"
 
 namespace brenlo::search {
@@ -95,6 +98,76 @@ std::uint32_t capped_line(std::uint64_t number) {
   return static_cast<std::uint32_t>(std::min<std::uint64_t>(number, 4294967294ULL));
 }
 
+// The line feeds of a text, and the bytes that the JSON escapes of its other bytes add, sixteen
+// bytes at a time: a note rarely holds anything else that needs escaping.
+struct TextEscapes {
+  std::uint64_t line_feeds = 0;
+  std::uint64_t other_escape_bytes = 0;
+};
+
+TextEscapes count_escapes(std::string_view text) {
+  TextEscapes escapes;
+  const auto count_byte = [&](std::size_t i) {
+    if (text[i] == '\n') ++escapes.line_feeds;
+    else escapes.other_escape_bytes += json_string_size(text.substr(i, 1)) - 3;
+  };
+  const __m128i line_feed = _mm_set1_epi8('\n');
+  const __m128i quote = _mm_set1_epi8('"');
+  const __m128i backslash = _mm_set1_epi8('\\');
+  const __m128i last_control = _mm_set1_epi8(0x1f);
+  std::size_t i = 0;
+  while (i + 16 <= text.size()) {
+    // Each byte of the running sum counts the line feeds at its place for up to 255 blocks.
+    __m128i feed_sums = _mm_setzero_si128();
+    for (int blocks = 0; blocks < 255 && i + 16 <= text.size(); ++blocks, i += 16) {
+      const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
+      const __m128i feeds = _mm_cmpeq_epi8(block, line_feed);
+      feed_sums = _mm_sub_epi8(feed_sums, feeds);
+      const __m128i control = _mm_cmpeq_epi8(_mm_min_epu8(block, last_control), block);
+      const __m128i escaped = _mm_or_si128(control, _mm_or_si128(_mm_cmpeq_epi8(block, quote),
+                                                                 _mm_cmpeq_epi8(block, backslash)));
+      if (_mm_movemask_epi8(_mm_andnot_si128(feeds, escaped)) == 0) continue;
+      for (std::size_t k = i; k < i + 16; ++k) {
+        if (text[k] != '\n') count_byte(k);
+      }
+    }
+    const __m128i halves = _mm_sad_epu8(feed_sums, _mm_setzero_si128());
+    escapes.line_feeds += static_cast<std::uint64_t>(_mm_cvtsi128_si32(halves));
+    escapes.line_feeds += static_cast<std::uint64_t>(_mm_extract_epi16(halves, 4));
+  }
+  for (; i < text.size(); ++i) count_byte(i);
+  return escapes;
+}
+
+// The digits of the line numbers 1 to `lines`, each capped as written.
+std::uint64_t line_number_digits(std::uint64_t lines) {
+  std::uint64_t digits = 0;
+  std::uint64_t first = 1;
+  for (std::uint64_t width = 1; first <= lines; ++width, first *= 10) {
+    const std::uint64_t last = std::min(lines, first * 10 - 1);
+    digits += (last - first + 1) * std::min<std::uint64_t>(width, 10);  // capped numbers have ten digits
+  }
+  return digits;
+}
+
+// The size of the "lines" array without walking the lines, which measuring a build's shards did
+// for a fifth of its time. Every line but the last ends at the next line feed (past the last line
+// feed, lines are empty), so the lines' JSON strings hold the whole text but for the line feeds
+// between them, each with its own quotes.
+void put_lines(ByteCounter& out, const ShardEntry& entry) {
+  const std::uint64_t lines = entry.line_count;
+  if (lines == 0) {
+    out.bytes += 2;  // []
+    return;
+  }
+  const TextEscapes escapes = count_escapes(entry.text);
+  const std::uint64_t between = std::min(escapes.line_feeds, lines - 1);
+  const std::uint64_t strings =
+      entry.text.size() + escapes.line_feeds + escapes.other_escape_bytes - 2 * between + 2 * lines;
+  constexpr std::uint64_t kRecordFrame = std::string_view(R"({"line":,"text":})").size();
+  out.bytes += 2 + (lines - 1) + lines * kRecordFrame + line_number_digits(lines) + strings;
+}
+
 template <typename Out>
 void put_lines(Out& out, const ShardEntry& entry) {
   out += '[';
@@ -114,19 +187,25 @@ void put_lines(Out& out, const ShardEntry& entry) {
 }
 
 // Calls visit(line_number, stack) for every heading line of the entry's text, with the stack of
-// enclosing headings ending with it.
+// enclosing headings ending with it. A heading starts with "#": only the lines that do are looked
+// at, found by that character rather than by walking every line.
 template <typename Visit>
 void for_each_heading(const ShardEntry& entry, Visit visit) {
   HeadingStack stack;
   const std::string_view text = entry.text;
-  std::size_t start = 0;
-  for (std::uint64_t i = 0; i < entry.line_count; ++i) {
-    const std::size_t end = std::min(text.find('\n', start), text.size());
-    if (const auto heading = parse_heading(text.substr(start, end - start))) {
+  std::uint64_t line = 0;  // of the position counted up to
+  std::size_t counted_up_to = 0;
+  for (std::size_t hash = text.find('#'); hash != std::string_view::npos; hash = text.find('#', hash + 1)) {
+    if (hash > 0 && text[hash - 1] != '\n') continue;
+    line += count_line_breaks(text, counted_up_to, hash);
+    counted_up_to = hash;
+    if (line >= entry.line_count) return;
+    const std::size_t end = std::min(text.find('\n', hash), text.size());
+    if (const auto heading = parse_heading(text.substr(hash, end - hash))) {
       push_heading(stack, *heading);
-      visit(capped_line(i + 1), stack);
+      visit(capped_line(line + 1), stack);
     }
-    start = std::min(end + 1, text.size());
+    hash = end;
   }
 }
 
