@@ -54,7 +54,8 @@ TEST(ShardFormat, EntriesSplitLinesAndRecordHeadingChains) {
   EXPECT_EQ(indexed("e.md", "").line_count, 0u);
   EXPECT_EQ(*indexed("e.md", "").hash, 0xcbf29ce484222325ULL);
   // A text without "\r" is kept as read; every text must still give its lines joined by "\n".
-  for (const std::string_view text : {"\n\n\n", "a\n\nb", "a\n\n", "\n", "x", "a\rb\n", "a\r\n\r\n", "\r"}) {
+  for (const std::string_view text : {"\n\n\n", "a\n\nb", "a\n\n", "\n", "x", "a\rb\n", "a\r\n\r\n", "\r",
+                                      "thirty-three bytes\nin two lines\n", "seventeen bytes!\r\nafter a CR LF\r\n"}) {
     const std::vector<std::string_view> lines = split_lines(text);
     std::string joined;
     for (std::size_t i = 0; i < lines.size(); ++i) joined += (i > 0 ? "\n" : "") + std::string(lines[i]);
@@ -101,13 +102,18 @@ TEST(ShardFormat, MeasuredSizesEqualTheWrittenJson) {
   // more lines than the text has line feeds.
   ShardEntry feeds_inside = indexed("f.md", "a\nb\nc\n");
   feeds_inside.line_count = 2;
+  feeds_inside.measured_json.reset();
   shard.files.emplace("f.md", feeds_inside);
   ShardEntry short_text = indexed("s.md", "a\n# b");
   short_text.line_count = 11;
+  short_text.measured_json.reset();
   shard.files.emplace("s.md", short_text);
+  // Measured as built (from the scan of the text read) and measured again later alike.
   for (const auto& [key, entry] : shard.files) {
     ShardFile alone = shard;
     alone.files = {{key, entry}};
+    EXPECT_EQ(encoded_shard_size(alone), encode_shard(alone).size()) << key;
+    alone.files.at(key).measured_json.reset();
     EXPECT_EQ(encoded_shard_size(alone), encode_shard(alone).size()) << key;
   }
   EXPECT_EQ(encoded_shard_size(shard), encode_shard(shard).size());

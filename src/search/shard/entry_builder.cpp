@@ -29,20 +29,24 @@ ShardEntry entry_for(const IndexFileRecord& record, std::uint64_t size, std::uin
 namespace {
 
 // The joined lines of a text, as an entry keeps them: the text itself less a final line feed, or,
-// when carriage returns must be dropped, a text made anew.
+// when carriage returns must be dropped, a text made anew. Without them, the scan of the text
+// read gives the line count and the size of the lines' JSON as well.
 struct JoinedLines {
   std::string_view as_read;  // when nothing needs dropping but the final line feed
   std::optional<std::string> rebuilt;
   std::uint64_t line_count = 0;
+  std::optional<std::uint64_t> json_bytes;
 };
 
-JoinedLines join_lines(std::string_view text) {
+JoinedLines join_lines(std::string_view text, const TextScan& scan) {
   JoinedLines joined;
-  if (text.find('\r') == std::string_view::npos) {
-    joined.line_count = count_line_breaks(text, 0, text.size());
-    if (!text.empty() && text.back() != '\n') ++joined.line_count;
-    if (!text.empty() && text.back() == '\n') text.remove_suffix(1);
+  if (!scan.has_carriage_return) {
+    const bool final_feed = !text.empty() && text.back() == '\n';
+    joined.line_count = scan.line_feeds + (!text.empty() && !final_feed ? 1 : 0);
+    if (final_feed) text.remove_suffix(1);
     joined.as_read = text;
+    joined.json_bytes =
+        lines_json_bytes(joined.line_count, text.size(), scan.line_feeds - (final_feed ? 1 : 0), scan.other_escape_bytes);
     return joined;
   }
   const std::vector<std::string_view> lines = split_lines(text);
@@ -63,10 +67,12 @@ template <typename Keep>
 ShardEntry indexed_entry(const IndexFileRecord& record, std::string_view text, std::uint64_t size,
                          std::uint64_t mtime, Keep keep) {
   ShardEntry entry = entry_for(record, size, mtime);
-  entry.hash = fnv1a64(text);
-  JoinedLines joined = join_lines(text);
+  const TextScan scan = scan_text(text);
+  entry.hash = scan.hash;
+  JoinedLines joined = join_lines(text, scan);
   entry.line_count = joined.line_count;
   entry.text = joined.rebuilt ? SharedText(std::move(*joined.rebuilt)) : keep(joined.as_read);
+  if (joined.json_bytes) entry.measured_json = ShardEntry::MeasuredJson{*joined.json_bytes, headings_json_bytes(entry)};
   entry.folds_as_ascii = folds_as_ascii(entry.text);
   return entry;
 }

@@ -44,9 +44,11 @@ ShardEntry entry_that_fits(const ShardStore& store, const IndexFileRecord& recor
   return entry;
 }
 
-// Reads one stale file, through the worker's read buffer, and builds its entry.
-ShardEntry index_local_file(const ShardStore& store, const IndexFileRecord& record, TextArena& arena) {
-  const std::optional<FileStamp> stamp = read_file_stamp(record.path);
+// Reads one stale file, through the worker's read buffer, and builds its entry. The stamp is taken
+// as the freshness check takes it, below the open root.
+ShardEntry index_local_file(const ShardStore& store, const FolderStamps& stamps, const IndexFileRecord& record,
+                            TextArena& arena) {
+  const std::optional<FileStamp> stamp = stamps.stamp(record.path);
   const std::uint64_t size = stamp ? stamp->size : 0;
   const std::uint64_t mtime = stamp && stamp->mtime_after_epoch ? stamp->mtime : 0;
   std::string& text = arena.read_buffer();
@@ -301,6 +303,9 @@ class StreamingIndexer {
       ++unread_in_shard_[n];
       keyed.emplace_back(n, position);
     }
+    // Each shard's entries are gathered under the lock: room for all of them is made beforehand,
+    // so that no entry is moved again while the other workers wait.
+    for (unsigned n = 0; n < kShardCount; ++n) pending_.by_shard[n].reserve(unread_in_shard_[n]);
     std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     std::vector<std::size_t> order;
     order.reserve(keyed.size());
@@ -426,7 +431,9 @@ IndexSource local_index_source(const ShardStore& store) {
   auto stamps = std::make_shared<const FolderStamps>(store.root);
   return {
       [stamps](const IndexFileRecord& record) { return local_entry_stamp(stamps->stamp(record.path)); },
-      [&store](const IndexFileRecord& record, TextArena& arena) { return index_local_file(store, record, arena); },
+      [&store, stamps](const IndexFileRecord& record, TextArena& arena) {
+        return index_local_file(store, *stamps, record, arena);
+      },
   };
 }
 
