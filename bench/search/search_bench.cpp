@@ -51,8 +51,8 @@
 //   kernel are about a tenth, the UTF-8 check and the folding test 4%, the listing before them one
 //   thread. Cold build in the benchmark, old and new in turn (three each, medians, this busy
 //   machine): back to back, 1926 ms (3.71 of ripgrep) before and 960 ms (2.05) after; whole runs
-//   four minutes apart, 1735 ms (3.07) and 2283 ms (4.30), the load of the machine moving more
-//   than the figure between runs.
+//   four minutes apart, 1735 ms (3.07) and 2283 ms (4.30), then one more pair 1246 ms (3.65) and
+//   768 ms (2.01): the load of the machine moves more than the figure between whole runs.
 // - A search after one changed file reads that note, copies its shard with the new entry and holds
 //   the copy in the cache; the maintenance thread writes it within 2 s. Only the shard it changed
 //   is fetched again before the search. The copy shares the other notes' texts (about 3.3 MB): it
