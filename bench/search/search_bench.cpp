@@ -32,15 +32,27 @@
 //   for a common word (a match in most of the short sections).
 // - The cold build (as at start-up) holds its 64 shards in memory, where searches find them, and
 //   the maintenance thread writes them afterwards (encoding and flushing them is its own figure,
-//   which no search waits for). The build itself is reading on the cores, then a few passes over
-//   each text. Timed one pass at a time on one core over the 203 MB (busy machine, old and new in
-//   the same run): FNV-1a is now about half of that work, a chain of one multiplication per byte
-//   that cannot be spread within a text (hashing several texts side by side is what is left to
-//   gain there); the UTF-8 check and the folding test pass over sixteen-byte blocks of ASCII,
-//   Chinese and its full-width punctuation whole, three times as fast as when each full-width
-//   comma sent them back to a byte-by-byte walk; the line count takes sixteen bytes at a time
-//   (five times the plain count); the size of each shard's JSON (measured in place, nothing
-//   written) and the kernel's copy make the rest. Before them comes the listing (one thread).
+//   which no search waits for). The build itself is reading on the cores, then a pass over each
+//   text. What it spent most on was memory: the 203 MB of texts must be held, and this virtual
+//   machine charges dearly for every fresh page (200 MB taken and written on six threads of a busy
+//   machine: some 600 ms in 4 KiB pages, 30 to 300 ms in 2 MiB pages). With one allocation per
+//   note, over half of the build's samples were page faults: the copy of each read into its new
+//   string, the allocator growing its heaps, the kernel's page tables. Each worker now reads into
+//   a buffer it reuses and keeps the texts in 2 MiB blocks advised for huge pages (text_arena.h);
+//   what is left of that is the kernel clearing those pages (a sixth of the samples) and taking
+//   their faults (an eighth). Measuring the held shards' JSON then walked every line of every note
+//   (a memchr, a string size and a number per line: a fifth of the samples) over texts long gone
+//   from the caches; the lines' size now adds up from the text's line feeds and escapes, counted
+//   in the pass that hashes the text as it is read (the comparisons of each sixteen-byte block
+//   run beside FNV-1a's chain of one multiplication per byte, which cannot be spread within a
+//   text), and the headings are measured, where a line starts with "#", while the text is still
+//   in the caches. That pass is now the largest item of our own (a seventh; hashing several texts
+//   side by side is what is left to gain there); opening, stamping and reading each note in the
+//   kernel are about a tenth, the UTF-8 check and the folding test 4%, the listing before them one
+//   thread. Cold build in the benchmark, old and new in turn (three each, medians, this busy
+//   machine): back to back, 1926 ms (3.71 of ripgrep) before and 960 ms (2.05) after; whole runs
+//   four minutes apart, 1735 ms (3.07) and 2283 ms (4.30), then one more pair 1246 ms (3.65) and
+//   768 ms (2.01): the load of the machine moves more than the figure between whole runs.
 // - A search after one changed file reads that note, copies its shard with the new entry and holds
 //   the copy in the cache; the maintenance thread writes it within 2 s. Only the shard it changed
 //   is fetched again before the search. The copy shares the other notes' texts (about 3.3 MB): it

@@ -11,6 +11,7 @@
 #include "search/shard/entry_builder.h"
 #include "search/shard/shard_format.h"
 #include "search/shard/shard_store.h"
+#include "search/shard/text_arena.h"
 #include "support/temp_dir.h"
 
 namespace brenlo::search {
@@ -53,7 +54,8 @@ TEST(ShardFormat, EntriesSplitLinesAndRecordHeadingChains) {
   EXPECT_EQ(indexed("e.md", "").line_count, 0u);
   EXPECT_EQ(*indexed("e.md", "").hash, 0xcbf29ce484222325ULL);
   // A text without "\r" is kept as read; every text must still give its lines joined by "\n".
-  for (const std::string_view text : {"\n\n\n", "a\n\nb", "a\n\n", "\n", "x", "a\rb\n", "a\r\n\r\n", "\r"}) {
+  for (const std::string_view text : {"\n\n\n", "a\n\nb", "a\n\n", "\n", "x", "a\rb\n", "a\r\n\r\n", "\r",
+                                      "thirty-three bytes\nin two lines\n", "seventeen bytes!\r\nafter a CR LF\r\n"}) {
     const std::vector<std::string_view> lines = split_lines(text);
     std::string joined;
     for (std::size_t i = 0; i < lines.size(); ++i) joined += (i > 0 ? "\n" : "") + std::string(lines[i]);
@@ -61,6 +63,12 @@ TEST(ShardFormat, EntriesSplitLinesAndRecordHeadingChains) {
     EXPECT_EQ(entry.text, joined) << text;
     EXPECT_EQ(entry.line_count, lines.size()) << text;
     EXPECT_EQ(*entry.hash, fnv1a64(text)) << text;
+    // Read into a worker's buffer and kept in its arena, the text makes the same entry.
+    TextArena arena;
+    const ShardEntry kept = build_indexed_entry({"t.md", "/r/t.md", "t.md"}, text, arena, text.size(), 7);
+    EXPECT_EQ(kept.text, joined) << text;
+    EXPECT_EQ(kept.line_count, entry.line_count) << text;
+    EXPECT_EQ(kept.hash, entry.hash) << text;
   }
 
   const std::vector<HeadingRecord> headings = entry_headings(indexed("h.md", "# A\n### B\n## C\n####### no\n# \n"));
@@ -68,6 +76,68 @@ TEST(ShardFormat, EntriesSplitLinesAndRecordHeadingChains) {
   EXPECT_EQ(headings[1].chain, (std::vector<std::string>{"A", "B"}));
   EXPECT_EQ(headings[2].chain, (std::vector<std::string>{"A", "C"}));
   EXPECT_EQ(headings[2].line, 3u);
+  // Only a "#" that starts a line begins a heading, the last line's included.
+  const std::vector<HeadingRecord> among_tags = entry_headings(indexed("t.md", "x #tag\n#A #b\n #no\n\n## B"));
+  ASSERT_EQ(among_tags.size(), 2u);
+  EXPECT_EQ(among_tags[0].line, 2u);
+  EXPECT_EQ(among_tags[0].chain, (std::vector<std::string>{"A #b"}));
+  EXPECT_EQ(among_tags[1].line, 5u);
+  EXPECT_EQ(among_tags[1].chain, (std::vector<std::string>{"A #b", "B"}));
+}
+
+TEST(ShardFormat, MeasuredSizesEqualTheWrittenJson) {
+  std::string many_lines;
+  for (int i = 0; i < 120; ++i) many_lines += (i % 7 == 0 ? "## h" : "line \"") + std::to_string(i) + "\n";
+  std::string escapes_across_blocks(40, 'a');
+  for (const char c : {'\x01', '\t', '"', '\\', '\b', '\x1f', '\x7f', '\n', '\f'}) escapes_across_blocks += std::string(13, 'b') + c;
+  const std::vector<std::string> texts = {"",          "\n",         "a",       "\n\n\n",   "a\r\nb\n",
+                                          "中文\n# 标题\n", "x\n\x01\n\n", many_lines, escapes_across_blocks};
+  ShardFile shard;
+  shard.root = "/r";
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    const std::string key = "k" + std::to_string(i) + ".md";
+    shard.files.emplace(key, indexed(key, texts[i]));
+  }
+  // Entries a shard file may hold but a build never makes: line feeds inside a line's text, and
+  // more lines than the text has line feeds.
+  ShardEntry feeds_inside = indexed("f.md", "a\nb\nc\n");
+  feeds_inside.line_count = 2;
+  feeds_inside.measured_json.reset();
+  shard.files.emplace("f.md", feeds_inside);
+  ShardEntry short_text = indexed("s.md", "a\n# b");
+  short_text.line_count = 11;
+  short_text.measured_json.reset();
+  shard.files.emplace("s.md", short_text);
+  // Measured as built (from the scan of the text read) and measured again later alike.
+  for (const auto& [key, entry] : shard.files) {
+    ShardFile alone = shard;
+    alone.files = {{key, entry}};
+    EXPECT_EQ(encoded_shard_size(alone), encode_shard(alone).size()) << key;
+    alone.files.at(key).measured_json.reset();
+    EXPECT_EQ(encoded_shard_size(alone), encode_shard(alone).size()) << key;
+  }
+  EXPECT_EQ(encoded_shard_size(shard), encode_shard(shard).size());
+}
+
+TEST(TextArena, KeptTextsStayWholeAfterTheArenaIsGone) {
+  // Enough text to pass from ordinary allocations to blocks, texts that do not fit in what is left
+  // of a block, one larger than half a block, and empty ones.
+  std::vector<std::string> texts;
+  std::uint32_t seed = 12345;
+  for (std::size_t total = 0; total < (std::size_t{6} << 20);) {
+    seed = seed * 1103515245 + 12345;
+    const std::size_t size = (seed >> 8) % 60000;
+    texts.push_back(std::string(size, static_cast<char>('a' + texts.size() % 26)) + std::to_string(texts.size()));
+    total += size;
+    if (texts.size() == 200) texts.push_back(std::string(1500000, 'L'));
+    if (texts.size() % 50 == 0) texts.emplace_back();
+  }
+  std::vector<SharedText> kept;
+  {
+    TextArena arena;
+    for (const std::string& text : texts) kept.push_back(arena.keep(text));
+  }
+  for (std::size_t i = 0; i < texts.size(); ++i) ASSERT_TRUE(kept[i] == texts[i]) << i;
 }
 
 TEST(ShardFormat, WritesCompactJsonInKeyOrder) {

@@ -9,6 +9,7 @@
 
 #include "search/search_types.h"
 #include "search/shard/shard_format.h"
+#include "search/shard/text_arena.h"
 
 namespace brenlo::search {
 
@@ -17,6 +18,9 @@ namespace brenlo::search {
 // change.
 ShardEntry build_indexed_entry(const IndexFileRecord& record, std::string text, std::uint64_t size,
                                std::uint64_t mtime);
+// The same entry, its text kept in `arena` (a copy: `text` may be reused once this returns).
+ShardEntry build_indexed_entry(const IndexFileRecord& record, std::string_view text, TextArena& arena,
+                               std::uint64_t size, std::uint64_t mtime);
 
 // `limit_bytes` is the per-file cap, `attempted_at` now.
 ShardEntry build_skipped_entry(const IndexFileRecord& record, std::uint64_t size, std::uint64_t mtime,
@@ -35,5 +39,9 @@ struct CappedRead {
 // a forbidden file, and no link swapped in after the listing is followed out of it. A missing or
 // forbidden file and text that is not UTF-8 are permanent failures; others transient.
 CappedRead read_file_capped(const std::filesystem::path& root, const std::filesystem::path& path, std::uint64_t cap);
+// The same read into `text`, whose capacity it reuses; the answer's own text stays empty. `text`
+// holds the text only when the answer is Text.
+CappedRead read_file_capped(const std::filesystem::path& root, const std::filesystem::path& path, std::uint64_t cap,
+                            std::string& text);
 
 }  // namespace brenlo::search

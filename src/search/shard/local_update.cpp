@@ -33,12 +33,28 @@ std::uint64_t elapsed_ms_since(Clock::time_point start) {
 // Bytes a shard needs beside its entries: the top-level keys and the root.
 std::size_t shard_overhead(const ShardStore& store) { return 128 + 2 * store.root.size(); }
 
-// Reads one stale file and builds its entry.
-ShardEntry index_local_file(const ShardStore& store, const IndexFileRecord& record) {
-  const std::optional<FileStamp> stamp = read_file_stamp(record.path);
+// The entry when it fits in a shard; otherwise a size-limit skip, like a file over the cap, rather
+// than a shard that cannot be saved. Escapes can make the JSON of a text up to six times its size;
+// the entry is measured only when that may matter.
+ShardEntry entry_that_fits(const ShardStore& store, const IndexFileRecord& record, ShardEntry entry) {
+  if (6 * entry.text.size() + 64 * entry.line_count + shard_overhead(store) > store.max_shard_bytes &&
+      encoded_member_size(entry.relative_path, entry) + shard_overhead(store) > store.max_shard_bytes) {
+    return build_skipped_entry(record, entry.size, entry.mtime, SkipKind::SizeLimit, std::string(kSizeLimitReason));
+  }
+  return entry;
+}
+
+// Reads one stale file, through the worker's read buffer, and builds its entry. The stamp is taken
+// as the freshness check takes it, below the open root.
+ShardEntry index_local_file(const ShardStore& store, const FolderStamps& stamps, const IndexFileRecord& record,
+                            TextArena& arena) {
+  const std::optional<FileStamp> stamp = stamps.stamp(record.path);
   const std::uint64_t size = stamp ? stamp->size : 0;
   const std::uint64_t mtime = stamp && stamp->mtime_after_epoch ? stamp->mtime : 0;
-  return entry_from_read(store, record, size, mtime, read_file_capped(store.root, record.path, kPerFileCap));
+  std::string& text = arena.read_buffer();
+  CappedRead read = read_file_capped(store.root, record.path, kPerFileCap, text);
+  if (read.kind != CappedRead::Kind::Text) return entry_from_read(store, record, size, mtime, std::move(read));
+  return entry_that_fits(store, record, build_indexed_entry(record, text, arena, size, mtime));
 }
 
 // Saves a changed shard. When it is too large, the largest of the entries this pass produced for
@@ -260,7 +276,8 @@ class StreamingIndexer {
   bool run(const std::vector<std::size_t>& stale) {
     const std::vector<std::size_t> order = reading_order(stale);
     const unsigned workers = worker_count(order.size());
-    const auto work = [&](unsigned) { take_files(order); };
+    std::vector<TextArena> arenas(workers);
+    const auto work = [&](unsigned k) { take_files(order, arenas[k]); };
     if (!run_workers(workers, work)) work(0);  // no thread could be had: do it here
     PendingEntries rest = std::exchange(pending_, {});
     write(rest);
@@ -286,6 +303,9 @@ class StreamingIndexer {
       ++unread_in_shard_[n];
       keyed.emplace_back(n, position);
     }
+    // Each shard's entries are gathered under the lock: room for all of them is made beforehand,
+    // so that no entry is moved again while the other workers wait.
+    for (unsigned n = 0; n < kShardCount; ++n) pending_.by_shard[n].reserve(unread_in_shard_[n]);
     std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     std::vector<std::size_t> order;
     order.reserve(keyed.size());
@@ -304,7 +324,7 @@ class StreamingIndexer {
     return false;
   }
 
-  void take_files(const std::vector<std::size_t>& positions) {
+  void take_files(const std::vector<std::size_t>& positions, TextArena& arena) {
     for (;;) {
       {
         // While a batch is written, a worker that finds the next one full reads nothing more, so
@@ -315,7 +335,7 @@ class StreamingIndexer {
       if (must_stop()) return;
       const std::size_t i = next_.fetch_add(1, std::memory_order_relaxed);
       if (i >= positions.size()) return;
-      add(source_.index_file(listing_[positions[i]]));
+      add(source_.index_file(listing_[positions[i]], arena));
     }
   }
 
@@ -403,15 +423,7 @@ ShardEntry entry_from_read(const ShardStore& store, const IndexFileRecord& recor
       return build_skipped_entry(record, size, mtime, SkipKind::Transient, std::move(read.message));
     case CappedRead::Kind::Text: break;
   }
-  ShardEntry entry = build_indexed_entry(record, std::move(read.text), size, mtime);
-  // A text whose entry could never fit in a shard is recorded as a size-limit skip, like a file
-  // over the cap, rather than making its shard unsaveable. Escapes can make the JSON of a text up
-  // to six times its size; measure only when it may matter.
-  if (6 * entry.text.size() + 64 * entry.line_count + shard_overhead(store) > store.max_shard_bytes &&
-      encoded_member_size(entry.relative_path, entry) + shard_overhead(store) > store.max_shard_bytes) {
-    return build_skipped_entry(record, size, mtime, SkipKind::SizeLimit, std::string(kSizeLimitReason));
-  }
-  return entry;
+  return entry_that_fits(store, record, build_indexed_entry(record, std::move(read.text), size, mtime));
 }
 
 IndexSource local_index_source(const ShardStore& store) {
@@ -419,7 +431,9 @@ IndexSource local_index_source(const ShardStore& store) {
   auto stamps = std::make_shared<const FolderStamps>(store.root);
   return {
       [stamps](const IndexFileRecord& record) { return local_entry_stamp(stamps->stamp(record.path)); },
-      [&store](const IndexFileRecord& record) { return index_local_file(store, record); },
+      [&store, stamps](const IndexFileRecord& record, TextArena& arena) {
+        return index_local_file(store, *stamps, record, arena);
+      },
   };
 }
 

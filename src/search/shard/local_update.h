@@ -18,6 +18,7 @@
 #include "search/service/offline_root.h"
 #include "search/shard/entry_builder.h"
 #include "search/shard/shard_store.h"
+#include "search/shard/text_arena.h"
 
 namespace brenlo::search {
 
@@ -34,10 +35,11 @@ struct IndexUpdateReport {
 
 // How an update sees the files of its listing: the stamp each has now (nothing when it cannot be
 // had), and how a stale one becomes an entry (indexed, or skipped with the reason). Both are
-// called from several threads at once.
+// called from several threads at once; each worker gives index_file an arena of its own, where
+// a source that reads the texts itself may keep them.
 struct IndexSource {
   std::function<std::optional<EntryStamp>(const IndexFileRecord&)> stamp;
-  std::function<ShardEntry(const IndexFileRecord&)> index_file;
+  std::function<ShardEntry(const IndexFileRecord&, TextArena&)> index_file;
   // The texts read are written to the shards whenever they reach this many bytes; 0 writes them
   // all at the end, each changed shard once. A source of outside texts sets a bound, so that
   // memory holds one batch however much is listed (at the price of writing a shard more often).

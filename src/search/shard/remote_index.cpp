@@ -152,7 +152,7 @@ ReconcileOutcome reconcile_remote_index(const ShardStore& store, const std::vect
 IndexSource remote_index_source(const ShardStore& store, RemoteSearchTarget& target) {
   return {
       [&target](const IndexFileRecord& record) { return lookup_listing_stamp(target, record.path); },
-      [&store, &target](const IndexFileRecord& record) {
+      [&store, &target](const IndexFileRecord& record, TextArena&) {
         const std::optional<EntryStamp> stamp = lookup_listing_stamp(target, record.path);
         const std::uint64_t size = stamp ? stamp->size : 0;
         const std::uint64_t mtime = stamp && stamp->mtime ? *stamp->mtime : 0;

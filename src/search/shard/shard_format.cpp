@@ -1,5 +1,7 @@
 #include "search/shard/shard_format.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <functional>
@@ -9,6 +11,7 @@
 #include "lib/text.h"
 #include "search/matcher/case_fold.h"
 #include "search/matcher/headings.h"
+#include "search/matcher/lines.h"
 #include "search/shard/json_cursor.h"
 
 namespace brenlo::search {
@@ -22,13 +25,102 @@ std::string_view skip_kind_name(SkipKind kind) {
   return "size_limit";
 }
 
+namespace {
+
+constexpr std::uint64_t kFnvBasis = 0xcbf29ce484222325ULL;
+constexpr std::uint64_t kFnvPrime = 0x100000001b3ULL;
+
+// One pass over a text, sixteen bytes at a time: line feeds are summed, the other bytes that need
+// escaping (rare in a note) are counted one by one, and, when asked, each block is hashed as well.
+// The hash is a chain of one multiplication per byte that cannot be spread within a text; the
+// block's comparisons run beside it for next to nothing, where a pass of their own would read
+// the text again.
+template <bool kHash>
+TextScan scan_bytes(std::string_view text) {
+  TextScan scan;
+  scan.hash = kFnvBasis;
+  const auto count_escape = [&](std::size_t i) {
+    if (text[i] == '\r') scan.has_carriage_return = true;
+    scan.other_escape_bytes += json_string_size(text.substr(i, 1)) - 3;
+  };
+  const auto hash_bytes = [&](std::size_t from, std::size_t to) {
+    if constexpr (kHash) {
+      for (std::size_t k = from; k < to; ++k) {
+        scan.hash ^= static_cast<unsigned char>(text[k]);
+        scan.hash *= kFnvPrime;
+      }
+    }
+  };
+  const __m128i line_feed = _mm_set1_epi8('\n');
+  const __m128i quote = _mm_set1_epi8('"');
+  const __m128i backslash = _mm_set1_epi8('\\');
+  const __m128i last_control = _mm_set1_epi8(0x1f);
+  std::size_t i = 0;
+  while (i + 16 <= text.size()) {
+    // Each byte of the running sum counts the line feeds at its place for up to 255 blocks.
+    __m128i feed_sums = _mm_setzero_si128();
+    for (int blocks = 0; blocks < 255 && i + 16 <= text.size(); ++blocks, i += 16) {
+      const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
+      const __m128i feeds = _mm_cmpeq_epi8(block, line_feed);
+      feed_sums = _mm_sub_epi8(feed_sums, feeds);
+      const __m128i control = _mm_cmpeq_epi8(_mm_min_epu8(block, last_control), block);
+      const __m128i escaped = _mm_or_si128(control, _mm_or_si128(_mm_cmpeq_epi8(block, quote),
+                                                                 _mm_cmpeq_epi8(block, backslash)));
+      if (_mm_movemask_epi8(_mm_andnot_si128(feeds, escaped)) != 0) {
+        for (std::size_t k = i; k < i + 16; ++k) {
+          if (text[k] != '\n') count_escape(k);
+        }
+      }
+      hash_bytes(i, i + 16);
+    }
+    const __m128i halves = _mm_sad_epu8(feed_sums, _mm_setzero_si128());
+    scan.line_feeds += static_cast<std::uint64_t>(_mm_cvtsi128_si32(halves));
+    scan.line_feeds += static_cast<std::uint64_t>(_mm_extract_epi16(halves, 4));
+  }
+  for (; i < text.size(); ++i) {
+    if (text[i] == '\n') ++scan.line_feeds;
+    else count_escape(i);
+  }
+  hash_bytes(text.size() - text.size() % 16, text.size());
+  return scan;
+}
+
+// The digits of the line numbers 1 to `lines`, each capped as written.
+std::uint64_t line_number_digits(std::uint64_t lines) {
+  std::uint64_t digits = 0;
+  std::uint64_t first = 1;
+  for (std::uint64_t width = 1; first <= lines; ++width, first *= 10) {
+    const std::uint64_t last = std::min(lines, first * 10 - 1);
+    digits += (last - first + 1) * std::min<std::uint64_t>(width, 10);  // capped numbers have ten digits
+  }
+  return digits;
+}
+
+}  // namespace
+
 std::uint64_t fnv1a64(std::string_view bytes) {
-  std::uint64_t hash = 0xcbf29ce484222325ULL;
+  std::uint64_t hash = kFnvBasis;
   for (const char c : bytes) {
     hash ^= static_cast<unsigned char>(c);
-    hash *= 0x100000001b3ULL;
+    hash *= kFnvPrime;
   }
   return hash;
+}
+
+TextScan scan_text(std::string_view text) { return scan_bytes<true>(text); }
+
+TextScan scan_text_escapes(std::string_view text) { return scan_bytes<false>(text); }
+
+std::uint64_t lines_json_bytes(std::uint64_t line_count, std::uint64_t text_bytes, std::uint64_t line_feeds,
+                               std::uint64_t other_escape_bytes) {
+  if (line_count == 0) return 2;  // []
+  // Every line but the last ends at the next line feed (past the last line feed, lines are
+  // empty), so the lines' JSON strings hold the whole text but for the line feeds between them,
+  // each line with its own quotes.
+  const std::uint64_t between = std::min(line_feeds, line_count - 1);
+  const std::uint64_t strings = text_bytes + line_feeds + other_escape_bytes - 2 * between + 2 * line_count;
+  constexpr std::uint64_t kRecordFrame = std::string_view(R"({"line":,"text":})").size();
+  return 2 + (line_count - 1) + line_count * kRecordFrame + line_number_digits(line_count) + strings;
 }
 
 unsigned shard_for_key(std::string_view key) {
@@ -95,6 +187,17 @@ std::uint32_t capped_line(std::uint64_t number) {
   return static_cast<std::uint32_t>(std::min<std::uint64_t>(number, 4294967294ULL));
 }
 
+// The size of the "lines" array without walking the lines, which measuring a build's shards did
+// for a fifth of its time: from the text's escapes, counted as it was read where it could be.
+void put_lines(ByteCounter& out, const ShardEntry& entry) {
+  if (entry.measured_json) {
+    out.bytes += entry.measured_json->lines;
+    return;
+  }
+  const TextScan scan = scan_text_escapes(entry.text);
+  out.bytes += lines_json_bytes(entry.line_count, entry.text.size(), scan.line_feeds, scan.other_escape_bytes);
+}
+
 template <typename Out>
 void put_lines(Out& out, const ShardEntry& entry) {
   out += '[';
@@ -114,19 +217,25 @@ void put_lines(Out& out, const ShardEntry& entry) {
 }
 
 // Calls visit(line_number, stack) for every heading line of the entry's text, with the stack of
-// enclosing headings ending with it.
+// enclosing headings ending with it. A heading starts with "#": only the lines that do are looked
+// at, found by that character rather than by walking every line.
 template <typename Visit>
 void for_each_heading(const ShardEntry& entry, Visit visit) {
   HeadingStack stack;
   const std::string_view text = entry.text;
-  std::size_t start = 0;
-  for (std::uint64_t i = 0; i < entry.line_count; ++i) {
-    const std::size_t end = std::min(text.find('\n', start), text.size());
-    if (const auto heading = parse_heading(text.substr(start, end - start))) {
+  std::uint64_t line = 0;  // of the position counted up to
+  std::size_t counted_up_to = 0;
+  for (std::size_t hash = text.find('#'); hash != std::string_view::npos; hash = text.find('#', hash + 1)) {
+    if (hash > 0 && text[hash - 1] != '\n') continue;
+    line += count_line_breaks(text, counted_up_to, hash);
+    counted_up_to = hash;
+    if (line >= entry.line_count) return;
+    const std::size_t end = std::min(text.find('\n', hash), text.size());
+    if (const auto heading = parse_heading(text.substr(hash, end - hash))) {
       push_heading(stack, *heading);
-      visit(capped_line(i + 1), stack);
+      visit(capped_line(line + 1), stack);
     }
-    start = std::min(end + 1, text.size());
+    hash = end;
   }
 }
 
@@ -148,6 +257,12 @@ void put_headings(Out& out, const ShardEntry& entry) {
     out += "]}";
   });
   out += ']';
+}
+
+// The size of the "headings" array as measured when the entry was built, where it was.
+void put_headings(ByteCounter& out, const ShardEntry& entry) {
+  if (entry.measured_json) out.bytes += entry.measured_json->headings;
+  else put_headings<ByteCounter>(out, entry);
 }
 
 template <typename Out>
@@ -251,6 +366,12 @@ std::vector<HeadingRecord> entry_headings(const ShardEntry& entry) {
     headings.push_back({line, heading_chain(stack)});
   });
   return headings;
+}
+
+std::uint64_t headings_json_bytes(const ShardEntry& entry) {
+  ByteCounter out;
+  put_headings<ByteCounter>(out, entry);
+  return out.bytes;
 }
 
 std::size_t encoded_member_size(std::string_view key, const ShardEntry& entry) {

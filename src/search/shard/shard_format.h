@@ -41,21 +41,31 @@ struct HeadingRecord {
 
 // An entry's text, immutable and shared by every copy of the entry: a shard copied to change one
 // note's entry keeps the other notes' texts where they are, rather than copying megabytes into
-// fresh memory for every edit.
+// fresh memory for every edit. The bytes are owned by a string of their own, or lie in a block
+// that holds many texts (see TextArena) and lives as long as one of them is used.
 class SharedText {
  public:
   SharedText() = default;
-  SharedText(std::string text) : text_(std::make_shared<const std::string>(std::move(text))) {}  // NOLINT
+  SharedText(std::string text) {  // NOLINT
+    auto owned = std::make_shared<const std::string>(std::move(text));
+    const char* bytes = owned->data();
+    size_ = owned->size();
+    data_ = std::shared_ptr<const char>(std::move(owned), bytes);
+  }
+  // `bytes` lie in memory that `owner` keeps alive and nobody changes.
+  SharedText(const std::shared_ptr<const void>& owner, std::string_view bytes)
+      : data_(owner, bytes.data()), size_(bytes.size()) {}
 
-  operator std::string_view() const { return text_ ? std::string_view(*text_) : std::string_view(); }  // NOLINT
-  std::size_t size() const { return text_ ? text_->size() : 0; }
-  bool empty() const { return size() == 0; }
+  operator std::string_view() const { return {data_.get(), size_}; }  // NOLINT
+  std::size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
   std::size_t find(char c, std::size_t start = 0) const { return std::string_view(*this).find(c, start); }
 
   friend bool operator==(const SharedText& a, std::string_view b) { return std::string_view(a) == b; }
 
  private:
-  std::shared_ptr<const std::string> text_;
+  std::shared_ptr<const char> data_;
+  std::size_t size_ = 0;
 };
 
 // One indexed (or skipped) file. The file's lines are kept joined: `text` holds the texts of the
@@ -77,6 +87,14 @@ struct ShardEntry {
   SharedText text;
   std::uint64_t line_count = 0;
   bool folds_as_ascii = true;  // derived from `text` when built or read; not stored
+  // The sizes of the JSON "lines" and "headings" arrays, when measured as the entry was built
+  // (while its text was still in the processor's caches); not stored. Whoever changes `text` or
+  // `line_count` of a built entry drops them.
+  struct MeasuredJson {
+    std::uint64_t lines = 0;
+    std::uint64_t headings = 0;
+  };
+  std::optional<MeasuredJson> measured_json;
 };
 
 struct ShardFile {
@@ -93,6 +111,26 @@ std::vector<HeadingRecord> entry_headings(const ShardEntry& entry);
 
 // FNV-1a 64 (offset basis 0xcbf29ce484222325, prime 0x100000001b3) of the bytes.
 std::uint64_t fnv1a64(std::string_view bytes);
+
+// What one pass over a text finds: its FNV-1a 64 hash, its line feeds, and the bytes that the JSON
+// escapes of its other bytes add (a carriage return among them).
+struct TextScan {
+  std::uint64_t hash = 0;
+  std::uint64_t line_feeds = 0;
+  std::uint64_t other_escape_bytes = 0;
+  bool has_carriage_return = false;
+};
+TextScan scan_text(std::string_view text);
+// The same without the hash (`hash` is then the offset basis).
+TextScan scan_text_escapes(std::string_view text);
+
+// Bytes of the compact JSON "headings" array of the entry, found by walking its text.
+std::uint64_t headings_json_bytes(const ShardEntry& entry);
+
+// Bytes of the compact JSON "lines" array of an entry of `line_count` lines whose joined text has
+// `text_bytes` bytes, `line_feeds` line feeds and `other_escape_bytes` (see TextScan).
+std::uint64_t lines_json_bytes(std::uint64_t line_count, std::uint64_t text_bytes, std::uint64_t line_feeds,
+                               std::uint64_t other_escape_bytes);
 
 // The shard of an entry key: the low six bits of its FNV-1a 64 hash.
 unsigned shard_for_key(std::string_view key);
