@@ -289,22 +289,17 @@ export async function waitFor(probe, timeoutMs, what, intervalMs = 100) {
 }
 
 // The windows titled "Brenlo" that are mapped on the display: X id, size ("WxH") and owning
-// process.
+// process. One xdotool run answers for all of them: on a loaded machine every extra process started
+// costs a poll its chance to see a window that shows only briefly (the splash).
 export function shownWindows() {
-  const look = (...args) => execFileSync(args[0], args.slice(1), { encoding: "utf8", stdio: ["ignore", "pipe", "ignore"] });
-  let ids = [];
+  let report;
   try {
-    ids = look("xdotool", "search", "--onlyvisible", "--name", "^Brenlo$").split("\n").filter(Boolean);
+    report = execFileSync("xdotool", ["search", "--onlyvisible", "--name", "^Brenlo$", "getwindowpid", "%@", "getwindowgeometry", "%@"],
+      { encoding: "utf8", stdio: ["ignore", "pipe", "ignore"] });
   } catch {
-    return [];  // xdotool answers 1 when nothing matches
+    return [];  // nothing matches, or a window went away during the run: the next poll looks again
   }
-  return ids.flatMap((id) => {
-    try {
-      const size = (look("xdotool", "getwindowgeometry", id).match(/Geometry: (\d+x\d+)/) || [])[1];
-      const pid = Number((look("xprop", "-id", id, "_NET_WM_PID").match(/= (\d+)/) || [])[1]);
-      return [{ id, size, pid }];
-    } catch {
-      return [];  // the window went away between the search and this look
-    }
-  });
+  const pids = report.match(/^\d+$/gm) ?? [];
+  const windows = [...report.matchAll(/^Window (\d+)[\s\S]*?Geometry: (\d+x\d+)/gm)];
+  return windows.map(([, id, size], index) => ({ id, size, pid: Number(pids[index]) }));
 }

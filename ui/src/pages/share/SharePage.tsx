@@ -82,9 +82,11 @@ export default function SharePage() {
       <div className="mb-3 flex flex-wrap items-center gap-3 text-sm">
         <label className="flex items-center gap-2 whitespace-nowrap">
           {t("share.perPage")}
+          {/* Left uncontrolled: a controlled select is set back to its value by every commit, and a
+              list reply committed as the user picks a size would undo the pick before onChange reads it. */}
           <select
             className={`${INPUT_CLASS} w-20`}
-            value={pageSize}
+            defaultValue={pageSize}
             onChange={(event) => {
               setPageSize(Number(event.target.value));
               setPage(1);
