@@ -90,7 +90,10 @@ function timeParts(md: MarkdownIt, parts: Breakdown): void {
   // "://" stands there: timing each call would count mostly the timing itself, so its one call
   // into linkify-it, made where an address may start, is timed instead.
   parts.replace(md.linkify, "matchAtStart", "linkify");
-  for (const name of ["formula_repair", "note_raw_html", "heading_ids"]) parts.replaceRule(md.core.ruler, name, OURS);
+  // The repair of formula texts and the mark of raw HTML are made inside the formula plugin's and
+  // markdown-it's raw-HTML rules, as they make their tokens: that small part is counted with
+  // markdown-it's.
+  parts.replaceRule(md.core.ruler, "heading_ids", OURS);
   parts.replaceRule(md.inline.ruler, "wikilink", OURS);
   for (const name of ["link_open", "image", "fence", "wikilink", "wikilink_embed"]) parts.replace(md.renderer.rules, name, OURS);
   parts.replace(md.options, "highlight", OURS);

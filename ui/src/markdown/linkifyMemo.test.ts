@@ -63,6 +63,21 @@ describe("linkify with its scheme checks kept", () => {
     }
   });
 
+  // The paragraphs that reach the linkify rule are chosen by the text outside their links: an
+  // address that follows a link, or sits between two, must still become a link, and text inside
+  // a link must not.
+  it.each([
+    "[a](x.md) then mail me@x.example",
+    "https://a.example/x then me@x.example and then [b](y.md) //host.example/x",
+    "<https://a.example> and <b@c.example> then ftp://files.example/x, [see https://in.link](x.md) //h.example",
+    "[see me@in.link and //in.link/x](x.md)",
+    "![me@in.alt](i.png) then me@x.example",
+  ])("links the addresses of %j as markdown-it itself", (text) => {
+    const kept = new MarkdownIt({ linkify: true });
+    kept.use(linkifyMemoPlugin);
+    expect(kept.render(text)).toBe(new MarkdownIt({ linkify: true }).render(text));
+  });
+
   it("normalises link addresses and texts as markdown-it itself, and again", () => {
     const kept = new MarkdownIt();
     kept.use(linkAddressMemoPlugin);

@@ -28,8 +28,8 @@ const MIGHT_HOLD_ADDRESS = /[:@]|\/\//;
 /**
  * Gives the instance a linkify whose `test`, `match` and `matchAtStart` answer at once for texts
  * that cannot hold an address, and whose checks of what follows a scheme are kept by address.
- * markdown-it's linkify rule runs only over the inline blocks with a text run that may hold an
- * address. The instance's linkify must keep markdown-it's settings (its schemes, no fuzzy links).
+ * markdown-it's linkify rule runs only over the inline blocks with a text run outside links that
+ * may hold an address. The instance's linkify must keep markdown-it's settings (its schemes, no fuzzy links).
  */
 export function linkifyMemoPlugin(md: MarkdownIt): void {
   const linkify = md.linkify;
@@ -42,20 +42,31 @@ export function linkifyMemoPlugin(md: MarkdownIt): void {
   onlyParagraphsThatMayHoldAddresses(md);
 }
 
-function mayHoldAddress(token: Token): boolean {
-  return token.type === "text" && MIGHT_HOLD_ADDRESS.test(token.content);
+/**
+ * Whether a text run of `children` outside every link may hold an address. The inline rule has
+ * already made links of the addresses that follow a scheme, and the text of each such link is its
+ * address: looking inside links would send nearly every paragraph with an address to the rule.
+ */
+function mayHoldAddressOutsideLinks(children: readonly Token[]): boolean {
+  let linkDepth = 0;
+  for (const token of children) {
+    if (token.type === "link_open") linkDepth++;
+    else if (token.type === "link_close") linkDepth--;
+    else if (linkDepth === 0 && token.type === "text" && MIGHT_HOLD_ADDRESS.test(token.content)) return true;
+  }
+  return false;
 }
 
 /**
- * Runs markdown-it's linkify rule over the inline blocks with a text run that may hold an
- * address: it turns addresses into links in text runs only, so the other blocks come out as they
- * went in, and their whole source need not be scanned first.
+ * Runs markdown-it's linkify rule over the inline blocks with a text run outside links that may
+ * hold an address: it turns addresses into links in such text runs only, so the other blocks come
+ * out as they went in, and their whole source need not be scanned first.
  */
 function onlyParagraphsThatMayHoldAddresses(md: MarkdownIt): void {
   const linkifyRule = ruleNamed(md.core.ruler, "linkify").fn;
   md.core.ruler.at("linkify", (state) => {
     const tokens = state.tokens;
-    state.tokens = tokens.filter((token) => token.type === "inline" && (token.children ?? []).some(mayHoldAddress));
+    state.tokens = tokens.filter((token) => token.type === "inline" && mayHoldAddressOutsideLinks(token.children ?? []));
     try {
       linkifyRule(state);
     } finally {

@@ -1,7 +1,7 @@
 // The one markdown-it instance of the window, with the program's rules in the order they must
 // run: formulas (and the repair of their text), task lists, special fences, wiki links, heading
 // ids, link and image attributes; every attribute is rendered as the sanitiser would leave it.
-import MarkdownItFactory, { type MarkdownIt, type StateBlock, type StateInline } from "markdown-it";
+import MarkdownItFactory, { type MarkdownIt, type StateBlock, type StateInline, type Token } from "markdown-it";
 import markdownItKatex from "@vscode/markdown-it-katex";
 import taskLists from "markdown-it-task-lists";
 import { highlightCode } from "./codeHighlight";
@@ -17,16 +17,15 @@ import { wikiLinksPlugin } from "./wikiLinks";
 
 const FORMULA_TOKENS = new Set(["math_inline", "math_inline_block", "math_inline_bare_block", "math_block"]);
 
-/** Repairs the text of every formula token before the formula renderer sees it. */
-function formulaRepairPlugin(md: MarkdownIt): void {
-  md.core.ruler.push("formula_repair", (state) => {
-    for (const token of state.tokens) {
-      if (FORMULA_TOKENS.has(token.type)) token.content = repairFormulaText(token.content);
-      for (const child of token.children ?? []) {
-        if (FORMULA_TOKENS.has(child.type)) child.content = repairFormulaText(child.content);
-      }
-    }
-  });
+/**
+ * `matched`, the answer of a formula rule, after repairing the text of the formula token the rule
+ * made, if any: the last of `tokens` when their number grew past `countBefore`. A rule may also
+ * match without making one (a "$" that opens no formula becomes text).
+ */
+function repairedWhenMade(tokens: readonly Token[], countBefore: number, matched: boolean): boolean {
+  const last = tokens[tokens.length - 1];
+  if (matched && tokens.length > countBefore && FORMULA_TOKENS.has(last.type)) last.content = repairFormulaText(last.content);
+  return matched;
 }
 
 // Where the formula plugin's parse rules can match. Its rule for a LaTeX environment inside a
@@ -35,7 +34,8 @@ function formulaRepairPlugin(md: MarkdownIt): void {
 // "$$" inside a paragraph copies two characters at every mark the rules before it leave; its block
 // rule, asked at the start of every line (also whether a line ends the paragraph or list above
 // it), copies the line to look for "$$" or, after white space, "\begin". Each is asked only where
-// the text allows a match, and answers no at once elsewhere.
+// the text allows a match, and answers no at once elsewhere: the first character is compared
+// before the whole start, which most places fail.
 const INLINE_FORMULA_STARTS: [rule: string, start: string][] = [
   ["math_inline_bare_block", "\n\\begin"],
   ["math_inline_block", "$$"],
@@ -48,15 +48,28 @@ function formulaBlockMayStart(state: StateBlock, line: number): boolean {
   return FORMULA_BLOCK_FIRST_CHARACTER.test(state.src);
 }
 
-function formulaRulesOnlyWhereTheyMayMatch(md: MarkdownIt): void {
+/**
+ * Asks the formula plugin's parse rules only where they may match, and repairs the text of each
+ * formula token as the rule makes it, so that the repair needs no pass over the parsed tokens.
+ */
+function formulaRulesWithRepair(md: MarkdownIt): void {
   for (const [name, start] of INLINE_FORMULA_STARTS) {
     const inlineRule = ruleNamed(md.inline.ruler, name);
-    md.inline.ruler.at(name, (state: StateInline, silent: boolean) => state.src.startsWith(start, state.pos) && inlineRule.fn(state, silent));
+    const firstCode = start.charCodeAt(0);
+    md.inline.ruler.at(name, (state: StateInline, silent: boolean) => {
+      if (state.src.charCodeAt(state.pos) !== firstCode || !state.src.startsWith(start, state.pos)) return false;
+      const countBefore = state.tokens.length;
+      return repairedWhenMade(state.tokens, countBefore, inlineRule.fn(state, silent));
+    });
   }
   const blockRule = ruleNamed(md.block.ruler, "math_block");
   md.block.ruler.at(
     "math_block",
-    (state: StateBlock, start: number, end: number, silent: boolean) => formulaBlockMayStart(state, start) && blockRule.fn(state, start, end, silent),
+    (state: StateBlock, start: number, end: number, silent: boolean) => {
+      if (!formulaBlockMayStart(state, start)) return false;
+      const countBefore = state.tokens.length;
+      return repairedWhenMade(state.tokens, countBefore, blockRule.fn(state, start, end, silent));
+    },
     { alt: blockRule.alt },
   );
 }
@@ -79,8 +92,7 @@ function createMarkdownIt(): MarkdownIt {
   md.use(linkifyMemoPlugin);
   md.use(linkAddressMemoPlugin);
   md.use(markdownItKatex, { katex: { renderToString: typesetFormula } as unknown as PluginKatex, throwOnError: false, enableBareBlocks: true, enableFencedBlocks: true });
-  md.use(formulaRulesOnlyWhereTheyMayMatch);
-  md.use(formulaRepairPlugin);
+  md.use(formulaRulesWithRepair);
   md.use(taskLists, { enabled: true, label: false });
   md.use(safeOutputPlugin);
   md.use(fencesPlugin);

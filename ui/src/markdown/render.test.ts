@@ -176,6 +176,21 @@ describe("formulas", () => {
     expect(annotations[0]).toContain("α");
     expect(root.querySelector(".katex-display .katex-newline, .katex-display .newline")).not.toBeNull();
   });
+
+  // Each formula's text is repaired once, wherever the formula stands; a "$" that opens no formula
+  // after one leaves it alone (four backslashes before a letter repaired twice would leave two).
+  it.each([
+    ["a paragraph", "$A$ then $B$"],
+    ["a link's text", "[$A$](x.md) and [see $B$](https://example.org)"],
+    ["a table cell", "| a | b |\n| - | - |\n| $A$ | $B$ |"],
+    ["a list and a quote", "- $A$\n\n> $B$"],
+    ["a heading, with a lone dollar after it", "# $A$ and $B$ for 5$"],
+  ])("repairs formulas in %s", (_place, template) => {
+    const [first, second] = ["\\\\alpha", "a \\\\\\\\beta"];
+    const root = rendered(template.replace("A", first).replace("B", second));
+    const typeset = [...root.querySelectorAll(".katex")].map((formula) => formula.outerHTML);
+    expect(typeset).toEqual([first, second].map((latex) => katex.renderToString(repairFormulaText(latex), { throwOnError: false })));
+  });
 });
 
 describe("task lists", () => {
@@ -216,8 +231,15 @@ describe("sanitising", () => {
     expect(root.querySelector("svg circle")).not.toBeNull();
   });
 
-  it("sanitises a note whole when raw HTML opens anywhere in it, even mid-paragraph", () => {
-    const root = rendered("# Title\n\nText <span onclick=\"x()\">then</span> [link](https://example.org)\n\n```js\nlet a;\n```");
+  it.each([
+    ["mid-paragraph", "Text <span onclick=\"x()\">then</span> [link](https://example.org)"],
+    ["in a link's text", "[a <span onclick=\"x()\">then</span>](x.md)"],
+    ["in a table cell", "| a |\n| - |\n| <span onclick=\"x()\">then</span> |"],
+    ["in a heading", "## <span onclick=\"x()\">then</span>"],
+    ["as a block in a list", "- item\n\n  <div onclick=\"x()\"><span>then</span></div>"],
+    ["as a block in a quote", "> <div onclick=\"x()\"><span>then</span></div>"],
+  ])("sanitises a note whole when raw HTML opens anywhere in it: %s", (_place, html) => {
+    const root = rendered(`# Title\n\n${html}\n\n\`\`\`js\nlet a;\n\`\`\``);
     expectNothingThatRuns(root);
     expect(root.querySelector("span")?.textContent).toBe("then");
   });

@@ -15,8 +15,9 @@
 //
 // Raw HTML written in the note is the one part that is not escaped, and it can reshape everything
 // after it. A note that holds any is sanitised whole.
-import type { MarkdownIt, StateCore, Token } from "markdown-it";
+import type { MarkdownIt, StateBlock, StateInline, Token } from "markdown-it";
 import type { HeadingsEnv } from "./headingIds";
+import { ruleNamed } from "./rules";
 import { sanitizedAttributeHtml } from "./sanitize";
 
 /** The render environment the program passes to markdown-it. */
@@ -25,30 +26,37 @@ export interface RenderEnv extends HeadingsEnv {
   holdsRawHtml?: boolean;
 }
 
-const RAW_HTML = new Set(["html_block", "html_inline"]);
-
-function holdsRawHtml(tokens: readonly Token[]): boolean {
-  return tokens.some((token) => RAW_HTML.has(token.type) || (token.children !== null && holdsRawHtml(token.children)));
-}
-
-function noteRawHtmlRule(state: StateCore): void {
-  if (holdsRawHtml(state.tokens)) (state.env as RenderEnv).holdsRawHtml = true;
+/** `matched`, the answer of a raw-HTML rule, after marking `env` when the rule made a token. */
+function markedWhenMade(env: RenderEnv, silent: boolean, matched: boolean): boolean {
+  if (matched && !silent) env.holdsRawHtml = true;
+  return matched;
 }
 
 /**
  * Marks notes that hold raw HTML in the render environment, and renders every token attribute
- * as the sanitiser would leave it. Its rule runs straight after inline parsing: `ruler.after`
- * puts it ahead of rules registered earlier at the same place, so use this plugin after the task
- * lists, whose checkboxes are HTML tokens of the program's own making.
+ * as the sanitiser would leave it. The mark is set by markdown-it's raw-HTML rules themselves as
+ * they make a token, so that no pass over the parsed tokens is needed; tokens that other rules
+ * make of the program's own HTML (the task lists' checkboxes) do not set it.
  */
 export function safeOutputPlugin(md: MarkdownIt): void {
-  md.core.ruler.after("inline", "note_raw_html", noteRawHtmlRule);
+  const inlineHtml = ruleNamed(md.inline.ruler, "html_inline");
+  md.inline.ruler.at("html_inline", (state: StateInline, silent: boolean) => markedWhenMade(state.env, silent, inlineHtml.fn(state, silent)));
+  const blockHtml = ruleNamed(md.block.ruler, "html_block");
+  md.block.ruler.at(
+    "html_block",
+    (state: StateBlock, start: number, end: number, silent: boolean) => markedWhenMade(state.env, silent, blockHtml.fn(state, start, end, silent)),
+    { alt: blockHtml.alt },
+  );
   // markdown-it hands over the whole token (its types promise only the attributes); values are
   // not always text: an ordered list's start is a number.
   md.renderer.renderAttrs = (token) => {
     const { tag, attrs } = token as Token;
+    if (attrs === null) return "";
     let html = "";
-    for (const [name, value] of attrs ?? []) html += sanitizedAttributeHtml(tag, name.toLowerCase(), String(value));
+    for (let index = 0; index < attrs.length; index++) {
+      const [name, value] = attrs[index];
+      html += sanitizedAttributeHtml(tag, name.toLowerCase(), String(value));
+    }
     return html;
   };
 }
