@@ -1,6 +1,7 @@
 // Syntax highlighting of code fences with highlight.js's common language set.
 import hljs from "highlight.js/lib/common";
 import { escapeHtml } from "./escapeHtml";
+import { HtmlEmitter } from "./highlightEmitter";
 import { memoize } from "./memoize";
 import { sanitizedAttributeHtml } from "./sanitize";
 
@@ -14,6 +15,9 @@ export function highlightCode(code: string, language: string): string {
   const codeClass = sanitizedAttributeHtml("code", "class", `language-${language}`);
   return `<pre class="hljs"${dataLang}><code${codeClass}>${highlightedOrEscaped(code, language)}</code></pre>`;
 }
+
+// The same HTML as highlight.js's own emitter, written without building a tree first.
+hljs.configure({ __emitter: HtmlEmitter });
 
 // Enough for every code block of a long note.
 const HIGHLIGHTS_KEPT = 2000;
