@@ -5,16 +5,24 @@
 // notes), the render that opening a note costs.
 //
 // Where that time goes: beyond what the bare render does, mostly highlight.js and KaTeX on the
-// note's 500 code blocks and 200 formulas, work the bare render does not do at all; then linkify,
-// the program's rules and the sanitiser's check of every attribute. linkify-it's check of what
-// follows a scheme costs about a tenth of a millisecond a call in this engine, for any address;
-// made up to four times for each of the note's thousands of addresses it was some 85 % of the
-// time, and kept by address it is now a small part. The formula plugin's parse rules were the next
-// largest part of what the breakdown counts as markdown-it's own: one ran ahead of the text rule
-// at every step of every paragraph and copied the rest of it each time; they are now asked only
-// where their first character allows a match. Each side's time still swings with the machine's
-// other work, which stretches one side's run and not the other's: hence the median over several
-// notes, each side measured after a warm-up of its own (see `eachAfterWarmUp`).
+// note's 500 code blocks and 200 formulas, work the bare render does not do at all: highlight.js's
+// matching of each language's patterns and KaTeX's typesetting of each formula, both inside the
+// libraries. highlight.js's own emitter, which built a tree of every piece of a code block before
+// writing it out, cost about a quarter of its time; the program's emitter writes the HTML straight
+// away. Then linkify, the program's rules and the sanitiser's check of every attribute (of the
+// heading ids above all, which are checked against the page each time). The linkify rule was given
+// nearly every paragraph, because the text of a link made from an address is that address; it now
+// gets only paragraphs with an address-like text outside links, and the formula repair and the
+// raw-HTML mark are made by the parse rules rather than by walks over every token afterwards.
+// linkify-it's check of what follows a scheme costs about a tenth of a millisecond a call in this
+// engine, for any address; made up to four times for each of the note's thousands of addresses it
+// was some 85 % of the time, and kept by address it is now a small part. The formula plugin's
+// parse rules were the next largest part of what the breakdown counts as markdown-it's own: one
+// ran ahead of the text rule at every step of every paragraph and copied the rest of it each time;
+// they are now asked only where their first character allows a match. Each side's time still
+// swings with the machine's other work, which stretches one side's run and not the other's: hence
+// the median over several notes, each side measured after a warm-up of its own (see
+// `eachAfterWarmUp`).
 //
 //   node bench/markdown/bench.mjs <build dir> <bundled page script>
 import { readFileSync } from "node:fs";
