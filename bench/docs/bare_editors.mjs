@@ -1,7 +1,8 @@
 // The two editors with nothing of the documents page around them, over a note's text, in a box
 // laid over the page: CodeMirror with soft wrapping only, and ProseMirror over the document the
 // WYSIWYG editor reads from the text, with none of its plugins or node views. A keystroke in them
-// is the least the engine takes for one on that text. Bundled and loaded into the page by the benchmark.
+// is what the libraries as they come take for one on that text. Bundled and loaded into the page
+// by the benchmark.
 import { Editor } from "@tiptap/core";
 import { EditorState as ProseState } from "@tiptap/pm/state";
 import { EditorView as ProseView } from "@tiptap/pm/view";

@@ -2,7 +2,9 @@
 // show a note in each view and how long one keystroke takes in the source and WYSIWYG editors,
 // on a 1 MB note (20,000 lines) and on a 10 KB note of the same kind. Each figure is the median
 // of several runs. Each keystroke is also timed in the bare editor on the same text (see
-// bare_editors.mjs), the least the engine takes for it: what the page adds is the difference.
+// bare_editors.mjs), the library as it comes: what the page adds is the difference. The bare
+// WYSIWYG editor leaves a typed character to the engine's own editing command, which the page's
+// editor skips (it inserts plain typing itself), so the page can come in below it.
 // Each keystroke figure is followed by its parts (see KEY_SCRIPT), to show where the time goes.
 // The last line is the worst of the three figures with a goal over its goal:
 // open in the source view (1 s), a keystroke in the source editor (16 ms) and in the WYSIWYG
@@ -55,9 +57,10 @@ const OPEN_SCRIPT = `
 
 // In the page: one character typed into the focused editor, until the next frame begins (the
 // editor and the page have done their work for the key by then). Each key is also split in three:
-// the engine's own editing (inserting the character, with the layout it needs), the editor taking
-// the change (its mutation observer and everything the change sets off, in the microtasks right
-// after), and the rest until the next frame (work put off to it, and the wait for it).
+// the engine's own editing (inserting the character, with the layout it needs; for an editor that
+// takes the typing itself, its whole transaction), the editor taking the change (its mutation
+// observer and everything the change sets off, in the microtasks right after), and the rest until
+// the next frame (work put off to it, and the wait for it).
 const KEY_SCRIPT = `
   const [selector, count, done] = arguments;
   const editor = document.querySelector(selector);

@@ -1,5 +1,6 @@
 // The documents page in the real window, on notes of a local repository: switching views keeps a
-// note byte for byte, typing marks it unsaved and Ctrl+S writes exactly the change, find counts
+// note byte for byte, typing marks it unsaved and Ctrl+S writes exactly the change, keys typed in
+// the WYSIWYG editor reach the note in order and through its input rules, find counts
 // and steps through matches, the formatting row works in both editors, a dirty note asks before
 // another note opens, Save As continues on the new file, the PDF export holds the note's text, and
 // a long note's outline draws the headings scrolled to and jumps to the one clicked.
@@ -34,6 +35,7 @@ const notes = {
   format: join(root, "format.md"),
   other: join(root, "other.md"),
   third: join(root, "third.md"),
+  typed: join(root, "typed.md"),
   long: join(root, "long.md"),
 };
 const SECTIONS = 600;
@@ -42,6 +44,7 @@ writeFileSync(notes.find, "aaaa\n\nAA bb aa\n");
 writeFileSync(notes.format, "word");
 writeFileSync(notes.other, "# Other\n");
 writeFileSync(notes.third, "# Third\n");
+writeFileSync(notes.typed, "# Typed\n\nalpha\n");
 writeFileSync(notes.long, Array.from({ length: SECTIONS }, (_, index) => `# Section ${index + 1}\n\n## Detail ${index + 1}\n\nText.\n`).join("\n"));
 
 const read = (path) => readFileSync(path, "utf8");
@@ -168,6 +171,21 @@ export default {
       await keys(app, [CONTROL, "s"]);
       await waitFor(() => read(notes.main) === NOTE + "Z", 20000, "the saved change");
       await waitForState(app, { unsaved: false, saveDisabled: true }, "the saved state");
+    }],
+
+    ["keys typed in the WYSIWYG editor reach the note in order, through its input rules, and undo takes them back", async (app) => {
+      await openNote(app, notes.typed, "wysiwyg");
+      await focusEditor(app, "wysiwyg");
+      await keys(app, [CONTROL, END], " beta");
+      await waitForState(app, { unsaved: true }, "the unsaved badge");
+      await keys(app, [CONTROL, "z"]);
+      await waitForState(app, { unsaved: false, saveDisabled: true }, "save disabled after undo");
+
+      // "## " at the start of a new line makes it a heading.
+      await keys(app, " beta\uE007## Sub");
+      await waitFor(() => app.session.execute("return document.querySelector('.wysiwyg-surface h2')?.textContent ?? null"), 15000, "the typed heading");
+      await keys(app, [CONTROL, "s"]);
+      await waitFor(() => read(notes.typed) === "# Typed\n\nalpha beta\n\n## Sub", 20000, "the typed text saved");
     }],
 
     ["find counts and steps through matches in both editors; read mode has neither find nor formatting", async (app) => {

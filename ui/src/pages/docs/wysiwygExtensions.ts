@@ -13,6 +13,7 @@ import type { Node as ProseNode } from "@tiptap/pm/model";
 import { codeBlockView } from "./codeBlockView";
 import { codeHighlightPlugin } from "./codeHighlight";
 import { RawFormulas } from "./rawFormulas";
+import { TypedText } from "./typedText";
 import { InlinePreviews } from "./wysiwygPreviews";
 
 export const WYSIWYG_PLACEHOLDER = "开始书写吧…";
@@ -95,5 +96,6 @@ export function wysiwygExtensions(): AnyExtension[] {
     }),
     RawFormulas,
     InlinePreviews,
+    TypedText,
   ];
 }
