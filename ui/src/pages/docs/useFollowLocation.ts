@@ -20,10 +20,12 @@ function openTarget(target: LocationTarget): void {
 }
 
 export function useFollowLocation(): void {
-  // The location's key as well as its query: after a cancelled switch puts the location back, a
-  // second visit to the same note may come before the page renders the location in between, and
-  // only the key then tells that it is a new visit to ask about.
-  const { search, key } = useLocation();
+  // Each visit, not only each query: after a cancelled switch puts the location back, a second
+  // visit to the same note may come before the page renders the location in between, with the
+  // same query and, when it comes from the address bar's hash, the same key ("default"). Only the
+  // router's location object, new for every navigation, then tells that it is a visit to ask about.
+  const location = useLocation();
+  const { search } = location;
   const navigate = useNavigate();
   // The key and query string handled last; they outlive the page's visits with the store.
   const handled = useRef<{ key: string | null; search: string }>({ key: null, search: "" });
@@ -55,7 +57,7 @@ export function useFollowLocation(): void {
     return () => {
       current = false;
     };
-  }, [search, key, navigate]);
+  }, [location, navigate]);
 
   const path = useDocumentStore((state) => state.path);
   useEffect(() => {
