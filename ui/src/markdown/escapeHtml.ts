@@ -1,12 +1,16 @@
 // Text placed into the HTML that the renderer builds by hand.
 
-const ENTITIES: Record<string, string> = { "&": "&amp;", "<": "&lt;", ">": "&gt;", '"': "&quot;" };
-const SPECIAL = /[&<>"]/;
-const EACH_SPECIAL = /[&<>"]/g;
+/**
+ * An escaper of the characters that `entities` names. A replacement through a function is slow in
+ * the page's engine even where nothing matches, and most texts hold none of these characters: such
+ * a text comes back as it is, untouched.
+ */
+export function entityEscaper(entities: Readonly<Record<string, string>>): (text: string) => string {
+  const characters = `[${Object.keys(entities).join("")}]`;
+  const special = new RegExp(characters);
+  const eachSpecial = new RegExp(characters, "g");
+  return (text) => (special.test(text) ? text.replace(eachSpecial, (char) => entities[char]) : text);
+}
 
 /** Escapes `&`, `<`, `>` and `"`: safe as element text and inside double-quoted attributes. */
-export function escapeHtml(text: string): string {
-  // A replacement through a function is slow in the page's engine even where nothing matches,
-  // and most texts hold none of these characters.
-  return SPECIAL.test(text) ? text.replace(EACH_SPECIAL, (char) => ENTITIES[char]) : text;
-}
+export const escapeHtml = entityEscaper({ "&": "&amp;", "<": "&lt;", ">": "&gt;", '"': "&quot;" });

@@ -7,15 +7,10 @@
 // part without a scope), each piece escaped, a sub-language's HTML in a span of class
 // "language-<name>".
 import type { Emitter, HLJSOptions } from "highlight.js";
-
-const ENTITIES: Record<string, string> = { "&": "&amp;", "<": "&lt;", ">": "&gt;", '"': "&quot;", "'": "&#x27;" };
-const SPECIAL = /[&<>"']/;
-const EACH_SPECIAL = /[&<>"']/g;
+import { entityEscaper } from "./escapeHtml";
 
 /** `text` escaped as highlight.js escapes code: `&`, `<`, `>`, `"` and `'`. */
-function escapeCode(text: string): string {
-  return SPECIAL.test(text) ? text.replace(EACH_SPECIAL, (char) => ENTITIES[char]) : text;
-}
+const escapeCode = entityEscaper({ "&": "&amp;", "<": "&lt;", ">": "&gt;", '"': "&quot;", "'": "&#x27;" });
 
 const SUB_LANGUAGE = "language:";
 
