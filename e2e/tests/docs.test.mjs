@@ -78,6 +78,19 @@ const waitForState = (app, wanted, what) =>
     return Object.entries(wanted).every(([key, value]) => now[key] === value) ? now : null;
   }, 20000, what);
 
+/**
+ * Undo until the note is back at what was loaded. Keys that reach the editor further apart than its
+ * undo grouping delay (half a second), as on a busy machine, are undone one group at a time; an undo
+ * with nothing left to undo changes nothing.
+ */
+const undoToBaseline = (app) =>
+  waitFor(async () => {
+    const now = await state(app);
+    if (!now.unsaved && now.saveDisabled) return now;
+    await keys(app, [CONTROL, "z"]);
+    return null;
+  }, 20000, "save disabled after undo", 300);
+
 // The editor of the current view, mounted and ready for keys.
 function editorSelector(view) {
   return view === "wysiwyg" ? ".wysiwyg-surface" : ".cm-content";
@@ -178,8 +191,7 @@ export default {
       await focusEditor(app, "wysiwyg");
       await keys(app, [CONTROL, END], " beta");
       await waitForState(app, { unsaved: true }, "the unsaved badge");
-      await keys(app, [CONTROL, "z"]);
-      await waitForState(app, { unsaved: false, saveDisabled: true }, "save disabled after undo");
+      await undoToBaseline(app);
 
       // "## " at the start of a new line makes it a heading.
       await keys(app, " beta\uE007## Sub");
