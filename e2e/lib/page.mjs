@@ -29,6 +29,25 @@ export async function waitForText(app, text) {
     throw new Error(`${error.message}; the page showed: ${JSON.stringify(shown.slice(0, 400))}`);
   }
 }
+/**
+ * Starts watching the page for an element or text holding `text` to be added, and gives the wait
+ * for it. For a notice, which stays a few seconds: on a busy machine it can come and go between two
+ * reads of the page, so the watch starts before the step that shows it. A notice already shown
+ * before the watch starts does not count.
+ */
+export async function watchForText(app, text) {
+  await app.session.execute(`const text = arguments[0];
+    const seen = (window.__textsSeen ??= {});
+    seen[text] = false;
+    const holds = (node) => (node.textContent ?? "").includes(text);
+    const observer = new MutationObserver((mutations) => {
+      if (!mutations.some((m) => holds(m.target) && (m.type === "characterData" || [...m.addedNodes].some(holds)))) return;
+      seen[text] = true;
+      observer.disconnect();
+    });
+    observer.observe(document.body, { subtree: true, childList: true, characterData: true });`, text);
+  return () => waitFor(() => app.session.execute("return window.__textsSeen?.[arguments[0]] === true", text), 15000, `"${text}" shown`);
+}
 export const waitForNoText = (app, text) =>
   waitFor(async () => !(await pageText(app)).includes(text), 15000, `"${text}" to go`);
 

@@ -8,7 +8,7 @@ import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync
 import { join } from "node:path";
 import { waitFor } from "../lib/app.mjs";
 import { choosePath, focusDialog } from "../lib/gtk_dialog.mjs";
-import { waitForText } from "../lib/page.mjs";
+import { waitForText, watchForText } from "../lib/page.mjs";
 import { rowSelector, waitForRow } from "../lib/file_tree.mjs";
 import { clickRoot, enterFrame, isEditing, KEY, leaveFrame, nodeTexts, pressKeys, selectedText, storedTexts, waitForMap } from "../lib/mindmap.mjs";
 
@@ -58,9 +58,10 @@ const PNG_SIGNATURE = Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0
 async function save(app) {
   await leaveFrame(app);
   await waitFor(async () => (await headerFile(app))?.includes("未保存"), 10000, "the unsaved mark");
+  const savedNotice = await watchForText(app, "思维导图已保存");
   await app.session.click(await app.session.find("[data-testid=mindmap-save]"));
   await waitFor(async () => !(await headerFile(app)).includes("未保存"), 20000, "the unsaved mark to go");
-  await waitForText(app, "思维导图已保存");
+  await savedNotice();
 }
 
 export default {
@@ -121,9 +122,10 @@ export default {
 
       const markdown = (await exportTo(app, "markdown", join(parent, "plan.md"))).toString("utf8");
       assert.match(markdown, /^# 计划\s+## 子主题\s*$/);
+      const exportedNotice = await watchForText(app, "已导出：plan.km");
       const km = (await exportTo(app, "json", join(parent, "plan-copy.km"))).toString("utf8");
       assert.deepEqual(storedTexts(km), ["计划", "子主题"]);
-      await waitForText(app, "已导出：plan.km");
+      await exportedNotice();
     }],
 
     ["a file that is not JSON opens as an outline in a fresh frame", async (app) => {
@@ -177,6 +179,7 @@ export default {
 
     ["an imported outline marks the map unsaved and saving writes it into the open file", async (app) => {
       await leaveFrame(app);
+      const importedNotice = await watchForText(app, "已导入 ideas.md，可点击保存写入当前文件");
       // The chooser's answer, as the page receives it: a file with a name and text.
       await app.session.execute(`
         const input = document.querySelector('[data-testid=mindmap-import-input]');
@@ -184,7 +187,7 @@ export default {
         transfer.items.add(new File([arguments[0]], "ideas.md", { type: "text/markdown" }));
         input.files = transfer.files;
         input.dispatchEvent(new Event("change", { bubbles: true }));`, "# 想法\n\n## 甲\n\n## 乙\n");
-      await waitForText(app, "已导入 ideas.md，可点击保存写入当前文件");
+      await importedNotice();
       await waitForMap(app, ["想法", "甲", "乙"]);
       await leaveFrame(app);
       assert.match(await headerFile(app), /未保存$/);

@@ -3,7 +3,7 @@
 // clears the pending mark.
 import assert from "node:assert/strict";
 import { waitFor } from "../lib/app.mjs";
-import { waitForText } from "../lib/page.mjs";
+import { watchForText } from "../lib/page.mjs";
 import { chooseMenuItem, openContextMenu, rowSelector, submitName, waitForDialogClosed, waitForRow } from "../lib/file_tree.mjs";
 import { leaveFrame, waitForMap } from "../lib/mindmap.mjs";
 import { onlineConfig, RemoteDouble, writableProjectReplies } from "../lib/remote_double.mjs";
@@ -27,9 +27,10 @@ export default {
       await waitForRow(app, "maps");
       await openContextMenu(app, "[data-testid=file-tree]");
       await chooseMenuItem(app, "新增文件...");
+      const createdNotice = await watchForText(app, "已新增 plan.km（空脑图，保存后写入远端）");
       await submitName(app, "plan");
       await waitForDialogClosed(app, "tree-name-dialog");
-      await waitForText(app, "已新增 plan.km（空脑图，保存后写入远端）");
+      await createdNotice();
       await waitForRow(app, "plan.km");
       await app.session.execute("document.querySelector(arguments[0]).click()", rowSelector("plan.km"));
       await waitForMap(app, ["中心主题"]);
@@ -39,8 +40,9 @@ export default {
       // From now on the service lists the map. (The replies are replaced in place: a refresh of the
       // listing meanwhile must not meet a service that answers nothing.)
       await service.program(writableProjectReplies(["maps/old.km", "plan.km"]));
+      const savedNotice = await watchForText(app, "思维导图已保存");
       await app.session.execute("document.querySelector('[data-testid=mindmap-save]').click()");
-      await waitForText(app, "思维导图已保存");
+      await savedNotice();
       const patch = (await service.requests()).find((request) => request.method === "PATCH");
       const body = JSON.parse(patch.body);
       assert.equal(body.path, "plan.km");

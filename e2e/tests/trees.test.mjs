@@ -6,7 +6,7 @@ import assert from "node:assert/strict";
 import { existsSync, mkdirSync, mkdtempSync, readdirSync, rmSync, writeFileSync } from "node:fs";
 import { dirname, join } from "node:path";
 import { waitFor } from "../lib/app.mjs";
-import { waitForText } from "../lib/page.mjs";
+import { watchForText } from "../lib/page.mjs";
 import {
   chooseMenuItem, dialogText, openContextMenu, openFolder, pressEscape, rowSelector, rowShown, shownDialogText, submitName, waitForDialogClosed, waitForRow,
 } from "../lib/file_tree.mjs";
@@ -41,10 +41,11 @@ export default {
       assert.deepEqual(await openContextMenu(app, "[data-testid=file-tree]"), ["新增文件..."]);
       await chooseMenuItem(app, "新增文件...");
       assert.match(await shownDialogText(app, "tree-name-dialog"), /新增文件/);
+      const createdNotice = await watchForText(app, "已创建 sub/Note.md");
       await submitName(app, "sub/Note");
       await waitForDialogClosed(app, "tree-name-dialog");
       assert.ok(existsSync(join(root, "sub", "Note.md")));
-      await waitForText(app, "已创建 sub/Note.md");
+      await createdNotice();
       await waitForRow(app, "sub/Note.md");
       await app.session.click(await app.session.find(rowSelector("sub/Note.md")));
       await waitFor(async () => (await docName(app)) === "Note.md", 20000, "the new note open");
