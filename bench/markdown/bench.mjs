@@ -19,10 +19,15 @@
 // was some 85 % of the time, and kept by address it is now a small part. The formula plugin's
 // parse rules were the next largest part of what the breakdown counts as markdown-it's own: one
 // ran ahead of the text rule at every step of every paragraph and copied the rest of it each time;
-// they are now asked only where their first character allows a match. Each side's time still
-// swings with the machine's other work, which stretches one side's run and not the other's: hence
-// the median over several notes, each side measured after a warm-up of its own (see
-// `eachAfterWarmUp`).
+// they are now asked only where their first character allows a match. Each side's time still swings
+// with the machine's other work and with the collections that fall into it, which stretch one
+// side's run and not the other's: hence the median over many notes, each side measured after a
+// warm-up of its own (see `eachAfterWarmUp`). The ratio is taken note by note, so that a stretch of
+// load on the machine, which slows both renders of a note alike, cancels out of it. Nine notes were
+// too few: a single note's ratio ranged from about 0.6 to 7 on a calm machine, and the median of
+// nine moved between 2.6 and 4.8 from run to run; resampling the 25 notes of one run on a busy
+// machine put nine notes' median anywhere between 2.0 and 3.3 (the middle 80 % of resamples) and 25
+// notes' between 2.2 and 2.6.
 //
 //   node bench/markdown/bench.mjs <build dir> <bundled page script>
 import { readFileSync } from "node:fs";
@@ -30,6 +35,8 @@ import { resolve } from "node:path";
 import { App, waitFor } from "../../e2e/lib/app.mjs";
 
 const ROUNDS = 9;
+// The unseen notes whose median ratio is the benchmark's figure (see above).
+const UNSEEN_NOTES = 25;
 const BREAKDOWNS = 3;
 // The variants of the notes each side renders, untimed, before the note it is timed on.
 const WARM_UP_VARIANTS = 1000;
@@ -78,10 +85,10 @@ try {
   const again = [];
   for (let round = 0; round < ROUNDS; round++) again.push(await renderBoth(null, round));
   const unseen = [];
-  for (let variant = 0; variant < ROUNDS; variant++) unseen.push(await renderBoth(variant, variant));
+  for (let variant = 0; variant < UNSEEN_NOTES; variant++) unseen.push(await renderBoth(variant, variant));
   const parts = [];
-  for (let variant = ROUNDS; variant < ROUNDS + BREAKDOWNS; variant++) parts.push(await eachAfterWarmUp(variant, ["breakdown", "bareBreakdown"]));
-  const same = await step("sameAsSanitizedWhole", ROUNDS + BREAKDOWNS);
+  for (let variant = UNSEEN_NOTES; variant < UNSEEN_NOTES + BREAKDOWNS; variant++) parts.push(await eachAfterWarmUp(variant, ["breakdown", "bareBreakdown"]));
+  const same = await step("sameAsSanitizedWhole", UNSEEN_NOTES + BREAKDOWNS);
 
   const againOurs = median(again.map((round) => round.ours));
   const againBare = median(again.map((round) => round.bare));
@@ -93,7 +100,7 @@ try {
   console.log(`  parse ${partsText(parts.map((note) => note.breakdown.parse))}; bare ${ms(median(parts.map((note) => note.bareBreakdown.parse)))}`);
   console.log(`  render ${partsText(parts.map((note) => note.breakdown.render))}; bare ${ms(median(parts.map((note) => note.bareBreakdown.render)))}`);
   console.log(`first render of an unseen note: ${ms(median(unseen.map((round) => round.ours)))}, ` +
-    `bare ${ms(median(unseen.map((round) => round.bare)))} (medians of ${ROUNDS}); ratios ${unseenRatios.map((ratio) => ratio.toFixed(2)).join(" ")}`);
+    `bare ${ms(median(unseen.map((round) => round.bare)))} (medians of ${UNSEEN_NOTES}); ratios ${unseenRatios.map((ratio) => ratio.toFixed(2)).join(" ")}`);
   if (!same) throw new Error("renderMarkdownHtml differs from the whole-document sanitiser's output");
   console.log(`ratio ${median(unseenRatios).toFixed(2)}`);
 } finally {
