@@ -73,6 +73,19 @@ async function closeWindow() {
   await waitFor(async () => !(await labels()).includes(LABEL), 30000, "the window to close");
 }
 
+// Opens a document with pdf.js (`source` as getDocument takes it) and draws its first page as the
+// viewer does; answers the document. Run in the page.
+const OPEN_AND_DRAW_FIRST_PAGE = `async (source) => {
+  const doc = await pdfjsLib.getDocument({ ...source, cMapUrl: './cmaps/', cMapPacked: true, standardFontDataUrl: './standard_fonts/', isEvalSupported: false }).promise;
+  const page = await doc.getPage(1);
+  const viewport = page.getViewport({ scale: 1.5 });
+  const canvas = document.createElement('canvas');
+  canvas.width = Math.floor(viewport.width * devicePixelRatio);
+  canvas.height = Math.floor(viewport.height * devicePixelRatio);
+  await page.render({ canvas, viewport, transform: devicePixelRatio === 1 ? undefined : [devicePixelRatio, 0, 0, devicePixelRatio, 0, 0] }).promise;
+  return doc;
+}`;
+
 // The floor this engine and shell allow, in a fresh page of the same annotation window: the page
 // loads anew (reading no document of its own), then takes the whole document, complete in the
 // program by now, from the program's scheme in one request and hands it to pdf.js whole, with the
@@ -89,14 +102,7 @@ async function floorFirstPage() {
       const data = new Uint8Array(await response.arrayBuffer());
       const fetched = performance.now();
       const bytes = data.byteLength;  // pdf.js takes the buffer over
-      const worker = pdfjsLib.PDFWorker.create({ port: window.__BRENLO_PDF_WORKER__ });
-      const doc = await pdfjsLib.getDocument({ data, worker, cMapUrl: './cmaps/', cMapPacked: true, standardFontDataUrl: './standard_fonts/', isEvalSupported: false }).promise;
-      const page = await doc.getPage(1);
-      const viewport = page.getViewport({ scale: 1.5 });
-      const canvas = document.createElement('canvas');
-      canvas.width = Math.floor(viewport.width * devicePixelRatio);
-      canvas.height = Math.floor(viewport.height * devicePixelRatio);
-      await page.render({ canvas, viewport, transform: devicePixelRatio === 1 ? undefined : [devicePixelRatio, 0, 0, devicePixelRatio, 0, 0] }).promise;
+      await (${OPEN_AND_DRAW_FIRST_PAGE})({ data, worker: pdfjsLib.PDFWorker.create({ port: window.__BRENLO_PDF_WORKER__ }) });
       done({ bytes, fetch: fetched - started, pdfjs: performance.now() - fetched });
     })().catch((error) => done({ error: String(error) }));`);
   if (timings.error || timings.bytes !== pdf.length) throw new Error(`the floor's page could not open the document: ${JSON.stringify(timings)}`);
@@ -130,13 +136,7 @@ async function bareFirstPage() {
       const input = document.getElementById('bench-file');
       const started = performance.now();
       const data = new Uint8Array(await input.files[0].arrayBuffer());
-      const doc = await pdfjsLib.getDocument({ data, cMapUrl: './cmaps/', cMapPacked: true, standardFontDataUrl: './standard_fonts/', isEvalSupported: false }).promise;
-      const page = await doc.getPage(1);
-      const viewport = page.getViewport({ scale: 1.5 });
-      const canvas = document.createElement('canvas');
-      canvas.width = Math.floor(viewport.width * devicePixelRatio);
-      canvas.height = Math.floor(viewport.height * devicePixelRatio);
-      await page.render({ canvas, viewport, transform: devicePixelRatio === 1 ? undefined : [devicePixelRatio, 0, 0, devicePixelRatio, 0, 0] }).promise;
+      const doc = await (${OPEN_AND_DRAW_FIRST_PAGE})({ data });
       const elapsed = performance.now() - started;
       input.remove();
       await doc.destroy();
