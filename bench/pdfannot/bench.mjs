@@ -41,13 +41,17 @@ const exec = (script, ...args) => app.session.execute(script, ...args);
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 
 // Where the window's time goes, in ms from the page's start (the click's time is before it): the
-// page's own scripts loaded, and the first page drawn. The engine keeps no resource timings for
-// the program's own scheme, so the document's ranges cannot be timed from here.
+// page's own scripts loaded, pdf.js's worker answering, every byte of the document in the page,
+// pdf.js holding the document, and the first page drawn (the page's user-timing marks).
 const PHASES = `const navigation = performance.getEntriesByType('navigation')[0];
+  const mark = (name) => performance.getEntriesByName(name)[0]?.startTime ?? null;
   return {
     started: performance.timeOrigin,
     loaded: navigation?.domContentLoadedEventEnd ?? null,
-    firstPage: performance.getEntriesByName('pdfannot-first-page')[0].startTime,
+    workerReady: mark('pdfannot-worker-ready'),
+    bytesComplete: mark('pdfannot-bytes-complete'),
+    documentOpen: mark('pdfannot-document-open'),
+    firstPage: mark('pdfannot-first-page'),
   };`;
 
 async function openWindow() {
@@ -69,9 +73,57 @@ async function closeWindow() {
   await waitFor(async () => !(await labels()).includes(LABEL), 30000, "the window to close");
 }
 
-function describePhases({ creation, loaded, firstPage }) {
+// Opens a document with pdf.js (`source` as getDocument takes it) and draws its first page as the
+// viewer does; answers the document. Run in the page.
+const OPEN_AND_DRAW_FIRST_PAGE = `async (source) => {
+  const doc = await pdfjsLib.getDocument({ ...source, cMapUrl: './cmaps/', cMapPacked: true, standardFontDataUrl: './standard_fonts/', isEvalSupported: false }).promise;
+  const page = await doc.getPage(1);
+  const viewport = page.getViewport({ scale: 1.5 });
+  const canvas = document.createElement('canvas');
+  canvas.width = Math.floor(viewport.width * devicePixelRatio);
+  canvas.height = Math.floor(viewport.height * devicePixelRatio);
+  await page.render({ canvas, viewport, transform: devicePixelRatio === 1 ? undefined : [devicePixelRatio, 0, 0, devicePixelRatio, 0, 0] }).promise;
+  return doc;
+}`;
+
+// The floor this engine and shell allow, in a fresh page of the same annotation window: the page
+// loads anew (reading no document of its own), then takes the whole document, complete in the
+// program by now, from the program's scheme in one request and hands it to pdf.js whole, with the
+// worker the page started as it loaded. Answers the page load, the request and pdf.js's part.
+async function floorFirstPage() {
+  const annotationPage = await exec("return location.href");
+  await exec("location.replace('index.html')");
+  await waitFor(() => exec("return location.search === '' && document.readyState === 'complete' && typeof pdfjsLib === 'object'"), 60000, "the fresh page");
+  const navigation = await exec("return performance.getEntriesByType('navigation')[0].domContentLoadedEventEnd");
+  const timings = await app.session.executeAsync(`const done = arguments[0];
+    (async () => {
+      const started = performance.now();
+      const response = await fetch('/dataapi/document/7');
+      const data = new Uint8Array(await response.arrayBuffer());
+      const fetched = performance.now();
+      const bytes = data.byteLength;  // pdf.js takes the buffer over
+      await (${OPEN_AND_DRAW_FIRST_PAGE})({ data, worker: pdfjsLib.PDFWorker.create({ port: window.__BRENLO_PDF_WORKER__ }) });
+      done({ bytes, fetch: fetched - started, pdfjs: performance.now() - fetched });
+    })().catch((error) => done({ error: String(error) }));`);
+  if (timings.error || timings.bytes !== pdf.length) throw new Error(`the floor's page could not open the document: ${JSON.stringify(timings)}`);
+  await restoreAnnotationPage(annotationPage);
+  return { loaded: navigation, ...timings, total: navigation + timings.fetch + timings.pdfjs };
+}
+
+// Brings the annotation page back, so that the window closes as it does for a user.
+async function restoreAnnotationPage(address) {
+  await exec("location.replace(arguments[0])", address);
+  await waitFor(() => exec("return location.href === arguments[0] && performance.getEntriesByName('pdfannot-first-page').length > 0", address), 120000, "the annotation page again");
+}
+
+function describePhases({ creation, loaded, workerReady, bytesComplete, documentOpen, firstPage }) {
   const ms = (value) => (value === null || Number.isNaN(value) ? "-" : value.toFixed(0));
-  return `window created ${ms(creation)} ms after the click; from its start: page loaded ${ms(loaded)}, first page drawn ${ms(firstPage)} ms`;
+  return `window created ${ms(creation)} ms after the click; from its start: page loaded ${ms(loaded)}, worker ready ${ms(workerReady)}, ` +
+    `bytes complete ${ms(bytesComplete)}, document open ${ms(documentOpen)}, first page drawn ${ms(firstPage)} ms`;
+}
+
+function describeFloor({ loaded, fetch, pdfjs, total }) {
+  return `page loaded ${loaded.toFixed(0)} ms, the whole document fetched in ${fetch.toFixed(0)} ms, opened and page 1 drawn in ${pdfjs.toFixed(0)} ms: ${total.toFixed(0)} ms`;
 }
 
 // pdf.js alone on the same bytes, read from the local file through a file field of the same page.
@@ -84,13 +136,7 @@ async function bareFirstPage() {
       const input = document.getElementById('bench-file');
       const started = performance.now();
       const data = new Uint8Array(await input.files[0].arrayBuffer());
-      const doc = await pdfjsLib.getDocument({ data, cMapUrl: './cmaps/', cMapPacked: true, standardFontDataUrl: './standard_fonts/', isEvalSupported: false }).promise;
-      const page = await doc.getPage(1);
-      const viewport = page.getViewport({ scale: 1.5 });
-      const canvas = document.createElement('canvas');
-      canvas.width = Math.floor(viewport.width * devicePixelRatio);
-      canvas.height = Math.floor(viewport.height * devicePixelRatio);
-      await page.render({ canvas, viewport, transform: devicePixelRatio === 1 ? undefined : [devicePixelRatio, 0, 0, devicePixelRatio, 0, 0] }).promise;
+      const doc = await (${OPEN_AND_DRAW_FIRST_PAGE})({ data });
       const elapsed = performance.now() - started;
       input.remove();
       await doc.destroy();
@@ -125,14 +171,18 @@ try {
   await app.waitForShownWindow(1280, 800, 60000);
   const ours = [];
   const bare = [];
+  const floor = [];
   let mostRendered = 0;
   for (let run = 0; run < RUNS; run += 1) {
     const phases = await openWindow();
     ours.push(phases);
     console.error(`run ${run + 1}: annotation window ${describePhases(phases)}`);
+    if (run === 0) mostRendered = await scrollThrough();
+    const floorPhases = await floorFirstPage();
+    floor.push(floorPhases);
+    console.error(`run ${run + 1}: floor ${describeFloor(floorPhases)}`);
     bare.push(await bareFirstPage());
     console.error(`run ${run + 1}: pdf.js ${bare.at(-1)} ms`);
-    if (run === 0) mostRendered = await scrollThrough();
     await closeWindow();
   }
   const failure = bare.find((value) => typeof value !== "number");
@@ -144,8 +194,12 @@ try {
   console.log(`first page, annotation window (from the click): ${ours.map((phases) => phases.fromClick.toFixed(0)).join(", ")} ms`);
   console.log(`first page, pdf.js on the local file: ${bare.map((v) => v.toFixed(0)).join(", ")} ms`);
   console.log(`medians: ${describePhases(Object.fromEntries(Object.keys(ours[0]).map((name) => [name, medianOf(name)])))}`);
+  console.log(`floor (fresh page, whole document in one request, pdf.js on it): ${floor.map((phases) => phases.total.toFixed(0)).join(", ")} ms`);
+  const floorMedian = (name) => median(floor.map((phases) => phases[name]));
+  console.log(`medians: floor ${describeFloor(Object.fromEntries(Object.keys(floor[0]).map((name) => [name, floorMedian(name)])))}`);
   console.log(`most pages rendered at once while scrolling: ${mostRendered}`);
   console.log(`ratio from the click ${(median(ours.map((phases) => phases.fromClick)) / median(bare)).toFixed(2)}`);
+  console.log(`floor ratio ${(floorMedian("total") / median(bare)).toFixed(2)}`);
   console.log(`ratio ${(median(firstPages) / median(bare)).toFixed(2)}`);
 } finally {
   await app.stop();

@@ -14,6 +14,16 @@ export const DEFAULT_ZOOM = 1.5;
 /** The unit pdf.js asks a ranged document for, for bytes it needs before the rest of the document has brought them. */
 export const RANGE_CHUNK_BYTES = 1048576;
 
+/**
+ * User-timing marks of the opening of a document, read by benchmarks: pdf.js's worker answering,
+ * every byte of the document in the page, and pdf.js holding the document.
+ */
+export const OPENING_MARKS = {
+  workerReady: "pdfannot-worker-ready",
+  bytesComplete: "pdfannot-bytes-complete",
+  documentOpen: "pdfannot-document-open",
+} as const;
+
 /** Where the page's first scripts leave the pdf.js worker they started. */
 const EARLY_WORKER_GLOBAL = "__BRENLO_PDF_WORKER__";
 
@@ -78,7 +88,9 @@ class RangeTransport extends PDFDataRangeTransport {
         if (this.ended) return;
         this.onDataProgressiveRead(piece);
       }
-      if (!this.ended) this.onDataProgressiveDone();
+      if (this.ended) return;
+      performance.mark(OPENING_MARKS.bytesComplete);
+      this.onDataProgressiveDone();
     } catch (error) {
       this.fail(error);
     }
@@ -133,7 +145,10 @@ export class PdfViewer {
   /** Starts pdf.js's worker (once), or takes the one the page started early, so that opening a document need not wait for it. */
   startWorker(): PDFWorker {
     const early: unknown = Reflect.get(window, EARLY_WORKER_GLOBAL);
-    this.worker ??= early instanceof Worker ? PDFWorker.create({ port: early }) : new PDFWorker();
+    if (!this.worker) {
+      this.worker = early instanceof Worker ? PDFWorker.create({ port: early }) : new PDFWorker();
+      void this.worker.promise.then(() => performance.mark(OPENING_MARKS.workerReady), () => {});
+    }
     return this.worker;
   }
 
@@ -154,9 +169,12 @@ export class PdfViewer {
       if (!opened) failOpening(error);
       else void this.close().then(() => this.events.onDocumentLost(error));
     };
+    if (isWhole(pdf)) performance.mark(OPENING_MARKS.bytesComplete);
+    // While the rest of the document flows in, pdf.js must not fetch ahead on its own: each chunk
+    // it fetched would cross into the page a second time beside the piece that brings it anyway.
     const source = isWhole(pdf)
       ? { data: pdf.head }
-      : { range: new RangeTransport(pdf, lost), rangeChunkSize: RANGE_CHUNK_BYTES, disableStream: !pdf.rest };
+      : { range: new RangeTransport(pdf, lost), rangeChunkSize: RANGE_CHUNK_BYTES, disableStream: !pdf.rest, disableAutoFetch: Boolean(pdf.rest) };
     const task = getDocument({
       ...source,
       worker: this.startWorker(),
@@ -168,6 +186,7 @@ export class PdfViewer {
     let first: PDFPageProxy;
     try {
       this.doc = await Promise.race([task.promise, failed]);
+      performance.mark(OPENING_MARKS.documentOpen);
       first = await Promise.race([this.page(1), failed]);
     } catch (error) {
       this.doc = null;
