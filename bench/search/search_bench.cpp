@@ -53,14 +53,25 @@
 //   machine): back to back, 1926 ms (3.71 of ripgrep) before and 960 ms (2.05) after; whole runs
 //   four minutes apart, 1735 ms (3.07) and 2283 ms (4.30), then one more pair 1246 ms (3.65) and
 //   768 ms (2.01): the load of the machine moves more than the figure between whole runs.
-// - A search after one changed file reads that note, copies its shard with the new entry and holds
-//   the copy in the cache; the maintenance thread writes it within 2 s. Only the shard it changed
-//   is fetched again before the search. The copy shares the other notes' texts (about 3.3 MB): it
-//   costs some 300 map nodes and names. Copying the texts cost more than the bytes: the maintenance
-//   write hands freed memory back (malloc_trim), so each copy took fresh pages, and page faults are
-//   dear on this virtual machine (they are among the largest kernel items of every profile). With
-//   the listing kept, the search after one change was 2.2 times the warm search; with the texts
-//   shared as well, 0.87 (medians of three loaded runs, so only the direction is sure).
+// - A search after one changed file does what the warm search does (the kept listing, one fstatat
+//   per note, the shard scan) and, between the check and the scan, the inline update: it reads that
+//   note, copies its shard with the new entry and holds the copy in the cache (the copy shares the
+//   other notes' texts, about 3.3 MB: it costs some 300 map nodes and names), stats the 64 shard
+//   files for the store's size, and frees the old copy once the check lets go of it; the
+//   maintenance thread writes the held shard within 2 s. Copying the texts cost more than the
+//   bytes: the maintenance write hands freed memory back (malloc_trim), so each copy took fresh
+//   pages, and page faults are dear on this virtual machine. With the listing kept, the search
+//   after one change was 2.2 times the warm search; with the texts shared as well, 0.87. Timed
+//   phase by phase in a scratch copy (edit after edit, a machine loaded far past its cores, where
+//   the searches took 180 to 400 ms), that update took 1.6 to 12 ms, the check after it 0.2 to 0.4
+//   ms: the freshness check (over half) and the scan are the rest, as in the warm search. What cost
+//   more was a search that found the store's update lock taken: the maintenance thread holds it
+//   while it encodes, writes and flushes the held shards (0.7 to 9 s on that machine), and such a
+//   search leaves the note to be read directly. It searched the shards through a set of every
+//   listed file but the stale ones: 20,000 keys put in a set and each entry's key looked up, its
+//   scan 90 to 520 ms where the searches beside it scanned in 36 to 55 ms. The shards hold no entry
+//   of an unlisted file (the entries are counted), so they are now searched whole but for the stale
+//   notes' few keys, as are those of a search that leaves 31 changed notes to the maintenance.
 // - Memory: the note texts, each held once at its size, plus about 0.8 KB per entry (names,
 //   hash-map nodes, the shared text's handle). The heap thresholds are fixed at start-up
 //   (keep_heaps_compact), or every thread's heap keeps as much again as the largest shard buffer

@@ -245,6 +245,43 @@ TEST_F(RunSearch, ADeletedNoteWhileAnotherUpdateRunsIsLeftToTheMaintenance) {
   EXPECT_NE(std::find(due.begin(), due.end(), IndexMaintenanceItem{root, SearchScope::Markdown}), due.end());
 }
 
+// Notes changed since they were indexed and not indexed again by this search (another update
+// holds the store, or too many changed) are read anew: their old entries never answer, while the
+// entries of the unchanged notes still do.
+TEST_F(RunSearch, ChangedNotesLeftUnindexedNeverAnswerFromTheirOldEntries) {
+  struct Case {
+    std::string what;
+    int changed;
+    bool store_busy;
+    bool one_removed;
+  };
+  const Case cases[] = {
+      {"one changed while another update holds the store", 1, true, false},
+      {"31 changed", 31, false, false},
+      {"31 changed and one removed", 31, false, true},
+  };
+  const auto note = [](int i) { return "n" + std::to_string(i) + ".md"; };
+  for (const Case& c : cases) {
+    brenlo::testing::TempDir tree;
+    configure_root(tree.path().string());
+    for (int i = 0; i < 40; ++i) tree.write(note(i), "word old\n");
+    const ShardStore store = open_shard_store(tree.path().string(), SearchScope::Markdown);
+    ASSERT_TRUE(warm_up_local_index(store, OfflineRoot{tree.path().string(), {}}).has_value());
+    ASSERT_EQ(shard_store_stats(store).entries, 40u) << c.what;
+    for (int i = 0; i < c.changed; ++i) tree.write(note(i), "word newer\n");
+    if (c.one_removed) std::filesystem::remove(tree.path() / note(39));
+    std::vector<std::string> unchanged;
+    for (int i = c.changed; i < (c.one_removed ? 39 : 40); ++i) unchanged.push_back(note(i));
+    std::sort(unchanged.begin(), unchanged.end());
+    std::unique_lock busy(index_write_lock(IndexFiles::Shards, tree.path().string(), SearchScope::Markdown),
+                          std::defer_lock);
+    if (c.store_busy) busy.lock();
+    EXPECT_EQ(hit_paths(search_ok(query("old"))), unchanged) << c.what;
+    EXPECT_EQ(search_ok(query("newer"))["hits"].size(), static_cast<std::size_t>(c.changed)) << c.what;
+    EXPECT_EQ(search_ok(query("word"))["hits"].size(), c.one_removed ? 39u : 40u) << c.what;
+  }
+}
+
 TEST_F(RunSearch, LinksLeavingTheRootAreNeitherSearchedNorIndexed) {
   brenlo::testing::TempDir outside;
   outside.write("secret.md", "classified\n");

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <functional>
 #include <chrono>
 #include <mutex>
 
@@ -75,9 +74,9 @@ Result<void> scan_stale_files(const RouteInput& input, const std::vector<std::si
 // What the refresh of a local root's index leaves for the search.
 struct LocalRefresh {
   std::vector<std::size_t> stale;  // the files still stale
-  // When nothing is stale and the shards hold exactly one entry for each listed file: those
-  // shards, whose every entry is then listed and fresh.
-  std::optional<ShardSnapshot> all_fresh;
+  // When the shards hold entries of listed files only: those shards, whose every entry but those
+  // of the stale files is then fresh.
+  std::optional<ShardSnapshot> only_listed;
 };
 
 std::uint64_t entry_count(const ShardSnapshot& shards) {
@@ -86,10 +85,24 @@ std::uint64_t entry_count(const ShardSnapshot& shards) {
   return entries;
 }
 
-// A local listing names each file once: when every listed file has a fresh entry in `checked`
-// and there are as many entries as files, no other entry is there.
-LocalRefresh refresh_result(std::vector<std::size_t> stale, ShardSnapshot checked, std::size_t listed) {
-  if (!stale.empty() || entry_count(checked) != listed) return {std::move(stale), std::nullopt};
+bool has_entry(const ShardSnapshot& shards, const std::string& key) {
+  const SharedShard& shard = shards[shard_for_key(key)];
+  return shard && shard->files.contains(key);
+}
+
+// Whether `checked` holds entries of the listed `records` only. A local listing names each file
+// once and a shard each key once; every listed file that is not `stale` has an entry, so when the
+// entries are as many as the listed files that have one, no other entry is there.
+bool holds_only_listed(const ShardSnapshot& checked, const std::vector<IndexFileRecord>& records,
+                       const std::vector<std::size_t>& stale) {
+  const auto without_entry = static_cast<std::uint64_t>(std::count_if(
+      stale.begin(), stale.end(), [&](std::size_t position) { return !has_entry(checked, records[position].relative_path); }));
+  return entry_count(checked) + without_entry == records.size();
+}
+
+LocalRefresh refresh_result(std::vector<std::size_t> stale, ShardSnapshot checked,
+                            const std::vector<IndexFileRecord>& records) {
+  if (!holds_only_listed(checked, records, stale)) return {std::move(stale), std::nullopt};
   return {std::move(stale), std::move(checked)};
 }
 
@@ -114,7 +127,7 @@ LocalRefresh refresh_after_update(const ShardStore& store, const std::vector<Ind
   }
   std::vector<std::size_t> remaining;
   for (const std::size_t k : still_stale) remaining.push_back(update.stale[k]);
-  return refresh_result(std::move(remaining), std::move(checked), records.size());
+  return refresh_result(std::move(remaining), std::move(checked), records);
 }
 
 // Brings a local root's index up to date as far as one search affords. The shards an inline
@@ -123,29 +136,23 @@ LocalRefresh refresh_after_update(const ShardStore& store, const std::vector<Ind
 LocalRefresh refresh_local_index(const RouteInput& input, const ShardStore& store) {
   ShardSnapshot checked;
   std::vector<std::size_t> stale = stale_local_entries(store, input.records, &checked);
-  if (stale.size() > kInlineUpdateLimit) {
-    mark_index_dirty(store.root, input.scope);
-    return {std::move(stale), std::nullopt};
-  }
-  const std::uint64_t entries = entry_count(checked);
   // Nothing stale but more entries than files: entries of removed files are dropped.
-  const bool needs_update = !stale.empty() || entries > input.records.size();
-  if (!needs_update) return refresh_result(std::move(stale), std::move(checked), input.records.size());
-  // Every listed file but the stale ones without an entry has one: when that is every entry, the
-  // update has no entry of a removed file to look for.
-  const auto has_entry = [&](std::size_t position) {
-    const std::string& key = input.records[position].relative_path;
-    const SharedShard& shard = checked[shard_for_key(key)];
-    return shard && shard->files.contains(key);
-  };
-  const auto without_entry = static_cast<std::uint64_t>(std::count_if(stale.begin(), stale.end(), std::not_fn(has_entry)));
-  ListingCheck known{std::move(stale), entries + without_entry == input.records.size()};
+  const bool needs_update = !stale.empty() || entry_count(checked) > input.records.size();
+  if (stale.size() > kInlineUpdateLimit) mark_index_dirty(store.root, input.scope);
+  if (stale.size() > kInlineUpdateLimit || !needs_update) {
+    return refresh_result(std::move(stale), std::move(checked), input.records);
+  }
+  // When the shards hold entries of listed files only, the update has no entry of a removed file
+  // to look for.
+  const bool only_listed = holds_only_listed(checked, input.records, stale);
+  ListingCheck known{std::move(stale), only_listed};
   // Another update of this store running now is left to finish; this search does not wait. That
   // update may work from a listing taken before this one, so the maintenance thread comes back to
   // the store: otherwise the entry of a file removed meanwhile would stay until another search.
   if (!update_local_shards(store, input.records, UpdateWait::SkipWhenBusy, &known, ShardWriting::Held)) {
     mark_index_dirty(store.root, input.scope);
-    return {std::move(known.stale), std::nullopt};
+    if (!only_listed) return {std::move(known.stale), std::nullopt};
+    return {std::move(known.stale), std::move(checked)};
   }
   return refresh_after_update(store, input.records, known, std::move(checked));
 }
@@ -196,28 +203,37 @@ Result<RouteOutput> run_index_route(const RouteInput& input, const LocalCacheDir
   // stops at the query's time-out, which counts from here.
   const Clock::time_point deadline = deadline_after(input.query.timeout_ms);
   OnlineRefresh refresh;
-  std::optional<ShardSnapshot> all_fresh;
+  std::optional<ShardSnapshot> only_listed;
   if (input.online != nullptr) {
     refresh = refresh_online_index(input, store, deadline);
   } else {
     LocalRefresh local = refresh_local_index(input, store);
     refresh.stale = std::move(local.stale);
-    all_fresh = std::move(local.all_fresh);
+    only_listed = std::move(local.only_listed);
   }
   const std::vector<std::size_t>& stale = refresh.stale;
   touch_index_entry(index.root, input.scope);
 
   // The shards answer for the files whose entries are fresh; the stale ones are read below, so
   // that an edit shows at once and an old entry never answers for a changed or removed file.
-  // Shards known to hold only such entries are searched whole.
+  // Shards known to hold entries of listed files only are searched whole but for the stale files'
+  // entries: a set of those few keys, not of every listed file, for the search to look up.
+  KeySet stale_keys;
   KeySet fresh_keys;
-  if (!all_fresh) {
+  if (only_listed) {
+    for (const std::size_t position : stale) stale_keys.insert(input.records[position].relative_path);
+  } else {
     fresh_keys.reserve(input.records.size());
     for (const IndexFileRecord& record : input.records) fresh_keys.insert(record.relative_path);
     for (const std::size_t position : stale) fresh_keys.erase(input.records[position].relative_path);
   }
-  ShardSearchRequest request{input.query.field, &input.matcher, input.options, input.query.max_results,
-                             all_fresh ? nullptr : &fresh_keys, all_fresh ? &*all_fresh : nullptr};
+  ShardSearchRequest request{input.query.field,
+                             &input.matcher,
+                             input.options,
+                             input.query.max_results,
+                             only_listed ? nullptr : &fresh_keys,
+                             only_listed ? &stale_keys : nullptr,
+                             only_listed ? &*only_listed : nullptr};
   auto searched = search_shards(store, request);
   if (!searched) return fail(searched.error());
   RouteOutput output{std::move(searched->ranking), searched->skipped};

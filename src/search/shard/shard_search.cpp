@@ -48,6 +48,8 @@ Result<ShardSearchResult> search_shards(const ShardStore& store, const ShardSear
   std::vector<const ShardEntry*> matched;        // every entry that matched, for the details
   std::atomic<unsigned> next_shard{0};
   std::mutex merge_mutex;
+  const KeySet* passed_over =
+      request.passed_over != nullptr && !request.passed_over->empty() ? request.passed_over : nullptr;
   auto worker = [&](unsigned) {
     HitRanking ranking(request.max_results);
     std::uint64_t skipped = 0;
@@ -60,6 +62,7 @@ Result<ShardSearchResult> search_shards(const ShardStore& store, const ShardSear
       wanted.clear();
       for (const auto& [key, entry] : shard->files) {
         if (request.keys != nullptr && !request.keys->contains(key)) continue;
+        if (passed_over != nullptr && passed_over->contains(key)) continue;
         if (entry.skipped) ++skipped;
         else wanted.push_back(&entry);
       }

@@ -25,6 +25,9 @@ struct ShardSearchRequest {
   // The entry keys to search (the listed files whose entries are fresh); every entry when null.
   // Entries of files no longer listed, or changed since they were indexed, are left to the caller.
   const KeySet* keys = nullptr;
+  // Entry keys left to the caller (files changed since they were indexed), when `keys` is null
+  // and the shards hold no entry of an unlisted file; none when null or empty.
+  const KeySet* passed_over = nullptr;
   // The shards to search, as the caller read them; read through the cache when null.
   const ShardSnapshot* shards = nullptr;
 };
