@@ -1,26 +1,32 @@
 // The two editors with nothing of the documents page around them, over a note's text, in a box
-// laid over the page: CodeMirror with soft wrapping only, and ProseMirror over the document the
-// WYSIWYG editor reads from the text, with none of its plugins or node views. A keystroke in them
-// is what the libraries as they come take for one on that text. Bundled and loaded into the page
-// by the benchmark.
+// laid over the page: CodeMirror with soft wrapping only, CodeMirror with the source editor's
+// set-up, and ProseMirror over the document the WYSIWYG editor reads from the text, with none of
+// its plugins or node views. A keystroke in them is what the libraries as they come (or as the
+// page sets CodeMirror up) take for one on that text. Bundled and loaded into the page by the
+// benchmark.
 import { Editor } from "@tiptap/core";
 import { EditorState as ProseState } from "@tiptap/pm/state";
 import { EditorView as ProseView } from "@tiptap/pm/view";
 import { EditorState } from "@codemirror/state";
 import { EditorView } from "@codemirror/view";
+import { sourceEditorExtensions } from "../../ui/src/pages/docs/sourceEditorSetup";
 import { wysiwygExtensions } from "../../ui/src/pages/docs/wysiwygExtensions";
 
 let unmountCurrent = null;
 
 const SURFACE_CLASS = "markdown-body prose prose-slate wysiwyg-surface";
 
-function sourceEditor(parent, text) {
-  const view = new EditorView({
-    parent,
-    state: EditorState.create({ doc: text, extensions: [EditorView.lineWrapping, EditorView.theme({ "&": { height: "100%" } })] }),
-  });
+function sourceEditor(parent, text, extensions) {
+  const view = new EditorView({ parent, state: EditorState.create({ doc: text, extensions }) });
   return () => view.destroy();
 }
+
+const EDITORS = {
+  source: (parent, text) => sourceEditor(parent, text, [EditorView.lineWrapping, EditorView.theme({ "&": { height: "100%" } })]),
+  // CodeMirror with the page's own set-up (language, highlighting, gutters...) and nothing of the page.
+  "source set-up": (parent, text) => sourceEditor(parent, text, sourceEditorExtensions(15)),
+  wysiwyg: wysiwygEditor,
+};
 
 function wysiwygEditor(parent, text) {
   const reader = new Editor({ element: document.createElement("div"), extensions: wysiwygExtensions(), content: text });
@@ -32,7 +38,7 @@ function wysiwygEditor(parent, text) {
 }
 
 /**
- * Shows `text` in a bare editor of the given kind ("source" or "wysiwyg") and answers the CSS
+ * Shows `text` in a bare editor of the given kind (a key of EDITORS) and answers the CSS
  * selector of its editable element; `unmount` takes it away again.
  */
 export function mount(kind, text) {
@@ -42,8 +48,8 @@ export function mount(kind, text) {
   // Placed and contained as the page's own view is.
   host.style.cssText = "position:fixed;inset:0;z-index:1000;background:white;contain:strict";
   document.body.append(host);
-  unmountCurrent = kind === "source" ? sourceEditor(host, text) : wysiwygEditor(host, text);
-  return kind === "source" ? "#bare-editor .cm-content" : "#bare-editor .wysiwyg-surface";
+  unmountCurrent = EDITORS[kind](host, text);
+  return kind === "wysiwyg" ? "#bare-editor .wysiwyg-surface" : "#bare-editor .cm-content";
 }
 
 export function unmount() {

@@ -2,15 +2,19 @@
 // show a note in each view and how long one keystroke takes in the source and WYSIWYG editors,
 // on a 1 MB note (20,000 lines) and on a 10 KB note of the same kind. Each figure is the median
 // of several runs. Each keystroke is also timed in the bare editor on the same text (see
-// bare_editors.mjs), the library as it comes: what the page adds is the difference. The bare
-// WYSIWYG editor leaves a typed character to the engine's own editing command, which the page's
-// editor skips (it inserts plain typing itself), so the page can come in below it.
+// bare_editors.mjs), the library as it comes: what the page adds is the difference. The source
+// editor's key is timed once more in CodeMirror set up as the page sets it up, and nothing else
+// of the page: the time its language, highlighting and gutters take, apart from the page's. The
+// bare WYSIWYG editor leaves a typed character to the engine's own editing command, which the
+// page's editor skips (it inserts plain typing itself), so the page can come in below it.
 // Each keystroke figure is followed by its parts (see KEY_SCRIPT), to show where the time goes.
-// The last line is the worst of the three figures with a goal over its goal:
-// open in the source view (1 s), a keystroke in the source editor (16 ms) and in the WYSIWYG
-// editor (50 ms), all on the 1 MB note; below 1 meets every goal. A second argument, "open" or
-// "keystroke", takes only those figures (opening a long note in every view takes minutes on a busy
-// machine).
+// The keys after a pause are timed too (see PAUSE_KEY_SCRIPT): what the page does once typing
+// stops (taking the text, the outline) must not hold up a key typed while it runs.
+// The last line is the worst of the figures with a goal over its goal: open in the source view
+// (1 s), a keystroke in the source editor (16 ms) and in the WYSIWYG editor (50 ms), a key after
+// a pause being a keystroke too, all on the 1 MB note; below 1 meets every goal. A second argument, "open",
+// "keystroke" or "pause", takes only those figures (opening a long note in every view takes
+// minutes on a busy machine).
 import { mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
@@ -19,11 +23,14 @@ import { App } from "../../e2e/lib/app.mjs";
 import { makeNote } from "./make_note.mjs";
 
 const buildDir = resolve(process.argv[2] || "build");
-const TAKEN = process.argv[3] ? [process.argv[3]] : ["open", "keystroke"];
+const TAKEN = process.argv[3] ? [process.argv[3]] : ["open", "keystroke", "pause"];
 const RUNS = 5;
 const KEYSTROKES = 15;
+// The pauses before the keys of PAUSE_KEY_SCRIPT, in steps shorter than the work they are to
+// catch: a user who stops for a moment and types on.
+const PAUSES_MS = Array.from({ length: 13 }, (_, step) => 300 + 100 * step);
 const VIEWS = ["source", "wysiwyg", "split", "read"];
-const GOALS = { "open source": 1000, "keystroke source": 16, "keystroke wysiwyg": 50 };
+const GOALS = { "open source": 1000, "keystroke source": 16, "keystroke wysiwyg": 50, "pause key source": 16, "pause key wysiwyg": 50 };
 
 const root = mkdtempSync("/tmp/brenlo-bench-docs-");
 const notes = {
@@ -80,6 +87,33 @@ const KEY_SCRIPT = `
       keys.push({ total: ended - started, engine: edited - started, editor: taken - edited, frame: ended - taken });
       // Work the page defers past the key (a deferred render) must not land in the next figure.
       await new Promise((resolve) => setTimeout(resolve, 50));
+    }
+    done(keys);
+  })();`;
+
+// In the page: after one key, a key after each pause, each timed from when it is due (the end of
+// its pause) until the next frame begins. A key due while the page's thread is busy with work
+// that the pause set off waits for it, as a key a user types then waits in the queue; a timer
+// fires late in the same way, so the wait counts in the figure.
+const PAUSE_KEY_SCRIPT = `
+  const [selector, pauses, done] = arguments;
+  const editor = document.querySelector(selector);
+  editor.focus();
+  const frame = () => new Promise((resolve) => requestAnimationFrame(() => resolve()));
+  const type = () => document.execCommand("insertText", false, "x");
+  (async () => {
+    await frame();
+    type();
+    await frame();
+    const keys = [];
+    for (const pause of pauses) {
+      const due = performance.now() + pause;
+      await new Promise((resolve) => setTimeout(resolve, pause));
+      const started = performance.now();
+      type();
+      await frame();
+      const ended = performance.now();
+      keys.push({ pause, total: ended - due, waited: started - due });
     }
     done(keys);
   })();`;
@@ -141,6 +175,17 @@ async function keystrokeTime(app, note, view) {
   return keyMedians(keys);
 }
 
+/** The slowest key after a pause in `view` on the note (PAUSE_KEY_SCRIPT): {pause, total, waited}. */
+async function slowestPauseKey(app, note, view) {
+  await app.session.executeAsync(OPEN_SCRIPT, route(note), note.title, view);
+  const keys = await app.session.executeAsync(PAUSE_KEY_SCRIPT, view === "source" ? ".cm-content" : ".wysiwyg-surface", PAUSES_MS);
+  await app.session.executeAsync(DISCARD_SCRIPT, route(notes.other), notes.other.title);
+  return keys.reduce((slowest, key) => (key.total > slowest.total ? key : slowest));
+}
+
+/** How the slowest key after a pause went: after which pause, and how long it waited to start. */
+const pauseKeyText = (key) => `after ${key.pause} ms, waited ${key.waited.toFixed(1)} ms`;
+
 // One keystroke timed as in the page, in a bare editor over the note's text laid over the page.
 async function bareKeystrokeTime(app, note, kind) {
   const selector = await app.session.execute(`return window.bareEditors.mount(arguments[0], arguments[1]);`, kind, readFileSync(note.path, "utf8"));
@@ -160,6 +205,8 @@ try {
   const figures = {};
   // The keystroke figures' parts, by figure name.
   const breakdowns = {};
+  // The slowest keys after a pause, by figure name.
+  const pauseKeys = {};
   const addKeyFigure = (name, large, small) => {
     figures[name] = { large: large.total, small: small.total };
     breakdowns[name] = { large, small };
@@ -172,14 +219,27 @@ try {
     await setView(app, view);
     addKeyFigure(`keystroke ${view}`, await keystrokeTime(app, notes.large, view), await keystrokeTime(app, notes.small, view));
     addKeyFigure(`  bare ${view}`, await bareKeystrokeTime(app, notes.large, view), await bareKeystrokeTime(app, notes.small, view));
+    if (view === "source") {
+      const kind = "source set-up";
+      addKeyFigure(`  bare ${kind}`, await bareKeystrokeTime(app, notes.large, kind), await bareKeystrokeTime(app, notes.small, kind));
+    }
+  }
+  for (const view of TAKEN.includes("pause") ? ["source", "wysiwyg"] : []) {
+    await setView(app, view);
+    const name = `pause key ${view}`;
+    const [large, small] = [await slowestPauseKey(app, notes.large, view), await slowestPauseKey(app, notes.small, view)];
+    figures[name] = { large: large.total, small: small.total };
+    pauseKeys[name] = { large, small };
   }
   for (const [name, { large, small }] of Object.entries(figures)) {
-    console.log(`${name.padEnd(18)} 1 MB ${large.toFixed(1).padStart(8)} ms   10 KB ${small.toFixed(1).padStart(7)} ms   ratio ${(large / small).toFixed(2)}`);
+    console.log(`${name.padEnd(20)} 1 MB ${large.toFixed(1).padStart(8)} ms   10 KB ${small.toFixed(1).padStart(7)} ms   ratio ${(large / small).toFixed(2)}`);
     const parts = breakdowns[name];
     if (parts) console.log(`    ${KEY_PARTS.join(" / ")}: 1 MB ${partsText(parts.large)}   10 KB ${partsText(parts.small)}`);
+    const slowest = pauseKeys[name];
+    if (slowest) console.log(`    slowest key: 1 MB ${pauseKeyText(slowest.large)}   10 KB ${pauseKeyText(slowest.small)}`);
   }
   const worst = Math.max(...Object.entries(GOALS).filter(([name]) => name in figures).map(([name, goal]) => figures[name].large / goal));
-  console.log(`goals: open source <= 1000 ms, keystroke source <= 16 ms, keystroke wysiwyg <= 50 ms (1 MB note); worst figure over its goal:`);
+  console.log(`goals: open source <= 1000 ms, a key in source <= 16 ms, in wysiwyg <= 50 ms, also after a pause (1 MB note); worst figure over its goal:`);
   console.log(`ratio ${worst.toFixed(3)}`);
 } finally {
   await app.stop();

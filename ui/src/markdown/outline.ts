@@ -38,22 +38,32 @@ export function keepRenderedHeadings(markdown: string, headings: readonly Parsed
   lastRendered = { markdown, headings };
 }
 
-function parsedHeadings(markdown: string): readonly ParsedHeading[] {
-  if (lastRendered?.markdown === markdown) return lastRendered.headings;
-  const env: HeadingsEnv = {};
-  sharedMarkdownIt().parse(markdown, env);
-  return env.headings ?? [];
+function outlineOf(headings: readonly ParsedHeading[]): OutlineEntry[] {
+  return headings.map(({ tag, source, id }) => {
+    const level = Number(tag.slice(1));
+    return { level: level >= 1 && level <= 6 ? level : 1, text: plainHeadingText(source), slug: id };
+  });
+}
+
+/**
+ * The outline of `markdown` when it is the text rendered last, taken from that rendering's parse
+ * at little cost; nothing otherwise.
+ */
+export function renderedOutline(markdown: string): OutlineEntry[] | undefined {
+  return lastRendered?.markdown === markdown ? outlineOf(lastRendered.headings) : undefined;
 }
 
 /**
  * The headings of `markdown` in order. Each slug is the id the heading carries in the rendered
  * note: repeats are numbered ("intro", "intro-1"). The front matter is the caller's to remove.
+ * Unless the text was rendered last, this parses it whole: a long note takes a long while.
  */
 export function extractOutline(markdown: string): OutlineEntry[] {
-  return parsedHeadings(markdown).map(({ tag, source, id }) => {
-    const level = Number(tag.slice(1));
-    return { level: level >= 1 && level <= 6 ? level : 1, text: plainHeadingText(source), slug: id };
-  });
+  const rendered = renderedOutline(markdown);
+  if (rendered) return rendered;
+  const env: HeadingsEnv = {};
+  sharedMarkdownIt().parse(markdown, env);
+  return outlineOf(env.headings ?? []);
 }
 
 /**

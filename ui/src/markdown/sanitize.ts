@@ -1,6 +1,6 @@
 // The sanitiser between rendered Markdown and the page: notes may hold raw HTML, and nothing in
 // them may run script or reach the command bridge.
-import DOMPurify, { type Config } from "dompurify";
+import DOMPurify, { type Config, type DOMPurify as Purifier } from "dompurify";
 import { escapeHtml } from "./escapeHtml";
 import { memoize } from "./memoize";
 
@@ -13,18 +13,27 @@ const RENDERED_MARKDOWN: Config = {
 };
 
 // An instance of our own, so that fixing its configuration affects no other user of DOMPurify and
-// the attribute check below judges by exactly the rules the whole-document pass applies.
-const purifier = DOMPurify(window);
-purifier.setConfig(RENDERED_MARKDOWN);
+// the attribute check below judges by exactly the rules the whole-document pass applies. It is
+// made when first needed: the outline's worker loads the Markdown rules to parse notes, never
+// renders, and has no window to make it with.
+let purifier: Purifier | null = null;
+
+function configuredPurifier(): Purifier {
+  if (purifier === null) {
+    purifier = DOMPurify(window);
+    purifier.setConfig(RENDERED_MARKDOWN);
+  }
+  return purifier;
+}
 
 /** The HTML with every script, event handler, frame, plug-in, form and unsafe URL removed. */
 export function sanitizeRenderedHtml(html: string): string {
-  return purifier.sanitize(html);
+  return configuredPurifier().sanitize(html);
 }
 
 function checkedAttributeValue(tag: string, name: string, value: string): string | null {
   const trimmed = value.trim();
-  return purifier.isValidAttribute(tag, name, trimmed) ? trimmed : null;
+  return configuredPurifier().isValidAttribute(tag, name, trimmed) ? trimmed : null;
 }
 
 function attributeHtml(name: string, kept: string | null): string {

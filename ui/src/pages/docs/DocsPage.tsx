@@ -6,7 +6,8 @@ import { ErrorBanner, PRIMARY_BUTTON_CLASS } from "../../components/controls";
 import { preferEditHandle } from "../../documents/documentHandles";
 import { useTranslate } from "../../i18n/I18nProvider";
 import { errorMessage } from "../../lib/invoke";
-import { extractOutline, splitFrontMatter } from "../../markdown";
+import { splitFrontMatter } from "../../markdown";
+import { OutlineBuilder, startOutlineWorker } from "../../markdown/outlineBuilder";
 import { currentRepositoryKind } from "../../stores/dataSourceSelectors";
 import { useDataSourceStore } from "../../stores/dataSourceStore";
 import { editedText, isDocumentOpen, useDocumentStore } from "../../stores/documentStore";
@@ -31,25 +32,28 @@ function switchMode(next: EditorMode): void {
   setMode(next);
 }
 
-/** How long typing must pause before the outline is taken again: a long note takes a while to read. */
-export const OUTLINE_DELAY_MS = 300;
-
 /**
- * Keeps the outline in step with the text (front matter removed), off the typing path: from the
- * deferred text, once typing pauses; a newly opened note gets its outline at once.
+ * Keeps the outline in step with the text (front matter removed), built off the page's thread
+ * from the deferred text, so that the rendered view's parse of the same text can serve when
+ * there is one. A newly opened note's outline replaces whatever was asked for before it.
  */
 function OutlineKeeper(): null {
+  // Deferred together, so that a new note's number never comes with the text of the one before.
   const content = useDeferredValue(useDocumentStore((state) => state.content));
-  const revision = useDocumentStore((state) => state.revision);
+  const revision = useDeferredValue(useDocumentStore((state) => state.revision));
+  const [builder, setBuilder] = useState<OutlineBuilder | null>(null);
   const outlinedRevision = useRef(-1);
   useEffect(() => {
-    const fresh = outlinedRevision.current !== revision;
+    const started = new OutlineBuilder(startOutlineWorker(), (toc) => useDocumentStore.getState().setToc(toc));
+    setBuilder(started);
+    return () => started.stop();
+  }, []);
+  useEffect(() => {
+    if (!builder) return;
+    const newNote = outlinedRevision.current !== revision;
     outlinedRevision.current = revision;
-    const take = () => useDocumentStore.getState().setToc(extractOutline(splitFrontMatter(content).body));
-    if (fresh) return take();
-    const timer = setTimeout(take, OUTLINE_DELAY_MS);
-    return () => clearTimeout(timer);
-  }, [content, revision]);
+    builder.request(splitFrontMatter(content).body, newNote);
+  }, [builder, content, revision]);
   return null;
 }
 

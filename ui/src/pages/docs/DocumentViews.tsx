@@ -80,7 +80,12 @@ export function DocumentViews({ mode, onReady }: DocumentViewsProps) {
   const revision = useDocumentStore((state) => state.revision);
   const markEdited = useDocumentStore((state) => state.markEdited);
   const takeEditedText = useEditedTextOf(revision);
+  // The rendered parts follow the text through a deferred value, but a newly opened note's view
+  // starts from its own text: never from the note before it, which it would render (and print) for
+  // nothing until the deferred value caught up.
   const deferredContent = useDeferredValue(content);
+  const deferredRevision = useDeferredValue(revision);
+  const renderedContent = deferredRevision === revision ? deferredContent : content;
   const { sourceRef, previewRef, follow } = useScrollSync();
   const editorReady = useCallback(() => onReady("editor"), [onReady]);
   const viewReady = useCallback(() => onReady("view"), [onReady]);
@@ -115,7 +120,7 @@ export function DocumentViews({ mode, onReady }: DocumentViewsProps) {
           </div>
           <Preview
             key={key}
-            content={deferredContent}
+            content={renderedContent}
             className="h-full"
             scrollRef={previewRef}
             onScrollRatio={(ratio) => follow("preview", ratio)}
@@ -126,7 +131,7 @@ export function DocumentViews({ mode, onReady }: DocumentViewsProps) {
     case "read":
       return (
         <div className="h-full" data-view="read">
-          <Preview key={key} content={deferredContent} className="h-full" onReady={viewReady} />
+          <Preview key={key} content={renderedContent} className="h-full" onReady={viewReady} />
         </div>
       );
   }
