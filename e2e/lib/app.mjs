@@ -208,22 +208,28 @@ export class App {
     await this.session.switchTo(await this.handleOf(label));
   }
 
-  // Starts `command` in the current window when the command may close that window: the step's
-  // script answers first and the command runs after it, in a task of its own. (A window that
-  // closes while a script of the session still runs in it leaves the script without a result.)
-  // A window that went away meanwhile for its own reasons (the splash closes itself) ends the
-  // step as well; any other failure is the step's. The command's reply is lost with the window:
-  // wait for the effect instead.
-  async invokeClosing(command, args = {}) {
+  // Runs `script` (a function body, with `arguments`) in the current window when it may close that
+  // window: the step's own script answers first and `script` runs after it, in a task of its own.
+  // (A window that closes while a script of the session still runs in it leaves the script without
+  // a result.) Even so, on a busy machine the window may be gone before the answer is read: a window
+  // that went away ends the step as well, as does one that closes for its own reasons (the splash
+  // closes itself); any other failure is the step's. Whatever `script` returns is lost: wait for
+  // its effect instead.
+  async executeClosing(script, ...args) {
     const handle = await this.session.call("GET", "/window");
     try {
       await this.session.execute(
-        `const [command, args] = arguments;
-         setTimeout(() => window.__BRENLO__.invoke(command, args).catch(() => {}));`,
-        command, args);
+        `const args = arguments; setTimeout(() => (function () { ${script} }).apply(null, args));`,
+        ...args);
     } catch (error) {
       if ((await this.session.handles()).includes(handle)) throw error;
     }
+  }
+
+  // Starts `command` in the current window when the command may close that window (see
+  // executeClosing); its reply is lost with the window.
+  invokeClosing(command, args = {}) {
+    return this.executeClosing("window.__BRENLO__.invoke(arguments[0], arguments[1]).catch(() => {})", command, args);
   }
 
   // Waits until the splash has closed (the main window closes it once the page is up, the shell's

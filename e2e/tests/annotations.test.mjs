@@ -32,9 +32,9 @@ const ROW = {
 
 const saves = async () => (await service.requests()).filter((request) => request.path === "/dataapi/saveannot").map((request) => JSON.parse(request.body));
 const exec = (app, script, ...args) => app.session.execute(script, ...args);
-// Clicks the window's close button after the script has answered: a window with nothing left to
-// save closes at once, before the result of a script that clicked in it could come back.
-const clickClose = (app) => exec(app, "setTimeout(() => document.getElementById('win-close').click())");
+// A window with nothing left to save closes at once, before the result of a script that clicked
+// in it could come back.
+const clickClose = (app) => app.executeClosing("document.getElementById('win-close').click()");
 
 async function openAnnotationWindow(app, { rendered = true } = {}) {
   await app.inWindow("main");
