@@ -1,4 +1,5 @@
 import MarkdownIt from "markdown-it";
+import taskLists from "markdown-it-task-lists";
 import { describe, expect, it } from "vitest";
 import { linkAddressMemoPlugin, linkifyMemoPlugin } from "./linkifyMemo";
 
@@ -63,19 +64,26 @@ describe("linkify with its scheme checks kept", () => {
     }
   });
 
-  // The paragraphs that reach the linkify rule are chosen by the text outside their links: an
-  // address that follows a link, or sits between two, must still become a link, and text inside
-  // a link must not.
+  // The paragraphs that reach the linkify rule are chosen by the text outside their links, as each
+  // is parsed: an address that follows a link, or sits between two, must still become a link, and
+  // text inside a link must not, in every kind of block that holds inline text, and after the
+  // task-list rule has taken the checkbox's mark out of the first text run.
   it.each([
     "[a](x.md) then mail me@x.example",
     "https://a.example/x then me@x.example and then [b](y.md) //host.example/x",
     "<https://a.example> and <b@c.example> then ftp://files.example/x, [see https://in.link](x.md) //h.example",
     "[see me@in.link and //in.link/x](x.md)",
     "![me@in.alt](i.png) then me@x.example",
+    "![me@in.alt](i.png) and nothing else",
+    "# Mail me@x.example\n\n| a | b |\n| - | - |\n| //h.example/x | [c](c.md) |\n\n> quoted mailto:me@x.example",
+    "- [ ] me@x.example\n- [x] [done](d.md) then //h.example\n- [ ] plain\n\n   nested me@y.example",
+    "first paragraph\n\nsecond me@x.example\n\nthird [a](b.md)",
   ])("links the addresses of %j as markdown-it itself", (text) => {
     const kept = new MarkdownIt({ linkify: true });
-    kept.use(linkifyMemoPlugin);
-    expect(kept.render(text)).toBe(new MarkdownIt({ linkify: true }).render(text));
+    kept.use(linkifyMemoPlugin).use(taskLists, { enabled: true });
+    const plain = new MarkdownIt({ linkify: true }).use(taskLists, { enabled: true });
+    expect(kept.render(text)).toBe(plain.render(text));
+    expect(kept.renderInline(text)).toBe(plain.renderInline(text));
   });
 
   it("normalises link addresses and texts as markdown-it itself, and again", () => {

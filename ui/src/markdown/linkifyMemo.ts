@@ -60,13 +60,23 @@ function mayHoldAddressOutsideLinks(children: readonly Token[]): boolean {
 /**
  * Runs markdown-it's linkify rule over the inline blocks with a text run outside links that may
  * hold an address: it turns addresses into links in such text runs only, so the other blocks come
- * out as they went in, and their whole source need not be scanned first.
+ * out as they went in, and their whole source need not be scanned first. Each block's tokens are
+ * looked at as the inline parser leaves them, while they are fresh in the processor's cache: the
+ * same walk over every block once the whole note was parsed cost several times as much. Between
+ * the two, the task-list rule only takes a checkbox's mark out of a text run.
  */
 function onlyParagraphsThatMayHoldAddresses(md: MarkdownIt): void {
+  // The token lists (an inline block's children, or an image's description) that may hold one.
+  const mayHoldAddress = new WeakSet<Token[]>();
+  const parseInline = md.inline.parse.bind(md.inline);
+  md.inline.parse = (source, instance, env, tokens) => {
+    parseInline(source, instance, env, tokens);
+    if (mayHoldAddressOutsideLinks(tokens)) mayHoldAddress.add(tokens);
+  };
   const linkifyRule = ruleNamed(md.core.ruler, "linkify").fn;
   md.core.ruler.at("linkify", (state) => {
     const tokens = state.tokens;
-    state.tokens = tokens.filter((token) => token.type === "inline" && mayHoldAddressOutsideLinks(token.children ?? []));
+    state.tokens = tokens.filter((token) => token.type === "inline" && token.children !== null && mayHoldAddress.has(token.children));
     try {
       linkifyRule(state);
     } finally {
