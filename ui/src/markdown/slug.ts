@@ -11,8 +11,9 @@ export function headingSlug(text: string): string {
     .toLowerCase()
     .trim()
     .replace(/[^\w\u4e00-\u9fa5\s-]/g, "")
-    .replace(/\s+/g, "-")
-    .replace(/-+/g, "-");
+    // White-space runs becoming "-" and runs of "-" collapsing, in one replacement: a run of
+    // white space and hyphens comes out as one "-" either way.
+    .replace(/[\s-]+/g, "-");
   return /^-*$/.test(slug) ? "section" : slug;
 }
 
