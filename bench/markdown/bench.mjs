@@ -12,8 +12,12 @@
 // away. Then linkify, the program's rules and the sanitiser's check of every attribute (of the
 // heading ids above all, which are checked against the page each time). The linkify rule was given
 // nearly every paragraph, because the text of a link made from an address is that address; it now
-// gets only paragraphs with an address-like text outside links, and the formula repair and the
-// raw-HTML mark are made by the parse rules rather than by walks over every token afterwards.
+// gets only paragraphs with an address-like text outside links, found as each paragraph is parsed
+// (the same walk over every paragraph once the note was parsed cost three to five times as much),
+// and the formula repair and the raw-HTML mark are made by the parse rules rather than by walks
+// over every token afterwards. Both sides spend about a tenth of their time constructing
+// markdown-it's tokens, whose fields its published build sets through a slow helper each: a cost
+// of markdown-it itself, common to both sides.
 // linkify-it's check of what follows a scheme costs about a tenth of a millisecond a call in this
 // engine, for any address; made up to four times for each of the note's thousands of addresses it
 // was some 85 % of the time, and kept by address it is now a small part. The formula plugin's

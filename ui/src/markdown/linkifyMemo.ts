@@ -61,9 +61,10 @@ function mayHoldAddressOutsideLinks(children: readonly Token[]): boolean {
  * Runs markdown-it's linkify rule over the inline blocks with a text run outside links that may
  * hold an address: it turns addresses into links in such text runs only, so the other blocks come
  * out as they went in, and their whole source need not be scanned first. Each block's tokens are
- * looked at as the inline parser leaves them, while they are fresh in the processor's cache: the
- * same walk over every block once the whole note was parsed cost several times as much. Between
- * the two, the task-list rule only takes a checkbox's mark out of a text run.
+ * looked at as the inline parser leaves them: the same walk over every block once the whole note
+ * was parsed cost three to five times as much in the page's engine, its tokens no longer fresh in
+ * the processor's cache. Between the two, the task-list rule only takes a checkbox's mark out of
+ * a text run, which cannot add an address.
  */
 function onlyParagraphsThatMayHoldAddresses(md: MarkdownIt): void {
   // The token lists (an inline block's children, or an image's description) that may hold one.
