@@ -21,6 +21,7 @@
 #include "shell/ipc_router.h"
 #include "shell/page_protocol.h"
 #include "shell/scheme.h"
+#include "shell/scheme_stream.h"
 #include "shell/window_events.h"
 
 namespace brenlo::shell {
@@ -108,7 +109,7 @@ void finish_scheme_request(WebKitURISchemeRequest* request, AppResponse response
   auto* body = new std::string(std::move(response.body));
   GBytes* bytes = g_bytes_new_with_free_func(body->data(), body->size(),
                                              [](gpointer owner) { delete static_cast<std::string*>(owner); }, body);
-  GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
+  GInputStream* stream = scheme_body_stream(bytes);
   WebKitURISchemeResponse* reply = webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(bytes)));
   webkit_uri_scheme_response_set_status(reply, response.status, soup_status_get_phrase(response.status));
   webkit_uri_scheme_response_set_content_type(reply,

@@ -39,6 +39,27 @@ describe("a PDF read in byte ranges", () => {
     expect(Uint8Array.from([pdf.head, ...pieces].flatMap((part) => [...part]))).toEqual(DOCUMENT);
   });
 
+  it("asks for the rest as soon as the head's headers give the length, before the head's bytes have come", async () => {
+    const asked: [number, number][] = [];
+    let sendHead: (bytes: Uint8Array) => void = () => {};
+    const body = new ReadableStream<Uint8Array>({
+      start: (controller) => (sendHead = (bytes) => {
+        controller.enqueue(bytes);
+        controller.close();
+      }),
+    });
+    const head = new Response(body, { status: 206, headers: { "Content-Range": `bytes 0-999/${DOCUMENT.byteLength}` } });
+    const opening = openRangedPdf(Promise.resolve(head), async (begin, end) => {
+      asked.push([begin, end]);
+      return serveRanges(begin, end);
+    }, 2000);
+    await new Promise((resolve) => setTimeout(resolve, 0));
+    expect(asked).toEqual([[1000, 3000], [3000, 5000]]);
+    sendHead(DOCUMENT.slice(0, 1000));
+    const pdf = await opening;
+    expect(Uint8Array.from([pdf.head, ...(await allPieces(pdf))].flatMap((part) => [...part]))).toEqual(DOCUMENT);
+  });
+
   it("fails the rest at a piece that does not hold its bytes, after the pieces before it", async () => {
     const cutAt = 2500;
     const pdf = await openRangedPdf(serveRanges(0, 1000), async (begin, end) =>

@@ -49,17 +49,25 @@ async function failureText(response: Response): Promise<string> {
   return text || `HTTP ${response.status} ${response.statusText}`.trim();
 }
 
+/** The bytes [first, last] of a document of `length` bytes that a part (206) says it holds; null when it says none. */
+function partExtent(response: Response): { first: number; last: number; length: number } | null {
+  if (response.status !== 206) return null;
+  const match = CONTENT_RANGE.exec(response.headers.get("Content-Range") ?? "");
+  if (!match) return null;
+  const [first, last, length] = match.slice(1).map(Number);
+  return last < first || last >= length ? null : { first, last, length };
+}
+
 /** Reads a reply to a request for [begin, end): a part (206) must hold bytes from `begin`, a whole document (200) is taken whole. */
 async function readRangeReply(response: Response, begin: number): Promise<RangeReply> {
   if (!response.ok) throw new Error(await failureText(response));
   const bytes = new Uint8Array(await response.arrayBuffer());
   if (response.status !== 206) return { begin: 0, bytes, length: bytes.byteLength };
-  const match = CONTENT_RANGE.exec(response.headers.get("Content-Range") ?? "");
-  const [first, last, length] = match ? match.slice(1).map(Number) : [NaN, NaN, NaN];
-  if (!match || first !== begin || last < first || last >= length || bytes.byteLength !== last - first + 1) {
+  const extent = partExtent(response);
+  if (!extent || extent.first !== begin || bytes.byteLength !== extent.last - extent.first + 1) {
     throw new Error(`文档分段与请求不符：请求自第 ${begin} 字节，收到 ${response.headers.get("Content-Range") ?? "无范围"}，${bytes.byteLength} 字节`);
   }
-  return { begin: first, bytes, length };
+  return { begin: extent.first, bytes, length: extent.length };
 }
 
 /** Yields what each promise gives, in the order of the list. */
@@ -70,12 +78,13 @@ async function* inOrder<T>(pieces: Promise<T>[]): AsyncGenerator<T> {
 /**
  * Opens a document from an address that answers byte ranges: `head` is the reply to the request
  * for its first bytes, `fetchRange` asks for any other. The rest of the document is asked for at
- * once, in pieces of `pieceBytes`. An address that answers with the whole document gives a whole PDF.
+ * once, in pieces of `pieceBytes`, as soon as the head's headers give the document's length (its
+ * bytes still on their way). An address that answers with the whole document gives a whole PDF.
  */
 export async function openRangedPdf(head: Promise<Response>, fetchRange: RangeFetch, pieceBytes = PIECE_BYTES): Promise<PdfBytes> {
-  const first = await readRangeReply(await head, 0);
-  if (first.bytes.byteLength >= first.length) return wholePdf(first.bytes);
-  const length = first.length;
+  const headReply = await head;
+  const extent = headReply.ok ? partExtent(headReply) : null;
+  const length = extent?.length ?? 0;
   const read = async (begin: number, end: number) => {
     const reply = await readRangeReply(await fetchRange(begin, end), begin);
     const wanted = end - begin;
@@ -85,10 +94,12 @@ export async function openRangedPdf(head: Promise<Response>, fetchRange: RangeFe
     return bytes.byteLength === wanted && reply.begin === begin ? reply.bytes : bytes.slice(0, wanted);
   };
   const pieces: Promise<Uint8Array<ArrayBuffer>>[] = [];
-  for (let begin = first.bytes.byteLength; begin < length; begin += pieceBytes) {
+  for (let begin = extent?.first === 0 ? extent.last + 1 : length; begin < length; begin += pieceBytes) {
     const piece = read(begin, Math.min(length, begin + pieceBytes));
     piece.catch(() => {});  // seen when the rest is read
     pieces.push(piece);
   }
+  const first = await readRangeReply(headReply, 0);
+  if (first.bytes.byteLength >= first.length) return wholePdf(first.bytes);
   return { length, head: first.bytes, rest: inOrder(pieces), read };
 }

@@ -196,10 +196,22 @@ export class PdfViewer {
     opened = true;
     const size = first.getViewport({ scale: 1 });
     this.sizes = Array.from({ length: this.doc.numPages }, () => ({ width: size.width, height: size.height }));
-    this.layout();
+    this.layout(1);
     this.viewport.scrollTop = 0;
-    // Thumbnails come after the first pages: they must not delay what the user looks at.
-    void Promise.allSettled(this.update()).then(() => this.drawThumbnails(generation));
+    void this.showRest(generation);
+  }
+
+  /**
+   * The first page is drawn alone in its frame; the frames of the other pages (hundreds, for a
+   * long document, whose making and styling would hold the first drawing back) are made after it,
+   * then the pages around the current one, then the thumbnails.
+   */
+  private async showRest(generation: number): Promise<void> {
+    await Promise.allSettled(this.update());
+    if (generation !== this.generation) return;
+    if (this.slots.length < this.pageCount) this.layout();
+    await Promise.allSettled(this.update());
+    await this.drawThumbnails(generation);
   }
 
   /** Closes the open document and removes its pages and thumbnails. */
@@ -233,14 +245,15 @@ export class PdfViewer {
   goTo(page: number): void {
     if (!this.doc) return;
     const target = Math.min(this.pageCount, Math.max(1, Math.round(page)));
-    const slot = this.slots[target - 1];
+    const slot = this.laidOutSlot(target);
+    if (!slot) return;
     this.viewport.scrollTo({ top: slot.top, behavior: "smooth" });
     this.setCurrent(target);
   }
 
   /** Scrolls so that a point of a page (page units) sits a third of the way down the viewer. */
   reveal(page: number, y: number): void {
-    const slot = this.slots[page - 1];
+    const slot = this.laidOutSlot(page);
     if (!slot) return;
     this.viewport.scrollTo({ top: slot.top + y * this.zoom - this.viewport.clientHeight / 3, behavior: "smooth" });
   }
@@ -254,8 +267,14 @@ export class PdfViewer {
     return page;
   }
 
-  private layout(): void {
-    const count = this.pageCount;
+  /** The frame of a page, making the frames of every page first when the first page is still alone. */
+  private laidOutSlot(page: number): PageSlot | undefined {
+    if (page > this.slots.length && this.slots.length < this.pageCount) this.layout();
+    return this.slots[page - 1];
+  }
+
+  /** Places the frames of the first `count` pages (every page by default) at the zoom. */
+  private layout(count = this.pageCount): void {
     while (this.slots.length > count) this.slots.pop()!.wrapper.remove();
     let top = 0;
     for (let index = 0; index < count; index += 1) {
@@ -375,7 +394,7 @@ export class PdfViewer {
     const known = this.sizes[pageNumber - 1];
     if (known && known.width === width && known.height === height) return;
     this.sizes[pageNumber - 1] = { width, height };
-    this.layout();
+    this.layout(this.slots.length);
   }
 
   private release(slot: PageSlot): void {

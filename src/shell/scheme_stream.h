@@ -1,0 +1,22 @@
+// The stream WebKit reads a scheme reply's body from.
+//
+// WebKitGTK reads a reply's stream in pieces of 8 KB and sends each piece to the page's process as
+// a message of its own. A message longer than 4 KB with its header does not fit the socket's
+// message: each gets a shared memory region of its own, made, filled, sent and unmapped in both
+// processes, and the unmapping interrupts every core the processes run on. Pieces a little
+// smaller than 4 KB travel in the message itself: a body of 20 MB then reaches the page about
+// four times as fast, although it takes twice as many messages.
+#pragma once
+
+#include <gio/gio.h>
+
+namespace brenlo::shell {
+
+// The most a read of a scheme body answers: short of 4 KB by more than a message's header.
+inline constexpr gsize kSchemeReadBytes = 3584;
+
+// A stream of the bytes of `bytes` (it keeps a reference) whose reads, blocking or not, answer at
+// most kSchemeReadBytes. Pollable and seekable as a memory stream is. Free with g_object_unref.
+GInputStream* scheme_body_stream(GBytes* bytes);
+
+}  // namespace brenlo::shell
