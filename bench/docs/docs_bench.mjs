@@ -14,7 +14,9 @@
 // (1 s), a keystroke in the source editor (16 ms) and in the WYSIWYG editor (50 ms), a key after
 // a pause being a keystroke too, all on the 1 MB note; below 1 meets every goal. A second argument, "open",
 // "keystroke" or "pause", takes only those figures (opening a long note in every view takes
-// minutes on a busy machine).
+// minutes on a busy machine). The argument "set-up" (never taken by default) weighs each feature
+// of the source editor's set-up instead: a key on the 1 MB note in CodeMirror with the set-up,
+// and without each feature in turn; its last line is then the set-up's key over the bare one.
 import { mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
@@ -25,6 +27,9 @@ import { makeNote } from "./make_note.mjs";
 const buildDir = resolve(process.argv[2] || "build");
 const TAKEN = process.argv[3] ? [process.argv[3]] : ["open", "keystroke", "pause"];
 const RUNS = 5;
+// Rounds over the set-up's variants: each round takes every variant once, so that what the
+// machine does meanwhile falls on all of them alike.
+const SET_UP_ROUNDS = 3;
 const KEYSTROKES = 15;
 // The pauses before the keys of PAUSE_KEY_SCRIPT, in steps shorter than the work they are to
 // catch: a user who stops for a moment and types on.
@@ -194,6 +199,30 @@ async function bareKeystrokeTime(app, note, kind) {
   return keyMedians(keys);
 }
 
+/**
+ * The median key on the 1 MB note in bare CodeMirror, with the source editor's set-up, and with
+ * the set-up without each of its features, by variant (see bare_editors.mjs).
+ */
+async function setUpKeys(app) {
+  const names = await app.session.execute(`return window.bareEditors.sourceFeatureNames;`);
+  const kinds = ["source", "source set-up", ...names.map((name) => `source set-up without ${name}`)];
+  const totals = Object.fromEntries(kinds.map((kind) => [kind, []]));
+  for (let round = 0; round < SET_UP_ROUNDS; round++) {
+    for (const kind of kinds) totals[kind].push((await bareKeystrokeTime(app, notes.large, kind)).total);
+  }
+  return { names, keys: Object.fromEntries(kinds.map((kind) => [kind, median(totals[kind])])) };
+}
+
+function printSetUpKeys({ names, keys }) {
+  const setUp = keys["source set-up"];
+  console.log(`a key on the 1 MB note: bare CodeMirror ${keys.source.toFixed(1)} ms, with the source editor's set-up ${setUp.toFixed(1)} ms`);
+  for (const name of names) {
+    const without = keys[`source set-up without ${name}`];
+    console.log(`    without ${name.padEnd(18)} ${without.toFixed(1).padStart(7)} ms   the feature costs ${(setUp - without).toFixed(1).padStart(6)} ms`);
+  }
+  console.log(`ratio ${(setUp / keys.source).toFixed(3)}`);
+}
+
 const bareScript = await bareEditorsScript();
 const app = await App.start(join(buildDir, "brenlo-desktop"), { config: { mode: "offline", offline: { root_path: root, ignore: [] } } });
 try {
@@ -231,6 +260,7 @@ try {
     figures[name] = { large: large.total, small: small.total };
     pauseKeys[name] = { large, small };
   }
+  if (TAKEN.includes("set-up")) printSetUpKeys(await setUpKeys(app));
   for (const [name, { large, small }] of Object.entries(figures)) {
     console.log(`${name.padEnd(20)} 1 MB ${large.toFixed(1).padStart(8)} ms   10 KB ${small.toFixed(1).padStart(7)} ms   ratio ${(large / small).toFixed(2)}`);
     const parts = breakdowns[name];
@@ -238,9 +268,11 @@ try {
     const slowest = pauseKeys[name];
     if (slowest) console.log(`    slowest key: 1 MB ${pauseKeyText(slowest.large)}   10 KB ${pauseKeyText(slowest.small)}`);
   }
-  const worst = Math.max(...Object.entries(GOALS).filter(([name]) => name in figures).map(([name, goal]) => figures[name].large / goal));
-  console.log(`goals: open source <= 1000 ms, a key in source <= 16 ms, in wysiwyg <= 50 ms, also after a pause (1 MB note); worst figure over its goal:`);
-  console.log(`ratio ${worst.toFixed(3)}`);
+  const overGoals = Object.entries(GOALS).filter(([name]) => name in figures).map(([name, goal]) => figures[name].large / goal);
+  if (overGoals.length > 0) {
+    console.log(`goals: open source <= 1000 ms, a key in source <= 16 ms, in wysiwyg <= 50 ms, also after a pause (1 MB note); worst figure over its goal:`);
+    console.log(`ratio ${Math.max(...overGoals).toFixed(3)}`);
+  }
 } finally {
   await app.stop();
   rmSync(root, { recursive: true, force: true });

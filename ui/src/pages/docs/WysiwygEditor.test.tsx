@@ -16,9 +16,13 @@ async function mount() {
   const ready = vi.fn<(handle: DocumentHandle) => void>();
   const view = render(<WysiwygEditor content={NOTE} onChange={onChange} onEdit={onEdit} onReady={ready} />);
   await waitFor(() => expect(ready).toHaveBeenCalled());
-  const surface = view.container.querySelector<HTMLElement & { editor: { commands: { insertContentAt(at: number, text: string): void; undo(): void } } }>(".wysiwyg-surface")!;
+  const surface = view.container.querySelector<
+    HTMLElement & { editor: { commands: { insertContentAt(at: number, text: string): void; deleteRange(range: { from: number; to: number }): void; undo(): void } } }
+  >(".wysiwyg-surface")!;
   return { ...view, onChange, onEdit, editor: surface.editor };
 }
+
+type Mounted = Awaited<ReturnType<typeof mount>>;
 
 describe("the WYSIWYG editor's reports to the page", () => {
   it("marks nothing edited and reports nothing when nobody types, also when it goes", async () => {
@@ -39,10 +43,15 @@ describe("the WYSIWYG editor's reports to the page", () => {
     expect(onChange.mock.calls[0][0]).toBe("---\ntitle: t\n---\n# New Title\n\n- star item");
   });
 
-  it("after a change undone, hands over the text as read, byte for byte", async () => {
+  it.each([
+    ["undone", (editor: Mounted["editor"]) => editor.commands.undo()],
+    ["deleted again", (editor: Mounted["editor"]) => editor.commands.deleteRange({ from: 1, to: 5 })],
+  ])("after a change %s, has no text of its own and hands over the text as read, byte for byte", async (_case, takeBack) => {
     const { onChange, editor, unmount } = await mount();
     editor.commands.insertContentAt(1, "New ");
-    editor.commands.undo();
+    expect(preferEditHandle()?.getMarkdown?.()).toBe("---\ntitle: t\n---\n# New Title\n\n- star item");
+    takeBack(editor);
+    expect(preferEditHandle()?.getMarkdown?.()).toBeUndefined();
     unmount();
     expect(onChange.mock.calls.at(-1)?.[0]).toBe(NOTE);
   });

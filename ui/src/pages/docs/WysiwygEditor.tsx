@@ -3,6 +3,7 @@
 // byte) follows once typing pauses, and before the editor goes. It never rewrites a note the user
 // has not changed in it: then getMarkdown answers nothing.
 import { Editor } from "@tiptap/core";
+import type { Node as ProseNode } from "@tiptap/pm/model";
 import { TextSelection } from "@tiptap/pm/state";
 import { useEffect, useRef, useState } from "react";
 import { activateLink } from "../../app/documentLinks";
@@ -46,13 +47,15 @@ function scrollHeadingIntoView(surface: HTMLElement, slug: string): void {
  * Keeps the editor and the page's text in step. `frontMatterOf` answers the front matter of the
  * page's current text, which the editor never shows.
  *
- * The editor's Markdown is compared with the Markdown it gave for the text it loaded: while they
- * are equal the editor has no change of its own (nothing typed, or everything undone), and its
- * text is the loaded text byte for byte, not the serializer's rewriting of it.
+ * The editor's document is compared with the one it read from the text it loaded: while they are
+ * equal the editor has no change of its own (nothing typed, or everything undone), and its text is
+ * the loaded text byte for byte, not the serializer's rewriting of it. Unchanged parts of a
+ * document are the same nodes in every later version, so the comparison costs what the changed
+ * blocks cost, and the whole Markdown is written only when a changed text is wanted.
  */
 class WysiwygSession {
   private loadedText: string;
-  private loadedMarkdown: string;
+  private loadedDoc: ProseNode;
   private lastReported: string;
   private matches: TextRange[] = [];
   private readonly reporter: TextReporter;
@@ -65,7 +68,10 @@ class WysiwygSession {
     edited: () => void,
   ) {
     this.loadedText = content;
-    this.loadedMarkdown = markdownOf(editor);
+    this.loadedDoc = editor.state.doc;
+    // Written once now, block by block, so that a text taken after typing writes only the blocks
+    // typed in: never the whole note while the user waits to type on.
+    markdownOf(editor);
     this.lastReported = content;
     // Every change is reported, even back to the text last reported: the page counted the note
     // edited meanwhile and learns from the text that it is not.
@@ -81,8 +87,7 @@ class WysiwygSession {
 
   /** The editor's own text, or nothing while it equals what was loaded. */
   ownText(): string | undefined {
-    const markdown = markdownOf(this.editor);
-    return markdown === this.loadedMarkdown ? undefined : this.frontMatterOf() + markdown;
+    return this.editor.state.doc.eq(this.loadedDoc) ? undefined : this.frontMatterOf() + markdownOf(this.editor);
   }
 
   /** The text the editor shows: its own, else the loaded text byte for byte. */
@@ -112,7 +117,8 @@ class WysiwygSession {
     this.reporter.cancel();
     this.editor.commands.setContent(splitFrontMatter(content).body, { emitUpdate: false });
     this.loadedText = content;
-    this.loadedMarkdown = markdownOf(this.editor);
+    this.loadedDoc = this.editor.state.doc;
+    markdownOf(this.editor);
     this.lastReported = content;
   }
 

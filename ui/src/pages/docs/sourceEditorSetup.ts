@@ -53,22 +53,30 @@ export function fontSizeExtension(fontSize: number): Extension {
   return sourceTheme(fontSize);
 }
 
-/** Everything but the listeners the component adds. */
-export function sourceEditorExtensions(fontSize: number): Extension[] {
-  return [
-    lineNumbers(),
-    highlightActiveLine(),
-    highlightActiveLineGutter(),
-    drawSelection(),
-    history(),
-    indentUnit.of("  "),
-    EditorView.lineWrapping,
+/**
+ * The set-up's features by name, in the order they are installed: everything but the listeners
+ * the component adds. Named so that the cost of each can be weighed on its own.
+ */
+export function sourceEditorFeatures(fontSize: number): Record<string, Extension> {
+  return {
+    lineNumbers: lineNumbers(),
+    activeLine: highlightActiveLine(),
+    activeLineNumber: highlightActiveLineGutter(),
+    drawnSelection: drawSelection(),
+    history: history(),
+    indentUnit: indentUnit.of("  "),
+    wrapping: EditorView.lineWrapping,
     // GitHub's dialect (tables, task lists, strike-through, autolinks); its keymap continues lists
     // on Enter and pasting a URL over a selection makes a link. Fenced code stays plain: no
     // languages are given for it.
-    markdown({ base: markdownLanguage, completeHTMLTags: false }),
-    keymap.of([...defaultKeymap, ...historyKeymap]),
-    syntaxHighlighting(highlightStyle),
-    fontSizeCompartment.of(fontSizeExtension(fontSize)),
-  ];
+    markdown: markdown({ base: markdownLanguage, completeHTMLTags: false }),
+    keys: keymap.of([...defaultKeymap, ...historyKeymap]),
+    highlighting: syntaxHighlighting(highlightStyle),
+    theme: fontSizeCompartment.of(fontSizeExtension(fontSize)),
+  };
+}
+
+/** Everything but the listeners the component adds. */
+export function sourceEditorExtensions(fontSize: number): Extension[] {
+  return Object.values(sourceEditorFeatures(fontSize));
 }

@@ -14,7 +14,16 @@ interface MarkdownStorage {
   serializer: MarkdownSerializer;
 }
 
-const blocks = new WeakMap<ProseNode, string>();
+/**
+ * A block's Markdown split where its closing line breaks start: between blocks only `text` counts,
+ * the breaks only after the last block.
+ */
+interface WrittenBlock {
+  text: string;
+  closingBreaks: string;
+}
+
+const blocks = new WeakMap<ProseNode, WrittenBlock>();
 const prepared = new WeakSet<MarkdownSerializer>();
 
 /**
@@ -51,16 +60,23 @@ export function markdownOf(editor: Editor): string {
   const serializer = prepare(storage.serializer);
   const { doc } = editor.state;
   if (hasAdjacentLists(doc)) return serializer.serialize(doc);
-  const parts: string[] = [];
+  const texts: string[] = [];
+  let closingBreaks = "";
   doc.forEach((block) => {
-    let text = blocks.get(block);
-    if (text === undefined) {
-      text = serializer.serialize(doc.type.create(null, block));
-      blocks.set(block, text);
-    }
-    parts.push(text);
+    const written = blocks.get(block) ?? writeBlock(serializer, doc, block);
+    texts.push(written.text);
+    closingBreaks = written.closingBreaks;
   });
   // Blocks are separated by one blank line; a block's own closing line breaks (a table's) only
   // count at the very end.
-  return parts.map((text, index) => (index < parts.length - 1 ? text.replace(/\n+$/, "") : text)).join("\n\n");
+  return texts.join("\n\n") + closingBreaks;
+}
+
+/** Writes one top-level block of `doc` as the serializer writes it in a document of its own, and keeps it. */
+function writeBlock(serializer: MarkdownSerializer, doc: ProseNode, block: ProseNode): WrittenBlock {
+  const markdown = serializer.serialize(doc.type.create(null, block));
+  const text = markdown.replace(/\n+$/, "");
+  const written = { text, closingBreaks: markdown.slice(text.length) };
+  blocks.set(block, written);
+  return written;
 }
