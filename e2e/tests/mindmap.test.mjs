@@ -53,15 +53,21 @@ async function exportTo(app, format, path) {
 
 const PNG_SIGNATURE = Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]);
 
+// When the last save's notice was seen: the page shows a notice again only once 800 ms have
+// passed since it showed the same one.
+let lastSavedNotice = 0;
+
 // Saves the changed map and waits for its unsaved mark to go: the saved notice on the page may
 // still be the one of an earlier save.
 async function save(app) {
   await leaveFrame(app);
   await waitFor(async () => (await headerFile(app))?.includes("未保存"), 10000, "the unsaved mark");
+  await new Promise((resolve) => setTimeout(resolve, Math.max(0, lastSavedNotice + 1000 - Date.now())));
   const savedNotice = await watchForText(app, "思维导图已保存");
   await app.session.click(await app.session.find("[data-testid=mindmap-save]"));
   await waitFor(async () => !(await headerFile(app)).includes("未保存"), 20000, "the unsaved mark to go");
   await savedNotice();
+  lastSavedNotice = Date.now();
 }
 
 export default {
