@@ -82,6 +82,9 @@ void handle_line(brenlo::AppContext& app, const std::string& text) {
 
 int main() {
   std::ios::sync_with_stdio(false);
+  // Reading stdin would otherwise flush stdout first, outside the output lock, while a job's thread
+  // may be printing: two flushes of one buffer write its line twice.
+  std::cin.tie(nullptr);
   brenlo::bind_all_commands();
   brenlo::sweep_repository_temporary_files(brenlo::repository_roots(brenlo::start_backend_state()));
   static brenlo::AppContext app;
