@@ -26,7 +26,7 @@ function sourceEditor(parent, text, extensions) {
 
 const EDITORS = {
   source: (parent, text) => sourceEditor(parent, text, [EditorView.lineWrapping, FILL]),
-  // CodeMirror with the page's own set-up (language, highlighting, gutters...) and nothing of the page.
+  // CodeMirror with the page's own set-up (language, highlighting, line numbers...) and nothing of the page.
   "source set-up": (parent, text) => sourceEditor(parent, text, sourceEditorExtensions(15)),
   wysiwyg: wysiwygEditor,
 };

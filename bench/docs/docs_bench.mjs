@@ -4,7 +4,7 @@
 // of several runs. Each keystroke is also timed in the bare editor on the same text (see
 // bare_editors.mjs), the library as it comes: what the page adds is the difference. The source
 // editor's key is timed once more in CodeMirror set up as the page sets it up, and nothing else
-// of the page: the time its language, highlighting and gutters take, apart from the page's. The
+// of the page: the time its language, highlighting and line numbers take, apart from the page's. The
 // bare WYSIWYG editor leaves a typed character to the engine's own editing command, which the
 // page's editor skips (it inserts plain typing itself), so the page can come in below it.
 // Each keystroke figure is followed by its parts (see KEY_SCRIPT), to show where the time goes.

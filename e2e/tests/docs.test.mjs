@@ -17,6 +17,7 @@ const CONTROL = "\uE009";
 const END = "\uE010";
 const HOME = "\uE011";
 const TAB = "\uE004";
+const ENTER = "\uE007";
 
 const root = mkdtempSync("/tmp/brenlo-e2e-docs-");
 // Front matter, CRLF line ends, trailing spaces, a table, formulas, a diagram and a wiki link:
@@ -137,6 +138,32 @@ async function findCounter(app, query) {
     return text === expected ? text : null;
   }, 15000, `the find counter "${expected}"`);
 }
+
+// The headings of the long note shown in the source editor, each with the line number placed
+// beside it and that number's box in the window ([heading, null, null] when there is none): a
+// heading "# Section N" is line 6 (N - 1) + 1 of the note.
+const numberedHeadings = (app) => app.session.execute(`
+  const box = document.querySelector(".cm-scroller").getBoundingClientRect();
+  const numbers = [...document.querySelectorAll(".cm-lineNumbers .cm-gutterElement")].map((element) => ({ text: element.textContent, box: element.getBoundingClientRect().toJSON() }));
+  return [...document.querySelectorAll(".cm-content .cm-line")]
+    .map((line) => ({ text: line.textContent, top: line.getBoundingClientRect().top }))
+    .filter((line) => /^# Section \\d+$/.test(line.text) && line.top >= box.top && line.top < box.bottom - 40)
+    .map((line) => {
+      const number = numbers.find((number) => Math.abs(number.box.top - line.top) < 1 && number.box.left >= box.left && number.box.right <= box.right);
+      return [line.text, number?.text ?? null, number?.box ?? null];
+    });`);
+
+/**
+ * The darkest grey (0 black to 1 white) the window shows in a box of its page: text drawn there
+ * is dark; a number placed there but never painted leaves the light background.
+ */
+async function darkestInk(app, { left, top, width, height }) {
+  const screenshot = Buffer.from(await app.session.screenshot(), "base64");
+  const crop = `${Math.round(width)}x${Math.round(height)}+${Math.round(left)}+${Math.round(top)}`;
+  return Number(execFileSync("convert", ["png:-", "-crop", crop, "-colorspace", "gray", "-format", "%[fx:minima]", "info:"], { input: screenshot, encoding: "utf8" }));
+}
+
+const headingLine = (heading) => String(6 * (Number(heading.split(" ").pop()) - 1) + 1);
 
 const outlineEntries = (app) => app.session.execute("return [...document.querySelectorAll('[data-testid=outline] button')].map((button) => button.textContent)");
 
@@ -276,6 +303,25 @@ export default {
       const text = execFileSync("pdftotext", [printedPdf, "-"], { encoding: "utf8" });
       assert.match(text, /Other/);
       assert.match(text, /other\.md/);
+    }],
+
+    ["the source editor numbers the lines in view wherever a long note is scrolled, and after lines are added", async (app) => {
+      await openNote(app, notes.long, "source");
+      for (const ratio of [0, 0.5, 1]) {
+        await app.session.execute("const scroller = document.querySelector('.cm-scroller'); scroller.scrollTop = (scroller.scrollHeight - scroller.clientHeight) * arguments[0];", ratio);
+        const headings = await waitFor(async () => {
+          const shown = await numberedHeadings(app);
+          return shown.length > 0 && shown.every(([, number]) => number !== null) ? shown : null;
+        }, 15000, `numbered headings scrolled to ${ratio}`);
+        assert.deepEqual(headings.map(([, number]) => number), headings.map(([heading]) => headingLine(heading)), `scrolled to ${ratio}`);
+        await waitFor(async () => (await darkestInk(app, headings[0][2])) < 0.6, 15000, `the number ${headings[0][1]} painted, scrolled to ${ratio}`);
+      }
+      // Two lines typed above the first heading in view move its number on by two.
+      const [[heading]] = await numberedHeadings(app);
+      await app.session.execute("const line = [...document.querySelectorAll('.cm-content .cm-line')].find((line) => line.textContent === arguments[0]); getSelection().collapse(line, 0); line.closest('.cm-content').focus();", heading);
+      await keys(app, ENTER, ENTER);
+      await waitFor(async () => (await numberedHeadings(app)).find(([text]) => text === heading)?.[1] === String(Number(headingLine(heading)) + 2), 15000, "the heading's number after two new lines");
+      await undoToBaseline(app);
     }],
 
     ["a long note's outline draws the headings scrolled to, Tab steps on through them, and a click puts the source editor on that heading", async (app, { buildDir }) => {

@@ -11,9 +11,9 @@ import {
   highlightActiveLine,
   highlightActiveLineGutter,
   keymap,
-  lineNumbers,
 } from "@codemirror/view";
 import { tags } from "@lezer/highlight";
+import { lineNumberLayer } from "./lineNumberLayer";
 
 const highlightStyle = HighlightStyle.define([
   { tag: tags.heading1, color: "var(--cm-heading)", fontSize: "1.5em", fontWeight: "bold" },
@@ -43,7 +43,6 @@ function sourceTheme(fontSize: number): Extension {
       paddingTop: "18px",
       paddingBottom: "40vh",
     },
-    ".cm-gutters": { backgroundColor: "transparent", border: "none" },
   });
 }
 
@@ -59,7 +58,7 @@ export function fontSizeExtension(fontSize: number): Extension {
  */
 export function sourceEditorFeatures(fontSize: number): Record<string, Extension> {
   return {
-    lineNumbers: lineNumbers(),
+    lineNumbers: lineNumberLayer(),
     activeLine: highlightActiveLine(),
     activeLineNumber: highlightActiveLineGutter(),
     drawnSelection: drawSelection(),
