@@ -16,11 +16,12 @@
   // PIECE_BYTES: the first piece's reply gives the document's length, the rest are then asked for,
   // PIECES_IN_FLIGHT at a time, and each is copied into place as it arrives, so the loading bar can
   // follow the pieces (one whole reply reports nothing until its end) and the page gets one buffer
-  // to hand pdf.js whole. Several replies in flight cross into the page faster than one. The back
+  // to hand pdf.js whole. Two replies in flight cross into the page faster than one; more hold back
+  // the page's own scripts and its PDF worker, which cross the same way at the same time. The back
   // end answers a range as soon as its bytes have arrived from the service, and fails it when the
   // download fails or ends short; every reply must hold exactly the bytes asked for.
   const PIECE_BYTES = 2 * 1048576;
-  const PIECES_IN_FLIGHT = 4;
+  const PIECES_IN_FLIGHT = 2;
   const CONTENT_RANGE = /^bytes (\d+)-(\d+)\/(\d+)$/;
 
   async function failureOf(response) {

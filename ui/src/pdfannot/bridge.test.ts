@@ -78,7 +78,7 @@ describe("the bridge downloading the page's document in pieces", () => {
     const ranges = asked.map(({ begin, end }) => [begin, end]).sort((a, b) => a[0] - b[0]);
     expect(ranges).toEqual(Array.from({ length: 7 }, (_, index) => [index * piece, Math.min(bytes.byteLength, (index + 1) * piece)]));
     expect(mostInFlight()).toBeGreaterThan(1);
-    expect(mostInFlight()).toBeLessThanOrEqual(4);
+    expect(mostInFlight()).toBeLessThanOrEqual(2);
     // Nothing had come when the page listened; then one report per piece, rising to the whole.
     expect(fractions).toHaveLength(8);
     expect(fractions[0]).toBe(0);
