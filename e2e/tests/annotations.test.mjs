@@ -18,8 +18,8 @@ const BASE = `/api/v1/projects/${PROJECT}/shared-files`;
 const LABEL = "pdfannot-42";
 const NAME = "报告.pdf";
 const HOSTILE_NOTE = "<img src=x onerror=window.__injected=1>";
-// Larger than the first part the window asks for, so that its later pages arrive as byte ranges.
-const PDF = makePdf({ pages: 3, lines: (page) => [`First line of page ${page}`, `Second line of page ${page}`], padBytes: 600000 });
+// Larger than the pieces the window downloads its document in, so that it comes in more than one.
+const PDF = makePdf({ pages: 3, lines: (page) => [`First line of page ${page}`, `Second line of page ${page}`], padBytes: 800000 });
 const HEAD_DIGEST = createHash("sha256").update(PDF.subarray(0, 1048576)).digest("hex");
 
 let service;
@@ -93,18 +93,11 @@ export default {
       assert.equal(await exec(app, "return document.title"), "PDF.js 查看器");
       assert.equal(await exec(app, "return document.getElementById('page-count').textContent"), "3");
       assert.match(await exec(app, "return document.querySelector('.page[data-page=\"1\"] .textLayer').textContent"), /First line of page 1/);
-      // The page reads its document through the bridge in ranges; pieces that cross no boundary of
-      // its own ask for every byte, and together they are exactly the service's document.
-      const seen = await app.session.executeAsync(`const [length, piece, done] = arguments;
-        (async () => {
-          const whole = new Uint8Array(length);
-          for (let begin = 0; begin < length; begin += piece) {
-            const reply = await window.__BRENLO_PDF_TRANSPORT__.pdfRange("42", begin, Math.min(begin + piece, length));
-            whole.set(new Uint8Array(await reply.arrayBuffer()), begin);
-          }
-          const digest = new Uint8Array(await crypto.subtle.digest("SHA-256", whole));
-          done([...digest].map((byte) => byte.toString(16).padStart(2, "0")).join(""));
-        })().catch((error) => done(String(error)));`, PDF.length, 700001);
+      // The page reads its document through the bridge in pieces; asked anew, they join into exactly the service's.
+      const seen = await app.session.executeAsync(`const done = arguments[0];
+        window.__BRENLO_PDF_TRANSPORT__.loadPdfBytes("42")
+          .then((bytes) => crypto.subtle.digest("SHA-256", bytes))
+          .then((digest) => done([...new Uint8Array(digest)].map((byte) => byte.toString(16).padStart(2, "0")).join("")), (error) => done(String(error)));`);
       assert.equal(seen, createHash("sha256").update(PDF).digest("hex"));
       // Asked again, the document's window comes forward instead of a second one opening (the
       // window list is read by label: the splash may still be closing meanwhile).

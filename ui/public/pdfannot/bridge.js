@@ -12,32 +12,110 @@
   const FLUSHED_EVENT = "brenlo:annotations-flushed";
   const THEME_EVENT = "brenlo:theme-changed";
 
-  // The document's bytes come from the program's own origin as binary replies: the whole of it,
-  // or the byte ranges [begin, end) the PDF reader asks for.
-  const documentUrl = (docId) => `/dataapi/document/${encodeURIComponent(docId)}`;
+  // The document's bytes come from the program's own origin as binary replies, in byte ranges of
+  // PIECE_BYTES: the first piece's reply gives the document's length, the rest are then asked for,
+  // PIECES_IN_FLIGHT at a time, and each is copied into place as it arrives, so the loading bar can
+  // follow the pieces (one whole reply reports nothing until its end) and the page gets one buffer
+  // to hand pdf.js whole. Two replies in flight cross into the page faster than one; more hold back
+  // the page's own scripts and its PDF worker, which cross the same way at the same time. The back
+  // end answers a range as soon as its bytes have arrived from the service, and fails it when the
+  // download fails or ends short; every reply must hold exactly the bytes asked for.
+  const PIECE_BYTES = 2 * 1048576;
+  const PIECES_IN_FLIGHT = 2;
+  const CONTENT_RANGE = /^bytes (\d+)-(\d+)\/(\d+)$/;
 
-  async function loadWholePdf(docId) {
-    const response = await fetch(documentUrl(docId));
-    if (!response.ok) throw new Error((await response.text()) || `HTTP ${response.status}`);
-    return new Uint8Array(await response.arrayBuffer());
+  async function failureOf(response) {
+    const text = await response.text().catch(() => "");
+    return new Error(text || `HTTP ${response.status} ${response.statusText}`.trim());
   }
 
-  const pdfRange = (id, begin, end) =>
-    fetch(documentUrl(String(id || pageDocId)), { headers: { Range: `bytes=${begin}-${end - 1}` }, cache: "no-store" });
+  // The length of the document a part (206) for [begin, end) belongs to; throws unless the part
+  // says it holds exactly those bytes (cut at the end of the document) of a document of `length`
+  // bytes, when that is known.
+  function partLength(response, begin, end, length) {
+    const match = CONTENT_RANGE.exec(response.headers.get("Content-Range") || "");
+    const [first, last, total] = match ? match.slice(1).map(Number) : [];
+    if (!match || first !== begin || last !== Math.min(end, total) - 1 || (length !== undefined && total !== length)) {
+      throw new Error(`文档分段与请求不符：请求第 ${begin}-${end - 1} 字节，收到 ${response.headers.get("Content-Range") || "无范围"}`);
+    }
+    return total;
+  }
 
-  // The first bytes of the page's own document are asked for at once: the back end fetches the
-  // document from the service while the page's module loads and its PDF worker starts, and answers
-  // each range as soon as its bytes have arrived. The first request for the head takes this reply;
-  // a retry asks anew.
-  const HEAD_BYTES = 1048576;
-  let prefetchedHead = pageDocId ? pdfRange(pageDocId, 0, HEAD_BYTES) : null;
-  if (prefetchedHead) prefetchedHead.catch(() => {});
+  // Downloads document `docId` in pieces. `bytes` is the whole document once every piece has come;
+  // `follow` hands a listener the fraction received so far, and again after each piece.
+  function downloadPdf(docId) {
+    const url = `/dataapi/document/${encodeURIComponent(docId)}`;
+    const aborter = new AbortController();
+    let fraction = 0;
+    let listener = null;
+    const report = (value) => {
+      fraction = value;
+      if (listener) listener(value);
+    };
+    const ask = (begin, end) =>
+      fetch(url, { headers: { Range: `bytes=${begin}-${end - 1}` }, cache: "no-store", signal: aborter.signal });
 
-  function pdfHead(id) {
+    async function whole() {
+      const head = await ask(0, PIECE_BYTES);
+      if (!head.ok) throw await failureOf(head);
+      if (head.status !== 206) {  // the whole document in one reply
+        const bytes = new Uint8Array(await head.arrayBuffer());
+        report(1);
+        return bytes;
+      }
+      const length = partLength(head, 0, PIECE_BYTES);
+      const joined = new Uint8Array(length);
+      let received = 0;
+      const place = async (response, begin, end) => {
+        const piece = new Uint8Array(await response.arrayBuffer());
+        if (piece.byteLength !== end - begin) throw new Error(`文档分段不完整：第 ${begin}-${end - 1} 字节只收到 ${piece.byteLength} 字节`);
+        joined.set(piece, begin);
+        received += piece.byteLength;
+        report(received / length);
+      };
+      let next = PIECE_BYTES;
+      const fetchPieces = async () => {
+        while (next < length) {
+          const begin = next;
+          const end = Math.min(length, begin + PIECE_BYTES);
+          next = end;
+          const response = await ask(begin, end);
+          if (!response.ok) throw await failureOf(response);
+          if (response.status !== 206) throw new Error(`文档分段与请求不符：请求第 ${begin}-${end - 1} 字节，收到整份文档`);
+          partLength(response, begin, end, length);
+          await place(response, begin, end);
+        }
+      };
+      const headLane = place(head, 0, Math.min(length, PIECE_BYTES)).then(fetchPieces);
+      await Promise.all([headLane, ...Array.from({ length: PIECES_IN_FLIGHT - 1 }, fetchPieces)]);
+      return joined;
+    }
+
+    const bytes = whole().catch((error) => {
+      aborter.abort();
+      throw error;
+    });
+    bytes.catch(() => {});  // seen by whoever loads the document
+    return {
+      bytes,
+      follow(onProgress) {
+        listener = onProgress;
+        onProgress(fraction);
+      },
+    };
+  }
+
+  // The page's own document is asked for at once, as this script runs first in the page: its
+  // pieces cross while the page's module loads and its PDF worker starts. The first load of that
+  // document takes this download; a retry downloads anew.
+  let earlyDownload = pageDocId ? downloadPdf(pageDocId) : null;
+
+  function loadPdfBytes(id, onProgress) {
     const docId = String(id || pageDocId);
-    const early = docId === pageDocId ? prefetchedHead : null;
-    prefetchedHead = null;
-    return early || pdfRange(docId, 0, HEAD_BYTES);
+    const download = docId === pageDocId && earlyDownload ? earlyDownload : downloadPdf(docId);
+    earlyDownload = null;
+    if (onProgress) download.follow(onProgress);
+    return download.bytes;
   }
 
   const windowCommand = (name) => {
@@ -71,9 +149,7 @@
   }
 
   const transport = Object.freeze({
-    loadPdfBytes: (id) => loadWholePdf(String(id || pageDocId)),
-    pdfHead,
-    pdfRange,
+    loadPdfBytes,
     loadAnnotations: ({ furl, filename } = {}) =>
       shell.invoke("shared_annot_load", { furl: furl || "", filename: filename || "" }),
     saveAnnotations: ({ furl, filename, annotations } = {}) =>

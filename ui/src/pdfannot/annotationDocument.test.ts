@@ -1,6 +1,5 @@
 import { describe, expect, it } from "vitest";
 import { AnnotationStore } from "./annotationStore";
-import { wholePdf } from "./pdfBytes";
 import { annotationDocumentText, describePdf, entriesWithinPages, ownershipProblem, parseImport, samplePdf, storedFor } from "./annotationDocument";
 
 const current = { name: "a.pdf", size: 100, pageCount: 3, sha256: "aa" };
@@ -19,7 +18,7 @@ describe("the annotation document", () => {
   });
 
   it("describes a PDF by the digest of its first megabyte", async () => {
-    const info = await describePdf("", await samplePdf(wholePdf(new TextEncoder().encode("abc"))), 1);
+    const info = await describePdf("", samplePdf(new TextEncoder().encode("abc")), 1);
     expect(info).toEqual({
       name: "document.pdf",
       size: 3,
@@ -29,10 +28,10 @@ describe("the annotation document", () => {
 
     const megabyte = 1048576;
     const large = new Uint8Array(megabyte + 3).fill(7);
-    const whole = await describePdf("a.pdf", await samplePdf(wholePdf(large)), 9);
-    const head = await describePdf("a.pdf", await samplePdf(wholePdf(large.slice(0, megabyte))), 9);
+    const whole = await describePdf("a.pdf", samplePdf(large), 9);
+    const head = await describePdf("a.pdf", samplePdf(large.slice(0, megabyte)), 9);
     large[10] = 8;
-    const changedHead = await describePdf("a.pdf", await samplePdf(wholePdf(large)), 9);
+    const changedHead = await describePdf("a.pdf", samplePdf(large), 9);
     expect(whole.size).toBe(megabyte + 3);
     expect(whole.sha256).toBe(head.sha256);
     expect(changedHead.sha256).not.toBe(whole.sha256);

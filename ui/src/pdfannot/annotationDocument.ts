@@ -1,7 +1,6 @@
 // The annotation document (version 1): what the page saves to the service and exports to a file,
 // the description of the PDF it belongs to, and the checks an imported file must pass.
 import type { AnnotationRecord, AnnotationStore } from "./annotationStore";
-import type { PdfBytes } from "./pdfBytes";
 
 export interface DocumentInfo {
   name: string;
@@ -21,13 +20,10 @@ export interface PdfSample {
 
 /**
  * Takes what the description needs, so that the whole document need not be kept beside pdf.js's
- * copy. Bytes the PDF's head holds are copied at once, before the call returns: the viewer may
- * take the head over afterwards.
+ * copy: a copy, as the viewer takes the document's bytes over.
  */
-export async function samplePdf(pdf: PdfBytes): Promise<PdfSample> {
-  const wanted = Math.min(pdf.length, DIGEST_BYTES);
-  const head = pdf.head.byteLength >= wanted ? pdf.head.slice(0, wanted) : await pdf.read(0, wanted);
-  return { size: pdf.length, head };
+export function samplePdf(pdf: Uint8Array): PdfSample {
+  return { size: pdf.byteLength, head: pdf.slice(0, DIGEST_BYTES) };
 }
 
 export async function describePdf(name: string, sample: PdfSample, pageCount: number): Promise<DocumentInfo> {

@@ -64,11 +64,6 @@ const viewer = new PdfViewer(byId("viewer"), byId("pages"), byId("thumbnails"), 
     wrappers.forEach((wrapper, index) => tools.ensureLayer(wrapper, index + 1));
     redrawLayers(undefined);
   },
-  onDocumentLost: (error) => {
-    console.error("[viewer] PDF 读取中断:", error);
-    setControlsEnabled(false);
-    showLoadError(error);
-  },
 });
 
 const tools = new AnnotationTools({
@@ -244,8 +239,8 @@ async function start(): Promise<void> {
     const pdf = await loading;
     persistence.reset();
     persistence.loading = true;
-    // Taken before the viewer takes the document's head over; a longer sample is read beside the first page.
-    const sampling = samplePdf(pdf);
+    // Taken before the viewer takes the document's bytes over.
+    const sample = samplePdf(pdf);
     info = null;
     store.clear();
     listFilter = "";
@@ -254,7 +249,7 @@ async function start(): Promise<void> {
     byId("placeholder").hidden = true;
     byId("page-count").textContent = String(viewer.pageCount);
     setControlsEnabled(true);
-    pdfSample = await sampling;
+    pdfSample = sample;
     info = await describePdf(source.name, pdfSample, viewer.pageCount);
   } catch (error) {
     persistence.loading = false;

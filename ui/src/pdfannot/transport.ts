@@ -1,6 +1,5 @@
 // How the page reaches its document and the service: through the desktop bridge script when the
 // page runs in an annotation window, else with plain requests to its own origin.
-import { openRangedPdf, wholePdf, type PdfBytes } from "./pdfBytes";
 
 export interface SavePayload {
   furl: string;
@@ -25,11 +24,12 @@ export interface WindowControls {
 
 /** The object the bridge script installs as window.__BRENLO_PDF_TRANSPORT__. */
 export interface DesktopBridge {
-  loadPdfBytes(id: string): Promise<Uint8Array>;
-  /** The reply to the request for the document's first bytes (asked for early, when the page started). */
-  pdfHead(id: string): Promise<Response>;
-  /** The reply to the request for bytes [begin, end) of the document. */
-  pdfRange(id: string, begin: number, end: number): Promise<Response>;
+  /**
+   * The whole document, downloaded in pieces; the first load of the page's own document was
+   * started as the page started. `onProgress` gets the fraction received so far at once and after
+   * each piece. Throws the program's reason when the document cannot be read whole.
+   */
+  loadPdfBytes(id: string, onProgress?: (fraction: number) => void): Promise<Uint8Array<ArrayBuffer>>;
   loadAnnotations(request: { furl: string; filename: string }): Promise<unknown>;
   saveAnnotations(payload: SavePayload): Promise<unknown>;
   exportAnnotations(request: { filename: string; content: string }): Promise<string | null>;
@@ -46,7 +46,7 @@ export interface PdfSource {
 
 export interface PdfTransport {
   readonly desktop: boolean;
-  loadPdf(source: PdfSource, onProgress: (fraction: number) => void): Promise<PdfBytes>;
+  loadPdf(source: PdfSource, onProgress: (fraction: number) => void): Promise<Uint8Array<ArrayBuffer>>;
   /** Null when nothing is stored. Throws the reason when the reply cannot be used. */
   loadAnnotations(request: { furl: string; filename: string }): Promise<StoredAnnotations | null>;
   saveAnnotations(payload: SavePayload): Promise<void>;
@@ -79,13 +79,7 @@ const errorText = (error: unknown) => (error instanceof Error ? error.message : 
 export function desktopTransport(bridge: DesktopBridge): PdfTransport {
   return {
     desktop: true,
-    loadPdf: async (source, onProgress) => {
-      // The reader takes the ranges it needs while the rest of the document follows.
-      const id = source.docId ?? "";
-      const pdf = await openRangedPdf(bridge.pdfHead(id), (begin, end) => bridge.pdfRange(id, begin, end));
-      onProgress(1);
-      return pdf;
-    },
+    loadPdf: (source, onProgress) => bridge.loadPdfBytes(source.docId ?? "", onProgress),
     loadAnnotations: async (request) => readStored(await bridge.loadAnnotations(request)),
     saveAnnotations: async (payload) => {
       await bridge.saveAnnotations(payload);
@@ -141,7 +135,7 @@ export function fetchTransport(): PdfTransport {
     loadPdf: async (source, onProgress) => {
       const response = await fetch(source.url);
       if (!response.ok) throw new Error(`HTTP ${response.status} ${response.statusText}`);
-      return wholePdf(await readWithProgress(response, onProgress));
+      return readWithProgress(response, onProgress);
     },
     loadAnnotations: async (request) => {
       const text = (await (await postJson("/dataapi/pdfannot", request)).text()).trim();

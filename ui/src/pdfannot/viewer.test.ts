@@ -1,5 +1,4 @@
 import { beforeEach, describe, expect, it, vi } from "vitest";
-import { wholePdf } from "./pdfBytes";
 import { DEFAULT_ZOOM, PAGE_GAP, PdfViewer, RENDER_RADIUS } from "./viewer";
 
 // pdf.js stood in for by a document of equal pages whose drawings are recorded: which page, at
@@ -58,7 +57,7 @@ function makeViewer() {
   document.body.replaceChildren(viewport, thumbnails);
   viewport.scrollTo = vi.fn() as typeof viewport.scrollTo;
   fake.state.frames = () => pages.children.length;
-  const viewer = new PdfViewer(viewport, pages, thumbnails, { onPageChange: () => {}, onLayout: () => {}, onDocumentLost: () => {} });
+  const viewer = new PdfViewer(viewport, pages, thumbnails, { onPageChange: () => {}, onLayout: () => {} });
   return { viewer, viewport, pages, thumbnails };
 }
 
@@ -76,7 +75,7 @@ describe("the viewer opening a long document", () => {
 
   it("draws the first page in the only frame, then frames every page, its neighbours and the thumbnails", async () => {
     const { viewer, pages, thumbnails } = makeViewer();
-    await viewer.open(wholePdf(new Uint8Array(8)));
+    await viewer.open(new Uint8Array(8));
     await vi.waitFor(() => expect(thumbnails.querySelectorAll("canvas")).toHaveLength(60), WAIT);
     const pageDraws = fake.state.draws.filter((draw) => draw.scale === DEFAULT_ZOOM);
     expect(pageDraws[0]).toEqual({ page: 1, scale: DEFAULT_ZOOM, frames: 1 });
@@ -90,7 +89,7 @@ describe("the viewer opening a long document", () => {
     let drawFirst = () => {};
     fake.state.holdFirst = new Promise<void>((resolve) => (drawFirst = resolve));
     const { viewer, viewport, pages } = makeViewer();
-    await viewer.open(wholePdf(new Uint8Array(8)));
+    await viewer.open(new Uint8Array(8));
     await settle();
     expect(pages.children).toHaveLength(1);
     viewer.goTo(40);

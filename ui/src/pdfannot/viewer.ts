@@ -1,8 +1,7 @@
 // The PDF viewer: pages laid out one under another at the zoom, only the pages near the current
 // one rendered (canvas and selectable text), thumbnails, navigation and zoom.
-import { GlobalWorkerOptions, PDFDataRangeTransport, PDFWorker, RenderingCancelledException, TextLayer, getDocument } from "pdfjs-dist";
+import { GlobalWorkerOptions, PDFWorker, RenderingCancelledException, TextLayer, getDocument } from "pdfjs-dist";
 import type { PDFDocumentProxy, PDFPageProxy, RenderTask } from "pdfjs-dist";
-import { isWhole, type PdfBytes } from "./pdfBytes";
 
 export const PAGE_GAP = 20;
 export const RENDER_RADIUS = 2;
@@ -11,8 +10,6 @@ export const ZOOM_MIN = 0.25;
 export const ZOOM_MAX = 5;
 export const ZOOM_STEP = 0.25;
 export const DEFAULT_ZOOM = 1.5;
-/** The unit pdf.js asks a ranged document for, for bytes it needs before the rest of the document has brought them. */
-export const RANGE_CHUNK_BYTES = 1048576;
 
 /**
  * User-timing marks of the opening of a document, read by benchmarks: pdf.js's worker answering,
@@ -52,55 +49,6 @@ export interface ViewerEvents {
   onLayout(wrappers: readonly HTMLDivElement[]): void;
   /** A page's canvas and text layer are in place. */
   onPageRendered?(page: number): void;
-  /** A range of the open document could not be read: the document was closed, being incomplete. */
-  onDocumentLost(error: unknown): void;
-}
-
-// Hands pdf.js the rest of the document as it arrives, and the ranges it asks for besides; a
-// failed read is reported once instead of leaving pdf.js waiting for bytes that will not come.
-class RangeTransport extends PDFDataRangeTransport {
-  private ended = false;
-
-  constructor(
-    private readonly pdf: PdfBytes,
-    private readonly onFailure: (error: unknown) => void,
-  ) {
-    super(pdf.length, pdf.head, !pdf.rest);
-    if (pdf.rest) void this.follow(pdf.rest);
-  }
-
-  override requestDataRange(begin: number, end: number): void {
-    this.pdf.read(begin, end).then(
-      (bytes) => {
-        if (!this.ended) this.onDataRange(begin, bytes);
-      },
-      (error: unknown) => this.fail(error),
-    );
-  }
-
-  override abort(): void {
-    this.ended = true;
-  }
-
-  private async follow(rest: AsyncIterable<Uint8Array<ArrayBuffer>>): Promise<void> {
-    try {
-      for await (const piece of rest) {
-        if (this.ended) return;
-        this.onDataProgressiveRead(piece);
-      }
-      if (this.ended) return;
-      performance.mark(OPENING_MARKS.bytesComplete);
-      this.onDataProgressiveDone();
-    } catch (error) {
-      this.fail(error);
-    }
-  }
-
-  private fail(error: unknown): void {
-    if (this.ended) return;
-    this.ended = true;
-    this.onFailure(error);
-  }
 }
 
 export class PdfViewer {
@@ -153,30 +101,15 @@ export class PdfViewer {
   }
 
   /**
-   * Shows a document: whole, or read in ranges while its first page renders and the rest follows.
-   * pdf.js takes the head of `pdf` over: the caller must not use it afterwards. Fails when a range
-   * cannot be read before the first page is known; a later failure closes the document and is
-   * reported through onDocumentLost.
+   * Shows a document. pdf.js takes `data` over: the caller must not use it afterwards. Fails when
+   * pdf.js cannot read the document or its first page.
    */
-  async open(pdf: PdfBytes): Promise<void> {
+  async open(data: Uint8Array<ArrayBuffer>): Promise<void> {
     await this.close();
     const generation = this.generation;
-    let failOpening: (error: unknown) => void = () => {};
-    const failed = new Promise<never>((_, reject) => (failOpening = reject));
-    let opened = false;
-    const lost = (error: unknown) => {
-      if (generation !== this.generation) return;
-      if (!opened) failOpening(error);
-      else void this.close().then(() => this.events.onDocumentLost(error));
-    };
-    if (isWhole(pdf)) performance.mark(OPENING_MARKS.bytesComplete);
-    // While the rest of the document flows in, pdf.js must not fetch ahead on its own: each chunk
-    // it fetched would cross into the page a second time beside the piece that brings it anyway.
-    const source = isWhole(pdf)
-      ? { data: pdf.head }
-      : { range: new RangeTransport(pdf, lost), rangeChunkSize: RANGE_CHUNK_BYTES, disableStream: !pdf.rest, disableAutoFetch: Boolean(pdf.rest) };
+    performance.mark(OPENING_MARKS.bytesComplete);
     const task = getDocument({
-      ...source,
+      data,
       worker: this.startWorker(),
       cMapUrl: new URL("./cmaps/", document.baseURI).href,
       cMapPacked: true,
@@ -185,15 +118,14 @@ export class PdfViewer {
     });
     let first: PDFPageProxy;
     try {
-      this.doc = await Promise.race([task.promise, failed]);
+      this.doc = await task.promise;
       performance.mark(OPENING_MARKS.documentOpen);
-      first = await Promise.race([this.page(1), failed]);
+      first = await this.page(1);
     } catch (error) {
       this.doc = null;
       void task.destroy();
       throw error;
     }
-    opened = true;
     const size = first.getViewport({ scale: 1 });
     this.sizes = Array.from({ length: this.doc.numPages }, () => ({ width: size.width, height: size.height }));
     this.layout(1);
