@@ -1,6 +1,7 @@
 // The AI back end driven from a shell through brenlo-ipc with the mock provider: channel messages
-// print as lines, a chat answer's before its reply, and an ingest job's after the reply, even
-// when the input ends right after the start.
+// print as lines, a chat answer's before its reply, and every one of an ingest job's even when the
+// input ends right after the start (the job runs on a thread of its own, so its first lines may
+// come before or after the reply that names it).
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -31,7 +32,7 @@ std::vector<std::string> channel_kinds(const std::vector<Json>& lines) {
   return kinds;
 }
 
-TEST(AiThroughIpc, IngestEventsFollowTheReplyAndChatEventsPrecedeIt) {
+TEST(AiThroughIpc, IngestEventsAllArriveAndChatEventsPrecedeTheReply) {
   testing::IsolatedHome home;
   testing::TempDir repo;
   repo.write("raw/sources/tide.md", "# 潮汐\n\n潮汐由月球引力引起。\n");
@@ -44,10 +45,18 @@ TEST(AiThroughIpc, IngestEventsFollowTheReplyAndChatEventsPrecedeIt) {
 
   const std::string ingest_output =
       testing::run_program({ipc}, R"({"cmd":"ingest_start","args":{"channel":3}})" "\n").output;
-  const auto ingest = output_lines(ingest_output);
-  ASSERT_EQ(channel_kinds(ingest), (std::vector<std::string>{"reply", "progress", "progress", "done"})) << ingest_output;
-  EXPECT_EQ(ingest[3]["channel"], 3);
-  EXPECT_EQ(ingest[3]["message"]["done"], 1);
+  std::vector<Json> ingest_events;
+  std::vector<Json> ingest_replies;
+  for (Json& line : output_lines(ingest_output)) {
+    (line.contains("channel") ? ingest_events : ingest_replies).push_back(std::move(line));
+  }
+  ASSERT_EQ(ingest_replies.size(), 1u) << ingest_output;
+  ASSERT_EQ(channel_kinds(ingest_events), (std::vector<std::string>{"progress", "progress", "done"})) << ingest_output;
+  for (const Json& event : ingest_events) {
+    EXPECT_EQ(event["channel"], 3);
+    EXPECT_EQ(event["message"]["job_id"], ingest_replies[0]["ok"]);
+  }
+  EXPECT_EQ(ingest_events[2]["message"]["done"], 1);
 
   const auto session = output_lines(testing::run_program({ipc}, R"({"cmd":"chat_new_session"})" "\n").output);
   const std::string id = session.at(0)["ok"]["id"].get<std::string>();
