@@ -92,9 +92,7 @@ const OPEN_AND_DRAW_FIRST_PAGE = `async (source) => {
 // worker the page started as it loaded. Answers the page load, the request and pdf.js's part.
 async function floorFirstPage() {
   const annotationPage = await exec("return location.href");
-  await exec("location.replace('index.html')");
-  await waitFor(() => exec("return location.search === '' && document.readyState === 'complete' && typeof pdfjsLib === 'object'"), 60000, "the fresh page");
-  const navigation = await exec("return performance.getEntriesByType('navigation')[0].domContentLoadedEventEnd");
+  const navigation = await openFreshPage();
   const timings = await app.session.executeAsync(`const done = arguments[0];
     (async () => {
       const started = performance.now();
@@ -108,6 +106,24 @@ async function floorFirstPage() {
   if (timings.error || timings.bytes !== pdf.length) throw new Error(`the floor's page could not open the document: ${JSON.stringify(timings)}`);
   await restoreAnnotationPage(annotationPage);
   return { loaded: navigation, ...timings, total: navigation + timings.fetch + timings.pdfjs };
+}
+
+// Loads the annotation page anew in the window without a document of its own (it reads none) and
+// answers when it was loaded, in ms from its start.
+async function openFreshPage() {
+  await exec("location.replace('index.html')");
+  await waitFor(() => exec("return location.search === '' && document.readyState === 'complete' && typeof pdfjsLib === 'object'"), 60000, "the fresh page");
+  return exec("return performance.getEntriesByType('navigation')[0].domContentLoadedEventEnd");
+}
+
+// pdf.js alone on the local file in a fresh page of the annotation window, as the floor's: beside
+// pdf.js in the page that has drawn pages before, it shows what a page's first drawing costs.
+async function freshBareFirstPage() {
+  const annotationPage = await exec("return location.href");
+  await openFreshPage();
+  const elapsed = await bareFirstPage();
+  await restoreAnnotationPage(annotationPage);
+  return elapsed;
 }
 
 // Brings the annotation page back, so that the window closes as it does for a user.
@@ -172,6 +188,7 @@ try {
   const ours = [];
   const bare = [];
   const floor = [];
+  const freshBare = [];
   let mostRendered = 0;
   for (let run = 0; run < RUNS; run += 1) {
     const phases = await openWindow();
@@ -181,11 +198,13 @@ try {
     const floorPhases = await floorFirstPage();
     floor.push(floorPhases);
     console.error(`run ${run + 1}: floor ${describeFloor(floorPhases)}`);
+    freshBare.push(await freshBareFirstPage());
+    console.error(`run ${run + 1}: pdf.js in a fresh page ${freshBare.at(-1)} ms`);
     bare.push(await bareFirstPage());
     console.error(`run ${run + 1}: pdf.js ${bare.at(-1)} ms`);
     await closeWindow();
   }
-  const failure = bare.find((value) => typeof value !== "number");
+  const failure = [...bare, ...freshBare].find((value) => typeof value !== "number");
   if (failure) throw new Error(`pdf.js alone failed to open the document: ${failure}`);
   console.log(`document: ${(pdf.length / 1048576).toFixed(1)} MB, ${PAGES} pages`);
   const firstPages = ours.map((phases) => phases.firstPage);
@@ -193,6 +212,7 @@ try {
   console.log(`first page, annotation window (from the window's start): ${firstPages.map((v) => v.toFixed(0)).join(", ")} ms`);
   console.log(`first page, annotation window (from the click): ${ours.map((phases) => phases.fromClick.toFixed(0)).join(", ")} ms`);
   console.log(`first page, pdf.js on the local file: ${bare.map((v) => v.toFixed(0)).join(", ")} ms`);
+  console.log(`first page, pdf.js on the local file in a fresh page: ${freshBare.map((v) => v.toFixed(0)).join(", ")} ms`);
   console.log(`medians: ${describePhases(Object.fromEntries(Object.keys(ours[0]).map((name) => [name, medianOf(name)])))}`);
   console.log(`floor (fresh page, whole document in one request, pdf.js on it): ${floor.map((phases) => phases.total.toFixed(0)).join(", ")} ms`);
   const floorMedian = (name) => median(floor.map((phases) => phases[name]));
@@ -200,6 +220,7 @@ try {
   console.log(`most pages rendered at once while scrolling: ${mostRendered}`);
   console.log(`ratio from the click ${(median(ours.map((phases) => phases.fromClick)) / median(bare)).toFixed(2)}`);
   console.log(`floor ratio ${(floorMedian("total") / median(bare)).toFixed(2)}`);
+  console.log(`ratio against pdf.js in a fresh page ${(median(firstPages) / median(freshBare)).toFixed(2)}`);
   console.log(`ratio ${(median(firstPages) / median(bare)).toFixed(2)}`);
 } finally {
   await app.stop();

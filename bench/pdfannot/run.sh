@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Opening a 20 MB, 500-page shared PDF in an annotation window of the real program, from the
 # window's start to its first rendered page, over pdf.js opening and rendering the same bytes read
-# from a local file in the same window; then a fast scroll through the whole document, counting
-# the pages that hold a rendering. Each run prints where the window's time went (window creation,
+# from a local file in the same window, both in the page that has drawn pages before and in a fresh
+# page of the window; then a fast scroll through the whole document, counting the pages that hold
+# a rendering. Each run prints where the window's time went (window creation,
 # page load, first page drawn); the window is also timed
 # from the click that opens it. Last line: "ratio <ours from the window's start / pdf.js>".
 #

@@ -10,13 +10,17 @@ const fake = vi.hoisted(() => {
     frames: () => 0,
     draws: [] as { page: number; scale: number; frames: number }[],
     holdFirst: null as Promise<void> | null,
+    // Each page drawing's switch for waiting for animation frames between its slices, as pdf.js keeps it.
+    frameSwitches: [] as { page: number; scale: number; internal: { _useRequestAnimationFrame: boolean } }[],
   };
   const page = (number: number) => ({
     getViewport: ({ scale }: { scale: number }) => ({ width: PAGE.width * scale, height: PAGE.height * scale, scale }),
     render: ({ viewport }: { viewport: { scale: number } }) => {
       state.draws.push({ page: number, scale: viewport.scale, frames: state.frames() });
       const held = number === 1 && state.holdFirst;
-      return { promise: held || Promise.resolve(), cancel: () => {} };
+      const internal = { _useRequestAnimationFrame: true };
+      state.frameSwitches.push({ page: number, scale: viewport.scale, internal });
+      return { promise: held || Promise.resolve(), cancel: () => {}, _internalRenderTask: internal };
     },
     streamTextContent: () => ({}),
     cleanup: () => {},
@@ -71,6 +75,7 @@ describe("the viewer opening a long document", () => {
     fake.state.pageCount = 60;
     fake.state.draws = [];
     fake.state.holdFirst = null;
+    fake.state.frameSwitches = [];
   });
 
   it("draws the first page in the only frame, then frames every page, its neighbours and the thumbnails", async () => {
@@ -83,6 +88,19 @@ describe("the viewer opening a long document", () => {
     expect(pages.children).toHaveLength(60);
     expect((pages.children[59] as HTMLElement).style.height).toBe(`${fake.PAGE.height * DEFAULT_ZOOM}px`);
     expect(viewer.renderedCount()).toBe(RENDER_RADIUS + 1);
+  });
+
+  it("draws the first page on screen without waiting for animation frames, and the pages after it as pdf.js does", async () => {
+    const { viewer, thumbnails } = makeViewer();
+    await viewer.open(new Uint8Array(8));
+    await vi.waitFor(() => expect(thumbnails.querySelectorAll("canvas")).toHaveLength(60), WAIT);
+    await viewer.open(new Uint8Array(8));  // a document opened anew shows its first page the same way
+    await vi.waitFor(() => expect(thumbnails.querySelectorAll("canvas")).toHaveLength(60), WAIT);
+    const waits = fake.state.frameSwitches
+      .filter((draw) => draw.scale === DEFAULT_ZOOM)
+      .map((draw) => [draw.page, draw.internal._useRequestAnimationFrame]);
+    expect(waits).toEqual([[1, false], [2, true], [3, true], [1, false], [2, true], [3, true]]);
+    expect(fake.state.frameSwitches.filter((draw) => draw.scale !== DEFAULT_ZOOM).every((draw) => draw.internal._useRequestAnimationFrame)).toBe(true);
   });
 
   it("goes to a page whose frame is not made yet by making every frame first", async () => {

@@ -27,6 +27,18 @@ const EARLY_WORKER_GLOBAL = "__BRENLO_PDF_WORKER__";
 // The worker, character maps and standard fonts lie beside the page.
 GlobalWorkerOptions.workerSrc = new URL("./pdf.worker.min.mjs", document.baseURI).href;
 
+/**
+ * pdf.js draws a page in slices and starts each after the next animation frame, so that a page full
+ * of pages stays responsive while one draws. A window that has just opened lays itself out and
+ * paints its first frames 50 to 130 ms apart, and its first page would wait for two or three of
+ * them with nothing on screen to respond to: that drawing goes on from slice to slice at once.
+ * pdf.js turns the frames off this way for its own printing; it has no option for it.
+ */
+function drawWithoutWaitingForFrames(task: RenderTask): void {
+  const internal = (task as unknown as { _internalRenderTask?: { _useRequestAnimationFrame?: unknown } })._internalRenderTask;
+  if (internal && typeof internal._useRequestAnimationFrame === "boolean") internal._useRequestAnimationFrame = false;
+}
+
 export interface PageSize {
   width: number;
   height: number;
@@ -61,6 +73,8 @@ export class PdfViewer {
   private frameRequested = false;
   private generation = 0;
   private worker: PDFWorker | null = null;
+  /** Whether the open document has a page on screen yet. */
+  private pageShown = false;
 
   constructor(
     private readonly viewport: HTMLElement,
@@ -153,6 +167,7 @@ export class PdfViewer {
     const doc = this.doc;
     this.doc = null;
     this.pages.clear();
+    this.pageShown = false;
     this.pagesHost.replaceChildren();
     this.thumbnailsHost.replaceChildren();
     this.slots = [];
@@ -299,6 +314,7 @@ export class PdfViewer {
         viewport,
         transform: ratio === 1 ? undefined : [ratio, 0, 0, ratio, 0, 0],
       });
+      if (!this.pageShown) drawWithoutWaitingForFrames(slot.renderTask);
       await slot.renderTask.promise;
       slot.renderTask = null;
       if (generation !== this.generation || zoom !== this.zoom || !this.inRange(pageNumber) || !slot.wrapper.isConnected) {
@@ -311,6 +327,7 @@ export class PdfViewer {
       slot.wrapper.prepend(canvas, textLayer);
       slot.canvas = canvas;
       slot.textLayer = textLayer;
+      this.pageShown = true;
       this.events.onPageRendered?.(pageNumber);
       await slot.text.render();
     } catch (error) {
