@@ -14,6 +14,7 @@ import {
 } from "@codemirror/view";
 import { tags } from "@lezer/highlight";
 import { lineNumberLayer } from "./lineNumberLayer";
+import { parseAhead } from "./parseAhead";
 
 const highlightStyle = HighlightStyle.define([
   { tag: tags.heading1, color: "var(--cm-heading)", fontSize: "1.5em", fontWeight: "bold" },
@@ -69,6 +70,7 @@ export function sourceEditorFeatures(fontSize: number): Record<string, Extension
     // on Enter and pasting a URL over a selection makes a link. Fenced code stays plain: no
     // languages are given for it.
     markdown: markdown({ base: markdownLanguage, completeHTMLTags: false }),
+    parseAhead,
     keys: keymap.of([...defaultKeymap, ...historyKeymap]),
     highlighting: syntaxHighlighting(highlightStyle),
     theme: fontSizeCompartment.of(fontSizeExtension(fontSize)),

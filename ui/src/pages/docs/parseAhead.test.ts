@@ -1,0 +1,49 @@
+import { markdown } from "@codemirror/lang-markdown";
+import { syntaxTreeAvailable } from "@codemirror/language";
+import { EditorState } from "@codemirror/state";
+import { EditorView } from "@codemirror/view";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { PARSE_AHEAD_CHARS, parseAhead } from "./parseAhead";
+
+// About 400,000 characters: far longer than the view and the stretch parsed past it.
+const NOTE = Array.from({ length: 8000 }, (_, index) => `## Part ${index}\n\nSome *text* with a [link](x.md) and \`code\`.\n`).join("\n");
+
+let view: EditorView | undefined;
+beforeEach(() => {
+  // Only the timers: the slices measure real time. CodeMirror's own background parse waits 500 ms,
+  // which these tests never let pass, so what is parsed is the plugin's doing.
+  vi.useFakeTimers({ toFake: ["setTimeout", "clearTimeout"] });
+});
+afterEach(() => {
+  view?.destroy();
+  view = undefined;
+  vi.useRealTimers();
+});
+
+function openNote(withLanguage = true) {
+  view = new EditorView({ parent: document.body, state: EditorState.create({ doc: NOTE, extensions: [withLanguage ? markdown() : [], parseAhead] }) });
+  return view;
+}
+
+const parsedAhead = (editor: EditorView) => syntaxTreeAvailable(editor.state, editor.viewport.to + PARSE_AHEAD_CHARS);
+
+/** Lets the plugin's slices run, up to `ms` of timer time (well short of CodeMirror's 500 ms). */
+function runSlices(ms = 200) {
+  for (let step = 0; step < ms; step++) vi.advanceTimersByTime(1);
+}
+
+describe("parsing a long note ahead of the view", () => {
+  it("parses in the background as far past the view as the editor highlights, and no further", () => {
+    const editor = openNote();
+    expect(parsedAhead(editor)).toBe(false);
+    runSlices();
+    expect(parsedAhead(editor)).toBe(true);
+    expect(syntaxTreeAvailable(editor.state)).toBe(false);
+    expect(vi.getTimerCount()).toBeLessThanOrEqual(1);  // CodeMirror's own wait at most: the slices have stopped
+  });
+
+  it("does nothing in an editor without a language", () => {
+    openNote(false);
+    expect(vi.getTimerCount()).toBe(0);
+  });
+});
