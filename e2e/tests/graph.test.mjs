@@ -7,7 +7,7 @@ import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { fileURLToPath } from "node:url";
 import { waitFor } from "../lib/app.mjs";
-import { click, typeText, waitForText } from "../lib/page.mjs";
+import { click, pageText, typeText, waitForText } from "../lib/page.mjs";
 
 const INJECTED_TITLE = `<img src=x onerror="window.__graphInjected = 1">`;
 
@@ -99,6 +99,19 @@ async function hover(app, rgb) {
        return tip ? { text: tip.textContent, elements: tip.querySelectorAll('*').length } : null;`), 2000, "the tooltip").catch(() => null);
     return tip ? { ...tip, node } : null;
   }, 10000, "the tooltip");
+}
+
+// Clicks the node drawn in `rgb` until the page shows `selected`. The library takes the node under
+// the pointer from its last drawn frame, so each try hovers first, then presses; on a machine whose
+// every core is busy a press can still reach the library before a frame has seen the pointer over
+// the node, and is taken as a click on the background: the next try finds the node again.
+async function clickNode(app, rgb, selected) {
+  await waitFor(async () => {
+    await restingNode(app, rgb);
+    const { node } = await hover(app, rgb);
+    await pointer(app, node.x, node.y, true);
+    return waitFor(async () => (await pageText(app)).includes(selected), 5000, "the selection").catch(() => false);
+  }, 40000, `a click on the node to show "${selected}"`);
 }
 
 // Replaces the search text by typing; an empty keyword is typed as a space and a backspace, so
@@ -193,11 +206,7 @@ export default {
     }],
 
     ["clicking a note opens it in a viewer window", async (app) => {
-      // The library picks the node under the pointer between frames: hover first, then press.
-      await restingNode(app, [96, 165, 250]);
-      const { node } = await hover(app, [96, 165, 250]);
-      await pointer(app, node.x, node.y, true);
-      await waitForText(app, "笔记 · 连接 1");
+      await clickNode(app, [96, 165, 250], "笔记 · 连接 1");
       const viewers = async () => (await app.invoke("window|get_all_windows")).value.filter((label) => label.startsWith("mdview-"));
       const [label] = await waitFor(async () => ((await viewers()).length === 1 ? viewers() : null), 15000, "the viewer window");
       await app.inWindow(label);
