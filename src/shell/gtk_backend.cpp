@@ -162,6 +162,20 @@ void serve_scheme_request(WebKitURISchemeRequest* request, gpointer) {
 
 // ---- the page bridge -----------------------------------------------------------------------
 
+// Only the application's own pages may call: the bridge script is injected into them alone, and
+// the top-level page must still be on the application's origin. Calls are JSON texts.
+bool call_from_app_page(const WindowEntry& entry, JSCValue* value) {
+  const char* uri = webkit_web_view_get_uri(entry.view);
+  return uri != nullptr && is_app_origin_url(uri) && jsc_value_is_string(value);
+}
+
+std::string text_of(JSCValue* value) {
+  char* text = jsc_value_to_string(value);
+  std::string copy(text);
+  g_free(text);
+  return copy;
+}
+
 gboolean on_page_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply, gpointer data) {
   auto* entry = static_cast<WindowEntry*>(data);
   JSCContext* js = JSC_CONTEXT(g_object_ref(jsc_value_get_context(value)));
@@ -173,17 +187,56 @@ gboolean on_page_message(WebKitUserContentManager*, JSCValue* value, WebKitScrip
     webkit_script_message_reply_unref(reply);
     g_object_unref(js);
   };
-  // Only the application's own pages may call: the bridge script is injected into them alone,
-  // and the top-level page must still be on the application's origin.
-  const char* uri = webkit_web_view_get_uri(entry->view);
-  if (uri == nullptr || !is_app_origin_url(uri) || !jsc_value_is_string(value)) {
-    answer(error_envelope("IPC refused: the calling page is not one of the application's pages"));
+  if (!call_from_app_page(*entry, value)) {
+    answer(error_envelope(kRefusedCallText));
     return TRUE;
   }
-  char* text = jsc_value_to_string(value);
-  const std::string message(text);
-  g_free(text);
-  handle_page_message(entry->label, message, std::move(answer));
+  handle_page_message(entry->label, text_of(value), std::move(answer));
+  return TRUE;
+}
+
+// A data reply as the page receives it: {status, headers: {name: value}, body: <Base64>}. The
+// engine turns a reply's ArrayBuffer into an empty object on its way to the page, while a text
+// crosses as one message whatever its length; Base64 keeps that text in one byte a character,
+// where bytes above 127 would make it two.
+JSCValue* data_reply_value(JSCContext* js, const DataReply& reply, const char* body_base64) {
+  JSCValue* headers = jsc_value_new_object(js, nullptr, nullptr);
+  auto set = [js](JSCValue* object, const char* name, JSCValue* value) {
+    jsc_value_object_set_property(object, name, value);
+    g_object_unref(value);
+  };
+  set(headers, "Content-Type", jsc_value_new_string(js, reply.content_type.c_str()));
+  for (const auto& [name, value] : reply.headers) set(headers, name.c_str(), jsc_value_new_string(js, value.c_str()));
+  JSCValue* value = jsc_value_new_object(js, nullptr, nullptr);
+  set(value, "status", jsc_value_new_number(js, reply.status));
+  set(value, "headers", headers);
+  set(value, "body", jsc_value_new_string(js, body_base64));
+  return value;
+}
+
+// The body is encoded on the thread that answers, which is often not the main thread.
+gboolean on_page_data_request(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
+                              gpointer data) {
+  auto* entry = static_cast<WindowEntry*>(data);
+  JSCContext* js = JSC_CONTEXT(g_object_ref(jsc_value_get_context(value)));
+  webkit_script_message_reply_ref(reply);
+  DataAnswer answer = [js, reply](DataReply answered) {
+    gchar* body = g_base64_encode(reinterpret_cast<const guchar*>(answered.body.data()), answered.body.size());
+    std::string().swap(answered.body);  // only the encoded body travels on
+    post_to_main_thread([js, reply, body, answered = std::move(answered)] {
+      JSCValue* page_value = data_reply_value(js, answered, body);
+      webkit_script_message_reply_return_value(reply, page_value);
+      g_object_unref(page_value);
+      g_free(body);
+      webkit_script_message_reply_unref(reply);
+      g_object_unref(js);
+    });
+  };
+  if (!call_from_app_page(*entry, value)) {
+    answer({403, "text/plain; charset=utf-8", std::string(kRefusedCallText), {}});
+    return TRUE;
+  }
+  handle_page_data_request(entry->label, text_of(value), std::move(answer));
   return TRUE;
 }
 
@@ -263,6 +316,8 @@ WebKitUserContentManager* make_content_manager(WindowEntry& entry) {
   }
   g_signal_connect(content, "script-message-with-reply-received::brenlo", G_CALLBACK(on_page_message), &entry);
   webkit_user_content_manager_register_script_message_handler_with_reply(content, "brenlo", nullptr);
+  g_signal_connect(content, "script-message-with-reply-received::brenloData", G_CALLBACK(on_page_data_request), &entry);
+  webkit_user_content_manager_register_script_message_handler_with_reply(content, "brenloData", nullptr);
   add_automation_printing(content, entry, allow_list);
   return content;
 }
