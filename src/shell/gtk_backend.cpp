@@ -196,9 +196,10 @@ gboolean on_page_message(WebKitUserContentManager*, JSCValue* value, WebKitScrip
 }
 
 // A data reply as the page receives it: {status, headers: {name: value}, body: <Base64>}. The
-// engine turns a reply's ArrayBuffer into an empty object on its way to the page, while a text
-// crosses as one message whatever its length; Base64 keeps that text in one byte a character,
-// where bytes above 127 would make it two.
+// engine turns an ArrayBuffer or typed array in a reply into an empty object on its way to the
+// page, while a text crosses whole in the one message. The engine keeps a text of ASCII characters
+// in a byte each, so Base64 costs four bytes for three; a text of the raw bytes would take two
+// bytes for each, and the page would have to take it apart character by character.
 JSCValue* data_reply_value(JSCContext* js, const DataReply& reply, const char* body_base64) {
   JSCValue* headers = jsc_value_new_object(js, nullptr, nullptr);
   auto set = [js](JSCValue* object, const char* name, JSCValue* value) {
