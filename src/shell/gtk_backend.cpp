@@ -195,14 +195,26 @@ gboolean on_page_message(WebKitUserContentManager*, JSCValue* value, WebKitScrip
   return TRUE;
 }
 
-// A data reply as the page receives it: {status, headers: {name: value}, body: <Base64>}. The
-// engine turns an ArrayBuffer or typed array in a reply into an empty object on its way to the
-// page, while a text crosses whole in the one message. The engine keeps a text of ASCII characters
-// in a byte each, so Base64 costs four bytes for three; a text of the raw bytes would take two
-// bytes for each, and the page would have to take it apart character by character.
-JSCValue* data_reply_value(JSCContext* js, const DataReply& reply, const char* body_base64) {
+// The bytes of `body` as a Base64 text of the context. The engine turns an ArrayBuffer or typed
+// array in a reply into an empty object on its way to the page, while a text crosses whole in the
+// one message. The context's own encoder makes a text of one byte a character at once; a text
+// made from UTF-8 is converted character by character, a few times slower than the crossing.
+JSCValue* base64_text(JSCContext* js, std::string body) {
+  if (body.empty()) return jsc_value_new_string(js, "");
+  auto* owned = new std::string(std::move(body));
+  JSCValue* buffer = jsc_value_new_array_buffer(
+      js, owned->data(), owned->size(), [](gpointer bytes) { delete static_cast<std::string*>(bytes); }, owned);
+  JSCValue* bytes = jsc_value_new_typed_array_with_buffer(buffer, JSC_TYPED_ARRAY_UINT8, 0, -1);
+  JSCValue* text = jsc_value_object_invoke_method(bytes, "toBase64", G_TYPE_NONE);
+  g_object_unref(bytes);
+  g_object_unref(buffer);
+  return text;
+}
+
+// A data reply as the page receives it: {status, headers: {name: value}, body: <Base64>}.
+JSCValue* data_reply_value(JSCContext* js, DataReply reply) {
   JSCValue* headers = jsc_value_new_object(js, nullptr, nullptr);
-  auto set = [js](JSCValue* object, const char* name, JSCValue* value) {
+  auto set = [](JSCValue* object, const char* name, JSCValue* value) {
     jsc_value_object_set_property(object, name, value);
     g_object_unref(value);
   };
@@ -211,24 +223,20 @@ JSCValue* data_reply_value(JSCContext* js, const DataReply& reply, const char* b
   JSCValue* value = jsc_value_new_object(js, nullptr, nullptr);
   set(value, "status", jsc_value_new_number(js, reply.status));
   set(value, "headers", headers);
-  set(value, "body", jsc_value_new_string(js, body_base64));
+  set(value, "body", base64_text(js, std::move(reply.body)));
   return value;
 }
 
-// The body is encoded on the thread that answers, which is often not the main thread.
 gboolean on_page_data_request(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
                               gpointer data) {
   auto* entry = static_cast<WindowEntry*>(data);
   JSCContext* js = JSC_CONTEXT(g_object_ref(jsc_value_get_context(value)));
   webkit_script_message_reply_ref(reply);
   DataAnswer answer = [js, reply](DataReply answered) {
-    gchar* body = g_base64_encode(reinterpret_cast<const guchar*>(answered.body.data()), answered.body.size());
-    std::string().swap(answered.body);  // only the encoded body travels on
-    post_to_main_thread([js, reply, body, answered = std::move(answered)] {
-      JSCValue* page_value = data_reply_value(js, answered, body);
+    post_to_main_thread([js, reply, answered = std::move(answered)]() mutable {
+      JSCValue* page_value = data_reply_value(js, std::move(answered));
       webkit_script_message_reply_return_value(reply, page_value);
       g_object_unref(page_value);
-      g_free(body);
       webkit_script_message_reply_unref(reply);
       g_object_unref(js);
     });
