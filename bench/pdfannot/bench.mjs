@@ -88,17 +88,15 @@ const OPEN_AND_DRAW_FIRST_PAGE = `async (source) => {
 
 // The floor this engine and shell allow, in a fresh page of the same annotation window: the page
 // loads anew (reading no document of its own), then takes the whole document, complete in the
-// program by now, in one request (one message through the shell's fetchData where the shell has
-// it, else from the program's scheme) and hands it to pdf.js whole, with the worker the page
-// started as it loaded. Answers the page load, the request and pdf.js's part.
+// program by now, from the program's scheme in one request and hands it to pdf.js whole, with the
+// worker the page started as it loaded. Answers the page load, the request and pdf.js's part.
 async function floorFirstPage() {
   const annotationPage = await exec("return location.href");
   const navigation = await openFreshPage();
   const timings = await app.session.executeAsync(`const done = arguments[0];
     (async () => {
       const started = performance.now();
-      const shell = window.__BRENLO__;
-      const response = await (shell.fetchData ? shell.fetchData('/dataapi/document/7') : fetch('/dataapi/document/7'));
+      const response = await fetch('/dataapi/document/7');
       const data = new Uint8Array(await response.arrayBuffer());
       const fetched = performance.now();
       const bytes = data.byteLength;  // pdf.js takes the buffer over

@@ -162,20 +162,6 @@ void serve_scheme_request(WebKitURISchemeRequest* request, gpointer) {
 
 // ---- the page bridge -----------------------------------------------------------------------
 
-// Only the application's own pages may call: the bridge script is injected into them alone, and
-// the top-level page must still be on the application's origin. Calls are JSON texts.
-bool call_from_app_page(const WindowEntry& entry, JSCValue* value) {
-  const char* uri = webkit_web_view_get_uri(entry.view);
-  return uri != nullptr && is_app_origin_url(uri) && jsc_value_is_string(value);
-}
-
-std::string text_of(JSCValue* value) {
-  char* text = jsc_value_to_string(value);
-  std::string copy(text);
-  g_free(text);
-  return copy;
-}
-
 gboolean on_page_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply, gpointer data) {
   auto* entry = static_cast<WindowEntry*>(data);
   JSCContext* js = JSC_CONTEXT(g_object_ref(jsc_value_get_context(value)));
@@ -187,65 +173,17 @@ gboolean on_page_message(WebKitUserContentManager*, JSCValue* value, WebKitScrip
     webkit_script_message_reply_unref(reply);
     g_object_unref(js);
   };
-  if (!call_from_app_page(*entry, value)) {
-    answer(error_envelope(kRefusedCallText));
+  // Only the application's own pages may call: the bridge script is injected into them alone,
+  // and the top-level page must still be on the application's origin.
+  const char* uri = webkit_web_view_get_uri(entry->view);
+  if (uri == nullptr || !is_app_origin_url(uri) || !jsc_value_is_string(value)) {
+    answer(error_envelope("IPC refused: the calling page is not one of the application's pages"));
     return TRUE;
   }
-  handle_page_message(entry->label, text_of(value), std::move(answer));
-  return TRUE;
-}
-
-// The bytes of `body` as a Base64 text of the context. The engine turns an ArrayBuffer or typed
-// array in a reply into an empty object on its way to the page, while a text crosses whole in the
-// one message. The context's own encoder makes a text of one byte a character at once; a text
-// made from UTF-8 is converted character by character, a few times slower than the crossing.
-JSCValue* base64_text(JSCContext* js, std::string body) {
-  if (body.empty()) return jsc_value_new_string(js, "");
-  auto* owned = new std::string(std::move(body));
-  JSCValue* buffer = jsc_value_new_array_buffer(
-      js, owned->data(), owned->size(), [](gpointer bytes) { delete static_cast<std::string*>(bytes); }, owned);
-  JSCValue* bytes = jsc_value_new_typed_array_with_buffer(buffer, JSC_TYPED_ARRAY_UINT8, 0, -1);
-  JSCValue* text = jsc_value_object_invoke_method(bytes, "toBase64", G_TYPE_NONE);
-  g_object_unref(bytes);
-  g_object_unref(buffer);
-  return text;
-}
-
-// A data reply as the page receives it: {status, headers: {name: value}, body: <Base64>}.
-JSCValue* data_reply_value(JSCContext* js, DataReply reply) {
-  JSCValue* headers = jsc_value_new_object(js, nullptr, nullptr);
-  auto set = [](JSCValue* object, const char* name, JSCValue* value) {
-    jsc_value_object_set_property(object, name, value);
-    g_object_unref(value);
-  };
-  set(headers, "Content-Type", jsc_value_new_string(js, reply.content_type.c_str()));
-  for (const auto& [name, value] : reply.headers) set(headers, name.c_str(), jsc_value_new_string(js, value.c_str()));
-  JSCValue* value = jsc_value_new_object(js, nullptr, nullptr);
-  set(value, "status", jsc_value_new_number(js, reply.status));
-  set(value, "headers", headers);
-  set(value, "body", base64_text(js, std::move(reply.body)));
-  return value;
-}
-
-gboolean on_page_data_request(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
-                              gpointer data) {
-  auto* entry = static_cast<WindowEntry*>(data);
-  JSCContext* js = JSC_CONTEXT(g_object_ref(jsc_value_get_context(value)));
-  webkit_script_message_reply_ref(reply);
-  DataAnswer answer = [js, reply](DataReply answered) {
-    post_to_main_thread([js, reply, answered = std::move(answered)]() mutable {
-      JSCValue* page_value = data_reply_value(js, std::move(answered));
-      webkit_script_message_reply_return_value(reply, page_value);
-      g_object_unref(page_value);
-      webkit_script_message_reply_unref(reply);
-      g_object_unref(js);
-    });
-  };
-  if (!call_from_app_page(*entry, value)) {
-    answer({403, "text/plain; charset=utf-8", std::string(kRefusedCallText), {}});
-    return TRUE;
-  }
-  handle_page_data_request(entry->label, text_of(value), std::move(answer));
+  char* text = jsc_value_to_string(value);
+  const std::string message(text);
+  g_free(text);
+  handle_page_message(entry->label, message, std::move(answer));
   return TRUE;
 }
 
@@ -325,8 +263,6 @@ WebKitUserContentManager* make_content_manager(WindowEntry& entry) {
   }
   g_signal_connect(content, "script-message-with-reply-received::brenlo", G_CALLBACK(on_page_message), &entry);
   webkit_user_content_manager_register_script_message_handler_with_reply(content, "brenlo", nullptr);
-  g_signal_connect(content, "script-message-with-reply-received::brenloData", G_CALLBACK(on_page_data_request), &entry);
-  webkit_user_content_manager_register_script_message_handler_with_reply(content, "brenloData", nullptr);
   add_automation_printing(content, entry, allow_list);
   return content;
 }

@@ -2,11 +2,8 @@
 
 #include <atomic>
 #include <memory>
-#include <optional>
-#include <string>
 
 #include "lib/dispatch.h"
-#include "shell/app_origin.h"
 #include "shell/backend.h"
 #include "shell/builtin_commands.h"
 #include "shell/page_delivery.h"
@@ -36,28 +33,6 @@ ChannelOpener page_channel_opener(std::string label) {
 
 namespace {
 
-// Whether the message carries this process's key: only the application's own pages know it.
-bool has_process_key(const PageMessage& message) { return message.key == shell_state().context->ipc_key; }
-
-DataReply text_reply(int status, std::string text) { return {status, "text/plain; charset=utf-8", std::move(text), {}}; }
-
-struct DataRequestOfPage {
-  std::string path;   // decoded, without the query
-  std::string range;  // the "Range" header, empty for none
-};
-
-// What a data request asks for; nullopt when the message is not one.
-std::optional<DataRequestOfPage> read_data_request(const PageMessage& message) {
-  const Json& args = message.args;
-  const auto address = args.find("path");
-  const auto range = args.find("range");
-  if (message.command != kDataReadCommand || address == args.end() || !address->is_string()) return std::nullopt;
-  if (range != args.end() && !range->is_string()) return std::nullopt;
-  auto path = app_request_path(app_url(address->get_ref<const std::string&>()));
-  if (!path) return std::nullopt;
-  return DataRequestOfPage{std::move(*path), range != args.end() ? range->get<std::string>() : std::string()};
-}
-
 void run_builtin(std::string_view label, const PageMessage& message, PageReply reply) {
   if (!builtin_exists(message.command)) return reply(error_envelope(unknown_command_text(message.command)));
   if (!builtin_command_allowed(shell_state().context->capabilities, label, message.command)) {
@@ -85,20 +60,11 @@ void run_app_command(std::string_view label, PageMessage message, PageReply repl
 void handle_page_message(std::string_view label, std::string_view text, PageReply reply) {
   auto message = read_page_message(text);
   if (!message) return reply(error_envelope(message.error()));
-  if (!has_process_key(*message)) return reply(error_envelope(kRefusedCallText));
+  if (message->key != shell_state().context->ipc_key) {
+    return reply(error_envelope("IPC refused: the calling page is not one of the application's pages"));
+  }
   if (is_builtin_name(message->command)) return run_builtin(label, *message, std::move(reply));
   run_app_command(label, std::move(*message), std::move(reply));
-}
-
-void handle_page_data_request(std::string_view label, std::string_view text, DataAnswer answer) {
-  const auto message = read_page_message(text);
-  if (!message) return answer(text_reply(400, message.error()));
-  if (!has_process_key(*message)) return answer(text_reply(403, std::string(kRefusedCallText)));
-  const auto request = read_data_request(*message);
-  if (!request) return answer(text_reply(400, "invalid data request"));
-  if (!serve_data_route(request->path, label, request->range, answer)) {
-    answer(text_reply(404, "not found: " + request->path));
-  }
 }
 
 }  // namespace brenlo::shell

@@ -21,9 +21,6 @@ struct PageMessage {
   Json args;  // always an object
 };
 
-// The error text of a call refused because it does not come from one of the application's pages.
-inline constexpr std::string_view kRefusedCallText = "IPC refused: the calling page is not one of the application's pages";
-
 // Errors are texts for the page.
 std::expected<PageMessage, std::string> read_page_message(std::string_view text);
 

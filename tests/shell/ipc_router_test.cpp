@@ -9,10 +9,8 @@
 #include "commands/bindings.h"
 #include "lib/dispatch.h"
 #include "shell/embedded_table.h"
-#include "shell/data_routes.h"
 #include "shell/ipc_router.h"
 #include "shell/page_delivery.h"
-#include "shell/page_protocol.h"
 #include "shell/shell_state.h"
 
 namespace brenlo::shell {
@@ -84,52 +82,6 @@ TEST_F(Router, AMessageWithoutTheProcessKeyIsRefused) {
   EXPECT_EQ(reply["ok"], false);
   EXPECT_EQ(reply["value"], "IPC refused: the calling page is not one of the application's pages");
   EXPECT_EQ(call("main", "not json")["ok"], false);
-}
-
-// A page's request for route bytes gets the route's own reply, the route's refusal of other windows,
-// or the router's for a request the routes never see.
-TEST_F(Router, DataRequestsAreAnsweredByTheDataRoutes) {
-  std::vector<DataRequest> served;
-  add_data_route({"/router-data/", "reader-", [&served](DataRequest request, DataAnswer answer) {
-                    served.push_back(request);
-                    if (request.rest == "broken") return answer({502, "text/plain", "the service failed", {}});
-                    answer({206, "application/pdf", request.rest + "|" + request.range, {{"Content-Range", "bytes 0-1/9"}}});
-                  }});
-  const auto read = [](const std::string& path, const Json& range = "bytes=0-1") {
-    return message(std::string(kDataReadCommand), {{"path", path}, {"range", range}});
-  };
-  struct Case {
-    std::string what;
-    std::string label;
-    std::string text;
-    int status;
-    std::string body;  // how the reply's body starts
-  };
-  const std::vector<Case> cases = {
-      {"served, its path decoded", "reader-1", read("/router-data/a%20b?x=1"), 206, "a b|bytes=0-1"},
-      {"without a range", "reader-1", message(std::string(kDataReadCommand), {{"path", "/router-data/c"}}), 206, "c|"},
-      {"the route's failure", "reader-1", read("/router-data/broken"), 502, "the service failed"},
-      {"a window the route does not serve", "main", read("/router-data/a"), 403, "forbidden"},
-      {"no route owns the path", "reader-1", read("/index.html"), 404, "not found: /index.html"},
-      {"without the process key", "reader-1",
-       message(std::string(kDataReadCommand), {{"path", "/router-data/a"}}, "guessed-key"), 403,
-       std::string(kRefusedCallText)},
-      {"another command", "reader-1", message("ping", {{"path", "/router-data/a"}}), 400, "invalid data request"},
-      {"a range that is not text", "reader-1", read("/router-data/a", 5), 400, "invalid data request"},
-      {"no path", "reader-1", message(std::string(kDataReadCommand)), 400, "invalid data request"},
-      {"not a message", "reader-1", "not json", 400, "invalid IPC message"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    std::optional<DataReply> reply;
-    handle_page_data_request(c.label, c.text, [&reply](DataReply answered) { reply = std::move(answered); });
-    ASSERT_TRUE(reply);
-    EXPECT_EQ(reply->status, c.status);
-    EXPECT_TRUE(reply->body.starts_with(c.body)) << reply->body;
-  }
-  // The route ran for the first three requests alone, and saw the window that asked.
-  ASSERT_EQ(served.size(), 3u);
-  EXPECT_EQ(served[0].caller_label, "reader-1");
 }
 
 TEST_F(Router, BuiltInCommandsFollowTheCallersCapability) {

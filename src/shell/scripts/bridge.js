@@ -3,11 +3,6 @@
 // that they run inside the desktop program.
 //
 //   invoke(command, args)          -> Promise of the reply; rejects with the error text (a string)
-//   fetchData(path, range)         -> Promise of a Response: what the program answers this window for
-//                                     the address `path` of its origin with the "Range" header
-//                                     `range` (optional), when the program serves that address itself
-//                                     (else 404), taken in as one message: a fetch takes in its body
-//                                     a few KB at a time. Cannot be aborted.
 //   Channel                        -> new Channel(onmessage): pass it as a command argument; its
 //                                     messages arrive in posting order, each as parsed JSON
 //   listen(event, handler)         -> Promise of an unlisten function; handler(payload). Reaches
@@ -40,7 +35,6 @@
   const WINDOW_LABEL = "__BRENLO_WINDOW_LABEL__";
   const handlers = window.webkit && window.webkit.messageHandlers;
   const port = handlers && handlers.brenlo;
-  const dataPort = handlers && handlers.brenloData;
   if (!port || window.__BRENLO__) return;
 
   function invoke(command, args) {
@@ -50,13 +44,6 @@
       if (answer.ok) return answer.value;
       throw answer.value;
     });
-  }
-
-  function fetchData(path, range) {
-    const message = JSON.stringify({ key: IPC_KEY, cmd: "data|read", args: { path, range: range || "" } });
-    return dataPort
-      .postMessage(message)
-      .then(({ status, headers, body }) => new Response(Uint8Array.fromBase64(body), { status, headers }));
   }
 
   // Channels: the back end numbers each channel's messages; they are handed on in that order.
@@ -159,7 +146,6 @@
 
   const api = {
     invoke,
-    fetchData,
     Channel,
     listen: (event, handler) => listenFor(event, null, handler),
     once: (event, handler) => onceFor(event, null, handler),

@@ -16,12 +16,10 @@
   // PIECE_BYTES: the first piece's reply gives the document's length, the rest are then asked for,
   // PIECES_IN_FLIGHT at a time, and each is copied into place as it arrives, so the loading bar can
   // follow the pieces (one whole reply reports nothing until its end) and the page gets one buffer
-  // to hand pdf.js whole. Where the shell offers fetchData each reply crosses into the page as one
-  // message; a fetch takes its body in a few KB at a time, several times slower. Two replies in
-  // flight cross into the page faster than one; more hold back the page's own scripts and its PDF
-  // worker, which cross the same way at the same time. The back end answers a range as soon as its
-  // bytes have arrived from the service, and fails it when the download fails or ends short; every
-  // reply must hold exactly the bytes asked for.
+  // to hand pdf.js whole. Two replies in flight cross into the page faster than one; more hold back
+  // the page's own scripts and its PDF worker, which cross the same way at the same time. The back
+  // end answers a range as soon as its bytes have arrived from the service, and fails it when the
+  // download fails or ends short; every reply must hold exactly the bytes asked for.
   const PIECE_BYTES = 2 * 1048576;
   const PIECES_IN_FLIGHT = 2;
   const CONTENT_RANGE = /^bytes (\d+)-(\d+)\/(\d+)$/;
@@ -54,14 +52,8 @@
       fraction = value;
       if (listener) listener(value);
     };
-    const ask = (begin, end) => {
-      const range = `bytes=${begin}-${end - 1}`;
-      if (typeof shell.fetchData !== "function") {
-        return fetch(url, { headers: { Range: range }, cache: "no-store", signal: aborter.signal });
-      }
-      aborter.signal.throwIfAborted();  // a message cannot be called back: once the download has failed, none is sent
-      return shell.fetchData(url, range);
-    };
+    const ask = (begin, end) =>
+      fetch(url, { headers: { Range: `bytes=${begin}-${end - 1}` }, cache: "no-store", signal: aborter.signal });
 
     async function whole() {
       const head = await ask(0, PIECE_BYTES);

@@ -4,18 +4,13 @@ import type { DesktopBridge } from "./transport";
 
 // The bridge is a plain script the page loads before its module; it runs here as the page runs it,
 // with its window, address and fetch stood in for, against a document route that answers byte
-// ranges as the desktop program's does. The route is reached with fetch, or through the shell's
-// fetchData where the shell offers it.
+// ranges as the desktop program's does.
 const DOC_ID = "7";
-
-type Way = "fetch" | "fetchData";
-const WAYS: Way[] = ["fetch", "fetchData"];
 
 interface Asked {
   begin: number;
   end: number;
-  signal?: AbortSignal;  // a fetch's; a message cannot be called back
-  calledOff: boolean;  // a fetch asked with its signal aborted already: it fails at once
+  signal: AbortSignal;
 }
 
 /** How the route answers one request for [begin, end) of `bytes`; the default is the right part. */
@@ -39,36 +34,27 @@ function firstDifference(a: Uint8Array, b: Uint8Array): number {
   return a.byteLength === b.byteLength ? -1 : Math.min(a.byteLength, b.byteLength);
 }
 
-/**
- * Runs the bridge in a fresh page whose document route serves `bytes`, answering the nth request
- * with `answers[n]` when given, and is reached the `way` given: with fetchData the page's fetch fails.
- */
-function startPage(bytes: Uint8Array, answers: Record<number, Answer> = {}, way: Way = "fetch") {
+/** Runs the bridge in a fresh page whose document route serves `bytes`, answering the nth request with `answers[n]` when given. */
+function startPage(bytes: Uint8Array, answers: Record<number, Answer> = {}) {
   const asked: Asked[] = [];
   let inFlight = 0;
   let mostInFlight = 0;
-  const serve = async (path: string, range: string, signal?: AbortSignal) => {
-    expect(path).toBe(`/dataapi/document/${DOC_ID}`);
-    const [, first, last] = /^bytes=(\d+)-(\d+)$/.exec(range)!.map(Number);
-    const request = { begin: first, end: last + 1, signal, calledOff: signal?.aborted ?? false };
+  const fetchPart = async (url: string, init: RequestInit) => {
+    expect(url).toBe(`/dataapi/document/${DOC_ID}`);
+    const [, first, last] = /^bytes=(\d+)-(\d+)$/.exec(new Headers(init.headers).get("Range") ?? "")!.map(Number);
+    const request = { begin: first, end: last + 1, signal: init.signal! };
     const answer = answers[asked.length] ?? rightPart;
     asked.push(request);
     mostInFlight = Math.max(mostInFlight, (inFlight += 1));
     await new Promise((resolve) => setTimeout(resolve, 1));
     inFlight -= 1;
-    if (signal?.aborted) throw new DOMException("aborted", "AbortError");
+    if (request.signal.aborted) throw new DOMException("aborted", "AbortError");
     return answer(bytes, request.begin, request.end);
   };
-  const fetchPart = async (url: string, init: RequestInit) => serve(url, new Headers(init.headers).get("Range") ?? "", init.signal!);
-  const shell: Record<string, unknown> = {
-    invoke: async () => null,
-    listen: async () => () => {},
-    window: { label: `pdfannot-${DOC_ID}` },
+  const page: Record<string, unknown> = {
+    __BRENLO__: { invoke: async () => null, listen: async () => () => {}, window: { label: `pdfannot-${DOC_ID}` } },
   };
-  if (way === "fetchData") shell.fetchData = (path: string, range: string) => serve(path, range);
-  const fetchOfPage = way === "fetch" ? fetchPart : () => Promise.reject(new Error("fetch used where the shell offers fetchData"));
-  const page: Record<string, unknown> = { __BRENLO__: shell };
-  new Function("window", "location", "fetch", BRIDGE_SOURCE)(page, { search: `?transport=desktop&docId=${DOC_ID}` }, fetchOfPage);
+  new Function("window", "location", "fetch", BRIDGE_SOURCE)(page, { search: `?transport=desktop&docId=${DOC_ID}` }, fetchPart);
   return { bridge: page.__BRENLO_PDF_TRANSPORT__ as DesktopBridge, asked, mostInFlight: () => mostInFlight };
 }
 
@@ -78,12 +64,12 @@ function pieceBytes(): number {
   return asked[0].end;
 }
 
-describe.each(WAYS)("the bridge downloading the page's document in pieces with %s", (way) => {
+describe("the bridge downloading the page's document in pieces", () => {
   const piece = pieceBytes();
 
   it("asks for the first piece as the page starts, then every other piece once, a few at a time, joined in place", async () => {
     const bytes = documentOf(6 * piece + 1234);
-    const { bridge, asked, mostInFlight } = startPage(bytes, {}, way);
+    const { bridge, asked, mostInFlight } = startPage(bytes);
     expect(asked.map(({ begin, end }) => [begin, end])).toEqual([[0, piece]]);
 
     const fractions: number[] = [];
@@ -105,14 +91,14 @@ describe.each(WAYS)("the bridge downloading the page's document in pieces with %
     ["a route that answers the whole document to a range, taken whole", { 0: (bytes) => new Response(bytes.slice(), { status: 200 }) }],
   ])("%s", async (_, answers) => {
     const bytes = documentOf(Math.floor(piece / 3));
-    const { bridge, asked } = startPage(bytes, answers, way);
+    const { bridge, asked } = startPage(bytes, answers);
     const fractions: number[] = [];
     expect(firstDifference(await bridge.loadPdfBytes(DOC_ID, (fraction) => fractions.push(fraction)), bytes)).toBe(-1);
     expect(asked).toHaveLength(1);
     expect(fractions).toEqual([0, 1]);
   });
 
-  // The third request is answered wrongly; the document has six pieces.
+  // The third request is answered wrongly; the document has four pieces.
   it.each<[string, Answer, RegExp]>([
     ["the program's failure", () => new Response("内部错误：远程请求失败（500）：boom", { status: 502 }), /^内部错误：远程请求失败（500）：boom$/],
     ["a failure without a text", () => new Response("", { status: 502, statusText: "Bad Gateway" }), /^HTTP 502 Bad Gateway$/],
@@ -121,22 +107,14 @@ describe.each(WAYS)("the bridge downloading the page's document in pieces with %
     ["a part cut short", (bytes, begin, end) => part(bytes, begin, end, bytes.slice(begin, end - 1)), /文档分段不完整/],
     ["the whole document where a part was asked for", (bytes) => new Response(bytes.slice(), { status: 200 }), /收到整份文档/],
   ])("fails the document on %s, stops the other pieces, and downloads anew when asked again", async (_, wrong, message) => {
-    const bytes = documentOf(5 * piece + 77);
-    const { bridge, asked } = startPage(bytes, { 2: wrong }, way);
-    let failedAt = 0;
-    const failing = bridge.loadPdfBytes("").catch((error) => {
-      failedAt = asked.length;
-      throw error;
-    });
-    await expect(failing).rejects.toThrow(message);
+    const bytes = documentOf(3 * piece + 77);
+    const { bridge, asked } = startPage(bytes, { 2: wrong });
+    await expect(bridge.loadPdfBytes("")).rejects.toThrow(message);
+    expect(asked.slice(0, 4).every(({ signal }) => signal.aborted)).toBe(true);
+
     const before = asked.length;
     expect(firstDifference(await bridge.loadPdfBytes(""), bytes)).toBe(-1);
-
-    // The fetches in flight were called off; nothing of the failed download was asked for since,
-    // but fetches that failed at once: the requests that went out since are the new download's six.
-    expect(asked.slice(0, before).every(({ signal }) => signal === undefined || signal.aborted)).toBe(true);
-    const sentSince = asked.slice(failedAt).filter(({ calledOff }) => !calledOff);
-    expect(sentSince.map(({ begin }) => begin).sort((a, b) => a - b)).toEqual([0, 1, 2, 3, 4, 5].map((index) => index * piece));
-    expect(sentSince[0]).toMatchObject({ begin: 0, end: piece });
+    expect(asked[before]).toMatchObject({ begin: 0, end: piece });
+    expect(asked.slice(before)).toHaveLength(4);
   });
 });
