@@ -6,6 +6,12 @@
 // processes, and the unmapping interrupts every core the processes run on. Pieces a little
 // smaller than 4 KB travel in the message itself: a body of 20 MB then reaches the page about
 // four times as fast, although it takes twice as many messages.
+//
+// A reply to a page's script message is no faster way in: the engine turns an ArrayBuffer or typed
+// array in such a reply into an empty object, and a text (the bytes in Base64, or two to a
+// character) takes the main thread longer to hand over than these pieces take. A 20 MB document
+// in one text reached the page in 0.9 to 1 s; in texts of 2 MB it was complete in a newly opened
+// window later than through this stream.
 #pragma once
 
 #include <gio/gio.h>
