@@ -10,6 +10,8 @@
 // Each keystroke figure is followed by its parts (see KEY_SCRIPT), to show where the time goes.
 // The keys after a pause are timed too (see PAUSE_KEY_SCRIPT): what the page does once typing
 // stops (taking the text, the outline) must not hold up a key typed while it runs.
+// Both are timed once more with nothing typed, to show the engine's own share: the wait for its
+// next frame, and how late its first frame after an idle spell begins, which no page can shorten.
 // The last line is the worst of the figures with a goal over its goal: open in the source view
 // (1 s), a keystroke in the source editor (16 ms) and in the WYSIWYG editor (50 ms), a key after
 // a pause being a keystroke too, all on the 1 MB note; below 1 meets every goal. A second argument, "open",
@@ -72,18 +74,20 @@ const OPEN_SCRIPT = `
 // the engine's own editing (inserting the character, with the layout it needs; for an editor that
 // takes the typing itself, its whole transaction), the editor taking the change (its mutation
 // observer and everything the change sets off, in the microtasks right after), and the rest until
-// the next frame (work put off to it, and the wait for it).
+// the next frame (work put off to it, and the wait for it). With no selector nothing is typed: what
+// is left is the engine's own wait for its next frame.
 const KEY_SCRIPT = `
   const [selector, count, done] = arguments;
-  const editor = document.querySelector(selector);
-  editor.focus();
+  const editor = selector === null ? null : document.querySelector(selector);
+  editor?.focus();
+  const type = () => editor && document.execCommand("insertText", false, "x");
   const keys = [];
   const frame = () => new Promise((resolve) => requestAnimationFrame(() => resolve()));
   (async () => {
     await frame();
     for (let i = 0; i < count; i++) {
       const started = performance.now();
-      document.execCommand("insertText", false, "x");
+      type();
       const edited = performance.now();
       await Promise.resolve();
       const taken = performance.now();
@@ -99,13 +103,14 @@ const KEY_SCRIPT = `
 // In the page: after one key, a key after each pause, each timed from when it is due (the end of
 // its pause) until the next frame begins. A key due while the page's thread is busy with work
 // that the pause set off waits for it, as a key a user types then waits in the queue; a timer
-// fires late in the same way, so the wait counts in the figure.
+// fires late in the same way, so the wait counts in the figure. With no selector nothing is typed:
+// what is left is how late the engine's first frame after an idle spell begins.
 const PAUSE_KEY_SCRIPT = `
   const [selector, pauses, done] = arguments;
-  const editor = document.querySelector(selector);
-  editor.focus();
+  const editor = selector === null ? null : document.querySelector(selector);
+  editor?.focus();
   const frame = () => new Promise((resolve) => requestAnimationFrame(() => resolve()));
-  const type = () => document.execCommand("insertText", false, "x");
+  const type = () => editor && document.execCommand("insertText", false, "x");
   (async () => {
     await frame();
     type();
@@ -236,6 +241,8 @@ try {
   const breakdowns = {};
   // The slowest keys after a pause, by figure name.
   const pauseKeys = {};
+  // The same timings with nothing typed, on the short note: the engine's own part of each figure.
+  const engineAlone = [];
   const addKeyFigure = (name, large, small) => {
     figures[name] = { large: large.total, small: small.total };
     breakdowns[name] = { large, small };
@@ -253,12 +260,21 @@ try {
       addKeyFigure(`  bare ${kind}`, await bareKeystrokeTime(app, notes.large, kind), await bareKeystrokeTime(app, notes.small, kind));
     }
   }
+  if (TAKEN.includes("keystroke")) {
+    const wait = keyMedians(await app.session.executeAsync(KEY_SCRIPT, null, KEYSTROKES)).total;
+    engineAlone.push(`a key's wait for the next frame ${wait.toFixed(1)} ms (median)`);
+  }
   for (const view of TAKEN.includes("pause") ? ["source", "wysiwyg"] : []) {
     await setView(app, view);
     const name = `pause key ${view}`;
     const [large, small] = [await slowestPauseKey(app, notes.large, view), await slowestPauseKey(app, notes.small, view)];
     figures[name] = { large: large.total, small: small.total };
     pauseKeys[name] = { large, small };
+  }
+  if (TAKEN.includes("pause")) {
+    const frames = await app.session.executeAsync(PAUSE_KEY_SCRIPT, null, PAUSES_MS);
+    const slowest = frames.reduce((late, frame) => (frame.total > late.total ? frame : late));
+    engineAlone.push(`the first frame after the same pauses, slowest ${slowest.total.toFixed(1)} ms (${pauseKeyText(slowest)})`);
   }
   if (TAKEN.includes("set-up")) printSetUpKeys(await setUpKeys(app));
   for (const [name, { large, small }] of Object.entries(figures)) {
@@ -268,6 +284,7 @@ try {
     const slowest = pauseKeys[name];
     if (slowest) console.log(`    slowest key: 1 MB ${pauseKeyText(slowest.large)}   10 KB ${pauseKeyText(slowest.small)}`);
   }
+  for (const line of engineAlone) console.log(`the engine alone, nothing typed: ${line}`);
   const overGoals = Object.entries(GOALS).filter(([name]) => name in figures).map(([name, goal]) => figures[name].large / goal);
   if (overGoals.length > 0) {
     console.log(`goals: open source <= 1000 ms, a key in source <= 16 ms, in wysiwyg <= 50 ms, also after a pause (1 MB note); worst figure over its goal:`);
