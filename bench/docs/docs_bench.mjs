@@ -190,8 +190,11 @@ async function slowestPauseKey(app, note, view) {
   await app.session.executeAsync(OPEN_SCRIPT, route(note), note.title, view);
   const keys = await app.session.executeAsync(PAUSE_KEY_SCRIPT, view === "source" ? ".cm-content" : ".wysiwyg-surface", PAUSES_MS);
   await app.session.executeAsync(DISCARD_SCRIPT, route(notes.other), notes.other.title);
-  return keys.reduce((slowest, key) => (key.total > slowest.total ? key : slowest));
+  return slowestOf(keys);
 }
+
+/** The key of PAUSE_KEY_SCRIPT that took longest. */
+const slowestOf = (keys) => keys.reduce((slowest, key) => (key.total > slowest.total ? key : slowest));
 
 /** How the slowest key after a pause went: after which pause, and how long it waited to start. */
 const pauseKeyText = (key) => `after ${key.pause} ms, waited ${key.waited.toFixed(1)} ms`;
@@ -241,7 +244,8 @@ try {
   const breakdowns = {};
   // The slowest keys after a pause, by figure name.
   const pauseKeys = {};
-  // The same timings with nothing typed, on the short note: the engine's own part of each figure.
+  // The same timings with nothing typed, on the one-line note the page is left on: the engine's own
+  // part of each figure.
   const engineAlone = [];
   const addKeyFigure = (name, large, small) => {
     figures[name] = { large: large.total, small: small.total };
@@ -272,8 +276,7 @@ try {
     pauseKeys[name] = { large, small };
   }
   if (TAKEN.includes("pause")) {
-    const frames = await app.session.executeAsync(PAUSE_KEY_SCRIPT, null, PAUSES_MS);
-    const slowest = frames.reduce((late, frame) => (frame.total > late.total ? frame : late));
+    const slowest = slowestOf(await app.session.executeAsync(PAUSE_KEY_SCRIPT, null, PAUSES_MS));
     engineAlone.push(`the first frame after the same pauses, slowest ${slowest.total.toFixed(1)} ms (${pauseKeyText(slowest)})`);
   }
   if (TAKEN.includes("set-up")) printSetUpKeys(await setUpKeys(app));
