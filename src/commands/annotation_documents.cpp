@@ -16,6 +16,7 @@ using DocumentReader = std::function<void(Result<DocumentPrefix>)>;
 struct WaitingReader {
   NeededBytes needed;
   DocumentReader done;
+  DocumentProgress progress;
 };
 
 // One window's document while it downloads and after. `bytes` is set, at the document's full
@@ -62,19 +63,31 @@ void answer(const std::vector<DocumentReader>& readers, const Result<DocumentPre
   for (const DocumentReader& reader : readers) reader(outcome);
 }
 
-// Makes the first `received` bytes visible to readers (with the document's buffer, when it is new)
-// and answers those whose bytes are all there.
+// Under the lock: the progress listeners of the readers still waiting.
+std::vector<DocumentProgress> progress_listeners(const WindowDocument& document) {
+  std::vector<DocumentProgress> listeners;
+  for (const WaitingReader& reader : document.waiting) {
+    if (reader.progress) listeners.push_back(reader.progress);
+  }
+  return listeners;
+}
+
+// Makes the first `received` bytes visible to readers (with the document's buffer, when it is new),
+// answers those whose bytes are all there and tells the others how far the download has come.
 void publish(WindowDocument& document, std::uint64_t received, std::shared_ptr<std::string> new_bytes = nullptr) {
   std::vector<DocumentReader> ready;
+  std::vector<DocumentProgress> waiting;
   DocumentPrefix prefix;
   {
     std::lock_guard lock(kept().mutex);
     if (new_bytes) document.bytes = std::move(new_bytes);
     document.received = received;
     ready = take_answerable(document);
+    waiting = progress_listeners(document);
     prefix = {document.bytes, document.received};
   }
   answer(ready, prefix);
+  for (const DocumentProgress& progress : waiting) progress(prefix.received, prefix.bytes->size());
 }
 
 // Takes one block of the download (downloading thread). A block beyond the announced length
@@ -147,14 +160,14 @@ void fetch_window_document(std::string_view label, std::int64_t doc_id) {
 }
 
 void read_window_document(std::string_view label, std::int64_t doc_id, NeededBytes needed,
-                          std::function<void(Result<DocumentPrefix>)> done) {
+                          std::function<void(Result<DocumentPrefix>)> done, DocumentProgress progress) {
   std::shared_ptr<WindowDocument> document;
   DocumentPrefix ready;
   bool start = false;
   {
     std::lock_guard lock(kept().mutex);
     document = kept_document(label, doc_id, start);
-    WaitingReader reader{std::move(needed), std::move(done)};
+    WaitingReader reader{std::move(needed), std::move(done), std::move(progress)};
     if (can_answer(*document, reader)) {
       ready = {document->bytes, document->received};
       done = std::move(reader.done);

@@ -31,13 +31,18 @@ struct DocumentPrefix {
 // How many bytes from the start a reader needs, given the document's length.
 using NeededBytes = std::function<std::uint64_t(std::uint64_t length)>;
 
+// How much of the document has arrived: `received` of `length` bytes.
+using DocumentProgress = std::function<void(std::uint64_t received, std::uint64_t length)>;
+
 // Calls `done` with the window `label`'s copy of document `doc_id` of the configured project once
 // its length is known and it holds its first needed(length) bytes: at once (on the calling thread)
 // when it does, else on the blocking pool as the download goes on; or with the error
 // shared_document_bytes would answer when the download fails first. Never blocks. A window that
-// asks for another document than the one it keeps replaces it.
+// asks for another document than the one it keeps replaces it. `progress`, when given, is called
+// on the downloading thread after each block that arrives while the reader still waits (once the
+// document's length is known), never after `done`.
 void read_window_document(std::string_view label, std::int64_t doc_id, NeededBytes needed,
-                          std::function<void(Result<DocumentPrefix>)> done);
+                          std::function<void(Result<DocumentPrefix>)> done, DocumentProgress progress = {});
 
 // Starts downloading document `doc_id` of the configured project for the window `label`, unless
 // the window keeps that document already (downloaded or under way); the window's readers then

@@ -75,13 +75,14 @@ RangePlan plan_range(std::string_view range, std::uint64_t length) {
 void add_data_route(DataRoute route) { routes().push_back(std::move(route)); }
 
 bool serve_data_route(std::string_view path, std::string_view caller_label, std::string_view range,
-                      DataAnswer answer) {
+                      DataAnswer answer, DataProgress progress) {
   for (const DataRoute& route : routes()) {
     if (!path.starts_with(route.path_prefix)) continue;
     if (!caller_label.starts_with(route.label_prefix)) {
       answer({403, "text/plain; charset=utf-8", "forbidden", {}});
     } else {
-      route.serve({std::string(path.substr(route.path_prefix.size())), std::string(caller_label), std::string(range)},
+      route.serve({std::string(path.substr(route.path_prefix.size())), std::string(caller_label), std::string(range),
+                   std::move(progress)},
                   std::move(answer));
     }
     return true;

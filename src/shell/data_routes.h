@@ -1,7 +1,8 @@
 // Addresses of the application's origin that the back end answers instead of the embedded files:
 // bulk data a page fetches as bytes (a document for the annotation page) rather than receiving it
 // as JSON through the page bridge. Platform-neutral; the window backend calls serve_data_route for
-// every scheme request and finishes the request when the route answers, and the shell tells the
+// every scheme request and finishes the request when the route answers, the shell calls it too
+// when a page asks for a route's data in shared memory (page_data.h), and the shell tells the
 // routes when a window has gone, so that what a route keeps for a window lives no longer.
 #pragma once
 
@@ -24,10 +25,15 @@ struct DataReply {
 // Called exactly once, from any thread; the backend carries the reply to the main thread.
 using DataAnswer = std::function<void(DataReply)>;
 
+// How much of the reply's data the route holds so far, of `length` bytes in all; called from any
+// thread, one call at a time, with `received` rising, and never after the answer.
+using DataProgress = std::function<void(std::uint64_t received, std::uint64_t length)>;
+
 struct DataRequest {
   std::string rest;          // the path after the route's prefix (query and fragment removed)
   std::string caller_label;  // the window that asked
   std::string range;         // the request's "Range" header, empty when it has none
+  DataProgress progress;     // empty when the caller follows no progress; the route may ignore it
 };
 
 struct DataRoute {
@@ -47,9 +53,10 @@ void add_data_route(DataRoute route);
 
 // Answers the request for `path` made by the window `caller_label` (with the request's "Range"
 // header, or empty) when a route owns the path, and says whether one did. A caller outside the
-// route's windows gets 403 without the route being run.
+// route's windows gets 403 without the route being run. `progress`, when given, hears how the
+// data comes in before the answer (a route that has it at once answers without a word).
 bool serve_data_route(std::string_view path, std::string_view caller_label, std::string_view range,
-                      DataAnswer answer);
+                      DataAnswer answer, DataProgress progress = {});
 
 // Tells every route whose windows the label belongs to that the window has gone.
 void forget_data_of_window(std::string_view label);

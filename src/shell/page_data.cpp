@@ -1,0 +1,67 @@
+#include "shell/page_data.h"
+
+#include <memory>
+#include <utility>
+
+#include "platform/sealed_memory.h"
+#include "shell/backend.h"
+#include "shell/data_routes.h"
+#include "shell/page_delivery.h"
+
+namespace brenlo::shell {
+namespace {
+
+// A route calls its progress one call at a time, so the threshold needs no lock.
+DataProgress progress_messages(std::optional<Channel> channel) {
+  if (!channel) return {};
+  return [channel = std::move(*channel), next = std::make_shared<std::uint64_t>(0)](std::uint64_t received,
+                                                                                   std::uint64_t length) {
+    if (received < *next) return;
+    *next = received + std::max<std::uint64_t>(1, length / kProgressSteps);
+    channel.send(Json{{"received", received}, {"length", length}});
+  };
+}
+
+std::string failure_text(const DataReply& data) {
+  return data.body.empty() ? "HTTP " + std::to_string(data.status) : data.body;
+}
+
+// On the main thread: hands the memory file to the caller's page, then answers.
+void deliver(const std::string& caller, std::uint64_t request, UniqueFd memory, std::uint64_t length,
+             const BuiltinReply& reply) {
+  if (!deliver_memory_to_page(caller, request, std::move(memory), length)) {
+    return reply(std::unexpected("the page of window " + caller + " cannot take the data"));
+  }
+  reply(Json{{"length", length}});
+}
+
+// The route's answer, on any thread: the memory file is made and filled there, off the main thread.
+DataAnswer delivery_of(std::string caller, std::uint64_t request, BuiltinReply reply) {
+  return [caller = std::move(caller), request, reply = std::move(reply)](DataReply data) {
+    if (data.status != 200) {
+      return post_to_main_thread([reply, text = failure_text(data)] { reply(std::unexpected(text)); });
+    }
+    auto memory = sealed_memory_file("brenlo-page-data", data.body);
+    if (!memory) {
+      return post_to_main_thread([reply, text = "shared memory: " + memory.error().message()] {
+        reply(std::unexpected(text));
+      });
+    }
+    auto held = std::make_shared<UniqueFd>(std::move(*memory));  // a task is copyable, a descriptor is not
+    post_to_main_thread([caller, request, reply, held, length = std::uint64_t{data.body.size()}] {
+      deliver(caller, request, std::move(*held), length, reply);
+    });
+  };
+}
+
+}  // namespace
+
+void send_data_to_page(std::string caller, std::string path, std::uint64_t request, std::optional<Channel> progress,
+                       BuiltinReply reply) {
+  DataAnswer answer = delivery_of(caller, request, reply);
+  if (!serve_data_route(path, caller, "", std::move(answer), progress_messages(std::move(progress)))) {
+    reply(std::unexpected("no data at " + path));
+  }
+}
+
+}  // namespace brenlo::shell
