@@ -2,6 +2,7 @@
 #include <gio/gunixfdlist.h>
 #include <webkit2/webkit-web-extension.h>
 
+#include <cstring>
 #include <string>
 
 #include "page_extension/shared_bytes.h"
@@ -34,17 +35,46 @@ void on_window_object_cleared(WebKitScriptWorld* world, WebKitWebPage* page, Web
   g_object_set_data_full(G_OBJECT(page), kAppContextKey, context, g_object_unref);
 }
 
-// An ArrayBuffer over the message's memory file, or null when the file is not the one described.
+// A new ArrayBuffer of `length` bytes in the page, or nullptr when the page cannot have one.
+JSCValue* new_page_buffer(JSCContext* context, guint64 length) {
+  JSCValue* constructor = jsc_context_get_value(context, "ArrayBuffer");
+  JSCValue* buffer = jsc_value_constructor_call(constructor, G_TYPE_DOUBLE, static_cast<double>(length), G_TYPE_NONE);
+  g_object_unref(constructor);
+  jsc_context_clear_exception(context);
+  const bool made = buffer != nullptr && jsc_value_is_array_buffer(buffer);
+  gsize size = 0;
+  if (made) jsc_value_array_buffer_get_data(buffer, &size);
+  if (made && size == length) return buffer;
+  g_clear_object(&buffer);
+  return nullptr;
+}
+
+// A copy of `buffer` made by the page's own script: an array buffer whose memory was written
+// through the engine's C interface stays pinned, and the page could not transfer it to a worker.
+JSCValue* unpinned_copy(JSCContext* context, JSCValue* buffer) {
+  JSCValue* copy = jsc_value_object_invoke_method(buffer, "slice", G_TYPE_DOUBLE, 0.0, G_TYPE_NONE);
+  jsc_context_clear_exception(context);
+  if (copy != nullptr && jsc_value_is_array_buffer(copy)) return copy;
+  g_clear_object(&copy);
+  return nullptr;
+}
+
+// An ArrayBuffer holding the message's memory file, or null when the file is not the one described
+// or the page cannot hold it. The engine keeps every array buffer's memory in a region of its own
+// and ends the process rather than make one over memory outside it, such as the mapping: the
+// bytes are copied into a buffer of the page, and once more into one the page may transfer.
 JSCValue* shared_buffer(JSCContext* context, WebKitUserMessage* message, guint64 length) {
   GUnixFDList* descriptors = webkit_user_message_get_fd_list(message);
   if (descriptors == nullptr || g_unix_fd_list_get_length(descriptors) != 1) return jsc_value_new_null(context);
   const UniqueFd memory(g_unix_fd_list_get(descriptors, 0, nullptr));
-  auto mapping = map_sealed_memory(memory.get(), length);
-  if (!mapping) return jsc_value_new_null(context);
-  if (length == 0) return jsc_context_evaluate(context, "new ArrayBuffer(0)", -1);
-  auto* owner = new SealedMapping(std::move(*mapping));
-  return jsc_value_new_array_buffer(context, owner->bytes().data(), owner->bytes().size(),
-                                    [](gpointer data) { delete static_cast<SealedMapping*>(data); }, owner);
+  const auto mapping = map_sealed_memory(memory.get(), length);
+  JSCValue* filled = mapping ? new_page_buffer(context, length) : nullptr;
+  if (filled == nullptr) return jsc_value_new_null(context);
+  gsize size = 0;
+  if (length > 0) std::memcpy(jsc_value_array_buffer_get_data(filled, &size), mapping->bytes().data(), length);
+  JSCValue* copy = unpinned_copy(context, filled);
+  g_object_unref(filled);
+  return copy != nullptr ? copy : jsc_value_new_null(context);
 }
 
 // Calls the page's receiver, if it has set one, with the request number and the bytes.

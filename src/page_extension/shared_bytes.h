@@ -1,8 +1,7 @@
 // The page extension: a module the web engine loads into each of the program's web processes,
-// through which the program hands its own pages bytes in shared memory. A scheme reply or a
-// reply to a script message crosses into the page in small messages or as text; a memory file
-// crosses as one descriptor, and the page's ArrayBuffer is a mapping of it, so the bytes are never
-// copied on the way.
+// through which the program hands its own pages bytes in shared memory. A scheme reply crosses
+// into the page in thousands of small messages, and a reply to a script message only as text; a
+// memory file crosses as one descriptor, however large, and the page's process reads it directly.
 //
 // The program finds the module in the folder kPageExtensionFolder beside its executable and gives
 // that folder to the engine before it makes the first web view.
@@ -13,11 +12,16 @@
 //   that length, sealed against shrinking, growing and writing (platform/sealed_memory.h).
 // - In a page whose main frame is on the application's origin, and in no other page or frame,
 //   the module defines the global kSharedBytesGlobal before the page's scripts run: a sealed
-//   object whose one property, "receive", the page sets to a function. On the message it calls
-//   receive(request, buffer) in the main frame: `buffer` is an ArrayBuffer over a private mapping
-//   of the memory file (writes to it stay in the page; unmapped when the buffer is collected), or
-//   null when the file is not as described (another size, missing seals, no descriptor). A
-//   message that reaches a page on any other origin is dropped unread.
+//   object whose one property, "receive", the page sets to a function. On the message the module
+//   maps the memory file (privately, read-only) and calls receive(request, buffer) in the main
+//   frame: `buffer` is a new ArrayBuffer of the file's bytes that the page may transfer to a
+//   worker, or null when the file is not as described (another size, missing seals, no
+//   descriptor) or the page cannot hold that much. A message that reaches a page on any other
+//   origin is dropped unread.
+//   The bytes are copied twice within the web process, the engine's due: it keeps every array
+//   buffer's memory in a region of its own and ends the process rather than make an array buffer
+//   over memory outside it (a mapping), and a buffer written through its C interface stays pinned,
+//   so that the page could not transfer it.
 #pragma once
 
 namespace brenlo::page_extension {

@@ -39,11 +39,7 @@ SealedMapping& SealedMapping::operator=(SealedMapping&& other) noexcept {
 }
 
 SealedMapping::~SealedMapping() {
-  if (address_ != nullptr) ::munmap(address_, size_);
-}
-
-std::span<std::byte> SealedMapping::release() {
-  return {std::exchange(address_, nullptr), std::exchange(size_, 0)};
+  if (address_ != nullptr) ::munmap(const_cast<std::byte*>(address_), size_);
 }
 
 std::expected<SealedMapping, std::error_code> map_sealed_memory(int fd, std::uint64_t length) {
@@ -57,7 +53,7 @@ std::expected<SealedMapping, std::error_code> map_sealed_memory(int fd, std::uin
     return std::unexpected(std::make_error_code(std::errc::invalid_argument));
   }
   if (length == 0) return SealedMapping();
-  void* address = ::mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE, fd, 0);
+  void* address = ::mmap(nullptr, length, PROT_READ, MAP_PRIVATE, fd, 0);
   if (address == MAP_FAILED) return std::unexpected(last_error());
   return SealedMapping(static_cast<std::byte*>(address), static_cast<std::size_t>(length));
 }

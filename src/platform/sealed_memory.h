@@ -21,8 +21,8 @@ namespace brenlo {
 // system's for the step that failed.
 std::expected<UniqueFd, std::error_code> sealed_memory_file(std::string_view name, std::string_view bytes);
 
-// A private, writable copy-on-write mapping of a sealed memory file: writes through it stay in
-// this process. Unmapped when the owner goes; a mapping of 0 bytes holds no memory.
+// A private, read-only mapping of a sealed memory file. Unmapped when the owner goes; a mapping
+// of 0 bytes holds no memory.
 class SealedMapping {
  public:
   SealedMapping() = default;
@@ -32,16 +32,13 @@ class SealedMapping {
   SealedMapping& operator=(const SealedMapping&) = delete;
   ~SealedMapping();
 
-  std::span<std::byte> bytes() const { return {address_, size_}; }
-
-  // Gives the mapping up: the caller unmaps bytes() with munmap.
-  std::span<std::byte> release();
+  std::span<const std::byte> bytes() const { return {address_, size_}; }
 
  private:
   friend std::expected<SealedMapping, std::error_code> map_sealed_memory(int fd, std::uint64_t length);
-  SealedMapping(std::byte* address, std::size_t size) : address_(address), size_(size) {}
+  SealedMapping(const std::byte* address, std::size_t size) : address_(address), size_(size) {}
 
-  std::byte* address_ = nullptr;
+  const std::byte* address_ = nullptr;
   std::size_t size_ = 0;
 };
 

@@ -40,17 +40,12 @@ TEST(SealedMemory, TheFileHoldsTheBytesAndRefusesEveryChangeOfSizeOrContents) {
   EXPECT_EQ(::fcntl(fd, F_ADD_SEALS, 0), -1) << "no seal may be taken off or added";
 }
 
-TEST(SealedMemory, AMappingIsTheFilesBytesAndWritesToItStayPrivate) {
+TEST(SealedMemory, AMappingIsTheFilesBytes) {
   auto file = sealed_memory_file("test", kBytes);
   ASSERT_TRUE(file);
   auto mapping = map_sealed_memory(file->get(), kBytes.size());
   ASSERT_TRUE(mapping) << mapping.error().message();
   EXPECT_EQ(text_of(mapping->bytes()), kBytes);
-
-  mapping->bytes()[0] = std::byte{'#'};
-  auto again = map_sealed_memory(file->get(), kBytes.size());
-  ASSERT_TRUE(again);
-  EXPECT_EQ(text_of(again->bytes()), kBytes);
 
   auto empty = sealed_memory_file("test", "");
   ASSERT_TRUE(empty);
