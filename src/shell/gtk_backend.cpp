@@ -1,7 +1,8 @@
 // The shell's platform backend on GTK 3 and WebKitGTK 4.1: windows and their webviews, the
-// application scheme, the page bridge, navigation rules, dialogs, printing, the default-handler
-// launcher, the WebDriver automation hook and the engine's orderly end when the program quits. Everything here runs on the GTK main thread except
-// the task queue's post_to_main_thread.
+// application scheme, the page bridge, memory files sent to pages through the page extension,
+// navigation rules, dialogs, printing, the default-handler launcher, the WebDriver automation hook
+// and the engine's orderly end when the program quits. Everything here runs on the GTK main thread
+// except the task queue's post_to_main_thread.
 #include <gio/gunixfdlist.h>
 #include <glib-unix.h>
 #include <gtk/gtk.h>

@@ -283,26 +283,37 @@ TEST_F(SharedTransfer, AFailedOrCutDownloadOfAWindowsDocumentIsAnErrorAndNotKept
   forget_window_document("pdfannot-failing");
 }
 
+std::string two_part_document() {
+  std::string body;
+  for (int round = 0; round < 800; ++round) {
+    for (int value = 255; value >= 0; --value) body += static_cast<char>(value ^ round);
+  }
+  return body;
+}
+constexpr std::size_t kDocumentHead = 70000;
+
+// The window documents of project "halves" arrive in two parts: the head of `body` at once, the
+// rest once `rest` says true; false ends the connection after the head.
+void serve_in_two_parts(RemoteDouble& service, const std::string& body, std::shared_future<bool> rest) {
+  service.set_control("/api/v1/projects/halves/", [&body, rest](const httplib::Request&, httplib::Response& response) {
+    response.set_content_provider(body.size(), "application/pdf", [&body, rest](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+      if (offset < kDocumentHead) return sink.write(body.data() + offset, kDocumentHead - offset);
+      return rest.get() && sink.write(body.data() + offset, body.size() - offset);
+    });
+  });
+}
+
 // The document arrives in two parts: its head at once, the rest only once the test says so. A
 // range within the head is answered while the rest is held back; a reader of the whole document
 // gets every byte of it when the rest follows, and an error, never a shorter document, when the
 // connection ends instead.
 TEST_F(SharedTransfer, AWindowsDocumentAnswersRangesWhileItDownloads) {
-  std::string body;
-  for (int round = 0; round < 800; ++round) {
-    for (int value = 255; value >= 0; --value) body += static_cast<char>(value ^ round);
-  }
-  const std::size_t head = 70000;
+  const std::string body = two_part_document();
+  const std::size_t head = kDocumentHead;
   for (const bool rest_follows : {true, false}) {
     SCOPED_TRACE(rest_follows ? "the rest follows" : "the connection ends after the head");
     std::promise<bool> go_on;
-    std::shared_future<bool> rest = go_on.get_future().share();
-    service_.set_control("/api/v1/projects/halves/", [&body, head, rest](const httplib::Request&, httplib::Response& response) {
-      response.set_content_provider(body.size(), "application/pdf", [&body, head, rest](std::size_t offset, std::size_t, httplib::DataSink& sink) {
-        if (offset < head) return sink.write(body.data() + offset, head - offset);
-        return rest.get() && sink.write(body.data() + offset, body.size() - offset);
-      });
-    });
+    serve_in_two_parts(service_, body, go_on.get_future().share());
     configure(service_.base_url(), "halves");
     auto within_head = ask_window_document("pdfannot-halves", 7, first_bytes(head));
     auto whole = ask_window_document("pdfannot-halves", 7);
@@ -329,6 +340,58 @@ TEST_F(SharedTransfer, AWindowsDocumentAnswersRangesWhileItDownloads) {
     }
     forget_window_document("pdfannot-halves");
   }
+}
+
+// What a reader that follows the download heard, and when.
+struct FollowedDownload {
+  std::mutex mutex;
+  std::vector<std::uint64_t> received;
+  std::vector<std::uint64_t> lengths;
+  bool answered = false;
+  bool heard_after_answer = false;
+};
+
+// A reader of the whole document that follows the download hears how far it has come while it
+// waits (the head before the rest is sent), and nothing once it has been answered.
+TEST_F(SharedTransfer, AWindowsDocumentTellsAWaitingReaderHowFarItsDownloadHasCome) {
+  const std::string body = two_part_document();
+  std::promise<bool> go_on;
+  serve_in_two_parts(service_, body, go_on.get_future().share());
+  configure(service_.base_url(), "halves");
+  auto heard = std::make_shared<FollowedDownload>();
+  auto answer = std::make_shared<std::promise<Result<DocumentPrefix>>>();
+  read_window_document(
+      "pdfannot-followed", 7, kWholeDocument,
+      [heard, answer](Result<DocumentPrefix> document) {
+        std::lock_guard lock(heard->mutex);
+        heard->answered = true;
+        answer->set_value(std::move(document));
+      },
+      [heard](std::uint64_t received, std::uint64_t length) {
+        std::lock_guard lock(heard->mutex);
+        heard->heard_after_answer = heard->heard_after_answer || heard->answered;
+        heard->received.push_back(received);
+        heard->lengths.push_back(length);
+      });
+  const auto head_heard = [&heard] {
+    std::lock_guard lock(heard->mutex);
+    return !heard->received.empty() && heard->received.back() == kDocumentHead;
+  };
+  // The bound only stops a hung test.
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!head_heard() && std::chrono::steady_clock::now() < give_up) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  ASSERT_TRUE(head_heard());
+  go_on.set_value(true);
+  const auto document = answer->get_future().get();
+  ASSERT_TRUE(document) << render_app_error(document.error());
+  EXPECT_EQ(*document->bytes, body);
+
+  std::lock_guard lock(heard->mutex);
+  EXPECT_FALSE(heard->heard_after_answer);
+  EXPECT_TRUE(std::ranges::is_sorted(heard->received));
+  EXPECT_LT(heard->received.back(), body.size());  // the last block answers the reader instead
+  EXPECT_TRUE(std::ranges::all_of(heard->lengths, [&body](std::uint64_t length) { return length == body.size(); }));
+  forget_window_document("pdfannot-followed");
 }
 
 TEST_F(SharedTransfer, DocumentIdsAreSentInDecimalUnchanged) {
