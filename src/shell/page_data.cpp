@@ -3,6 +3,7 @@
 #include <memory>
 #include <utility>
 
+#include "lib/runtime.h"
 #include "platform/sealed_memory.h"
 #include "shell/backend.h"
 #include "shell/data_routes.h"
@@ -35,21 +36,27 @@ void deliver(const std::string& caller, std::uint64_t request, UniqueFd memory, 
   reply(Json{{"length", length}});
 }
 
-// The route's answer, on any thread: the memory file is made and filled there, off the main thread.
+// Makes the memory file of a 200 reply and hands it to the main thread for delivery.
+void package_and_deliver(const std::string& caller, std::uint64_t request, const DataReply& data, const BuiltinReply& reply) {
+  auto memory = sealed_memory_file("brenlo-page-data", data.body);
+  if (!memory) {
+    return post_to_main_thread([reply, text = "shared memory: " + memory.error().message()] { reply(std::unexpected(text)); });
+  }
+  auto held = std::make_shared<UniqueFd>(std::move(*memory));  // a task is copyable, a descriptor is not
+  post_to_main_thread([caller, request, reply, held, length = std::uint64_t{data.body.size()}] {
+    deliver(caller, request, std::move(*held), length, reply);
+  });
+}
+
+// The route's answer, on any thread (the main thread when the route has the data at once): the
+// memory file is made and filled on the blocking pool.
 DataAnswer delivery_of(std::string caller, std::uint64_t request, BuiltinReply reply) {
   return [caller = std::move(caller), request, reply = std::move(reply)](DataReply data) {
     if (data.status != 200) {
       return post_to_main_thread([reply, text = failure_text(data)] { reply(std::unexpected(text)); });
     }
-    auto memory = sealed_memory_file("brenlo-page-data", data.body);
-    if (!memory) {
-      return post_to_main_thread([reply, text = "shared memory: " + memory.error().message()] {
-        reply(std::unexpected(text));
-      });
-    }
-    auto held = std::make_shared<UniqueFd>(std::move(*memory));  // a task is copyable, a descriptor is not
-    post_to_main_thread([caller, request, reply, held, length = std::uint64_t{data.body.size()}] {
-      deliver(caller, request, std::move(*held), length, reply);
+    spawn_blocking([caller, request, reply, data = std::make_shared<const DataReply>(std::move(data))] {
+      package_and_deliver(caller, request, *data, reply);
     });
   };
 }

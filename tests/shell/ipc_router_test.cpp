@@ -102,11 +102,12 @@ class Router : public ::testing::Test {
     return dump_compact(Json{{"key", key}, {"cmd", command}, {"args", args}});
   }
 
-  // Sends one message as window `label` and runs the main loop until the reply comes.
+  // Sends one message as window `label` and runs the main loop until the reply comes (it waits for
+  // the reply's task, which may come from another thread).
   static Json call(const std::string& label, const std::string& text) {
     std::optional<std::string> envelope;
     handle_page_message(label, text, [&](const std::string& reply) { envelope = reply; });
-    for (int i = 0; i < 100000 && !envelope; ++i) g_main_context_iteration(nullptr, FALSE);
+    for (int i = 0; i < 100000 && !envelope; ++i) g_main_context_iteration(nullptr, TRUE);
     EXPECT_TRUE(envelope.has_value());
     return envelope ? Json::parse(*envelope) : Json();
   }
