@@ -100,7 +100,7 @@ void serve_shared_document(shell::DataRequest request, shell::DataAnswer answer)
   read_window_document(
       request.caller_label, *doc_id, needed,
       [range = std::move(request.range), answer = std::move(answer)](Result<DocumentPrefix> document) {
-        if (document) answer(shell::byte_range_reply(*document->bytes, range, "application/pdf"));
+        if (document) answer(shell::byte_range_reply(shell::ReplyBody(document->file), range, "application/pdf"));
         else answer({502, "text/plain; charset=utf-8", render_app_error(document.error()), {}});
       },
       std::move(request.progress));

@@ -1,6 +1,5 @@
 #include "commands/annotation_documents.h"
 
-#include <cstring>
 #include <map>
 #include <mutex>
 #include <utility>
@@ -19,7 +18,9 @@ struct WaitingReader {
   DocumentProgress progress;
 };
 
-// One window's document while it downloads and after. `bytes` is set, at the document's full
+constexpr std::string_view kDocumentFileName = "brenlo-window-document";
+
+// One window's document while it downloads and after. `file` is set, at the document's full
 // length, as soon as that length is known: at the first block when the service announced it, else
 // when the download is complete. Only the downloading thread writes into it, and only at
 // `received` and beyond, which readers never read.
@@ -27,7 +28,7 @@ struct WindowDocument {
   explicit WindowDocument(std::int64_t id) : doc_id(id) {}
 
   std::int64_t doc_id;
-  std::shared_ptr<std::string> bytes;
+  std::shared_ptr<MemoryFile> file;
   std::uint64_t received = 0;
   std::vector<WaitingReader> waiting;
   std::string unannounced;  // the body so far when no length was announced (downloading thread only)
@@ -45,7 +46,7 @@ KeptDocuments& kept() {
 
 // Under the lock: whether `reader` can be answered now.
 bool can_answer(const WindowDocument& document, const WaitingReader& reader) {
-  return document.bytes && document.received >= reader.needed(document.bytes->size());
+  return document.file && document.received >= reader.needed(document.file->size());
 }
 
 // Under the lock: takes the readers that can be answered now out of the waiting list.
@@ -72,22 +73,22 @@ std::vector<DocumentProgress> progress_listeners(const WindowDocument& document)
   return listeners;
 }
 
-// Makes the first `received` bytes visible to readers (with the document's buffer, when it is new),
+// Makes the first `received` bytes visible to readers (with the document's file, when it is new),
 // answers those whose bytes are all there and tells the others how far the download has come.
-void publish(WindowDocument& document, std::uint64_t received, std::shared_ptr<std::string> new_bytes = nullptr) {
+void publish(WindowDocument& document, std::uint64_t received, std::shared_ptr<MemoryFile> new_file = nullptr) {
   std::vector<DocumentReader> ready;
   std::vector<DocumentProgress> waiting;
   DocumentPrefix prefix;
   {
     std::lock_guard lock(kept().mutex);
-    if (new_bytes) document.bytes = std::move(new_bytes);
+    if (new_file) document.file = std::move(new_file);
     document.received = received;
     ready = take_answerable(document);
     waiting = progress_listeners(document);
-    prefix = {document.bytes, document.received};
+    prefix = {document.file, document.received};
   }
   answer(ready, prefix);
-  for (const DocumentProgress& progress : waiting) progress(prefix.received, prefix.bytes->size());
+  for (const DocumentProgress& progress : waiting) progress(prefix.received, prefix.file->size());
 }
 
 // Takes one block of the download (downloading thread). A block beyond the announced length
@@ -97,26 +98,37 @@ bool take_block(WindowDocument& document, std::string_view block, std::int64_t a
     document.unannounced.append(block);
     return true;
   }
-  // This thread alone sets `bytes` and `received`, so it reads them without the lock; the buffer
-  // (up to the cap) is made outside it, so that no reader waits while it is filled with zeros.
-  std::shared_ptr<std::string> fresh;
-  if (!document.bytes) fresh = std::make_shared<std::string>(static_cast<std::size_t>(announced), '\0');
-  std::string& bytes = fresh ? *fresh : *document.bytes;
-  if (block.size() > bytes.size() - document.received) return false;
-  std::memcpy(bytes.data() + document.received, block.data(), block.size());
-  publish(document, document.received + block.size(), std::move(fresh));
+  // This thread alone sets `file` and `received`, so it reads them without the lock. The last byte
+  // seals the file before any reader of the whole document is answered.
+  std::shared_ptr<MemoryFile> fresh;
+  if (!document.file) {
+    auto made = MemoryFile::create(kDocumentFileName, static_cast<std::uint64_t>(announced));
+    if (!made) return false;
+    fresh = std::make_shared<MemoryFile>(std::move(*made));
+  }
+  MemoryFile& file = fresh ? *fresh : *document.file;
+  const std::uint64_t received = document.received + block.size();
+  if (file.write(document.received, block) || (received == file.size() && file.seal())) return false;
+  publish(document, received, std::move(fresh));
   return true;
+}
+
+// The body gathered without an announced length, put whole in a sealed memory file of its own.
+Result<std::shared_ptr<MemoryFile>> gathered_document(std::string_view body) {
+  auto file = sealed_memory(kDocumentFileName, body);
+  if (!file) return fail(internal_error("内存文件失败：" + file.error().message()));
+  return std::make_shared<MemoryFile>(std::move(*file));
 }
 
 // The download has ended: a complete document answers every reader still waiting; anything else
 // fails them and is no longer kept for the window.
 void finish_download(const std::string& label, const std::shared_ptr<WindowDocument>& document, Result<void> outcome) {
-  if (outcome && !document->bytes) {  // no length announced (or an empty body): published whole now
-    auto whole = std::make_shared<std::string>(std::move(document->unannounced));
-    const std::uint64_t length = whole->size();
-    return publish(*document, length, std::move(whole));
+  if (outcome && !document->file) {  // no length announced (or an empty body): published whole now
+    auto whole = gathered_document(std::exchange(document->unannounced, {}));
+    if (whole) return publish(*document, (*whole)->size(), std::move(*whole));
+    outcome = fail(whole.error());
   }
-  if (outcome && document->received == document->bytes->size()) return;  // every byte already published
+  if (outcome && document->received == document->file->size()) return;  // every byte already published
   if (outcome) outcome = fail(internal_error("读取响应失败：文档短于声明的长度"));
   std::vector<WaitingReader> failed;
   {
@@ -169,13 +181,13 @@ void read_window_document(std::string_view label, std::int64_t doc_id, NeededByt
     document = kept_document(label, doc_id, start);
     WaitingReader reader{std::move(needed), std::move(done), std::move(progress)};
     if (can_answer(*document, reader)) {
-      ready = {document->bytes, document->received};
+      ready = {document->file, document->received};
       done = std::move(reader.done);
     } else {
       document->waiting.push_back(std::move(reader));
     }
   }
-  if (ready.bytes) done(std::move(ready));
+  if (ready.file) done(std::move(ready));
   if (start) start_download(std::string(label), document);
 }
 

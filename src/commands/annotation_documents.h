@@ -8,6 +8,11 @@
 // bytes of a document whose full length the service announced (or, when it announced none, of
 // the complete download), and a download that fails or ends short fails every reader still
 // waiting and every later one; a failed download is not kept, so the next request downloads anew.
+//
+// A document lives in an anonymous memory file (platform/sealed_memory.h) from the moment its
+// length is known: the download writes each block into it at its place, readers read through its
+// view, and it is sealed once its last byte is in, so that it can be handed to a page as it is.
+// When the service announced no length the body is gathered first and put in the file whole.
 // Memory: one document (at most kMaxSharedDocumentBytes) per window that asked and has not gone.
 #pragma once
 
@@ -18,13 +23,15 @@
 #include <string_view>
 
 #include "lib/app_error.h"
+#include "platform/sealed_memory.h"
 
 namespace brenlo {
 
-// A document as far as it has arrived: `bytes` has the document's full length, and its first
-// `received` bytes are the service's (the rest is not yet there). Never changed below `received`.
+// A document as far as it has arrived: `file` has the document's full length, and its first
+// `received` bytes are the service's (the rest is not yet there). Never changed below `received`;
+// sealed (final, shareable) once `received` is its length.
 struct DocumentPrefix {
-  std::shared_ptr<const std::string> bytes;
+  std::shared_ptr<const MemoryFile> file;
   std::uint64_t received = 0;
 };
 

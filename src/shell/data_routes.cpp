@@ -102,12 +102,12 @@ void open_data_of_window(std::string_view label) {
   }
 }
 
-DataReply byte_range_reply(std::string_view bytes, std::string_view range, std::string content_type) {
-  const std::uint64_t length = bytes.size();
+DataReply byte_range_reply(const ReplyBody& document, std::string_view range, std::string content_type) {
+  const std::uint64_t length = document.bytes().size();
   DataReply reply{200, std::move(content_type), {}, {{"Accept-Ranges", "bytes"}}};
   const auto [status, first, last] = plan_range(range, length);
   if (status == 200) {
-    reply.body = std::string(bytes);
+    reply.body = document;
     return reply;
   }
   if (status == 416) {
@@ -117,7 +117,7 @@ DataReply byte_range_reply(std::string_view bytes, std::string_view range, std::
     return reply;
   }
   reply.status = 206;
-  reply.body = std::string(bytes.substr(first, last - first + 1));
+  reply.body = document.part(first, last - first + 1);
   reply.headers.emplace_back("Content-Range",
                              "bytes " + std::to_string(first) + "-" + std::to_string(last) + "/" + std::to_string(length));
   return reply;

@@ -13,12 +13,14 @@
 #include <utility>
 #include <vector>
 
+#include "shell/reply_body.h"
+
 namespace brenlo::shell {
 
 struct DataReply {
   int status = 200;
   std::string content_type;
-  std::string body;
+  ReplyBody body;  // a document's route answers with (a part of) the window's memory file, uncopied
   std::vector<std::pair<std::string, std::string>> headers;  // sent besides Content-Type and Content-Length
 };
 
@@ -64,14 +66,16 @@ void forget_data_of_window(std::string_view label);
 // Tells every route whose windows the label belongs to that the window has been created.
 void open_data_of_window(std::string_view label);
 
-// The reply to a request for `bytes` (a whole document) with the "Range" header `range`:
+// The reply to a request for `document` (a whole document) with the "Range" header `range`, whose
+// body shares the document's bytes rather than copying them:
 // - one satisfiable range "bytes=<first>-<last>", "bytes=<first>-" or "bytes=-<suffix length>":
 //   206 with those bytes (a last position past the end stops at the end) and
 //   "Content-Range: bytes <first>-<last>/<length>";
 // - a first position at or past the end (or an empty document): 416 with "Content-Range: bytes */<length>";
-// - no header, or one this does not read (another unit, several ranges, no digits): 200 with every byte.
+// - no header, or one this does not read (another unit, several ranges, no digits): 200 with every
+//   byte (the document itself, so a memory file's whole_sealed_file() stays at hand).
 // Every reply carries "Accept-Ranges: bytes".
-DataReply byte_range_reply(std::string_view bytes, std::string_view range, std::string content_type);
+DataReply byte_range_reply(const ReplyBody& document, std::string_view range, std::string content_type);
 
 // How many bytes from the start of a document of `length` bytes byte_range_reply reads to answer
 // `range`: the end of the part it sends, 0 for a 416 reply, `length` for a whole reply. A document

@@ -109,9 +109,9 @@ gboolean drain_task_queue(gpointer) {
 // ---- the application scheme ---------------------------------------------------------------
 
 void finish_scheme_request(WebKitURISchemeRequest* request, AppResponse response) {
-  auto* body = new std::string(std::move(response.body));
-  GBytes* bytes = g_bytes_new_with_free_func(body->data(), body->size(),
-                                             [](gpointer owner) { delete static_cast<std::string*>(owner); }, body);
+  auto* body = new ReplyBody(std::move(response.body));  // the engine reads it in place
+  GBytes* bytes = g_bytes_new_with_free_func(body->bytes().data(), body->bytes().size(),
+                                             [](gpointer owner) { delete static_cast<ReplyBody*>(owner); }, body);
   GInputStream* stream = scheme_body_stream(bytes);
   WebKitURISchemeResponse* reply = webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(bytes)));
   webkit_uri_scheme_response_set_status(reply, response.status, soup_status_get_phrase(response.status));

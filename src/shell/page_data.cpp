@@ -24,7 +24,7 @@ DataProgress progress_messages(std::optional<Channel> channel) {
 }
 
 std::string failure_text(const DataReply& data) {
-  return data.body.empty() ? "HTTP " + std::to_string(data.status) : data.body;
+  return data.body.bytes().empty() ? "HTTP " + std::to_string(data.status) : std::string(data.body.bytes());
 }
 
 // On the main thread: hands the memory file to the caller's page, then answers.
@@ -36,28 +36,34 @@ void deliver(const std::string& caller, std::uint64_t request, UniqueFd memory, 
   reply(Json{{"length", length}});
 }
 
-// Makes the memory file of a 200 reply and hands it to the main thread for delivery.
-void package_and_deliver(const std::string& caller, std::uint64_t request, const DataReply& data, const BuiltinReply& reply) {
-  auto memory = sealed_memory_file("brenlo-page-data", data.body);
+// Hands a memory file holding the body to the main thread for delivery.
+void post_delivery(const std::string& caller, std::uint64_t request, UniqueFd memory, std::uint64_t length,
+                   const BuiltinReply& reply) {
+  auto held = std::make_shared<UniqueFd>(std::move(memory));  // a task is copyable, a descriptor is not
+  post_to_main_thread([caller, request, reply, held, length] { deliver(caller, request, std::move(*held), length, reply); });
+}
+
+// Copies a body of the route's own bytes into a new memory file (blocking pool).
+void package_and_deliver(const std::string& caller, std::uint64_t request, const ReplyBody& body, const BuiltinReply& reply) {
+  auto memory = sealed_memory_file("brenlo-page-data", body.bytes());
   if (!memory) {
     return post_to_main_thread([reply, text = "shared memory: " + memory.error().message()] { reply(std::unexpected(text)); });
   }
-  auto held = std::make_shared<UniqueFd>(std::move(*memory));  // a task is copyable, a descriptor is not
-  post_to_main_thread([caller, request, reply, held, length = std::uint64_t{data.body.size()}] {
-    deliver(caller, request, std::move(*held), length, reply);
-  });
+  post_delivery(caller, request, std::move(*memory), body.bytes().size(), reply);
 }
 
-// The route's answer, on any thread (the main thread when the route has the data at once): the
-// memory file is made and filled on the blocking pool.
+// The route's answer, on any thread (the main thread when the route has the data at once). A body
+// that is a whole sealed memory file (a window's downloaded document) goes as it is; any other is
+// copied into one on the blocking pool.
 DataAnswer delivery_of(std::string caller, std::uint64_t request, BuiltinReply reply) {
   return [caller = std::move(caller), request, reply = std::move(reply)](DataReply data) {
     if (data.status != 200) {
       return post_to_main_thread([reply, text = failure_text(data)] { reply(std::unexpected(text)); });
     }
-    spawn_blocking([caller, request, reply, data = std::make_shared<const DataReply>(std::move(data))] {
-      package_and_deliver(caller, request, *data, reply);
-    });
+    if (auto file = data.body.whole_sealed_file()) {
+      return post_delivery(caller, request, std::move(*file), data.body.bytes().size(), reply);
+    }
+    spawn_blocking([caller, request, reply, body = std::move(data.body)] { package_and_deliver(caller, request, body, reply); });
   };
 }
 

@@ -218,9 +218,9 @@ TEST_F(SharedTransfer, AWindowsDocumentIsDownloadedOnceAndKeptUntilTheWindowGoes
   const auto second = early.get();
   ASSERT_TRUE(first) << render_app_error(first.error());
   ASSERT_TRUE(second);
-  EXPECT_EQ(*first->bytes, body);
+  EXPECT_EQ(first->file->bytes(), body);
   EXPECT_EQ(first->received, body.size());
-  EXPECT_EQ(first->bytes.get(), second->bytes.get());
+  EXPECT_EQ(first->file.get(), second->file.get());
   EXPECT_EQ(document_requests(service_), 1u);
 
   ASSERT_TRUE(window_document("pdfannot-kept", 7));
@@ -231,9 +231,9 @@ TEST_F(SharedTransfer, AWindowsDocumentIsDownloadedOnceAndKeptUntilTheWindowGoes
   forget_window_document("pdfannot-kept");
   const auto again = window_document("pdfannot-kept", 7);
   ASSERT_TRUE(again);
-  EXPECT_EQ(*again->bytes, body);
+  EXPECT_EQ(again->file->bytes(), body);
   EXPECT_EQ(document_requests(service_), 3u);
-  EXPECT_EQ(*first->bytes, body);  // a reader's copy outlives the window's
+  EXPECT_EQ(first->file->bytes(), body);  // a reader's copy outlives the window's
   forget_window_document("pdfannot-kept");
   forget_window_document("pdfannot-other");
 }
@@ -250,7 +250,7 @@ TEST_F(SharedTransfer, AWindowsDocumentFetchedAsTheWindowOpensIsTheOneItsReaders
   ASSERT_EQ(document_requests(service_), 1u);
   const auto document = window_document("pdfannot-early", 7);
   ASSERT_TRUE(document) << render_app_error(document.error());
-  EXPECT_EQ(*document->bytes, "%PDF-1.7 fetched early");
+  EXPECT_EQ(document->file->bytes(), "%PDF-1.7 fetched early");
   fetch_window_document("pdfannot-early", 7);  // once it is kept: nothing more
   ASSERT_TRUE(window_document("pdfannot-early", 7));
   EXPECT_EQ(document_requests(service_), 1u);
@@ -279,7 +279,7 @@ TEST_F(SharedTransfer, AFailedOrCutDownloadOfAWindowsDocumentIsAnErrorAndNotKept
   service_.reply("GET", kDocumentPath, {200, "%PDF-1.4", "application/pdf"});
   const auto downloaded = window_document("pdfannot-failing", 7);
   ASSERT_TRUE(downloaded);
-  EXPECT_EQ(*downloaded->bytes, "%PDF-1.4");
+  EXPECT_EQ(downloaded->file->bytes(), "%PDF-1.4");
   forget_window_document("pdfannot-failing");
 }
 
@@ -326,14 +326,14 @@ TEST_F(SharedTransfer, AWindowsDocumentAnswersRangesWhileItDownloads) {
     EXPECT_TRUE(whole_waited);
     const auto prefix = within_head.get();
     ASSERT_TRUE(prefix) << render_app_error(prefix.error());
-    EXPECT_EQ(prefix->bytes->size(), body.size());  // the announced length, whatever has arrived
+    EXPECT_EQ(prefix->file->size(), body.size());  // the announced length, whatever has arrived
     EXPECT_EQ(prefix->received, head);
-    EXPECT_EQ(std::string_view(*prefix->bytes).substr(0, head), std::string_view(body).substr(0, head));
+    EXPECT_EQ(std::string_view(prefix->file->bytes()).substr(0, head), std::string_view(body).substr(0, head));
 
     const auto complete = whole.get();
     if (rest_follows) {
       ASSERT_TRUE(complete) << render_app_error(complete.error());
-      EXPECT_EQ(*complete->bytes, body);
+      EXPECT_EQ(complete->file->bytes(), body);
     } else {
       ASSERT_FALSE(complete);
       EXPECT_TRUE(render_app_error(complete.error()).starts_with("内部错误：读取响应失败：")) << render_app_error(complete.error());
@@ -384,7 +384,7 @@ TEST_F(SharedTransfer, AWindowsDocumentTellsAWaitingReaderHowFarItsDownloadHasCo
   go_on.set_value(true);
   const auto document = answer->get_future().get();
   ASSERT_TRUE(document) << render_app_error(document.error());
-  EXPECT_EQ(*document->bytes, body);
+  EXPECT_EQ(document->file->bytes(), body);
 
   std::lock_guard lock(heard->mutex);
   EXPECT_FALSE(heard->heard_after_answer);

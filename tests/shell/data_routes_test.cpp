@@ -41,7 +41,7 @@ TEST(DataRoutes, ServesItsOwnWindowsAndRefusesTheOthers) {
   EXPECT_EQ(seen->range, "bytes=0-9");
   ASSERT_TRUE(reply);
   EXPECT_EQ(reply->status, 200);
-  EXPECT_EQ(reply->body, "bytes");
+  EXPECT_EQ(reply->body.bytes(), "bytes");
 
   seen.reset();
   reply.reset();
@@ -94,7 +94,7 @@ TEST(DataRoutes, AnswersTheByteRangeAsked) {
     SCOPED_TRACE(c.range);
     const DataReply reply = byte_range_reply(bytes, c.range, "application/pdf");
     EXPECT_EQ(reply.status, c.status);
-    EXPECT_EQ(reply.body, c.body);
+    EXPECT_EQ(reply.body.bytes(), c.body);
     EXPECT_EQ(header_of(reply, "Content-Range"), c.content_range);
     EXPECT_EQ(header_of(reply, "Accept-Ranges"), "bytes");
     EXPECT_EQ(range_reply_end(c.range, bytes.size()), c.bytes_read);
