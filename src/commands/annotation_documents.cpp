@@ -120,16 +120,8 @@ Result<std::shared_ptr<MemoryFile>> gathered_document(std::string_view body) {
   return std::make_shared<MemoryFile>(std::move(*file));
 }
 
-// The download has ended: a complete document answers every reader still waiting; anything else
-// fails them and is no longer kept for the window.
-void finish_download(const std::string& label, const std::shared_ptr<WindowDocument>& document, Result<void> outcome) {
-  if (outcome && !document->file) {  // no length announced (or an empty body): published whole now
-    auto whole = gathered_document(std::exchange(document->unannounced, {}));
-    if (whole) return publish(*document, (*whole)->size(), std::move(*whole));
-    outcome = fail(whole.error());
-  }
-  if (outcome && document->received == document->file->size()) return;  // every byte already published
-  if (outcome) outcome = fail(internal_error("读取响应失败：文档短于声明的长度"));
+// Fails every reader still waiting with `error`; the document is no longer kept for the window.
+void fail_download(const std::string& label, const std::shared_ptr<WindowDocument>& document, const AppError& error) {
   std::vector<WaitingReader> failed;
   {
     std::lock_guard lock(kept().mutex);
@@ -138,7 +130,22 @@ void finish_download(const std::string& label, const std::shared_ptr<WindowDocum
       kept().by_window.erase(found);
     }
   }
-  for (const WaitingReader& reader : failed) reader.done(fail(outcome.error()));
+  for (const WaitingReader& reader : failed) reader.done(fail(error));
+}
+
+// The download has ended: a complete document answers every reader still waiting; anything else
+// fails them.
+void finish_download(const std::string& label, const std::shared_ptr<WindowDocument>& document, Result<void> outcome) {
+  if (!outcome) return fail_download(label, document, outcome.error());
+  if (!document->file) {  // no length announced (or an empty body): published whole now
+    auto whole = gathered_document(std::exchange(document->unannounced, {}));
+    if (!whole) return fail_download(label, document, whole.error());
+    const std::uint64_t length = (*whole)->size();
+    return publish(*document, length, std::move(*whole));
+  }
+  if (document->received != document->file->size()) {
+    fail_download(label, document, internal_error("读取响应失败：文档短于声明的长度"));
+  }
 }
 
 void start_download(const std::string& label, const std::shared_ptr<WindowDocument>& document) {

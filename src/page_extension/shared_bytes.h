@@ -8,8 +8,10 @@
 //
 // What the program and the module agree on:
 // - The program sends a page the message kSharedBytesMessage with the parameters "(tt)"
-//   (the page's request number, the length in bytes) and one descriptor: a memory file of exactly
-//   that length, sealed against shrinking, growing and writing (platform/sealed_memory.h).
+//   (the page's request number, the length in bytes) and one descriptor: a read-only descriptor
+//   of a memory file of exactly that length, sealed against shrinking, growing and writing
+//   (platform/sealed_memory.h). It may be the very file the program keeps the data in (a window's
+//   document, downloaded into it), which the program then no longer copies.
 // - In a page whose main frame is on the application's origin, and in no other page or frame,
 //   the module defines the global kSharedBytesGlobal before the page's scripts run: a sealed
 //   object whose one property, "receive", the page sets to a function. On the message the module

@@ -21,7 +21,9 @@ inline constexpr std::uint64_t kProgressSteps = 32;
 // Asks the route owning `path` for its whole data on behalf of window `caller`. While the route
 // gathers the data, `progress` (when given) receives {"received", "length"} in bytes, once each
 // further 1/kProgressSteps of the length has come. Then the data goes to the caller's page alone,
-// as a sealed memory file for its request `request`, before `reply` answers {"length": <bytes>}.
+// as a sealed memory file for its request `request`, before `reply` answers {"length": <bytes>}:
+// data that is a whole sealed memory file already (ReplyBody::whole_sealed_file, a window's
+// downloaded document) goes as that file, copying nothing; any other is copied into a new one.
 // `reply` fails, with nothing sent, with the route's own text when it answers anything but 200
 // (403 "forbidden" to a window outside the route's), and when no route owns the path, the memory
 // file cannot be made or the page is gone or no longer the application's.

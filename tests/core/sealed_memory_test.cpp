@@ -22,6 +22,8 @@ std::string_view text_of(std::span<const std::byte> bytes) {
   return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
 }
 
+bool is_read_only(int fd) { return (::fcntl(fd, F_GETFL) & O_ACCMODE) == O_RDONLY; }
+
 TEST(SealedMemory, TheFileHoldsTheBytesAndRefusesEveryChangeOfSizeOrContents) {
   auto file = sealed_memory_file("test", kBytes);
   ASSERT_TRUE(file) << file.error().message();
@@ -29,6 +31,7 @@ TEST(SealedMemory, TheFileHoldsTheBytesAndRefusesEveryChangeOfSizeOrContents) {
   const int seals = ::fcntl(fd, F_GET_SEALS);
   for (const int seal : {F_SEAL_SHRINK, F_SEAL_GROW, F_SEAL_WRITE, F_SEAL_SEAL}) EXPECT_NE(seals & seal, 0) << seal;
   EXPECT_NE(::fcntl(fd, F_GETFD) & FD_CLOEXEC, 0);
+  EXPECT_TRUE(is_read_only(fd));
 
   std::string read_back(kBytes.size() + 1, '?');
   EXPECT_EQ(::pread(fd, read_back.data(), read_back.size(), 0), static_cast<ssize_t>(kBytes.size()));
@@ -52,6 +55,41 @@ TEST(SealedMemory, AMappingIsTheFilesBytes) {
   auto nothing = map_sealed_memory(empty->get(), 0);
   ASSERT_TRUE(nothing);
   EXPECT_TRUE(nothing->bytes().empty());
+}
+
+// Filled block by block while its view is mapped, as a download fills a window's document: each
+// block shows in the view, no write reaches past the length, and the write seal is still taken
+// (a view that may write would make it fail), after which nothing more is written.
+TEST(MemoryFile, IsFilledInPlaceUnderItsViewThenSealedAndShared) {
+  auto made = MemoryFile::create("test", kBytes.size());
+  ASSERT_TRUE(made) << made.error().message();
+  MemoryFile& file = *made;
+  EXPECT_EQ(file.size(), kBytes.size());
+  EXPECT_EQ(file.bytes(), std::string(kBytes.size(), '\0'));
+  EXPECT_EQ(file.share().error(), std::make_error_code(std::errc::operation_not_permitted)) << "not sealed yet";
+
+  const std::size_t half = kBytes.size() / 2;
+  ASSERT_FALSE(file.write(0, kBytes.substr(0, half)));
+  EXPECT_EQ(file.bytes().substr(0, half), kBytes.substr(0, half));
+  EXPECT_EQ(file.bytes().substr(half), std::string(kBytes.size() - half, '\0'));
+  const std::error_code refused = std::make_error_code(std::errc::operation_not_permitted);
+  EXPECT_EQ(file.write(half, std::string(kBytes.size() - half + 1, 'x')), refused) << "one byte past the end";
+  EXPECT_EQ(file.write(kBytes.size() + 1, ""), refused);
+  EXPECT_EQ(file.bytes().substr(half), std::string(kBytes.size() - half, '\0')) << "a refused write writes nothing";
+  ASSERT_FALSE(file.write(half, kBytes.substr(half)));
+  EXPECT_EQ(file.bytes(), kBytes);
+
+  ASSERT_FALSE(file.seal()) << "the view must not hold the write seal off";
+  EXPECT_EQ(file.write(0, "x"), refused);
+  EXPECT_EQ(file.bytes(), kBytes);
+  auto shared = file.share();
+  ASSERT_TRUE(shared) << shared.error().message();
+  EXPECT_TRUE(is_read_only(shared->get()));
+  EXPECT_NE(::fcntl(shared->get(), F_GETFD) & FD_CLOEXEC, 0);
+  EXPECT_NE(::fcntl(shared->get(), F_GET_SEALS) & F_SEAL_SEAL, 0);
+  auto mapping = map_sealed_memory(shared->get(), kBytes.size());
+  ASSERT_TRUE(mapping) << mapping.error().message();
+  EXPECT_EQ(text_of(mapping->bytes()), kBytes);
 }
 
 // A descriptor made by the test, owned by it.

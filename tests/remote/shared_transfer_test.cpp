@@ -283,6 +283,34 @@ TEST_F(SharedTransfer, AFailedOrCutDownloadOfAWindowsDocumentIsAnErrorAndNotKept
   forget_window_document("pdfannot-failing");
 }
 
+// Whether the service announces the document's length or not, the complete document is a sealed
+// memory file of exactly its bytes, ready to be handed to a page.
+TEST_F(SharedTransfer, ACompleteWindowsDocumentIsSealedWhetherItsLengthWasAnnouncedOrNot) {
+  const std::string body = std::string("%PDF-1.7\0", 9) + std::string(300000, '\xff');
+  service_.set_control("/api/v1/projects/chunked/", [&body](const httplib::Request&, httplib::Response& response) {
+    response.set_chunked_content_provider("application/pdf", [&body](std::size_t offset, httplib::DataSink& sink) {
+      if (offset == body.size()) {
+        sink.done();
+        return true;
+      }
+      return sink.write(body.data() + offset, std::min<std::size_t>(65536, body.size() - offset));
+    });
+  });
+  service_.reply("GET", kDocumentPath, {200, body, "application/pdf"});
+  for (const std::string project : {"p1", "chunked"}) {
+    SCOPED_TRACE(project);
+    configure(service_.base_url(), project);
+    const auto document = window_document("pdfannot-sealed", 7);
+    ASSERT_TRUE(document) << render_app_error(document.error());
+    EXPECT_EQ(document->received, body.size());
+    EXPECT_EQ(document->file->bytes(), body);
+    auto shared = document->file->share();
+    ASSERT_TRUE(shared) << shared.error().message();
+    EXPECT_TRUE(map_sealed_memory(shared->get(), body.size()));
+    forget_window_document("pdfannot-sealed");
+  }
+}
+
 std::string two_part_document() {
   std::string body;
   for (int round = 0; round < 800; ++round) {
@@ -321,19 +349,24 @@ TEST_F(SharedTransfer, AWindowsDocumentAnswersRangesWhileItDownloads) {
     // Bounded, so that a reader kept waiting for the whole download fails the test instead of hanging it.
     const bool head_answered = within_head.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
     const bool whole_waited = whole.wait_for(std::chrono::seconds(0)) == std::future_status::timeout;
+    Result<DocumentPrefix> prefix = fail(internal_error("no answer to the head"));
+    if (head_answered) prefix = within_head.get();
+    const bool sealed_midway = prefix && prefix->file->share().has_value();
     go_on.set_value(rest_follows);
     ASSERT_TRUE(head_answered);
     EXPECT_TRUE(whole_waited);
-    const auto prefix = within_head.get();
     ASSERT_TRUE(prefix) << render_app_error(prefix.error());
+    EXPECT_FALSE(sealed_midway) << "a document still downloading is not sealed";
     EXPECT_EQ(prefix->file->size(), body.size());  // the announced length, whatever has arrived
     EXPECT_EQ(prefix->received, head);
-    EXPECT_EQ(std::string_view(prefix->file->bytes()).substr(0, head), std::string_view(body).substr(0, head));
+    EXPECT_EQ(prefix->file->bytes().substr(0, head), std::string_view(body).substr(0, head));
 
     const auto complete = whole.get();
     if (rest_follows) {
       ASSERT_TRUE(complete) << render_app_error(complete.error());
       EXPECT_EQ(complete->file->bytes(), body);
+      EXPECT_EQ(complete->file.get(), prefix->file.get()) << "filled in place, not copied";
+      EXPECT_TRUE(complete->file->share()) << "the last byte seals the document";
     } else {
       ASSERT_FALSE(complete);
       EXPECT_TRUE(render_app_error(complete.error()).starts_with("内部错误：读取响应失败：")) << render_app_error(complete.error());

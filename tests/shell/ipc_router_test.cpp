@@ -40,6 +40,7 @@ struct HandedMemory {
   std::uint64_t length = 0;
   std::string contents;  // read from the file
   int seals = 0;
+  ino_t file = 0;
 };
 std::vector<HandedMemory> handed_memory;
 
@@ -52,7 +53,8 @@ bool record_memory(std::string_view label, std::uint64_t request, UniqueFd memor
   ::fstat(memory.get(), &status);
   std::string contents(static_cast<std::size_t>(status.st_size), '\0');
   EXPECT_EQ(::pread(memory.get(), contents.data(), contents.size(), 0), status.st_size);
-  handed_memory.push_back({std::string(label), request, length, std::move(contents), ::fcntl(memory.get(), F_GET_SEALS)});
+  handed_memory.push_back(
+      {std::string(label), request, length, std::move(contents), ::fcntl(memory.get(), F_GET_SEALS), status.st_ino});
   return true;
 }
 
@@ -84,7 +86,8 @@ class Router : public ::testing::Test {
 
   // "/test-pages/<text>" serves the annotation windows <text> filled up to 3200 bytes, reporting
   // its progress on the way in steps of 50 bytes; "/test-pages/fail" answers the service's failure; "/test-others/" serves
-  // another kind of window.
+  // another kind of window; "/test-files/whole" and "/test-files/part" serve all and part of
+  // kept_file().
   static void add_test_data_routes() {
     add_data_route({"/test-pages/", "pdfannot-", [](DataRequest request, DataAnswer answer) {
                       if (request.rest == "fail") return answer({502, "text/plain", "内部错误：远程请求失败（500）", {}});
@@ -95,6 +98,16 @@ class Router : public ::testing::Test {
                       answer({200, "application/pdf", body, {}});
                     }});
     add_data_route({"/test-others/", "other-", [](DataRequest, DataAnswer answer) { answer({200, "", "x", {}}); }});
+    add_data_route({"/test-files/", "pdfannot-", [](DataRequest request, DataAnswer answer) {
+                      const ReplyBody whole(kept_file());
+                      answer({200, "application/pdf", request.rest == "whole" ? whole : whole.part(1, 4), {}});
+                    }});
+  }
+
+  // A sealed memory file a route keeps, as a window's downloaded document.
+  static std::shared_ptr<const MemoryFile> kept_file() {
+    static const auto file = std::make_shared<const MemoryFile>(*sealed_memory("test", "%PDF-kept"));
+    return file;
   }
 
   static std::string message(const std::string& command, const Json& args = Json::object(),
@@ -231,6 +244,28 @@ TEST_F(Router, RouteDataGoesToTheAskingWindowAloneInASealedMemoryFileAfterItsPro
   for (std::size_t index = 0; index < page_scripts.size(); ++index) {
     EXPECT_EQ(page_scripts[index].first, "pdfannot-7");
     EXPECT_EQ(channel_message(page_scripts[index].second), (Json{{"received", index * 100}, {"length", 3200}}));
+  }
+}
+
+// Data that is a whole sealed memory file reaches the page as that file, read-only: nothing is
+// copied. Any other data (here a part of such a file) goes in a new file of its own.
+TEST_F(Router, RouteDataThatIsASealedMemoryFileIsHandedOverAsItIs) {
+  const auto kept_inode = [] {
+    struct stat status {};
+    ::fstat(kept_file()->share()->get(), &status);
+    return status.st_ino;
+  }();
+  for (const std::string which : {"whole", "part"}) {
+    SCOPED_TRACE(which);
+    handed_memory.clear();
+    const Json reply = call("pdfannot-7", message("data|send_to_page", {{"path", "/test-files/" + which}, {"request", 5}}));
+    ASSERT_EQ(reply["ok"], true) << reply;
+    ASSERT_EQ(handed_memory.size(), 1u);
+    const HandedMemory& handed = handed_memory[0];
+    EXPECT_EQ(handed.contents, which == "whole" ? "%PDF-kept" : "PDF-");
+    EXPECT_EQ(handed.length, handed.contents.size());
+    EXPECT_EQ(handed.file == kept_inode, which == "whole");
+    EXPECT_NE(handed.seals & F_SEAL_WRITE, 0);
   }
 }
 
