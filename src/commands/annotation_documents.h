@@ -44,7 +44,9 @@ using DocumentProgress = std::function<void(std::uint64_t received, std::uint64_
 // Calls `done` with the window `label`'s copy of document `doc_id` of the configured project once
 // its length is known and it holds its first needed(length) bytes: at once (on the calling thread)
 // when it does, else on the blocking pool as the download goes on; or with the error
-// shared_document_bytes would answer when the download fails first. Never blocks. A window that
+// shared_document_bytes would answer when the download fails first (a memory file that cannot be
+// made or written ends the download as a read error, and a body of no announced length that
+// cannot be put in one fails with internal "内存文件失败：<system error>"). Never blocks. A window that
 // asks for another document than the one it keeps replaces it. `progress`, when given, is called
 // on the downloading thread after each block that arrives while the reader still waits (once the
 // document's length is known), never after `done`.
