@@ -2,6 +2,10 @@
 #include <gio/gunixfdlist.h>
 #include <webkit2/webkit-web-extension.h>
 
+#include <sys/mman.h>
+
+#include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -59,6 +63,18 @@ JSCValue* unpinned_copy(JSCContext* context, JSCValue* buffer) {
   return nullptr;
 }
 
+// Asks the kernel to back the whole 2 MB pages within [data, data + length) with huge pages. A
+// large buffer's memory is fresh, and copying a document into it costs a page fault for every 4 KB
+// (some 5,000 for 20 MB, each dear under virtualisation), which on the page's main thread holds up
+// the page's loading; with huge pages they are a few dozen. Only a hint: the copy is the same
+// without it.
+void prefer_huge_pages(std::byte* data, std::size_t length) {
+  constexpr std::uintptr_t kHugePage = std::uintptr_t{2} << 20;
+  const auto first = (reinterpret_cast<std::uintptr_t>(data) + kHugePage - 1) & ~(kHugePage - 1);
+  const auto end = (reinterpret_cast<std::uintptr_t>(data) + length) & ~(kHugePage - 1);
+  if (end > first) ::madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
+}
+
 // An ArrayBuffer holding the message's memory file, or null when the file is not the one described
 // or the page cannot hold it. The engine keeps every array buffer's memory in a region of its own
 // and ends the process rather than make one over memory outside it, such as the mapping: the
@@ -71,7 +87,9 @@ JSCValue* shared_buffer(JSCContext* context, WebKitUserMessage* message, guint64
   JSCValue* filled = mapping ? new_page_buffer(context, length) : nullptr;
   if (filled == nullptr) return jsc_value_new_null(context);
   gsize size = 0;
-  if (length > 0) std::memcpy(jsc_value_array_buffer_get_data(filled, &size), mapping->bytes().data(), length);
+  auto* data = static_cast<std::byte*>(jsc_value_array_buffer_get_data(filled, &size));
+  prefer_huge_pages(data, length);
+  if (length > 0) std::memcpy(data, mapping->bytes().data(), length);
   JSCValue* copy = unpinned_copy(context, filled);
   g_object_unref(filled);
   return copy != nullptr ? copy : jsc_value_new_null(context);
