@@ -78,10 +78,11 @@ SearchStartupHooks search_startup_hooks() {
   return {[](AppContext&) { search::run_index_warmup(); }, search::start_search_services};
 }
 
-// The annotation windows read their PDF as plain bytes, in ranges, from "/dataapi/document/<id>"
-// on the application's origin: a document of many megabytes would cost four times its size as
-// JSON. Each range is answered as soon as its bytes have arrived from the service, so the page
-// takes the document in while it downloads.
+// The annotation windows read their PDF as plain bytes from "/dataapi/document/<id>" on the
+// application's origin: a document of many megabytes would cost four times its size as JSON. A
+// page in the desktop program asks for the whole document in shared memory and follows the
+// download's progress; a range (what a page without that way asks for) is answered as soon as its
+// bytes have arrived from the service, so the page takes the document in while it downloads.
 constexpr std::string_view kAnnotationWindowPrefix = "pdfannot-";
 
 // A document id that is the whole of `text`, in decimal.
@@ -96,11 +97,13 @@ void serve_shared_document(shell::DataRequest request, shell::DataAnswer answer)
   const auto doc_id = document_id(request.rest);
   if (!doc_id) return answer({400, "text/plain; charset=utf-8", "文档编号无效：" + request.rest, {}});
   const auto needed = [range = request.range](std::uint64_t length) { return shell::range_reply_end(range, length); };
-  read_window_document(request.caller_label, *doc_id, needed,
-                       [range = std::move(request.range), answer = std::move(answer)](Result<DocumentPrefix> document) {
-                         if (document) answer(shell::byte_range_reply(*document->bytes, range, "application/pdf"));
-                         else answer({502, "text/plain; charset=utf-8", render_app_error(document.error()), {}});
-                       });
+  read_window_document(
+      request.caller_label, *doc_id, needed,
+      [range = std::move(request.range), answer = std::move(answer)](Result<DocumentPrefix> document) {
+        if (document) answer(shell::byte_range_reply(shell::ReplyBody(document->file), range, "application/pdf"));
+        else answer({502, "text/plain; charset=utf-8", render_app_error(document.error()), {}});
+      },
+      std::move(request.progress));
 }
 
 // An annotation window is labelled after its document: the download starts as the window is made,

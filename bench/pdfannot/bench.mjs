@@ -88,20 +88,26 @@ const OPEN_AND_DRAW_FIRST_PAGE = `async (source) => {
 
 // The floor this engine and shell allow, in a fresh page of the same annotation window: the page
 // loads anew (reading no document of its own), then takes the whole document, complete in the
-// program by now, from the program's scheme in one request and hands it to pdf.js whole, with the
-// worker the page started as it loaded. Answers the page load, the request and pdf.js's part.
+// program by now, the fastest way the shell offers (in shared memory where the program has its page
+// extension, else from the program's scheme in one request) and hands it to pdf.js whole, with the
+// worker the page started as it loaded. Answers the page load, the way, its time and pdf.js's part.
 async function floorFirstPage() {
   const annotationPage = await exec("return location.href");
   const navigation = await openFreshPage();
   const timings = await app.session.executeAsync(`const done = arguments[0];
+    const sharedBytes = window.__BRENLO_SHARED_BYTES__;
+    const inSharedMemory = () => new Promise((resolve, reject) => {
+      sharedBytes.receive = (request, buffer) => buffer ? resolve(new Uint8Array(buffer)) : reject(new Error('not mapped'));
+      window.__BRENLO__.invoke('data|send_to_page', { path: '/dataapi/document/7', request: 1 }).catch(reject);
+    });
+    const inOneRequest = async () => new Uint8Array(await (await fetch('/dataapi/document/7')).arrayBuffer());
     (async () => {
       const started = performance.now();
-      const response = await fetch('/dataapi/document/7');
-      const data = new Uint8Array(await response.arrayBuffer());
+      const data = await (sharedBytes ? inSharedMemory() : inOneRequest());
       const fetched = performance.now();
       const bytes = data.byteLength;  // pdf.js takes the buffer over
       await (${OPEN_AND_DRAW_FIRST_PAGE})({ data, worker: pdfjsLib.PDFWorker.create({ port: window.__BRENLO_PDF_WORKER__ }) });
-      done({ bytes, fetch: fetched - started, pdfjs: performance.now() - fetched });
+      done({ way: sharedBytes ? 'shared memory' : 'one request', bytes, fetch: fetched - started, pdfjs: performance.now() - fetched });
     })().catch((error) => done({ error: String(error) }));`);
   if (timings.error || timings.bytes !== pdf.length) throw new Error(`the floor's page could not open the document: ${JSON.stringify(timings)}`);
   await restoreAnnotationPage(annotationPage);
@@ -138,8 +144,8 @@ function describePhases({ creation, loaded, workerReady, bytesComplete, document
     `bytes complete ${ms(bytesComplete)}, document open ${ms(documentOpen)}, first page drawn ${ms(firstPage)} ms`;
 }
 
-function describeFloor({ loaded, fetch, pdfjs, total }) {
-  return `page loaded ${loaded.toFixed(0)} ms, the whole document fetched in ${fetch.toFixed(0)} ms, opened and page 1 drawn in ${pdfjs.toFixed(0)} ms: ${total.toFixed(0)} ms`;
+function describeFloor({ loaded, way, fetch, pdfjs, total }) {
+  return `page loaded ${loaded.toFixed(0)} ms, the whole document taken (${way}) in ${fetch.toFixed(0)} ms, opened and page 1 drawn in ${pdfjs.toFixed(0)} ms: ${total.toFixed(0)} ms`;
 }
 
 // pdf.js alone on the same bytes, read from the local file through a file field of the same page.
@@ -214,9 +220,10 @@ try {
   console.log(`first page, pdf.js on the local file: ${bare.map((v) => v.toFixed(0)).join(", ")} ms`);
   console.log(`first page, pdf.js on the local file in a fresh page: ${freshBare.map((v) => v.toFixed(0)).join(", ")} ms`);
   console.log(`medians: ${describePhases(Object.fromEntries(Object.keys(ours[0]).map((name) => [name, medianOf(name)])))}`);
-  console.log(`floor (fresh page, whole document in one request, pdf.js on it): ${floor.map((phases) => phases.total.toFixed(0)).join(", ")} ms`);
+  console.log(`floor (fresh page, whole document the fastest way, pdf.js on it): ${floor.map((phases) => phases.total.toFixed(0)).join(", ")} ms`);
   const floorMedian = (name) => median(floor.map((phases) => phases[name]));
-  console.log(`medians: floor ${describeFloor(Object.fromEntries(Object.keys(floor[0]).map((name) => [name, floorMedian(name)])))}`);
+  const floorMedians = Object.fromEntries(Object.keys(floor[0]).map((name) => [name, floorMedian(name)]));
+  console.log(`medians: floor ${describeFloor({ ...floorMedians, way: floor[0].way })}`);
   console.log(`most pages rendered at once while scrolling: ${mostRendered}`);
   console.log(`ratio from the click ${(median(ours.map((phases) => phases.fromClick)) / median(bare)).toFixed(2)}`);
   console.log(`floor ratio ${(floorMedian("total") / median(bare)).toFixed(2)}`);

@@ -18,7 +18,7 @@ const BASE = `/api/v1/projects/${PROJECT}/shared-files`;
 const LABEL = "pdfannot-42";
 const NAME = "报告.pdf";
 const HOSTILE_NOTE = "<img src=x onerror=window.__injected=1>";
-// Larger than the pieces the window downloads its document in, so that it comes in more than one.
+// Larger than the pieces a page without shared memory downloads its document in.
 const PDF = makePdf({ pages: 3, lines: (page) => [`First line of page ${page}`, `Second line of page ${page}`], padBytes: 800000 });
 const HEAD_DIGEST = createHash("sha256").update(PDF.subarray(0, 1048576)).digest("hex");
 
@@ -93,7 +93,7 @@ export default {
       assert.equal(await exec(app, "return document.title"), "PDF.js 查看器");
       assert.equal(await exec(app, "return document.getElementById('page-count').textContent"), "3");
       assert.match(await exec(app, "return document.querySelector('.page[data-page=\"1\"] .textLayer').textContent"), /First line of page 1/);
-      // The page reads its document through the bridge in pieces; asked anew, they join into exactly the service's.
+      // The page takes its document through the bridge, in shared memory; asked anew, it is exactly the service's.
       const seen = await app.session.executeAsync(`const done = arguments[0];
         window.__BRENLO_PDF_TRANSPORT__.loadPdfBytes("42")
           .then((bytes) => crypto.subtle.digest("SHA-256", bytes))
@@ -203,6 +203,38 @@ export default {
       assert.equal(await exec(app, "return document.querySelectorAll('.annot-highlight').length"), 2);
       await waitFor(() => exec(app, "return document.querySelectorAll('.thumbnail canvas').length === 3"), 15000, "every thumbnail");
     }],
+    ["the program hands the document to the asking annotation window alone, as a buffer the page may transfer", async (app) => {
+      // Each window's receiver records what reaches it; the annotation window's own requests still go to the bridge.
+      const record = `const shared = window.__BRENLO_SHARED_BYTES__;
+        const bridged = shared.receive;
+        window.__handed = [];
+        shared.receive = (request, buffer) => (request === 9001 ? window.__handed.push(buffer) : bridged(request, buffer));`;
+      const ask = `const done = arguments[0];
+        window.__BRENLO__.invoke('data|send_to_page', { path: '/dataapi/document/42', request: 9001 }).then(() => done('sent'), (error) => done(String(error)));`;
+      await app.inWindow("main");
+      await exec(app, record);
+      await app.inWindow(LABEL);
+      await exec(app, record);
+
+      assert.equal(await app.session.executeAsync(ask), "sent");
+      await waitFor(() => exec(app, "return window.__handed.length === 1"), 10000, "the buffer");
+      const handed = await app.session.executeAsync(`const done = arguments[0];
+        const buffer = window.__handed[0];
+        crypto.subtle.digest('SHA-256', buffer).then((digest) => {
+          const hex = [...new Uint8Array(digest)].map((byte) => byte.toString(16).padStart(2, '0')).join('');
+          new MessageChannel().port1.postMessage(buffer, [buffer]);
+          done({ hex, transferred: buffer.byteLength === 0 });
+        }, (error) => done(String(error)));`);
+      assert.deepEqual(handed, { hex: createHash("sha256").update(PDF).digest("hex"), transferred: true });
+
+      // The main window may not ask: refused before anything is sent, to it or to the annotation window.
+      await app.inWindow("main");
+      assert.match(await app.session.executeAsync(ask), /not allowed in window "main"/);
+      assert.equal(await exec(app, "return window.__handed.length"), 0);
+      await app.inWindow(LABEL);
+      assert.equal(await exec(app, "return window.__handed.length"), 1);
+    }],
+
     ["a failed download shows the loading error and no pages; a retry downloads anew", async (app) => {
       await app.inWindow(LABEL);
       await clickClose(app);
@@ -217,6 +249,14 @@ export default {
       await service.program({ method: "GET", path: `${BASE}/document`, body: PDF.toString("latin1"), content_type: "application/pdf" });
       await exec(app, "[...document.querySelectorAll('#placeholder button')].find((button) => button.textContent === '重试').click()");
       await waitFor(() => exec(app, "return document.querySelectorAll('.page-canvas').length > 0 && document.getElementById('placeholder').hidden"), 30000, "the document after the retry");
+    }],
+
+    ["a page of another origin in an annotation window gets neither the shared-memory receiver nor the bridge", async (app) => {
+      await app.inWindow(LABEL);
+      assert.equal(await exec(app, "return typeof window.__BRENLO_SHARED_BYTES__.receive"), "function");
+      await exec(app, "setTimeout(() => { location.href = 'about:blank'; }, 0)");
+      await waitFor(() => exec(app, "return location.href === 'about:blank' && document.readyState === 'complete'"), 15000, "the blank page");
+      assert.deepEqual(await exec(app, "return [typeof window.__BRENLO_SHARED_BYTES__, typeof window.__BRENLO__]"), ["undefined", "undefined"]);
     }],
   ],
 };

@@ -7,6 +7,7 @@
 // on_main_thread, which any thread may call.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -15,6 +16,7 @@
 
 #include "lib/app_error.h"
 #include "lib/shell_services.h"
+#include "platform/unique_fd.h"
 #include "shell/app_context_record.h"
 #include "shell/window_options.h"
 
@@ -53,6 +55,10 @@ Result<bool> window_is_maximized(std::string_view label);
 Result<void> start_dragging_window(std::string_view label);
 Result<void> destroy_window(std::string_view label);
 Result<void> evaluate_script(std::string_view label, std::string_view script);
+// Sends the page of window `label` the sealed memory file `memory` of `length` bytes as the answer
+// to its request `request` (page_extension/shared_bytes.h). An error, and nothing sent, when there
+// is no such window or its page is not on the application's origin.
+Result<void> send_memory_to_page(std::string_view label, std::uint64_t request, UniqueFd memory, std::uint64_t length);
 
 // Native dialogs over the main window. `done` runs on the main thread with the answer.
 void run_file_dialog(const FileDialogRequest& request, std::function<void(std::optional<std::string>)> done);

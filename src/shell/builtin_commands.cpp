@@ -4,7 +4,9 @@
 
 #include "shell/backend.h"
 #include "shell/event_registry.h"
+#include "shell/ipc_router.h"
 #include "shell/opener.h"
+#include "shell/page_data.h"
 #include "shell/shell_state.h"
 #include "shell/window_events.h"
 
@@ -115,6 +117,17 @@ void message_dialog(BuiltinCall& call, bool ask) {
 void message(BuiltinCall& call) { message_dialog(call, false); }
 void confirm(BuiltinCall& call) { message_dialog(call, true); }
 
+// Every argument is read before the reply is handed on: a wrong one must still be answered.
+void send_to_page(BuiltinCall& call) {
+  std::string path = text_arg(call.args, "path");
+  const auto request = call.args.at("request").get<std::uint64_t>();
+  std::optional<Channel> progress;
+  if (const auto found = call.args.find("progress"); found != call.args.end()) {
+    progress = page_channel_opener(std::string(call.caller))(*found);
+  }
+  send_data_to_page(std::string(call.caller), std::move(path), request, std::move(progress), std::move(call.reply));
+}
+
 const std::map<std::string_view, Builtin>& builtins() {
   static const std::map<std::string_view, Builtin> table = {
       {"event|listen", listen},
@@ -135,6 +148,7 @@ const std::map<std::string_view, Builtin>& builtins() {
       {"opener|reveal_item_in_dir", reveal_item_command},
       {"dialog|message", message},
       {"dialog|confirm", confirm},
+      {"data|send_to_page", send_to_page},
   };
   return table;
 }

@@ -75,13 +75,14 @@ RangePlan plan_range(std::string_view range, std::uint64_t length) {
 void add_data_route(DataRoute route) { routes().push_back(std::move(route)); }
 
 bool serve_data_route(std::string_view path, std::string_view caller_label, std::string_view range,
-                      DataAnswer answer) {
+                      DataAnswer answer, DataProgress progress) {
   for (const DataRoute& route : routes()) {
     if (!path.starts_with(route.path_prefix)) continue;
     if (!caller_label.starts_with(route.label_prefix)) {
       answer({403, "text/plain; charset=utf-8", "forbidden", {}});
     } else {
-      route.serve({std::string(path.substr(route.path_prefix.size())), std::string(caller_label), std::string(range)},
+      route.serve({std::string(path.substr(route.path_prefix.size())), std::string(caller_label), std::string(range),
+                   std::move(progress)},
                   std::move(answer));
     }
     return true;
@@ -101,12 +102,12 @@ void open_data_of_window(std::string_view label) {
   }
 }
 
-DataReply byte_range_reply(std::string_view bytes, std::string_view range, std::string content_type) {
-  const std::uint64_t length = bytes.size();
+DataReply byte_range_reply(const ReplyBody& document, std::string_view range, std::string content_type) {
+  const std::uint64_t length = document.bytes().size();
   DataReply reply{200, std::move(content_type), {}, {{"Accept-Ranges", "bytes"}}};
   const auto [status, first, last] = plan_range(range, length);
   if (status == 200) {
-    reply.body = std::string(bytes);
+    reply.body = document;
     return reply;
   }
   if (status == 416) {
@@ -116,7 +117,7 @@ DataReply byte_range_reply(std::string_view bytes, std::string_view range, std::
     return reply;
   }
   reply.status = 206;
-  reply.body = std::string(bytes.substr(first, last - first + 1));
+  reply.body = document.part(first, last - first + 1);
   reply.headers.emplace_back("Content-Range",
                              "bytes " + std::to_string(first) + "-" + std::to_string(last) + "/" + std::to_string(length));
   return reply;

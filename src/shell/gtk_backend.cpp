@@ -1,7 +1,9 @@
 // The shell's platform backend on GTK 3 and WebKitGTK 4.1: windows and their webviews, the
-// application scheme, the page bridge, navigation rules, dialogs, printing, the default-handler
-// launcher, the WebDriver automation hook and the engine's orderly end when the program quits. Everything here runs on the GTK main thread except
-// the task queue's post_to_main_thread.
+// application scheme, the page bridge, memory files sent to pages through the page extension,
+// navigation rules, dialogs, printing, the default-handler launcher, the WebDriver automation hook
+// and the engine's orderly end when the program quits. Everything here runs on the GTK main thread
+// except the task queue's post_to_main_thread.
+#include <gio/gunixfdlist.h>
 #include <glib-unix.h>
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
@@ -13,6 +15,7 @@
 #include <mutex>
 #include <thread>
 
+#include "page_extension/shared_bytes.h"
 #include "platform/folders.h"
 #include "platform/process_watch.h"
 #include "shell/app_origin.h"
@@ -106,9 +109,9 @@ gboolean drain_task_queue(gpointer) {
 // ---- the application scheme ---------------------------------------------------------------
 
 void finish_scheme_request(WebKitURISchemeRequest* request, AppResponse response) {
-  auto* body = new std::string(std::move(response.body));
-  GBytes* bytes = g_bytes_new_with_free_func(body->data(), body->size(),
-                                             [](gpointer owner) { delete static_cast<std::string*>(owner); }, body);
+  auto* body = new ReplyBody(std::move(response.body));  // the engine reads it in place
+  GBytes* bytes = g_bytes_new_with_free_func(body->bytes().data(), body->bytes().size(),
+                                             [](gpointer owner) { delete static_cast<ReplyBody*>(owner); }, body);
   GInputStream* stream = scheme_body_stream(bytes);
   WebKitURISchemeResponse* reply = webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(bytes)));
   webkit_uri_scheme_response_set_status(reply, response.status, soup_status_get_phrase(response.status));
@@ -466,6 +469,11 @@ WebKitWebContext* make_web_context(bool automation) {
   } else {
     context = webkit_web_context_new();
   }
+  // The page extension lies beside the executable, wherever the program was started from.
+  if (const auto folder = executable_dir()) {
+    const std::string extensions = (*folder / page_extension::kPageExtensionFolder).string();
+    webkit_web_context_set_web_extensions_directory(context, extensions.c_str());
+  }
   const std::string scheme(kAppScheme);
   webkit_web_context_register_uri_scheme(context, scheme.c_str(), serve_scheme_request, nullptr, nullptr);
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
@@ -724,6 +732,22 @@ Result<void> evaluate_script(std::string_view label, std::string_view script) {
   if (entry == nullptr) return fail(no_window(label));
   webkit_web_view_evaluate_javascript(entry->view, script.data(), static_cast<gssize>(script.size()), nullptr,
                                       nullptr, nullptr, nullptr, nullptr);
+  return {};
+}
+
+Result<void> send_memory_to_page(std::string_view label, std::uint64_t request, UniqueFd memory, std::uint64_t length) {
+  WindowEntry* entry = find_window(label);
+  if (entry == nullptr) return fail(no_window(label));
+  const char* uri = webkit_web_view_get_uri(entry->view);
+  if (uri == nullptr || !is_app_origin_url(uri)) return fail(internal_error("the window's page is not the application's"));
+  const gint descriptor = memory.release();
+  GUnixFDList* descriptors = g_unix_fd_list_new_from_array(&descriptor, 1);  // takes the descriptor
+  GVariant* parameters = g_variant_new(page_extension::kSharedBytesParameters, static_cast<guint64>(request),
+                                       static_cast<guint64>(length));
+  WebKitUserMessage* message =
+      webkit_user_message_new_with_fd_list(page_extension::kSharedBytesMessage, parameters, descriptors);
+  g_object_unref(descriptors);
+  webkit_web_view_send_message_to_page(entry->view, message, nullptr, nullptr, nullptr);  // sinks the message
   return {};
 }
 

@@ -49,6 +49,8 @@ const std::map<std::string_view, Permission>& permission_catalogue() {
       {"dialog:default", {{}, {"dialog:allow-message", "dialog:allow-confirm"}}},
       {"dialog:allow-message", {{"dialog|message"}, {}}},
       {"dialog:allow-confirm", {{"dialog|confirm"}, {}}},
+
+      {"core:data:allow-send-to-page", {{"data|send_to_page"}, {}}},
   };
   return catalogue;
 }

@@ -8,13 +8,14 @@
 #include <vector>
 
 #include "shell/embedded_table.h"
+#include "shell/reply_body.h"
 
 namespace brenlo::shell {
 
 struct AppResponse {
   int status = 404;            // 200, or 404 for a path that is not in the table or does not expand
   std::string content_type;    // by the file's extension
-  std::string body;
+  ReplyBody body;
   std::string content_policy;  // set for HTML pages only
   std::vector<std::pair<std::string, std::string>> headers;  // any other response headers
 };

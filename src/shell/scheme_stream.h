@@ -7,11 +7,15 @@
 // smaller than 4 KB travel in the message itself: a body of 20 MB then reaches the page about
 // four times as fast, although it takes twice as many messages.
 //
-// A reply to a page's script message is no faster way in: the engine turns an ArrayBuffer or typed
-// array in such a reply into an empty object, and a text (the bytes in Base64, or two to a
-// character) takes the main thread longer to hand over than these pieces take. A 20 MB document
-// in one text reached the page in 0.9 to 1 s; in texts of 2 MB it was complete in a newly opened
-// window later than through this stream.
+// Even so, a scheme reply is not the fastest way in. The fastest is shared memory: the program
+// puts the bytes in a sealed memory file and the page extension maps it as the page's ArrayBuffer
+// (page_data.h, page_extension/shared_bytes.h), one descriptor however large the data; the
+// annotation page takes its document so. This stream carries every other reply, and the data of a
+// page without the extension. A reply to a page's script message is slower than both: the engine
+// turns an ArrayBuffer or typed array in such a reply into an empty object, and a text (the bytes
+// in Base64, or two to a character) takes the main thread longer to hand over than these pieces
+// take. A 20 MB document in one text reached the page in 0.9 to 1 s; in texts of 2 MB it was
+// complete in a newly opened window later than through this stream.
 #pragma once
 
 #include <gio/gio.h>

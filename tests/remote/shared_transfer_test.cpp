@@ -218,9 +218,9 @@ TEST_F(SharedTransfer, AWindowsDocumentIsDownloadedOnceAndKeptUntilTheWindowGoes
   const auto second = early.get();
   ASSERT_TRUE(first) << render_app_error(first.error());
   ASSERT_TRUE(second);
-  EXPECT_EQ(*first->bytes, body);
+  EXPECT_EQ(first->file->bytes(), body);
   EXPECT_EQ(first->received, body.size());
-  EXPECT_EQ(first->bytes.get(), second->bytes.get());
+  EXPECT_EQ(first->file.get(), second->file.get());
   EXPECT_EQ(document_requests(service_), 1u);
 
   ASSERT_TRUE(window_document("pdfannot-kept", 7));
@@ -231,9 +231,9 @@ TEST_F(SharedTransfer, AWindowsDocumentIsDownloadedOnceAndKeptUntilTheWindowGoes
   forget_window_document("pdfannot-kept");
   const auto again = window_document("pdfannot-kept", 7);
   ASSERT_TRUE(again);
-  EXPECT_EQ(*again->bytes, body);
+  EXPECT_EQ(again->file->bytes(), body);
   EXPECT_EQ(document_requests(service_), 3u);
-  EXPECT_EQ(*first->bytes, body);  // a reader's copy outlives the window's
+  EXPECT_EQ(first->file->bytes(), body);  // a reader's copy outlives the window's
   forget_window_document("pdfannot-kept");
   forget_window_document("pdfannot-other");
 }
@@ -250,7 +250,7 @@ TEST_F(SharedTransfer, AWindowsDocumentFetchedAsTheWindowOpensIsTheOneItsReaders
   ASSERT_EQ(document_requests(service_), 1u);
   const auto document = window_document("pdfannot-early", 7);
   ASSERT_TRUE(document) << render_app_error(document.error());
-  EXPECT_EQ(*document->bytes, "%PDF-1.7 fetched early");
+  EXPECT_EQ(document->file->bytes(), "%PDF-1.7 fetched early");
   fetch_window_document("pdfannot-early", 7);  // once it is kept: nothing more
   ASSERT_TRUE(window_document("pdfannot-early", 7));
   EXPECT_EQ(document_requests(service_), 1u);
@@ -279,8 +279,56 @@ TEST_F(SharedTransfer, AFailedOrCutDownloadOfAWindowsDocumentIsAnErrorAndNotKept
   service_.reply("GET", kDocumentPath, {200, "%PDF-1.4", "application/pdf"});
   const auto downloaded = window_document("pdfannot-failing", 7);
   ASSERT_TRUE(downloaded);
-  EXPECT_EQ(*downloaded->bytes, "%PDF-1.4");
+  EXPECT_EQ(downloaded->file->bytes(), "%PDF-1.4");
   forget_window_document("pdfannot-failing");
+}
+
+// Whether the service announces the document's length or not, the complete document is a sealed
+// memory file of exactly its bytes, ready to be handed to a page.
+TEST_F(SharedTransfer, ACompleteWindowsDocumentIsSealedWhetherItsLengthWasAnnouncedOrNot) {
+  const std::string body = std::string("%PDF-1.7\0", 9) + std::string(300000, '\xff');
+  service_.set_control("/api/v1/projects/chunked/", [&body](const httplib::Request&, httplib::Response& response) {
+    response.set_chunked_content_provider("application/pdf", [&body](std::size_t offset, httplib::DataSink& sink) {
+      if (offset == body.size()) {
+        sink.done();
+        return true;
+      }
+      return sink.write(body.data() + offset, std::min<std::size_t>(65536, body.size() - offset));
+    });
+  });
+  service_.reply("GET", kDocumentPath, {200, body, "application/pdf"});
+  for (const std::string project : {"p1", "chunked"}) {
+    SCOPED_TRACE(project);
+    configure(service_.base_url(), project);
+    const auto document = window_document("pdfannot-sealed", 7);
+    ASSERT_TRUE(document) << render_app_error(document.error());
+    EXPECT_EQ(document->received, body.size());
+    EXPECT_EQ(document->file->bytes(), body);
+    auto shared = document->file->share();
+    ASSERT_TRUE(shared) << shared.error().message();
+    EXPECT_TRUE(map_sealed_memory(shared->get(), body.size()));
+    forget_window_document("pdfannot-sealed");
+  }
+}
+
+std::string two_part_document() {
+  std::string body;
+  for (int round = 0; round < 800; ++round) {
+    for (int value = 255; value >= 0; --value) body += static_cast<char>(value ^ round);
+  }
+  return body;
+}
+constexpr std::size_t kDocumentHead = 70000;
+
+// The window documents of project "halves" arrive in two parts: the head of `body` at once, the
+// rest once `rest` says true; false ends the connection after the head.
+void serve_in_two_parts(RemoteDouble& service, const std::string& body, std::shared_future<bool> rest) {
+  service.set_control("/api/v1/projects/halves/", [&body, rest](const httplib::Request&, httplib::Response& response) {
+    response.set_content_provider(body.size(), "application/pdf", [&body, rest](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+      if (offset < kDocumentHead) return sink.write(body.data() + offset, kDocumentHead - offset);
+      return rest.get() && sink.write(body.data() + offset, body.size() - offset);
+    });
+  });
 }
 
 // The document arrives in two parts: its head at once, the rest only once the test says so. A
@@ -288,21 +336,12 @@ TEST_F(SharedTransfer, AFailedOrCutDownloadOfAWindowsDocumentIsAnErrorAndNotKept
 // gets every byte of it when the rest follows, and an error, never a shorter document, when the
 // connection ends instead.
 TEST_F(SharedTransfer, AWindowsDocumentAnswersRangesWhileItDownloads) {
-  std::string body;
-  for (int round = 0; round < 800; ++round) {
-    for (int value = 255; value >= 0; --value) body += static_cast<char>(value ^ round);
-  }
-  const std::size_t head = 70000;
+  const std::string body = two_part_document();
+  const std::size_t head = kDocumentHead;
   for (const bool rest_follows : {true, false}) {
     SCOPED_TRACE(rest_follows ? "the rest follows" : "the connection ends after the head");
     std::promise<bool> go_on;
-    std::shared_future<bool> rest = go_on.get_future().share();
-    service_.set_control("/api/v1/projects/halves/", [&body, head, rest](const httplib::Request&, httplib::Response& response) {
-      response.set_content_provider(body.size(), "application/pdf", [&body, head, rest](std::size_t offset, std::size_t, httplib::DataSink& sink) {
-        if (offset < head) return sink.write(body.data() + offset, head - offset);
-        return rest.get() && sink.write(body.data() + offset, body.size() - offset);
-      });
-    });
+    serve_in_two_parts(service_, body, go_on.get_future().share());
     configure(service_.base_url(), "halves");
     auto within_head = ask_window_document("pdfannot-halves", 7, first_bytes(head));
     auto whole = ask_window_document("pdfannot-halves", 7);
@@ -310,25 +349,82 @@ TEST_F(SharedTransfer, AWindowsDocumentAnswersRangesWhileItDownloads) {
     // Bounded, so that a reader kept waiting for the whole download fails the test instead of hanging it.
     const bool head_answered = within_head.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
     const bool whole_waited = whole.wait_for(std::chrono::seconds(0)) == std::future_status::timeout;
+    Result<DocumentPrefix> prefix = fail(internal_error("no answer to the head"));
+    if (head_answered) prefix = within_head.get();
+    const bool sealed_midway = prefix && prefix->file->share().has_value();
     go_on.set_value(rest_follows);
     ASSERT_TRUE(head_answered);
     EXPECT_TRUE(whole_waited);
-    const auto prefix = within_head.get();
     ASSERT_TRUE(prefix) << render_app_error(prefix.error());
-    EXPECT_EQ(prefix->bytes->size(), body.size());  // the announced length, whatever has arrived
+    EXPECT_FALSE(sealed_midway) << "a document still downloading is not sealed";
+    EXPECT_EQ(prefix->file->size(), body.size());  // the announced length, whatever has arrived
     EXPECT_EQ(prefix->received, head);
-    EXPECT_EQ(std::string_view(*prefix->bytes).substr(0, head), std::string_view(body).substr(0, head));
+    EXPECT_EQ(prefix->file->bytes().substr(0, head), std::string_view(body).substr(0, head));
 
     const auto complete = whole.get();
     if (rest_follows) {
       ASSERT_TRUE(complete) << render_app_error(complete.error());
-      EXPECT_EQ(*complete->bytes, body);
+      EXPECT_EQ(complete->file->bytes(), body);
+      EXPECT_EQ(complete->file.get(), prefix->file.get()) << "filled in place, not copied";
+      EXPECT_TRUE(complete->file->share()) << "the last byte seals the document";
     } else {
       ASSERT_FALSE(complete);
       EXPECT_TRUE(render_app_error(complete.error()).starts_with("内部错误：读取响应失败：")) << render_app_error(complete.error());
     }
     forget_window_document("pdfannot-halves");
   }
+}
+
+// What a reader that follows the download heard, and when.
+struct FollowedDownload {
+  std::mutex mutex;
+  std::vector<std::uint64_t> received;
+  std::vector<std::uint64_t> lengths;
+  bool answered = false;
+  bool heard_after_answer = false;
+};
+
+// A reader of the whole document that follows the download hears how far it has come while it
+// waits (the head before the rest is sent), and nothing once it has been answered.
+TEST_F(SharedTransfer, AWindowsDocumentTellsAWaitingReaderHowFarItsDownloadHasCome) {
+  const std::string body = two_part_document();
+  std::promise<bool> go_on;
+  serve_in_two_parts(service_, body, go_on.get_future().share());
+  configure(service_.base_url(), "halves");
+  auto heard = std::make_shared<FollowedDownload>();
+  auto answer = std::make_shared<std::promise<Result<DocumentPrefix>>>();
+  read_window_document(
+      "pdfannot-followed", 7, kWholeDocument,
+      [heard, answer](Result<DocumentPrefix> document) {
+        std::lock_guard lock(heard->mutex);
+        heard->answered = true;
+        answer->set_value(std::move(document));
+      },
+      [heard](std::uint64_t received, std::uint64_t length) {
+        std::lock_guard lock(heard->mutex);
+        heard->heard_after_answer = heard->heard_after_answer || heard->answered;
+        heard->received.push_back(received);
+        heard->lengths.push_back(length);
+      });
+  const auto head_heard = [&heard] {
+    std::lock_guard lock(heard->mutex);
+    return !heard->received.empty() && heard->received.back() == kDocumentHead;
+  };
+  // The bound only stops a hung test.
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!head_heard() && std::chrono::steady_clock::now() < give_up) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  ASSERT_TRUE(head_heard());
+  go_on.set_value(true);
+  const auto document = answer->get_future().get();
+  ASSERT_TRUE(document) << render_app_error(document.error());
+  EXPECT_EQ(document->file->bytes(), body);
+
+  std::lock_guard lock(heard->mutex);
+  EXPECT_FALSE(heard->heard_after_answer);
+  EXPECT_TRUE(std::ranges::is_sorted(heard->received));
+  EXPECT_LT(heard->received.back(), body.size());  // the last block answers the reader instead
+  EXPECT_TRUE(std::ranges::all_of(heard->lengths, [&body](std::uint64_t length) { return length == body.size(); }));
+  forget_window_document("pdfannot-followed");
 }
 
 TEST_F(SharedTransfer, DocumentIdsAreSentInDecimalUnchanged) {

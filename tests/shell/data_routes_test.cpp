@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -41,7 +43,7 @@ TEST(DataRoutes, ServesItsOwnWindowsAndRefusesTheOthers) {
   EXPECT_EQ(seen->range, "bytes=0-9");
   ASSERT_TRUE(reply);
   EXPECT_EQ(reply->status, 200);
-  EXPECT_EQ(reply->body, "bytes");
+  EXPECT_EQ(reply->body.bytes(), "bytes");
 
   seen.reset();
   reply.reset();
@@ -64,8 +66,18 @@ TEST(DataRoutes, ServesItsOwnWindowsAndRefusesTheOthers) {
   EXPECT_EQ(gone, std::vector<std::string>{"viewer-42"});
 }
 
+// Within `whole`'s memory: a reply that shares the document rather than copying it.
+bool lies_within(std::string_view part, std::string_view whole) {
+  return std::less_equal<>()(whole.data(), part.data()) &&
+         std::less_equal<>()(part.data() + part.size(), whole.data() + whole.size());
+}
+
+// The document is a sealed memory file, as a window's downloaded one: every reply's bytes are the
+// file's own, and only a reply of every byte can hand the file itself to a page.
 TEST(DataRoutes, AnswersTheByteRangeAsked) {
   const std::string bytes("0123456789", 10);
+  const auto file = std::make_shared<const MemoryFile>(*sealed_memory("test", bytes));
+  const ReplyBody document(file);
   struct Case {
     std::string range;
     int status;
@@ -92,9 +104,13 @@ TEST(DataRoutes, AnswersTheByteRangeAsked) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.range);
-    const DataReply reply = byte_range_reply(bytes, c.range, "application/pdf");
+    const DataReply reply = byte_range_reply(document, c.range, "application/pdf");
     EXPECT_EQ(reply.status, c.status);
-    EXPECT_EQ(reply.body, c.body);
+    EXPECT_EQ(reply.body.bytes(), c.body);
+    if (!c.body.empty()) {
+      EXPECT_TRUE(lies_within(reply.body.bytes(), file->bytes()));
+    }
+    EXPECT_EQ(reply.body.whole_sealed_file().has_value(), c.body == bytes);
     EXPECT_EQ(header_of(reply, "Content-Range"), c.content_range);
     EXPECT_EQ(header_of(reply, "Accept-Ranges"), "bytes");
     EXPECT_EQ(range_reply_end(c.range, bytes.size()), c.bytes_read);

@@ -69,10 +69,10 @@ TEST(EmbeddedFiles, APageAddsItsInlineHashesAfterTheScriptFilesAndAPlaceholderGe
   EXPECT_NE(response.content_policy.find("script-src 'self' 'unsafe-eval' 'sha256-one' 'sha256-two' 'sha256-inline';"),
             std::string::npos)
       << response.content_policy;
-  const auto at = response.body.find("nonce=\"") + 7;
-  const std::string nonce = response.body.substr(at, 22);
+  const auto at = response.body.bytes().find("nonce=\"") + 7;
+  const std::string nonce(response.body.bytes().substr(at, 22));
   EXPECT_NE(response.content_policy.find("style-src 'self' 'unsafe-inline' 'nonce-" + nonce + "';"), std::string::npos);
-  EXPECT_NE(response.body.find("<p>" + nonce + "</p>"), std::string::npos) << "every placeholder is replaced";
+  EXPECT_NE(response.body.bytes().find("<p>" + nonce + "</p>"), std::string::npos) << "every placeholder is replaced";
   EXPECT_EQ(page_script_sources(small.table, "/x.js").size(), 2u) << "a path without an entry adds nothing";
 }
 

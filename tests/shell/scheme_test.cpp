@@ -42,9 +42,9 @@ std::string expected_policy(const std::string& script_sources, const std::string
          script_sources + "; worker-src 'self' blob:";
 }
 
-std::string nonce_in(const std::string& html) {
-  std::smatch match;
-  return std::regex_search(html, match, std::regex(R"re(<style nonce="([A-Za-z0-9_-]+)")re")) ? match[1].str() : "";
+std::string nonce_in(std::string_view html) {
+  std::cmatch match;
+  return std::regex_search(html.data(), html.data() + html.size(), match, std::regex(R"re(<style nonce="([A-Za-z0-9_-]+)")re")) ? match[1].str() : "";
 }
 
 TEST(AppScheme, SplashPageCarriesTheExactPolicyWithAFreshNoncePerLoad) {
@@ -55,18 +55,18 @@ TEST(AppScheme, SplashPageCarriesTheExactPolicyWithAFreshNoncePerLoad) {
   ASSERT_EQ(second.status, 200);
   EXPECT_EQ(first.content_type, "text/html");
 
-  const std::string nonce = nonce_in(first.body);
+  const std::string nonce = nonce_in(first.body.bytes());
   ASSERT_EQ(nonce.size(), 22u) << "the placeholder must be replaced by a 16-byte token";
   EXPECT_EQ(first.content_policy, expected_policy(expected_script_sources(table, "/splash.html"), nonce));
-  EXPECT_EQ(first.body.find("__BRENLO_STYLE_NONCE__"), std::string::npos);
+  EXPECT_EQ(first.body.bytes().find("__BRENLO_STYLE_NONCE__"), std::string::npos);
 
-  const std::string next_nonce = nonce_in(second.body);
+  const std::string next_nonce = nonce_in(second.body.bytes());
   EXPECT_NE(nonce, next_nonce);
   EXPECT_NE(second.content_policy.find("'nonce-" + next_nonce + "'"), std::string::npos);
   // The query does not change what is served: the bodies differ only in their nonce.
-  std::string unified = second.body;
+  std::string unified(second.body.bytes());
   unified.replace(unified.find(next_nonce), next_nonce.size(), nonce);
-  EXPECT_EQ(first.body, unified);
+  EXPECT_EQ(first.body.bytes(), unified);
 }
 
 TEST(AppScheme, EveryPageGetsEveryScriptHashAndANonceOnlyWithThePlaceholder) {
@@ -78,7 +78,7 @@ TEST(AppScheme, EveryPageGetsEveryScriptHashAndANonceOnlyWithThePlaceholder) {
     ++pages;
     const AppResponse response = serve_app_request(table, app_url(path));
     ASSERT_EQ(response.status, 200) << path;
-    const std::string nonce = nonce_in(response.body);
+    const std::string nonce = nonce_in(response.body.bytes());
     EXPECT_EQ(response.content_policy, expected_policy(expected_script_sources(table, path), nonce)) << path;
   }
   EXPECT_GE(pages, 2) << "the main page and the splash page are always embedded";
@@ -92,7 +92,7 @@ TEST(AppScheme, FilesOtherThanPagesCarryNoPolicy) {
   const AppResponse logo = serve_app_request(embedded_table(), app_url("brenlob.png"));
   ASSERT_EQ(logo.status, 200);
   EXPECT_EQ(logo.content_type, "image/png");
-  EXPECT_EQ(logo.body.substr(1, 3), "PNG");
+  EXPECT_EQ(logo.body.bytes().substr(1, 3), "PNG");
 }
 
 TEST(AppScheme, PathsOutsideTheTableAnswerNotFound) {
@@ -101,7 +101,7 @@ TEST(AppScheme, PathsOutsideTheTableAnswerNotFound) {
                                 app_url("splash%00.html")}) {
     const AppResponse response = serve_app_request(embedded_table(), url);
     EXPECT_EQ(response.status, 404) << url;
-    EXPECT_TRUE(response.body.empty()) << url;
+    EXPECT_TRUE(response.body.bytes().empty()) << url;
     EXPECT_TRUE(response.content_policy.empty()) << url;
   }
 }

@@ -12,14 +12,57 @@
   const FLUSHED_EVENT = "brenlo:annotations-flushed";
   const THEME_EVENT = "brenlo:theme-changed";
 
-  // The document's bytes come from the program's own origin as binary replies, in byte ranges of
-  // PIECE_BYTES: the first piece's reply gives the document's length, the rest are then asked for,
-  // PIECES_IN_FLIGHT at a time, and each is copied into place as it arrives, so the loading bar can
-  // follow the pieces (one whole reply reports nothing until its end) and the page gets one buffer
-  // to hand pdf.js whole. Two replies in flight cross into the page faster than one; more hold back
-  // the page's own scripts and its PDF worker, which cross the same way at the same time. The back
-  // end answers a range as soon as its bytes have arrived from the service, and fails it when the
-  // download fails or ends short; every reply must hold exactly the bytes asked for.
+  // The document's bytes come one of two ways. In the desktop program's own pages its page
+  // extension installs SHARED_BYTES, and the program hands the whole document over in shared
+  // memory: one buffer, never copied through messages. The program reports the download's progress
+  // on a channel while the document comes from the service, then sends the buffer to this window
+  // alone and answers the request. Without the extension the bytes come from the program's origin
+  // as binary replies (rangedDownload).
+  const SHARED_BYTES = window.__BRENLO_SHARED_BYTES__;
+  const sharedMemory = SHARED_BYTES !== null && typeof SHARED_BYTES === "object" && "receive" in SHARED_BYTES;
+  const documentPath = (docId) => `/dataapi/document/${encodeURIComponent(docId)}`;
+
+  // Requests for a buffer in shared memory that wait for it, by number.
+  const waitingForBuffer = new Map();
+  let nextRequest = 1;
+  if (sharedMemory) {
+    SHARED_BYTES.receive = (request, buffer) => {
+      const waiting = waitingForBuffer.get(request);
+      if (!waiting) return;
+      waitingForBuffer.delete(request);
+      if (buffer instanceof ArrayBuffer) waiting.resolve(new Uint8Array(buffer));
+      else waiting.reject(new Error("文档未能经共享内存送达"));
+    };
+  }
+
+  function sharedDownload(docId, report) {
+    const request = nextRequest++;
+    let complete = false;
+    const progress = new shell.Channel(({ received, length }) => {
+      if (!complete && length > 0) report(received / length);
+    });
+    const buffer = new Promise((resolve, reject) => {
+      waitingForBuffer.set(request, { resolve, reject });
+      shell.invoke("data|send_to_page", { path: documentPath(docId), request, progress }).catch((error) => {
+        waitingForBuffer.delete(request);
+        reject(error instanceof Error ? error : new Error(String(error)));
+      });
+    });
+    return buffer.then((bytes) => {
+      complete = true;
+      report(1);
+      return bytes;
+    });
+  }
+
+  // The bytes as binary replies, in byte ranges of PIECE_BYTES: the first piece's reply gives the
+  // document's length, the rest are then asked for, PIECES_IN_FLIGHT at a time, and each is copied
+  // into place as it arrives, so the loading bar can follow the pieces (one whole reply reports
+  // nothing until its end) and the page gets one buffer to hand pdf.js whole. Two replies in flight
+  // cross into the page faster than one; more hold back the page's own scripts and its PDF worker,
+  // which cross the same way at the same time. The back end answers a range as soon as its bytes
+  // have arrived from the service, and fails it when the download fails or ends short; every reply
+  // must hold exactly the bytes asked for.
   const PIECE_BYTES = 2 * 1048576;
   const PIECES_IN_FLIGHT = 2;
   const CONTENT_RANGE = /^bytes (\d+)-(\d+)\/(\d+)$/;
@@ -41,17 +84,9 @@
     return total;
   }
 
-  // Downloads document `docId` in pieces. `bytes` is the whole document once every piece has come;
-  // `follow` hands a listener the fraction received so far, and again after each piece.
-  function downloadPdf(docId) {
-    const url = `/dataapi/document/${encodeURIComponent(docId)}`;
+  function rangedDownload(docId, report) {
+    const url = documentPath(docId);
     const aborter = new AbortController();
-    let fraction = 0;
-    let listener = null;
-    const report = (value) => {
-      fraction = value;
-      if (listener) listener(value);
-    };
     const ask = (begin, end) =>
       fetch(url, { headers: { Range: `bytes=${begin}-${end - 1}` }, cache: "no-store", signal: aborter.signal });
 
@@ -91,10 +126,22 @@
       return joined;
     }
 
-    const bytes = whole().catch((error) => {
+    return whole().catch((error) => {
       aborter.abort();
       throw error;
     });
+  }
+
+  // Downloads document `docId`. `bytes` is the whole document once it has come; `follow` hands a
+  // listener the fraction received so far, and again as more comes.
+  function downloadPdf(docId) {
+    let fraction = 0;
+    let listener = null;
+    const report = (value) => {
+      fraction = value;
+      if (listener) listener(value);
+    };
+    const bytes = (sharedMemory ? sharedDownload : rangedDownload)(docId, report);
     bytes.catch(() => {});  // seen by whoever loads the document
     return {
       bytes,
@@ -105,8 +152,8 @@
     };
   }
 
-  // The page's own document is asked for at once, as this script runs first in the page: its
-  // pieces cross while the page's module loads and its PDF worker starts. The first load of that
+  // The page's own document is asked for at once, as this script runs first in the page: it
+  // comes while the page's module loads and its PDF worker starts. The first load of that
   // document takes this download; a retry downloads anew.
   let earlyDownload = pageDocId ? downloadPdf(pageDocId) : null;
 

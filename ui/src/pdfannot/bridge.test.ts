@@ -4,7 +4,8 @@ import type { DesktopBridge } from "./transport";
 
 // The bridge is a plain script the page loads before its module; it runs here as the page runs it,
 // with its window, address and fetch stood in for, against a document route that answers byte
-// ranges as the desktop program's does.
+// ranges as the desktop program's does, or, where the page extension is present, against the
+// program handing the document over in shared memory.
 const DOC_ID = "7";
 
 interface Asked {
@@ -116,5 +117,94 @@ describe("the bridge downloading the page's document in pieces", () => {
     expect(firstDifference(await bridge.loadPdfBytes(""), bytes)).toBe(-1);
     expect(asked[before]).toMatchObject({ begin: 0, end: piece });
     expect(asked.slice(before)).toHaveLength(4);
+  });
+});
+
+/** What the program does with one request for the document in shared memory. */
+type SharedAnswer = (program: { progress: (received: number) => void; hand: (request: number, buffer: unknown) => void; request: number }) => Promise<unknown>;
+
+interface SharedCall {
+  command: string;
+  path: string;
+  request: number;
+}
+
+/** Runs the bridge in a page with the page extension's receiver, where the program answers the nth request with `answers[n]`, else with progress and the whole document. */
+function startSharedPage(bytes: Uint8Array, answers: Record<number, SharedAnswer> = {}) {
+  const calls: SharedCall[] = [];
+  const fetchCalls: string[] = [];
+  const receiver: { receive: ((request: number, buffer: unknown) => void) | null } = Object.seal({ receive: null });
+  const wholeDocument: SharedAnswer = async ({ progress, hand, request }) => {
+    progress(0);
+    progress(Math.floor(bytes.byteLength / 2));
+    progress(bytes.byteLength);
+    hand(request, bytes.slice().buffer);
+    return { length: bytes.byteLength };
+  };
+  class Channel {
+    constructor(readonly onmessage: (message: unknown) => void) {}
+  }
+  const invoke = async (command: string, args: { path: string; request: number; progress: Channel }) => {
+    const answer = answers[calls.length] ?? wholeDocument;
+    calls.push({ command, path: args.path, request: args.request });
+    await new Promise((resolve) => setTimeout(resolve, 1));
+    return answer({
+      progress: (received) => args.progress.onmessage({ received, length: bytes.byteLength }),
+      hand: (request, buffer) => receiver.receive?.(request, buffer),
+      request: args.request,
+    });
+  };
+  const page: Record<string, unknown> = {
+    __BRENLO__: { invoke, Channel, listen: async () => () => {}, window: { label: `pdfannot-${DOC_ID}` } },
+    __BRENLO_SHARED_BYTES__: receiver,
+  };
+  const fetchPart = async (url: string) => {
+    fetchCalls.push(url);
+    throw new Error("no request may go to the document route");
+  };
+  new Function("window", "location", "fetch", BRIDGE_SOURCE)(page, { search: `?transport=desktop&docId=${DOC_ID}` }, fetchPart);
+  return { bridge: page.__BRENLO_PDF_TRANSPORT__ as DesktopBridge, calls, fetchCalls };
+}
+
+describe("the bridge taking the page's document in shared memory", () => {
+  it("asks the program once as the page starts, follows its progress, and takes the buffer it hands over", async () => {
+    const bytes = documentOf(3 * 1048576 + 5);
+    const { bridge, calls, fetchCalls } = startSharedPage(bytes);
+    expect(calls).toEqual([{ command: "data|send_to_page", path: `/dataapi/document/${DOC_ID}`, request: 1 }]);
+
+    const fractions: number[] = [];
+    const loaded = await bridge.loadPdfBytes("", (fraction) => fractions.push(fraction));
+    expect(firstDifference(loaded, bytes)).toBe(-1);
+    // Nothing had come when the page listened; then the program's reports, and the whole at the end.
+    const half = Math.floor(bytes.byteLength / 2) / bytes.byteLength;
+    expect(fractions).toEqual([0, 0, half, 1, 1]);
+    expect(calls).toHaveLength(1);
+    expect(fetchCalls).toEqual([]);
+  });
+
+  it.each<[string, SharedAnswer, RegExp]>([
+    ["the program's failure, as its text", async () => Promise.reject("内部错误：远程请求失败（500）：boom"), /^内部错误：远程请求失败（500）：boom$/],
+    ["a buffer the page extension could not map", async ({ hand, request }) => {
+      hand(request, null);
+      return { length: 10 };
+    }, /文档未能经共享内存送达/],
+  ])("fails the document on %s, and asks anew when asked again", async (_, wrong, message) => {
+    const bytes = documentOf(4096);
+    const { bridge, calls } = startSharedPage(bytes, { 0: wrong });
+    await expect(bridge.loadPdfBytes("")).rejects.toThrow(message);
+    expect(firstDifference(await bridge.loadPdfBytes(""), bytes)).toBe(-1);
+    expect(calls.map(({ request }) => request)).toEqual([1, 2]);
+  });
+
+  it("takes only the buffer of its own request: one for another request leaves it waiting for its own", async () => {
+    const bytes = documentOf(4096);
+    const { bridge } = startSharedPage(bytes, {
+      0: async ({ hand, request }) => {
+        hand(request + 7, new ArrayBuffer(3));
+        hand(request, bytes.slice().buffer);
+        return { length: bytes.byteLength };
+      },
+    });
+    expect(firstDifference(await bridge.loadPdfBytes(DOC_ID), bytes)).toBe(-1);
   });
 });

@@ -25,9 +25,10 @@ export interface WindowControls {
 /** The object the bridge script installs as window.__BRENLO_PDF_TRANSPORT__. */
 export interface DesktopBridge {
   /**
-   * The whole document, downloaded in pieces; the first load of the page's own document was
-   * started as the page started. `onProgress` gets the fraction received so far at once and after
-   * each piece. Throws the program's reason when the document cannot be read whole.
+   * The whole document: handed over by the program in shared memory where the page extension is
+   * present, else downloaded in pieces; the first load of the page's own document was started as
+   * the page started. `onProgress` gets the fraction received so far at once and again as more
+   * comes. Throws the program's reason when the document cannot be read whole.
    */
   loadPdfBytes(id: string, onProgress?: (fraction: number) => void): Promise<Uint8Array<ArrayBuffer>>;
   loadAnnotations(request: { furl: string; filename: string }): Promise<unknown>;
