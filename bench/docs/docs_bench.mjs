@@ -10,8 +10,9 @@
 // Each keystroke figure is followed by its parts (see KEY_SCRIPT), to show where the time goes.
 // The keys after a pause are timed too (see PAUSE_KEY_SCRIPT): what the page does once typing
 // stops (taking the text, the outline) must not hold up a key typed while it runs.
-// Both are timed once more with nothing typed, to show the engine's own share: the wait for its
-// next frame, and how late its first frame after an idle spell begins, which no page can shorten.
+// A key counts until the frame showing it has been drawn. Both are timed once more with nothing
+// typed, to show the engine's own share: the wait for its next frame, and how late its first frame
+// after an idle spell is drawn, which no page can shorten.
 // The last line is the worst of the figures with a goal over its goal: open in the source view
 // (1 s), a keystroke in the source editor (16 ms) and in the WYSIWYG editor (50 ms), a key after
 // a pause being a keystroke too, all on the 1 MB note; below 1 meets every goal. A second argument, "open",
@@ -69,31 +70,37 @@ const OPEN_SCRIPT = `
   const poll = () => (shown() ? done(performance.now() - started) : requestAnimationFrame(poll));
   requestAnimationFrame(poll);`;
 
-// In the page: one character typed into the focused editor, until the next frame begins (the
-// editor and the page have done their work for the key by then). Each key is also split in three:
-// the engine's own editing (inserting the character, with the layout it needs; for an editor that
-// takes the typing itself, its whole transaction), the editor taking the change (its mutation
-// observer and everything the change sets off, in the microtasks right after), and the rest until
-// the next frame (work put off to it, and the wait for it). With no selector nothing is typed: what
-// is left is the engine's own wait for its next frame.
+// In the page: drawnFrame() answers when the next frame began and when it had been drawn.
+const DRAWN_FRAME = `const drawnFrame = () => new Promise((resolve) => requestAnimationFrame(() => {
+    const begun = performance.now();
+    setTimeout(() => resolve({ begun, drawn: performance.now() }), 0);
+  }));`;
+
+// In the page: one character typed into the focused editor, until the frame after it has been
+// drawn (a task queued from the frame's animation callback runs once the engine has laid out and
+// painted that frame: what the user sees the key in). Each key is also split in four: the engine's
+// own editing (inserting the character, with the layout it needs; for an editor that takes the
+// typing itself, its whole transaction), the editor taking the change (its mutation observer and
+// everything the change sets off, in the microtasks right after), the wait for the next frame to
+// begin (work put off to it, and the wait for it), and the frame's drawing. With no selector
+// nothing is typed: what is left is the engine's own wait for its next frame and drawing it.
 const KEY_SCRIPT = `
   const [selector, count, done] = arguments;
   const editor = selector === null ? null : document.querySelector(selector);
   editor?.focus();
   const type = () => editor && document.execCommand("insertText", false, "x");
   const keys = [];
-  const frame = () => new Promise((resolve) => requestAnimationFrame(() => resolve()));
+  ${DRAWN_FRAME}
   (async () => {
-    await frame();
+    await drawnFrame();
     for (let i = 0; i < count; i++) {
       const started = performance.now();
       type();
       const edited = performance.now();
       await Promise.resolve();
       const taken = performance.now();
-      await frame();
-      const ended = performance.now();
-      keys.push({ total: ended - started, engine: edited - started, editor: taken - edited, frame: ended - taken });
+      const { begun, drawn } = await drawnFrame();
+      keys.push({ total: drawn - started, engine: edited - started, editor: taken - edited, frame: begun - taken, drawing: drawn - begun });
       // Work the page defers past the key (a deferred render) must not land in the next figure.
       await new Promise((resolve) => setTimeout(resolve, 50));
     }
@@ -101,29 +108,28 @@ const KEY_SCRIPT = `
   })();`;
 
 // In the page: after one key, a key after each pause, each timed from when it is due (the end of
-// its pause) until the next frame begins. A key due while the page's thread is busy with work
-// that the pause set off waits for it, as a key a user types then waits in the queue; a timer
-// fires late in the same way, so the wait counts in the figure. With no selector nothing is typed:
-// what is left is how late the engine's first frame after an idle spell begins.
+// its pause) until the frame after it has been drawn. A key due while the page's thread is busy
+// with work that the pause set off waits for it, as a key a user types then waits in the queue; a
+// timer fires late in the same way, so the wait counts in the figure. With no selector nothing is
+// typed: what is left is how late the engine's first frame after an idle spell is drawn.
 const PAUSE_KEY_SCRIPT = `
   const [selector, pauses, done] = arguments;
   const editor = selector === null ? null : document.querySelector(selector);
   editor?.focus();
-  const frame = () => new Promise((resolve) => requestAnimationFrame(() => resolve()));
+  ${DRAWN_FRAME}
   const type = () => editor && document.execCommand("insertText", false, "x");
   (async () => {
-    await frame();
+    await drawnFrame();
     type();
-    await frame();
+    await drawnFrame();
     const keys = [];
     for (const pause of pauses) {
       const due = performance.now() + pause;
       await new Promise((resolve) => setTimeout(resolve, pause));
       const started = performance.now();
       type();
-      await frame();
-      const ended = performance.now();
-      keys.push({ pause, total: ended - due, waited: started - due });
+      const { drawn } = await drawnFrame();
+      keys.push({ pause, total: drawn - due, waited: started - due });
     }
     done(keys);
   })();`;
@@ -147,7 +153,7 @@ async function bareEditorsScript() {
 
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 
-const KEY_PARTS = ["engine", "editor", "frame"];
+const KEY_PARTS = ["engine", "editor", "frame", "drawing"];
 
 const partsText = (medians) => `${KEY_PARTS.map((name) => medians[name].toFixed(1)).join(" / ")} ms`;
 
@@ -266,7 +272,7 @@ try {
   }
   if (TAKEN.includes("keystroke")) {
     const wait = keyMedians(await app.session.executeAsync(KEY_SCRIPT, null, KEYSTROKES)).total;
-    engineAlone.push(`a key's wait for the next frame ${wait.toFixed(1)} ms (median)`);
+    engineAlone.push(`a key's wait for the next frame to be drawn ${wait.toFixed(1)} ms (median)`);
   }
   for (const view of TAKEN.includes("pause") ? ["source", "wysiwyg"] : []) {
     await setView(app, view);
@@ -277,7 +283,7 @@ try {
   }
   if (TAKEN.includes("pause")) {
     const slowest = slowestOf(await app.session.executeAsync(PAUSE_KEY_SCRIPT, null, PAUSES_MS));
-    engineAlone.push(`the first frame after the same pauses, slowest ${slowest.total.toFixed(1)} ms (${pauseKeyText(slowest)})`);
+    engineAlone.push(`the first frame drawn after the same pauses, slowest ${slowest.total.toFixed(1)} ms (${pauseKeyText(slowest)})`);
   }
   if (TAKEN.includes("set-up")) printSetUpKeys(await setUpKeys(app));
   for (const [name, { large, small }] of Object.entries(figures)) {
