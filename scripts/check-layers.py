@@ -16,7 +16,7 @@ LAYERS = [
     ["platform", "lib", "pdf_engine"],       # the OS; errors, text, JSON, command table, dispatch; the PDF engine library
     ["ai_state"],                            # the AI edition's shared state
     ["path_guard", "shell"],                 # which paths may be touched; the desktop shell over WebKitGTK
-    ["config"],                              # the configuration store
+    ["config", "page_extension"],            # the configuration store; the module the web engine loads into pages
     ["analysis", "convert", "llm"],
     ["remote", "knowledge"],
     ["search"],

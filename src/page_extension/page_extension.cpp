@@ -1,4 +1,4 @@
-// The page extension's side of shared_bytes.h, run in the web process.
+// The page extension's side of shell/shared_bytes.h, run in the web process.
 #include <gio/gunixfdlist.h>
 #include <webkit2/webkit-web-extension.h>
 
@@ -9,7 +9,7 @@
 #include <cstring>
 #include <string>
 
-#include "page_extension/shared_bytes.h"
+#include "shell/shared_bytes.h"
 #include "platform/sealed_memory.h"
 #include "shell/app_origin.h"
 

@@ -56,7 +56,7 @@ Result<void> start_dragging_window(std::string_view label);
 Result<void> destroy_window(std::string_view label);
 Result<void> evaluate_script(std::string_view label, std::string_view script);
 // Sends the page of window `label` the sealed memory file `memory` of `length` bytes as the answer
-// to its request `request` (page_extension/shared_bytes.h). An error, and nothing sent, when there
+// to its request `request` (shell/shared_bytes.h). An error, and nothing sent, when there
 // is no such window or its page is not on the application's origin.
 Result<void> send_memory_to_page(std::string_view label, std::uint64_t request, UniqueFd memory, std::uint64_t length);
 

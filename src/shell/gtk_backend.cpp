@@ -15,7 +15,7 @@
 #include <mutex>
 #include <thread>
 
-#include "page_extension/shared_bytes.h"
+#include "shell/shared_bytes.h"
 #include "platform/folders.h"
 #include "platform/process_watch.h"
 #include "shell/app_origin.h"

@@ -1,7 +1,7 @@
 // A data route's reply (data_routes.h) handed to the page that asked in shared memory instead of
 // through the application scheme, which carries a reply to the page in small messages: the page
 // receives the whole of the route's data as one ArrayBuffer over a sealed memory file
-// (page_extension/shared_bytes.h). The page asks through the page bridge, with the built-in
+// (shell/shared_bytes.h). The page asks through the page bridge, with the built-in
 // "data|send_to_page"; the route's own window check applies as it does to a scheme request.
 // Main thread only.
 #pragma once

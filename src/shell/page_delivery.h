@@ -1,5 +1,5 @@
 // How the core hands something to the page of a window: a script (events and channel messages),
-// or a memory file of bytes for the page's shared-bytes receiver (page_extension/shared_bytes.h).
+// or a memory file of bytes for the page's shared-bytes receiver (shell/shared_bytes.h).
 // The shell gives them to the window's webview; a test may record them instead. Main thread only.
 #pragma once
 

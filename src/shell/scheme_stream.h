@@ -9,7 +9,7 @@
 //
 // Even so, a scheme reply is not the fastest way in. The fastest is shared memory: the program
 // puts the bytes in a sealed memory file and the page extension maps it as the page's ArrayBuffer
-// (page_data.h, page_extension/shared_bytes.h), one descriptor however large the data; the
+// (page_data.h, shell/shared_bytes.h), one descriptor however large the data; the
 // annotation page takes its document so. This stream carries every other reply, and the data of a
 // page without the extension. A reply to a page's script message is slower than both: the engine
 // turns an ArrayBuffer or typed array in such a reply into an empty object, and a text (the bytes
