@@ -9,9 +9,9 @@
 #include <cstring>
 #include <string>
 
-#include "shell/shared_bytes.h"
 #include "platform/sealed_memory.h"
 #include "shell/app_origin.h"
+#include "shell/shared_bytes.h"
 
 namespace brenlo::page_extension {
 namespace {

@@ -15,7 +15,6 @@
 #include <mutex>
 #include <thread>
 
-#include "shell/shared_bytes.h"
 #include "platform/folders.h"
 #include "platform/process_watch.h"
 #include "shell/app_origin.h"
@@ -25,6 +24,7 @@
 #include "shell/page_protocol.h"
 #include "shell/scheme.h"
 #include "shell/scheme_stream.h"
+#include "shell/shared_bytes.h"
 #include "shell/window_events.h"
 
 namespace brenlo::shell {
