@@ -78,10 +78,12 @@ describe("pages", () => {
 });
 
 describe("shareDocumentAddress", () => {
-  it("joins the trimmed base and the encoded project", () => {
-    expect(shareDocumentAddress(" http://h:8000/ ", "p 1", 7)).toBe(
-      "http://h:8000/api/v1/projects/p%201/shared-files/document?docid=7",
-    );
-    expect(shareDocumentAddress("", null, 3)).toBe("/api/v1/projects//shared-files/document?docid=3");
+  it.each([
+    [" http://h:8000/ ", "p 1", 7, "http://h:8000/api/v1/projects/p%201/shared-files/document?docid=7"],
+    ["", null, 3, "/api/v1/projects//shared-files/document?docid=3"],
+    ["http://h", "team/alpha", 4, "http://h/api/v1/projects/team/alpha/shared-files/document?docid=4"],
+    ["http://h", "团队/a b", 5, "http://h/api/v1/projects/%E5%9B%A2%E9%98%9F/a%20b/shared-files/document?docid=5"],
+  ])("joins %j and the encoded project %j", (base, project, id, address) => {
+    expect(shareDocumentAddress(base, project, id)).toBe(address);
   });
 });

@@ -82,8 +82,13 @@ export function sharePageItems(page: number, pageCount: number): SharePageItem[]
   return items;
 }
 
-/** Where the service keeps a document; shown as the name's tip, never followed. */
+/**
+ * Where the service keeps a document; shown as the name's tip, never followed. Each segment of a
+ * namespaced project id ("team/alpha") is encoded on its own: the "/" between them stays, as in
+ * the path the back end requests.
+ */
 export function shareDocumentAddress(baseUrl: string, projectId: string | null, id: number): string {
   const base = baseUrl.trim().replace(/\/+$/, "");
-  return `${base}/api/v1/projects/${encodeURIComponent(projectId ?? "")}/shared-files/document?docid=${id}`;
+  const project = (projectId ?? "").split("/").map(encodeURIComponent).join("/");
+  return `${base}/api/v1/projects/${project}/shared-files/document?docid=${id}`;
 }
