@@ -17,8 +17,9 @@ inline constexpr std::uint64_t kMaxRemoteTimeoutMs = 9'007'199'254'740'991;
 
 // Refuses (invalid argument) a `base_url` or `project_id` holding a control character (U+0000-
 // U+001F, U+007F), a token holding one inside its surrounding white space (which every reader
-// trims), a token in the stored protected form, a project id holding "/", "?" or "#" or being
-// "." or ".." (path segments that move the request), and a `timeout_ms` outside
+// trims), a token in the stored protected form, a project id (trimmed) holding "?", "#" or "\\"
+// or whose "/"-separated segments include an empty one (a leading, trailing or doubled "/"), "."
+// or ".." (segments that move the request; "team/alpha" is accepted), and a `timeout_ms` outside
 // kMinRemoteTimeoutMs..kMaxRemoteTimeoutMs. A blank token is not looked at: it means "keep the
 // stored one".
 Result<void> check_remote_settings(const RemoteConfig& remote);

@@ -49,7 +49,8 @@ TEST_F(ConfigSafety, SettingsThatWouldChangeARequestAreRefusedWhenSaved) {
   const std::string id = ok("create_repository", {{"input", remote_input("r", remote_block("p1", "tok-1"))}})
                              ["repositories"][1]["id"];
   const std::string timeout_refusal = "参数不合法：远程请求超时须在 1 到 9007199254740991 毫秒之间";
-  const std::string path_refusal = "参数不合法：远程项目 ID 不能包含 /、? 或 #";
+  const std::string path_refusal = "参数不合法：远程项目 ID 不能包含 ?、# 或 \\";
+  const std::string dot_refusal = "参数不合法：远程项目 ID 不能包含 . 或 .. 段";
   const struct {
     std::string command;
     Json payload;
@@ -63,8 +64,7 @@ TEST_F(ConfigSafety, SettingsThatWouldChangeARequestAreRefusedWhenSaved) {
        "参数不合法：访问令牌不能以 enc:v1: 开头"},
       {"create_repository", {{"input", remote_input("a", remote_block("p1/../../admin?x=", nullptr))}}, path_refusal},
       {"create_repository", {{"input", remote_input("a", remote_block("p1#top", nullptr))}}, path_refusal},
-      {"create_repository", {{"input", remote_input("a", remote_block(" .. ", nullptr))}},
-       "参数不合法：远程项目 ID 不能是 . 或 .."},
+      {"create_repository", {{"input", remote_input("a", remote_block(" .. ", nullptr))}}, dot_refusal},
       {"create_repository", {{"input", remote_input("a", remote_block("p\n1", nullptr))}},
        std::string("参数不合法：远程项目 ID") + kControlRefusal},
       {"create_repository",
@@ -77,7 +77,7 @@ TEST_F(ConfigSafety, SettingsThatWouldChangeARequestAreRefusedWhenSaved) {
       {"update_repository", {{"id", id}, {"input", remote_input("r", remote_block("p1", "t\nX: y"))}},
        std::string("参数不合法：访问令牌") + kControlRefusal},
       {"update_repository", {{"id", id}, {"input", remote_input("r", remote_block("../admin", nullptr))}},
-       path_refusal},
+       dot_refusal},
       {"update_repository", {{"id", id}, {"input", remote_input("r", remote_block("p1", nullptr, 0))}},
        timeout_refusal},
       {"set_data_source_config", {{"config", data_source(remote_block("p1?x=1", nullptr))}}, path_refusal},

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "commands/drafts.h"
@@ -171,6 +172,105 @@ TEST_F(RemoteCommands, DraftsSyncToTheirOwnServiceAndDisappear) {
     EXPECT_EQ(call("discard_offline_draft", {{"id", bad}}).error_text(), "参数不合法：草稿 ID 不合法");
   }
   EXPECT_EQ(call("sync_offline_draft", {{"id", "abc"}}).error_text(), "参数不合法：草稿不存在：abc");
+}
+
+// The folder names below `folder`, at any depth.
+std::vector<std::string> folder_names_below(const std::filesystem::path& folder) {
+  std::vector<std::string> names;
+  std::error_code error;
+  for (std::filesystem::recursive_directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+    if (it->is_directory()) names.push_back(it->path().filename().string());
+  }
+  return names;
+}
+
+TEST_F(RemoteCommands, ANamespacedProjectIdIsSavedAndReachesEveryRequestPathAsItIs) {
+  const Json remote = {{"base_url", service_.base_url()}, {"project_id", "team/alpha"}, {"token", "secret-token"},
+                       {"timeout_ms", 3000}, {"verify_tls", true}};
+  const auto saved = call("set_data_source_config", {{"config", {{"mode", "online"}, {"remote", remote}}}});
+  ASSERT_TRUE(saved.ok) << saved.error_text();
+  ASSERT_TRUE(call("save_offline_draft", {{"path", "notes/a.md"}, {"content", "draft"}}).ok);
+  const std::string draft = call("list_offline_drafts", {{"projectId", "team/alpha"}}).value.at(0)["id"];
+
+  const std::string project = "/api/v1/projects/team/alpha";
+  const struct {
+    std::string command;
+    Json payload;
+    std::string method;
+    std::string path;
+    std::string reply;
+  } cases[] = {
+      {"remote_list_files", Json::object(), "GET", project + "/files", "[]"},
+      {"remote_read_file", {{"path", "notes/a.md"}}, "GET", project + "/files/content", R"({"content": "x"})"},
+      {"remote_write_file", {{"path", "notes/a.md"}, {"content", "y"}}, "PATCH", project + "/files/content", "{}"},
+      {"sync_offline_draft", {{"id", draft}}, "PATCH", project + "/files/content", "{}"},
+      {"remote_knowledge_graph", {{"refresh", true}}, "GET", project + "/knowledgegraph", R"({"files": [], "graph": {}})"},
+      {"shared_list_tags", Json::object(), "GET", project + "/shared-files/tags", R"({"a": 1})"},
+      {"shared_list_files", {{"query", {{"page", 1}, {"pageSize", 10}}}}, "POST", project + "/shared-files/query", "{}"},
+      {"shared_document_bytes", {{"docId", 7}}, "GET", project + "/shared-files/document", "%PDF-1.7"},
+      {"run_search", {{"query", {{"keyword", "x"}}}}, "GET", project + "/files", "[]"},
+  };
+  for (const auto& c : cases) {
+    service_.reset();
+    service_.reply(c.method, c.path, {200, c.reply});
+    const auto answer = call(c.command, c.payload);
+    EXPECT_TRUE(answer.ok) << c.command << ": " << answer.error_text();
+    const auto requests = service_.requests();
+    ASSERT_FALSE(requests.empty()) << c.command;
+    EXPECT_EQ(requests.back().method + " " + requests.back().path, c.method + " " + c.path) << c.command;
+  }
+
+  // The id's caches lie in one folder each, named after the whole id, never in a folder per segment.
+  for (const char* cache : {"cache/brenlo-online-graph", "brenlo-remote"}) {
+    const auto names = folder_names_below(home_.app_dir() / cache);
+    EXPECT_EQ(std::ranges::count_if(names, [](const std::string& name) { return name.starts_with("team_alpha-"); }), 1)
+        << cache;
+    EXPECT_EQ(std::ranges::count(names, "alpha"), 0) << cache;
+  }
+}
+
+TEST_F(RemoteCommands, ProjectIdsThatWouldMoveTheRequestAreRefused) {
+  const std::string question = "参数不合法：远程项目 ID 不能包含 ?、# 或 \\";
+  const std::string empty_segment = "参数不合法：远程项目 ID 不能以 / 开头或结尾，也不能包含连续的 /";
+  const std::string dot_segment = "参数不合法：远程项目 ID 不能包含 . 或 .. 段";
+  const struct {
+    std::string id;
+    std::string refusal;  // empty: accepted
+  } cases[] = {
+      {"team/alpha", ""},
+      {"a/b/c", ""},
+      {" team/alpha ", ""},
+      {"p-1_x.y", ""},
+      {"team/.alpha/v1..2", ""},
+      {"团队/项目", ""},
+      {"/alpha", empty_segment},
+      {"team/", empty_segment},
+      {" /team ", empty_segment},
+      {"team//alpha", empty_segment},
+      {"/", empty_segment},
+      {"..", dot_segment},
+      {" . ", dot_segment},
+      {"team/../admin", dot_segment},
+      {"team/./alpha", dot_segment},
+      {"team/..", dot_segment},
+      {"team?x=1", question},
+      {"team/alpha#top", question},
+      {"team\\..\\admin", question},
+      {"team/al\tpha", "参数不合法：远程项目 ID不能包含控制字符（如换行、制表符或空字符）"},
+      {std::string("team/\0alpha", 11), "参数不合法：远程项目 ID不能包含控制字符（如换行、制表符或空字符）"},
+  };
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const auto& c = cases[i];
+    const Json remote = {{"base_url", service_.base_url()}, {"project_id", c.id}, {"timeout_ms", 3000},
+                         {"verify_tls", true}};
+    const Json input = {{"name", "r" + std::to_string(i)}, {"kind", "remote"}, {"remote", remote}};
+    for (const auto& [command, payload] :
+         {std::pair{"set_data_source_config", Json{{"config", {{"mode", "online"}, {"remote", remote}}}}},
+          std::pair{"create_repository", Json{{"input", input}}}}) {
+      const auto answer = call(command, payload);
+      EXPECT_EQ(answer.ok ? std::string() : answer.error_text(), c.refusal) << command << " " << Json(c.id).dump();
+    }
+  }
 }
 
 TEST(DraftIds, ColonsInTheProjectNoLongerCollide) {
