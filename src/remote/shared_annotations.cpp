@@ -37,6 +37,17 @@ JsonRead<std::vector<Json>> read_annotation_list(const Json& value) {
   return std::vector<Json>(value.begin(), value.end());
 }
 
+// Whether a save reply's `code` plainly names a number other than 200: a JSON number of any
+// form (500.0, or an integer beyond 64 bits), or a string holding one (" 500 ", "-1"). A code
+// that names no number (true, null, "ok") does not report a failure.
+bool names_number_other_than_200(const Json& code) {
+  std::optional<Json> number;
+  if (code.is_number()) number = code;
+  else if (code.is_string()) number = parse_json(trim_unicode(code.get_ref<const std::string&>()));
+  if (!number || !number->is_number()) return false;
+  return number->get<double>() != 200.0;
+}
+
 // The trimmed reply, or nullopt when it says there is nothing ("" or "null").
 std::optional<std::string_view> meaningful_reply(std::string_view text) {
   const std::string_view trimmed = trim_unicode(text);
@@ -96,18 +107,14 @@ Result<std::optional<SharedAnnotationSet>> load_shared_annotations(const AppConf
 }
 
 Result<void> check_annotation_save_reply(std::string_view text, std::string_view token) {
-  const std::string_view trimmed = trim_unicode(text);
-  const std::optional<Json> json = trimmed.empty() ? std::nullopt : parse_json(trimmed);
-  if (!json || !json->is_object()) {
-    // Nothing says the service stored the annotations: an empty reply, plain text or another value.
-    if (trimmed.empty()) return fail(internal_error("保存批注失败（空响应）：未知错误"));
-    const RemoteReply reply{200, std::string(trimmed), {}, std::string(token)};
-    return fail(internal_error("保存批注失败（无效响应）：" + remote_error_head(reply)));
-  }
+  // An empty reply, plain text or a JSON value other than an object says nothing against the
+  // save: services answer a save that way too.
+  const std::optional<Json> json = parse_json(trim_unicode(text));
+  if (!json || !json->is_object()) return {};
   const auto code_member = json->find("code");
   if (code_member == json->end()) return {};
   const std::optional<std::int64_t> code = as_int64(*code_member);
-  if (code == 200) return {};
+  if (code == 200 || (!code && !names_number_other_than_200(*code_member))) return {};
   const auto msg = json->find("msg");
   const std::string message = msg != json->end() && msg->is_string() ? mask_secret(msg->get<std::string>(), token) : "未知错误";
   const std::string shown_code = code ? std::to_string(*code) : dump_compact(*code_member);

@@ -40,11 +40,12 @@ std::expected<SharedAnnotationSet, std::string> read_shared_annotation_set(std::
 Result<std::optional<SharedAnnotationSet>> load_shared_annotations(const AppConfig& config, std::string_view furl,
                                                                    std::string_view filename);
 
-// Whether a save reply confirms the save: only a JSON object without `code`, or with the integer
-// `code` 200, does. Anything else fails (internal) with "保存批注失败（<code>）：<msg>": an
-// integer or other JSON code is shown as written, `msg` when it is a string else "未知错误"; an
-// empty reply reads "保存批注失败（空响应）：未知错误" and a reply that is no JSON object
-// "保存批注失败（无效响应）：<what it says>". What the service says has `token` masked.
+// Whether a save reply reports a failure: only a JSON object whose `code` names a number other
+// than 200 does, as an integer, a fraction (500.0) or a string ("500"). It fails (internal) with
+// "保存批注失败（<code>）：<msg>": the code as written, `msg` when it is a string else
+// "未知错误", with `token` masked in it. Any other reply counts as saved: an empty one, "null",
+// plain text, a JSON value that is no object, an object without `code` or whose `code` names no
+// number (true, null, "ok").
 Result<void> check_annotation_save_reply(std::string_view text, std::string_view token);
 
 // POST /dataapi/saveannot with {"furl", "filename", "annotations"}, the annotation document sent

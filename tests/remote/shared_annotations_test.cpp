@@ -159,21 +159,33 @@ struct SaveCase {
   std::string error;  // empty: the save succeeded
 };
 
-TEST_F(SharedAnnotations, SaveSucceedsOnlyOnAnObjectWithoutCodeOrWithCode200) {
+TEST_F(SharedAnnotations, SaveFailsOnlyOnACodeNamingANumberOtherThan200) {
   const SaveCase cases[] = {
       {R"({"code": 200, "msg": "ok"})", ""},
+      // A reply that says nothing against the save confirms it: services answer a save this way.
+      {"", ""},
+      {"  \n", ""},
+      {" null ", ""},
+      {"null", ""},
+      {"ok", ""},
+      {"saved", ""},
+      {"<html>stored</html>", ""},
+      {R"([{"code": 500}])", ""},
+      {R"("ok")", ""},
+      {"42", ""},
       {R"({"msg": "x"})", ""},
       {"{}", ""},
-      // A reply that does not confirm the save is a failure, so the page keeps its changes unsaved.
-      {"", "内部错误：保存批注失败（空响应）：未知错误"},
-      {" null ", "内部错误：保存批注失败（无效响应）：null"},
-      {"saved", "内部错误：保存批注失败（无效响应）：saved"},
-      {R"([{"code": 200}])", R"(内部错误：保存批注失败（无效响应）：[{"code": 200}])"},
-      {R"({"code": "200", "msg": "x"})", R"(内部错误：保存批注失败（"200"）：x)"},
+      {R"({"code": "200", "msg": "x"})", ""},
+      {R"({"code": 200.0, "msg": "x"})", ""},
+      {R"({"code": true})", ""},
+      {R"({"code": null, "msg": "x"})", ""},
+      {R"({"code": "ok", "msg": "x"})", ""},
+      {R"({"code": {"value": 500}})", ""},
+      // A code naming another number reports a failure, whatever form it takes.
       {R"({"code": "500", "msg": "x"})", R"(内部错误：保存批注失败（"500"）：x)"},
-      {R"({"code": 200.0, "msg": "x"})", "内部错误：保存批注失败（200.0）：x"},
-      {R"({"code": true})", "内部错误：保存批注失败（true）：未知错误"},
-      {R"({"code": null, "msg": "x"})", "内部错误：保存批注失败（null）：x"},
+      {R"({"code": " 403 "})", R"(内部错误：保存批注失败（" 403 "）：未知错误)"},
+      {R"({"code": 500.0, "msg": "x"})", "内部错误：保存批注失败（500.0）：x"},
+      {R"({"code": 200.5})", "内部错误：保存批注失败（200.5）：未知错误"},
       {R"({"code": 9223372036854775808, "msg": "x"})", "内部错误：保存批注失败（9223372036854775808）：x"},
       {R"({"code": 500})", "内部错误：保存批注失败（500）：未知错误"},
       {R"({"code": 500, "msg": 7})", "内部错误：保存批注失败（500）：未知错误"},
