@@ -133,9 +133,12 @@ void run(bool automation) {
 
 int main(int argc, char** argv) {
   brenlo::run(brenlo::automation_requested(argc, argv));
+  // The search index that searches and the warm-up hold in memory goes to disk (bounded in time).
+  brenlo::search::write_held_shards_before_exit();
   // Worker and start-up threads may still be asleep: end the process here rather than run the
-  // static destructors under them. Every file the program writes is complete on disk by now, the
-  // pages' local storage too: the shell returns once the web engine has written it.
+  // static destructors under them. Every file the program writes is complete on disk by now (a
+  // shard write that the time bound cut short leaves its temporary file, never a damaged shard),
+  // the pages' local storage too: the shell returns once the web engine has written it.
   std::fflush(nullptr);
   brenlo::exit_immediately(0);
 }

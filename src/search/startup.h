@@ -5,8 +5,12 @@
 //                               notify_index_rebuild emit the event "search-index-rebuild" to
 //                               every window;
 //   run_index_warmup()          on the warm-up thread, when the splash window exists; returns when
-//                               the warm-up has ended (index_warmup.h).
+//                               the warm-up has ended (index_warmup.h);
+// and its part of the end, once the program has no more requests to answer:
+//   write_held_shards_before_exit()
 #pragma once
+
+#include <chrono>
 
 #include "ai_state/app_context.h"
 #include "search/shard/index_warmup.h"
@@ -14,6 +18,17 @@
 namespace brenlo::search {
 
 void start_search_services(AppContext& app);
+
+// How long a program that ends waits for the index's held shards to reach the disk.
+inline constexpr std::chrono::milliseconds kExitWriteBudget = std::chrono::seconds(10);
+
+// Writes the shards that searches changed in memory and the maintenance thread has not written yet
+// (write_held_shards), so that the index on disk holds what the program's searches built. Returns
+// true once they are written, or false when `budget` ran out first (a store whose update is still
+// running is written only after it): the writing goes on in the background, and what the process
+// then cuts short costs a second indexing of those notes at the next search, never a wrong answer.
+// Never call it while holding a store's write lock.
+bool write_held_shards_before_exit(std::chrono::milliseconds budget = kExitWriteBudget);
 
 // Keeps the process's heaps close to what they hold, for a process that keeps the index's texts
 // (hundreds of megabytes) for its whole life: by default the allocator raises its thresholds each

@@ -3,7 +3,8 @@
 // and prints one JSON line per reply, {"ok": <value>} or {"err": "<text>"}. Messages posted on a
 // channel print as {"channel": <id>, "message": <value>}; a channel argument is given as its id.
 // Requests run one after another: an asynchronous command's reply is awaited before the next line.
-// At the end of input it waits for the jobs that requests started (their channels keep printing).
+// At the end of input it waits for the jobs that requests started (their channels keep printing),
+// then writes the search index that its searches hold in memory (for at most 10 s).
 // At start it prepares the back end as the desktop program does (first repository, stored UI
 // language, path guard ready, temporary files of cut-short saves swept), before the first request.
 #include <condition_variable>
@@ -19,6 +20,8 @@
 #include "lib/json.h"
 #include "lib/runtime.h"
 #include "path_guard/path_guard.h"
+#include "platform/this_process.h"
+#include "search/startup.h"
 
 namespace {
 
@@ -95,5 +98,10 @@ int main() {
   }
   // A job that a request started (an ingest) reports over its channel after the reply: let it end.
   brenlo::wait_for_async_tasks();
+  if (!brenlo::search::write_held_shards_before_exit()) {
+    // The writer is still at work: end here rather than run the static destructors under it.
+    std::cout.flush();
+    brenlo::exit_immediately(0);
+  }
   return 0;
 }

@@ -1,6 +1,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <thread>
 
 #include "platform/atomic_file.h"
@@ -10,7 +11,10 @@
 #include "search/shard/shard_cache.h"
 #include "search/shard/shard_format.h"
 #include "search/shard/shard_store.h"
+#include "search/startup.h"
+#include "search/store_locks.h"
 #include "search_fixture.h"
+#include "support/child_process.h"
 
 namespace brenlo::search::testing {
 namespace {
@@ -108,6 +112,72 @@ TEST_F(IndexUpkeep, WarmUpIndexesBothScopesAndMaintenanceCatchesUp) {
   other.write("c.md", "gamma\n");
   maintain_local_index({other.path().string(), SearchScope::Markdown});
   EXPECT_FALSE(std::filesystem::exists(other.path() / ".cache"));
+}
+
+// What the Markdown shard files on disk hold: each entry's key with its lines joined by "\n".
+std::map<std::string, std::string> entries_on_disk(const std::filesystem::path& root) {
+  std::map<std::string, std::string> entries;
+  std::error_code error;
+  for (const auto& file : std::filesystem::directory_iterator(root / ".cache/brenlo-search/shards/markdown", error)) {
+    if (file.path().extension() != ".json") continue;
+    const Json shard = Json::parse(brenlo::testing::read_text(file.path()));
+    for (const auto& [key, entry] : shard["files"].items()) {
+      std::string text;
+      for (const Json& line : entry["lines"]) text += line["text"].get<std::string>() + "\n";
+      entries[key] = text;
+    }
+  }
+  return entries;
+}
+
+TEST_F(IndexUpkeep, WhatASearchBuiltIsOnDiskOnceBrenloIpcHasReachedTheEndOfItsInput) {
+  using Entries = std::map<std::string, std::string>;
+  const struct {
+    std::string what;
+    std::function<void()> before_search;
+    Entries on_disk;
+  } steps[] = {
+      {"notes indexed for the first time",
+       [&] {
+         repo.write("a.md", "alpha\n");
+         repo.write("docs/b.md", "beta\n");
+       },
+       {{"a.md", "alpha\n"}, {"docs/b.md", "beta\n"}}},
+      {"a note removed", [&] { std::filesystem::remove(repo.path() / "docs/b.md"); }, {{"a.md", "alpha\n"}}},
+      {"a note edited and one added",
+       [&] {
+         repo.write("a.md", "alpha again\n");
+         repo.write("c.md", "gamma\n");
+       },
+       {{"a.md", "alpha again\n"}, {"c.md", "gamma\n"}}},
+  };
+  for (const auto& step : steps) {
+    step.before_search();
+    brenlo::testing::ChildProcess ipc({(brenlo::testing::build_dir() / "brenlo-ipc").string()});
+    ipc.write(dump_compact(Json{{"cmd", "run_search"}, {"args", {{"query", line_query("alpha")}}}}) + "\n");
+    const Json reply = Json::parse(ipc.read_line());
+    EXPECT_EQ(hit_paths(reply["ok"]), std::vector<std::string>{"a.md"}) << step.what << ": " << reply.dump();
+    ipc.close_input();
+    EXPECT_EQ(ipc.wait(), 0) << step.what;
+    EXPECT_EQ(entries_on_disk(repo.path()), step.on_disk) << step.what;
+  }
+}
+
+TEST_F(IndexUpkeep, TheWriteAtExitWaitsNoLongerThanItsBudgetForABusyStore) {
+  const std::string root = repo.path().string();
+  std::unique_lock busy(index_write_lock(IndexFiles::Shards, root, SearchScope::Markdown), std::defer_lock);
+  // The maintenance thread may write what the search held before the lock is taken: search again.
+  for (int round = 0; !busy.owns_lock(); ++round) {
+    repo.write("a.md", "alpha " + std::to_string(round) + "\n");
+    search_ok(line_query("alpha"));
+    busy.lock();
+    if (shard_cache_held(root, SearchScope::Markdown).empty()) busy.unlock();
+  }
+  EXPECT_FALSE(write_held_shards_before_exit(std::chrono::milliseconds(50)));
+  EXPECT_TRUE(entries_on_disk(repo.path()).empty());
+  busy.unlock();
+  EXPECT_TRUE(write_held_shards_before_exit(std::chrono::hours(1)));
+  EXPECT_EQ(entries_on_disk(repo.path()).count("a.md"), 1u);
 }
 
 }  // namespace

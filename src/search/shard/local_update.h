@@ -104,7 +104,8 @@ std::optional<IndexUpdateReport> update_local_shards(const ShardStore& store,
                                                      ShardWriting writing = ShardWriting::Now);
 
 // Writes every shard that updates left held, each store's under its update lock (a shard whose
-// write fails stays held). The maintenance thread calls it on every pass.
+// write fails stays held). The maintenance thread calls it on every pass, and a program that ends
+// calls it once more (write_held_shards_before_exit).
 void write_held_shards();
 
 // Lists the root's files for the store's scope (collect_scope_files: a listing whose folders are
