@@ -50,18 +50,22 @@ Result<void> check_new_secret(const std::optional<std::string>& secret, std::str
 // The id is placed in the request path as it is (trimmed), and may name a project inside a
 // namespace ("team/alpha"). What would move the request elsewhere on the same service is refused:
 // a query or fragment mark, a back slash (which some services read as "/"), and a segment that is
-// empty (a leading, trailing or doubled "/") or "." or "..".
+// empty (a leading, trailing or doubled "/") or "." or "..", also once a service that decodes the
+// path before routing it has decoded its percent escapes.
 Result<void> check_project_id(const std::optional<std::string>& project_id) {
   if (!project_id) return {};
   if (auto valid = check_text(*project_id, "远程项目 ID"); !valid) return valid;
   const std::string_view trimmed = trim_unicode(*project_id);
   if (trimmed.empty()) return {};
-  if (trimmed.find_first_of("?#\\") != std::string_view::npos) {
+  const std::string decoded = percent_decode(trimmed);
+  if (trimmed.find_first_of("?#\\") != std::string_view::npos || decoded.find_first_of("?#\\") != std::string::npos) {
     return fail(invalid_argument("远程项目 ID 不能包含 ?、# 或 \\"));
   }
   for (const auto part : std::views::split(trimmed, '/')) {
+    if (part.empty()) return fail(invalid_argument("远程项目 ID 不能以 / 开头或结尾，也不能包含连续的 /"));
+  }
+  for (const auto part : std::views::split(std::string_view(decoded), '/')) {
     const std::string_view segment(part.begin(), part.end());
-    if (segment.empty()) return fail(invalid_argument("远程项目 ID 不能以 / 开头或结尾，也不能包含连续的 /"));
     if (segment == "." || segment == "..") return fail(invalid_argument("远程项目 ID 不能包含 . 或 .. 段"));
   }
   return {};
