@@ -10,6 +10,8 @@
 #include "lib/path_text.h"
 #include "path_guard/contained_read.h"
 #include "path_guard/path_guard.h"
+#include "lib/json.h"
+#include "remote/remote_client.h"
 #include "remote/remote_files.h"
 
 namespace brenlo {
@@ -81,9 +83,17 @@ Result<NoteImage> read_remote_note_image(const AppConfig& config, std::string_vi
   if (!type) return fail(type.error());
   auto project = require_remote_config(config);
   if (!project) return fail(project.error());
-  auto bytes = read_remote_file(config, *project, relative);
-  if (!bytes) return fail(bytes.error());
-  return NoteImage{std::string(*type), std::move(*bytes)};
+  RemoteRequest request{"GET", project_files_path(*project, "/content"), {{"path", std::string(relative)}}, {}, {}};
+  request.max_reply_bytes = kMaxNoteImageBytes;
+  auto reply = send_remote_request(config, request);
+  if (!reply) return fail(reply.error());
+  if (!reply->read_error.empty() || reply->status < 200 || reply->status > 299) {
+    return fail(read_remote_response(*reply, relative).error());
+  }
+  // The file's bytes, unless the service wrapped a text file (an SVG) in its JSON content reply.
+  const auto json = parse_json(reply->body);
+  std::string bytes = json && json->is_object() ? extract_remote_text(std::move(reply->body)) : std::move(reply->body);
+  return NoteImage{std::string(*type), std::move(bytes)};
 }
 
 }  // namespace

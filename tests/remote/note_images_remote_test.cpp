@@ -13,7 +13,7 @@ namespace {
 using testing::RemoteDouble;
 
 // A remote repository's images come from the service's file content endpoint, under the same
-// name and type rules as a local repository's.
+// name and type rules as a local repository's, byte for byte.
 class RemoteNoteImages : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -38,6 +38,14 @@ TEST_F(RemoteNoteImages, TheServiceAnswersTheImageBytes) {
   EXPECT_EQ(image->content_type, "image/png");
   const std::vector<std::pair<std::string, std::string>> query = {{"path", "notes/img/d.png"}};
   EXPECT_EQ(service_.last_request().query, query);
+}
+
+TEST_F(RemoteNoteImages, AnSvgWrappedInTheContentReplyIsItsText) {
+  service_.reply("GET", "/api/v1/projects/proj/files/content", {200, R"({"content": "<svg xmlns='http://www.w3.org/2000/svg'/>"})"});
+  const auto image = read_active_note_image("pic.svg");
+  ASSERT_TRUE(image) << render_app_error(image.error());
+  EXPECT_EQ(image->bytes, "<svg xmlns='http://www.w3.org/2000/svg'/>");
+  EXPECT_EQ(image->content_type, "image/svg+xml");
 }
 
 TEST_F(RemoteNoteImages, MissingImagesAndOtherFilesAreNotServed) {

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { noteImageSource } from "./noteImages";
+import { noteImageSource, showAltTextOfFailedImages } from "./noteImages";
 import { renderMarkdownHtml } from "./render";
 
 const beside = { notePath: "projects/alpha/plan.md" };
@@ -56,5 +56,20 @@ describe("rendered images", () => {
 
   it("leaves addresses as written without a base", () => {
     expect(images(renderMarkdownHtml("![a](img/a.png)"))).toEqual([["img/a.png", "image-alone"]]);
+  });
+});
+
+describe("showAltTextOfFailedImages", () => {
+  it("shows the alt text of an image that fails to load, once, and keeps the image hidden in place", () => {
+    const root = document.createElement("div");
+    root.innerHTML = '<p>Text <img alt="a picture" src="/dataapi/image/gone.png"> more</p>';
+    const stop = showAltTextOfFailedImages(root);
+    const image = root.querySelector("img")!;
+    image.dispatchEvent(new Event("error"));
+    image.dispatchEvent(new Event("error"));
+    expect(root.querySelector("p")!.innerHTML).toBe(
+      'Text <img alt="a picture" src="/dataapi/image/gone.png" class="image-failed"><span class="image-unavailable">a picture</span> more',
+    );
+    stop();
   });
 });

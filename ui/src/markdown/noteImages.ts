@@ -19,6 +19,8 @@ export interface NoteImageBase {
 
 /** Set on what the renderer shows in place of an image that cannot be drawn. */
 export const IMAGE_UNAVAILABLE_CLASS = "image-unavailable";
+/** Set on an image that failed to load, which is then hidden. */
+const IMAGE_FAILED_CLASS = "image-failed";
 
 const HAS_SCHEME = /^[a-z][a-z0-9+.-]*:/i;
 
@@ -79,17 +81,22 @@ export function noteImagesPlugin(md: MarkdownIt): void {
 }
 
 /**
- * Shows the alt text of every image under `root` that fails to load (a missing file, or one the
- * remote service does not have). Answers the function that stops it.
+ * Shows the alt text beside an image that failed to load (a missing file, or one the remote
+ * service does not have), and hides the image. The image stays in place, marked failed.
  */
+export function showAltTextInstead(image: HTMLImageElement): void {
+  if (image.classList.contains(IMAGE_FAILED_CLASS)) return;
+  image.classList.add(IMAGE_FAILED_CLASS);
+  const standIn = document.createElement("span");
+  standIn.className = IMAGE_UNAVAILABLE_CLASS;
+  standIn.textContent = image.alt;
+  image.after(standIn);
+}
+
+/** Shows the alt text of every image under `root` that fails to load; answers the function that stops it. */
 export function showAltTextOfFailedImages(root: HTMLElement): () => void {
   const onError = (event: Event) => {
-    const image = event.target;
-    if (!(image instanceof HTMLImageElement)) return;
-    const standIn = document.createElement("span");
-    standIn.className = IMAGE_UNAVAILABLE_CLASS;
-    standIn.textContent = image.alt;
-    image.replaceWith(standIn);
+    if (event.target instanceof HTMLImageElement) showAltTextInstead(event.target);
   };
   // Load errors do not bubble: they are caught on their way down.
   root.addEventListener("error", onError, true);

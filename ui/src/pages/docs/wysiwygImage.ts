@@ -3,7 +3,7 @@
 // address as written; only what the editor shows is drawn from the image route.
 import Image from "@tiptap/extension-image";
 import type { Node as ProseNode } from "@tiptap/pm/model";
-import { IMAGE_UNAVAILABLE_CLASS, noteImageSource, type NoteImageBase } from "../../markdown/noteImages";
+import { IMAGE_UNAVAILABLE_CLASS, noteImageSource, showAltTextInstead, type NoteImageBase } from "../../markdown/noteImages";
 
 function altText(alt: string): HTMLElement {
   const standIn = document.createElement("span");
@@ -27,7 +27,7 @@ export function drawnImage(node: ProseNode, imageBase: NoteImageBase | undefined
   if (title) image.title = title;
   if (width) image.setAttribute("width", width);
   if (height) image.setAttribute("height", height);
-  image.addEventListener("error", () => image.replaceWith(altText(image.alt)), { once: true });
+  image.addEventListener("error", () => showAltTextInstead(image), { once: true });
   image.src = address;
   wrapper.append(image);
   return wrapper;
