@@ -10,10 +10,14 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "ai_state/app_context.h"
 #include "commands/bindings.h"
 #include "commands/annotation_documents.h"
+#include "commands/vault_images.h"
+#include "lib/runtime.h"
 #include "platform/this_process.h"
 #include "search/startup.h"
 #include "shell/data_routes.h"
@@ -112,14 +116,32 @@ void fetch_document_of_window(std::string_view label) {
   if (const auto doc_id = document_id(label.substr(kAnnotationWindowPrefix.size()))) fetch_window_document(label, *doc_id);
 }
 
+// Notes show their images from "/dataapi/image/<path inside the active repository>": the main
+// window's views and the viewer windows, no other window. The file is read on the blocking pool.
+// An SVG is meant to be drawn as an image: should a page ever be sent to the address itself, the
+// policy sandboxes it and lets it load or run nothing.
+const std::vector<std::pair<std::string, std::string>> kNoteImageHeaders = {
+    {"Content-Security-Policy", "default-src 'none'; style-src 'unsafe-inline'; sandbox"},
+    {"X-Content-Type-Options", "nosniff"},
+};
+
+void serve_note_image(shell::DataRequest request, shell::DataAnswer answer) {
+  spawn_blocking([relative = std::move(request.rest), answer = std::move(answer)] {
+    auto image = read_active_note_image(relative);
+    if (!image) return answer({404, "text/plain; charset=utf-8", render_app_error(image.error()), {}});
+    answer({200, std::move(image->content_type), std::move(image->bytes), kNoteImageHeaders});
+  });
+}
+
 // The whole start of the back end. Returns only when the last window has closed.
 void run(bool automation) {
   bind_all_commands();
   bind_splash_commands();
   static AppContext& app = *new AppContext;  // outlives every thread
 
-  shell::add_data_route({"/dataapi/document/", std::string(kAnnotationWindowPrefix), serve_shared_document,
+  shell::add_data_route({"/dataapi/document/", {std::string(kAnnotationWindowPrefix)}, serve_shared_document,
                          forget_window_document, fetch_document_of_window});
+  shell::add_data_route({"/dataapi/image/", {"main", "mdview-"}, serve_note_image, {}, {}});
   shell::ShellAppContext context = build_context_with_large_stack();
   if (auto started = shell::start_shell(app, std::move(context), {automation}); !started) {
     fatal("启动应用失败：" + started.error().message, 101);

@@ -1,5 +1,6 @@
 #include "shell/data_routes.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
 #include <optional>
@@ -70,6 +71,11 @@ RangePlan plan_range(std::string_view range, std::uint64_t length) {
   return {206, first, last};
 }
 
+bool route_serves_window(const DataRoute& route, std::string_view label) {
+  return std::any_of(route.label_prefixes.begin(), route.label_prefixes.end(),
+                     [label](const std::string& prefix) { return label.starts_with(prefix); });
+}
+
 }  // namespace
 
 void add_data_route(DataRoute route) { routes().push_back(std::move(route)); }
@@ -78,7 +84,7 @@ bool serve_data_route(std::string_view path, std::string_view caller_label, std:
                       DataAnswer answer, DataProgress progress) {
   for (const DataRoute& route : routes()) {
     if (!path.starts_with(route.path_prefix)) continue;
-    if (!caller_label.starts_with(route.label_prefix)) {
+    if (!route_serves_window(route, caller_label)) {
       answer({403, "text/plain; charset=utf-8", "forbidden", {}});
     } else {
       route.serve({std::string(path.substr(route.path_prefix.size())), std::string(caller_label), std::string(range),
@@ -92,13 +98,13 @@ bool serve_data_route(std::string_view path, std::string_view caller_label, std:
 
 void forget_data_of_window(std::string_view label) {
   for (const DataRoute& route : routes()) {
-    if (route.window_gone && label.starts_with(route.label_prefix)) route.window_gone(label);
+    if (route.window_gone && route_serves_window(route, label)) route.window_gone(label);
   }
 }
 
 void open_data_of_window(std::string_view label) {
   for (const DataRoute& route : routes()) {
-    if (route.window_opened && label.starts_with(route.label_prefix)) route.window_opened(label);
+    if (route.window_opened && route_serves_window(route, label)) route.window_opened(label);
   }
 }
 

@@ -40,7 +40,8 @@ struct DataRequest {
 
 struct DataRoute {
   std::string path_prefix;   // e.g. "/dataapi/document/"
-  std::string label_prefix;  // only windows whose label starts with this may ask; others get 403
+  // Only windows whose label starts with one of these may ask; others get 403.
+  std::vector<std::string> label_prefixes;
   // Answers one request through `answer`. Runs on the main thread.
   std::function<void(DataRequest request, DataAnswer answer)> serve;
   // Optional: the window `label` has gone; drop whatever the route keeps for it. Main thread.

@@ -5,6 +5,8 @@ import { initialDataSourceState, useDataSourceStore, type FileList } from "../st
 import { MISSING_ROOT_MESSAGE } from "../repository/adapters";
 import { initialDocumentState, useDocumentStore } from "../stores/documentStore";
 import { BROWSER_DEFAULT_CONFIG } from "../repository/records";
+import { fallbackRepository } from "../repository/repositories";
+import { useAnalysisStore } from "../stores/analysisStore";
 import { activateLink, openExternalUrl, openWikiTarget } from "./documentLinks";
 import { setNavigator } from "./navigation";
 
@@ -139,6 +141,45 @@ describe("openWikiTarget", () => {
   ])("opens %s next to the open note", async (target, path) => {
     await openWikiTarget(target);
     expect(opened).toEqual([route(path)]);
+  });
+
+  describe("a target that is not beside the note", () => {
+    const analysis = (paths: string[]) => ({ root: "C:/notes", files: paths.map((path) => ({ path })), graph: {} });
+    let vault: string[];
+    beforeEach(() => {
+      useAnalysisStore.getState().reset();
+      vault = ["a/b.md", "people/Ann.md", "projects/alpha/plan.md", "projects/beta/plan.md"];
+      shell.handle("analyze_vault_cached", () => analysis(vault));
+      useDataSourceStore.setState({ activeRepository: { ...fallbackRepository("local"), id: "r", local: { rootPath: "C:/notes", ignore: [] } } });
+    });
+    const asked = () => shell.calls.filter((call) => call.name === "analyze_vault_cached").length;
+
+    it.each([
+      ["people/Ann", "C:/notes/people/Ann.md"],
+      ["Ann", "C:/notes/people/Ann.md"],
+      ["ann.md#intro", "C:/notes/people/Ann.md"],
+      ["beta/plan", "C:/notes/projects/beta/plan.md"],
+    ])("opens the note the vault's graph resolves %s to", async (target, path) => {
+      await openWikiTarget(target);
+      expect(opened).toEqual([route(path)]);
+      expect(notices()).toEqual([]);
+    });
+
+    it("reads the stored analysis, and asks again only for a target it does not resolve", async () => {
+      await openWikiTarget("Ann");
+      await openWikiTarget("beta/plan");
+      expect(asked()).toBe(1);
+      vault = [...vault, "later/Bob.md"];
+      await openWikiTarget("Bob");
+      expect(asked()).toBe(2);
+      expect(opened.at(-1)).toBe(route("C:/notes/later/Bob.md"));
+    });
+
+    it("says the note is missing when the graph leaves the link unresolved too", async () => {
+      await openWikiTarget("Nobody");
+      expect(opened).toEqual([]);
+      expect(notices()).toEqual([["alert", "链接指向的文档不存在：C:/notes/a/Nobody.md"]]);
+    });
   });
 
   it("does nothing for an empty target", async () => {

@@ -7,6 +7,7 @@ import { safeDecode } from "../app/linkTargets";
 import { registerDocumentHandle } from "../documents/documentHandles";
 import { renderDiagramBlocks } from "./diagrams/renderDiagramBlocks";
 import { splitFrontMatter } from "./frontMatter";
+import { showAltTextOfFailedImages, type NoteImageBase } from "./noteImages";
 import { extractOutline, findOutlineEntry } from "./outline";
 import { renderMarkdownHtml } from "./render";
 import "katex/dist/katex.min.css";
@@ -25,6 +26,8 @@ export interface PreviewProps {
   onScrollRatio?: (ratio: number) => void;
   /** Called once after mounting. */
   onReady?: () => void;
+  /** Where the note's images are looked up; without it their addresses stay as written. */
+  imageBase?: NoteImageBase;
 }
 
 function assignRef<T>(ref: Ref<T> | undefined, value: T | null): void {
@@ -32,11 +35,15 @@ function assignRef<T>(ref: Ref<T> | undefined, value: T | null): void {
   else if (ref) ref.current = value;
 }
 
-export function Preview({ content, className = "", scrollRef, onScrollRatio, onReady }: PreviewProps) {
+export function Preview({ content, className = "", scrollRef, onScrollRatio, onReady, imageBase }: PreviewProps) {
   const containerRef = useRef<HTMLDivElement | null>(null);
   const bodyRef = useRef<HTMLDivElement | null>(null);
   const body = useMemo(() => splitFrontMatter(content).body, [content]);
-  const html = useMemo(() => renderMarkdownHtml(body), [body]);
+  const imageNotePath = imageBase ? imageBase.notePath : undefined;
+  const html = useMemo(
+    () => renderMarkdownHtml(body, imageNotePath === undefined ? undefined : { notePath: imageNotePath }),
+    [body, imageNotePath],
+  );
   const outline = useMemo(() => extractOutline(body), [body]);
   const outlineRef = useRef(outline);
   outlineRef.current = outline;
@@ -64,6 +71,8 @@ export function Preview({ content, className = "", scrollRef, onScrollRatio, onR
   );
 
   useEffect(() => onReadyRef.current?.(), []);
+
+  useEffect(() => (bodyRef.current ? showAltTextOfFailedImages(bodyRef.current) : undefined), []);
 
   useEffect(() => {
     const timer = setTimeout(() => {

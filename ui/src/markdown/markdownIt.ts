@@ -1,6 +1,6 @@
 // The one markdown-it instance of the window, with the program's rules in the order they must
 // run: formulas (and the repair of their text), task lists, special fences, wiki links, heading
-// ids, link and image attributes; every attribute is rendered as the sanitiser would leave it.
+// ids, link and image attributes, image addresses; every attribute is rendered as the sanitiser would leave it.
 import MarkdownItFactory, { type MarkdownIt, type StateBlock, type StateInline, type Token } from "markdown-it";
 import markdownItKatex from "@vscode/markdown-it-katex";
 import taskLists from "markdown-it-task-lists";
@@ -10,6 +10,7 @@ import { repairFormulaText } from "./formulaRepair";
 import { headingIdsPlugin } from "./headingIds";
 import { linkAttributesPlugin } from "./linkAttributes";
 import { linkAddressMemoPlugin, linkifyMemoPlugin } from "./linkifyMemo";
+import { noteImagesPlugin } from "./noteImages";
 import { ruleNamed } from "./rules";
 import { safeOutputPlugin } from "./safeOutput";
 import { typesetFormula } from "./typeset";
@@ -99,6 +100,7 @@ function createMarkdownIt(): MarkdownIt {
   md.use(wikiLinksPlugin);
   md.use(headingIdsPlugin);
   md.use(linkAttributesPlugin);
+  md.use(noteImagesPlugin);
   return md;
 }
 

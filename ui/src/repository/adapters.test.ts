@@ -1,6 +1,6 @@
 import { afterEach, describe, expect, it } from "vitest";
 import { installFakeShell, type FakeShell } from "../testing/fakeShell";
-import { adapterForRepository, createRepositoryAdapter, MISSING_ROOT_MESSAGE } from "./adapters";
+import { createRepositoryAdapter, MISSING_ROOT_MESSAGE } from "./adapters";
 import { fallbackRepository, isRepositoryUsable, legacyRepository, repositoryRootLabel } from "./repositories";
 import { BROWSER_DEFAULT_CONFIG, type RepositoryView } from "./records";
 
@@ -77,10 +77,5 @@ describe("adapters", () => {
     shell = installFakeShell({ remote_knowledge_graph: () => reply });
     await expect(createRepositoryAdapter(remote("p")).graph(true)).rejects.toThrow(message);
     expect(shell.calls[0].args).toEqual({ refresh: true });
-  });
-
-  it("look a repository up by id", async () => {
-    shell = installFakeShell({ list_repositories: () => ({ repositories: [], active_id: null }) });
-    await expect(adapterForRepository("gone")).rejects.toThrow("文档所属仓库不存在或已被删除");
   });
 });

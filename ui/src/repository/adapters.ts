@@ -3,7 +3,6 @@
 import { analyzeVaultCached, listKmFiles, listMarkdownFiles, readDocument, writeDocument } from "../lib/commands/files";
 import type { DocumentContent, FileEntry } from "../lib/commands/files";
 import { remoteKnowledgeGraph, remoteListFiles, remoteListKmFiles, remoteReadFile, remoteWriteFile } from "../lib/commands/remote";
-import { listRepositories } from "../lib/commands/repositories";
 import { capabilitiesOf, type RepositoryCapabilities } from "./capabilities";
 import { checkKnowledgeGraphReply } from "./knowledgeGraphReply";
 import type { RepositoryKind, RepositoryView } from "./records";
@@ -100,12 +99,4 @@ export function createRepositoryAdapter(repository: RepositoryView, context: Ada
   return repository.kind === "remote"
     ? createRemoteRepositoryAdapter(repository, context)
     : createLocalRepositoryAdapter(repository);
-}
-
-/** The adapter of the configured repository with this id (viewer windows open documents through it). */
-export async function adapterForRepository(id: string): Promise<RepositoryAdapter> {
-  const { repositories } = await listRepositories();
-  const repository = repositories.find((candidate) => candidate.id === id);
-  if (!repository) throw new Error("文档所属仓库不存在或已被删除");
-  return createRepositoryAdapter(repository);
 }

@@ -1,27 +1,55 @@
 // The viewer window's page: the note read once, rendered, with its outline and properties beside it.
-import { useEffect, useMemo, useState } from "react";
+import { useEffect, useMemo, useRef, useState } from "react";
+import { setLinkHost } from "../app/documentLinks";
 import { TitleBar } from "../components/TitleBar";
 import { BUTTON_CLASS } from "../components/controls";
 import { preferViewHandle } from "../documents/documentHandles";
 import { useTranslate } from "../i18n/I18nProvider";
 import { FrontMatterFields, OutlineList } from "../components/NoteOutline";
 import { extractOutline, parseFrontMatter, Preview, splitFrontMatter } from "../markdown";
+import type { NoteImageBase } from "../markdown/noteImages";
+import { pathInRepository } from "../repository/notePaths";
 import { exportDocumentPdf } from "../pages/docs/exportPdf";
 import { loadViewerDocument, readViewerQuery, type ViewerState } from "./viewerDocument";
 import { saveViewerCopy } from "./viewerActions";
+import { viewerLinkHost, type ShownNote } from "./viewerLinks";
+import { viewerWindowUrl } from "./viewerWindows";
 
-// The query is read once: the window shows one note for its whole life.
-const QUERY = readViewerQuery(window.location.search);
+// The query names the note the window opens with; a link followed in the window shows another
+// note in its place.
+const FIRST_QUERY = readViewerQuery(window.location.search);
 
 function useViewerDocument(): ViewerState {
+  const [query, setQuery] = useState(FIRST_QUERY);
   const [state, setState] = useState<ViewerState>({ status: "loading" });
+  const shown = useRef<ShownNote | null>(null);
+
+  useEffect(() => {
+    setLinkHost(
+      viewerLinkHost(
+        () => shown.current,
+        (path) =>
+          setQuery((current) => {
+            const next = { ...current, path };
+            window.history.replaceState(null, "", viewerWindowUrl(path, next.source, next.repositoryId));
+            return next;
+          }),
+      ),
+    );
+  }, []);
+
   useEffect(() => {
     let live = true;
-    void loadViewerDocument(QUERY).then((loaded) => live && setState(loaded));
+    setState({ status: "loading" });
+    void loadViewerDocument(query).then((loaded) => {
+      if (!live) return;
+      shown.current = loaded.status === "ready" ? { path: loaded.path, source: query.source, repository: loaded.repository } : null;
+      setState(loaded);
+    });
     return () => {
       live = false;
     };
-  }, []);
+  }, [query]);
   return state;
 }
 
@@ -57,13 +85,20 @@ function ViewerProperties({ content }: { content: string }) {
   );
 }
 
+type ReadyViewer = Extract<ViewerState, { status: "ready" }>;
+
+/** Where the viewed note's images are looked up: its place in its repository. */
+function imageBaseOf(ready: ReadyViewer): NoteImageBase {
+  return { notePath: ready.repository ? pathInRepository(ready.path, ready.repository) : null };
+}
+
 function ViewerBody({ state }: { state: ViewerState }) {
   const t = useTranslate();
   if (state.status === "error") return <p className="selectable p-6 text-sm text-red-600 dark:text-red-400">{state.message}</p>;
   if (state.status === "loading") return <p className="p-6 text-sm text-ink-muted">{t("docs.viewer.loading")}</p>;
   return (
     <div className="flex min-h-0 flex-1">
-      <Preview content={state.content} className="min-w-0 flex-1" />
+      <Preview content={state.content} className="min-w-0 flex-1" imageBase={imageBaseOf(state)} />
       <aside className="w-64 shrink-0 overflow-y-auto border-l border-hairline bg-surface pb-4">
         <ViewerOutline content={state.content} />
         <ViewerProperties content={state.content} />
@@ -96,7 +131,7 @@ export function ViewerPage() {
         <button type="button" className={BUTTON_CLASS} disabled={!ready || saving} onClick={() => void saveAs()}>
           {t("docs.saveAs")}
         </button>
-        <button type="button" className={BUTTON_CLASS} disabled={!ready} onClick={() => ready && exportDocumentPdf(ready.content, ready.name)}>
+        <button type="button" className={BUTTON_CLASS} disabled={!ready} onClick={() => ready && exportDocumentPdf(ready.content, ready.name, imageBaseOf(ready))}>
           {t("docs.exportPdf")}
         </button>
       </header>

@@ -44,7 +44,7 @@ describe("loadViewerDocument", () => {
     [{ path: "/vault/d.md", source: "local", repositoryId: null }, "read_document"],
   ] as const)("reads %o through %s", async (query, command) => {
     const state = await loadViewerDocument(query);
-    expect(state).toEqual({ status: "ready", name: query.path.split("/").pop(), content: `# ${query.path}` });
+    expect(state).toMatchObject({ status: "ready", name: query.path.split("/").pop(), content: `# ${query.path}`, path: query.path });
     expect(readCommands()).toEqual([command]);
   });
 

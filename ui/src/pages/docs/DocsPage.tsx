@@ -15,6 +15,7 @@ import { useEditorModeStore, type EditorMode } from "../../stores/editorModeStor
 import { DocsToolbar } from "./DocsToolbar";
 import { DocumentViews, useViewReadiness } from "./DocumentViews";
 import { exportDocumentPdf } from "./exportPdf";
+import { currentNoteImageBase } from "./noteImageBase";
 import { FindBar } from "./FindBar";
 import { FormatRow } from "./FormatRow";
 import { useDocsKeys } from "./useDocsKeys";
@@ -112,7 +113,7 @@ export default function DocsPage() {
   const exportPdf = () => {
     setExporting(true);
     try {
-      exportDocumentPdf(editedText(), useDocumentStore.getState().name);
+      exportDocumentPdf(editedText(), useDocumentStore.getState().name, currentNoteImageBase());
     } catch (failure) {
       useDocumentStore.setState({ error: errorMessage(failure) });
     } finally {

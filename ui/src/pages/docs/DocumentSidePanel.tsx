@@ -6,6 +6,7 @@ import { useTranslate } from "../../i18n/I18nProvider";
 import { FrontMatterFields, OutlineList } from "../../components/NoteOutline";
 import { parseFrontMatter } from "../../markdown/frontMatter";
 import { isDocumentOpen, useDocumentStore } from "../../stores/documentStore";
+import { useBacklinks } from "./backlinks";
 import { linkLabel, outgoingLinks } from "./outgoingLinks";
 
 const TAB = "flex-1 border-b-2 px-3 py-2 text-xs font-medium transition-colors";
@@ -48,6 +49,7 @@ function PropertiesTab() {
   const content = useDeferredValue(useDocumentStore((state) => state.content));
   const fields = useMemo(() => Object.entries(parseFrontMatter(content).data), [content]);
   const links = useMemo(() => outgoingLinks(content), [content]);
+  const backlinks = useBacklinks() ?? [];
   const heading = "mt-4 mb-1.5 text-xs font-semibold uppercase tracking-wide text-ink-muted";
   return (
     <div className="p-4 text-sm" data-testid="properties">
@@ -71,10 +73,20 @@ function PropertiesTab() {
           ))}
         </ul>
       )}
-      <h3 className={heading}>
-        {t("docs.backlinks")} (0)
+      <h3 className={heading} data-testid="backlinks-heading">
+        {t("docs.backlinks")} ({backlinks.length})
       </h3>
-      <p className="text-ink-muted">{t("docs.noBacklinks")}</p>
+      {backlinks.length === 0 ? (
+        <p className="text-ink-muted">{t("docs.noBacklinks")}</p>
+      ) : (
+        <ul className="space-y-1" data-testid="backlinks">
+          {backlinks.map((source) => (
+            <li key={source} className="truncate" title={source}>
+              {linkLabel(source)}
+            </li>
+          ))}
+        </ul>
+      )}
     </div>
   );
 }

@@ -6,6 +6,7 @@ import { useCallback, useDeferredValue, useRef, useState } from "react";
 import { Preview } from "../../markdown";
 import { isDocumentOpen, useDocumentStore } from "../../stores/documentStore";
 import type { EditorMode } from "../../stores/editorModeStore";
+import { useNoteImageBase } from "./noteImageBase";
 import { setScrollRatioOf, SourceEditor } from "./SourceEditor";
 import { WysiwygEditor } from "./WysiwygEditor";
 
@@ -90,12 +91,20 @@ export function DocumentViews({ mode, onReady }: DocumentViewsProps) {
   const editorReady = useCallback(() => onReady("editor"), [onReady]);
   const viewReady = useCallback(() => onReady("view"), [onReady]);
   const key = `${mode}:${revision}`;
+  const imageBase = useNoteImageBase();
 
   switch (mode) {
     case "wysiwyg":
       return (
         <div className="h-full overflow-auto" data-view="wysiwyg">
-          <WysiwygEditor key={key} content={content} onChange={takeEditedText} onEdit={markEdited} onReady={editorReady} />
+          <WysiwygEditor
+            key={key}
+            content={content}
+            onChange={takeEditedText}
+            onEdit={markEdited}
+            onReady={editorReady}
+            imageBase={imageBase}
+          />
         </div>
       );
     case "source":
@@ -122,6 +131,7 @@ export function DocumentViews({ mode, onReady }: DocumentViewsProps) {
             key={key}
             content={renderedContent}
             className="h-full"
+            imageBase={imageBase}
             scrollRef={previewRef}
             onScrollRatio={(ratio) => follow("preview", ratio)}
             onReady={viewReady}
@@ -131,7 +141,7 @@ export function DocumentViews({ mode, onReady }: DocumentViewsProps) {
     case "read":
       return (
         <div className="h-full" data-view="read">
-          <Preview key={key} content={renderedContent} className="h-full" onReady={viewReady} />
+          <Preview key={key} content={renderedContent} className="h-full" onReady={viewReady} imageBase={imageBase} />
         </div>
       );
   }

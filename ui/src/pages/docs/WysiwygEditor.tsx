@@ -6,9 +6,10 @@ import { Editor } from "@tiptap/core";
 import type { Node as ProseNode } from "@tiptap/pm/model";
 import { TextSelection } from "@tiptap/pm/state";
 import { useEffect, useRef, useState } from "react";
-import { activateLink } from "../../app/documentLinks";
+import { activateLink, openWikiTarget } from "../../app/documentLinks";
 import { registerDocumentHandle, type DocumentHandle } from "../../documents/documentHandles";
 import { splitFrontMatter } from "../../markdown/frontMatter";
+import type { NoteImageBase } from "../../markdown/noteImages";
 import { headingSlug } from "../../markdown/slug";
 import { findInPieces, type TextPiece, type TextRange } from "./findMatches";
 import { createTextReporter, type TextReporter } from "./textReporter";
@@ -25,6 +26,8 @@ interface WysiwygEditorProps {
   onEdit?(): void;
   onReady?(handle: DocumentHandle): void;
   editable?: boolean;
+  /** Where the note's images are looked up. */
+  imageBase?: NoteImageBase;
 }
 
 function textPieces(editor: Editor): TextPiece[] {
@@ -154,10 +157,10 @@ class WysiwygSession {
   }
 }
 
-function createEditor(element: HTMLElement, body: string, editable: boolean): Editor {
+function createEditor(element: HTMLElement, body: string, editable: boolean, imageBase: NoteImageBase | undefined): Editor {
   return new Editor({
     element,
-    extensions: wysiwygExtensions(),
+    extensions: wysiwygExtensions(imageBase),
     content: body,
     editable,
     editorProps: {
@@ -165,11 +168,13 @@ function createEditor(element: HTMLElement, body: string, editable: boolean): Ed
       handleDOMEvents: {
         // Links open through the app; with Alt held the click only places the cursor.
         click: (_view, event) => {
-          const link = event.target instanceof Element ? event.target.closest("a") : null;
-          const href = link?.getAttribute("href");
-          if (!href || event.altKey) return false;
+          if (event.altKey || !(event.target instanceof Element)) return false;
+          const wikiTarget = event.target.closest("[data-wikilink]")?.getAttribute("data-wikilink");
+          const href = event.target.closest("a")?.getAttribute("href");
+          if (!wikiTarget && !href) return false;
           event.preventDefault();
-          activateLink(href);
+          if (wikiTarget) void openWikiTarget(wikiTarget);
+          else if (href) void activateLink(href);
           return true;
         },
       },
@@ -193,16 +198,18 @@ function useDeferredMount(): boolean {
   return mounted;
 }
 
-function EditorSurface({ content, onChange, onEdit, onReady, editable = true }: WysiwygEditorProps) {
+function EditorSurface({ content, onChange, onEdit, onReady, editable = true, imageBase }: WysiwygEditorProps) {
   const hostRef = useRef<HTMLDivElement>(null);
   const sessionRef = useRef<WysiwygSession | null>(null);
   const contentRef = useRef(content);
   contentRef.current = content;
+  // The editor is made for one note: the place its images are looked up at is taken once.
+  const imageBaseRef = useRef(imageBase);
   const callbacks = useRef({ onChange, onEdit, onReady });
   callbacks.current = { onChange, onEdit, onReady };
 
   useEffect(() => {
-    const editor = createEditor(hostRef.current!, splitFrontMatter(contentRef.current).body, editable);
+    const editor = createEditor(hostRef.current!, splitFrontMatter(contentRef.current).body, editable, imageBaseRef.current);
     const session = new WysiwygSession(
       editor,
       contentRef.current,

@@ -18,5 +18,6 @@ describe("inline previews", () => {
     const text = "[[Plan]] [[a\nb]] [[x[y]]] `[[code]]` [[ok|alias]]";
     const code = [{ from: 26, to: 36 }];
     expect(findWikiLinks(text, code).map(({ from, to }) => text.slice(from, to))).toEqual(["[[Plan]]", "[[ok|alias]]"]);
+    expect(findWikiLinks(text, code).map((link) => link.target)).toEqual(["Plan", "ok"]);
   });
 });

@@ -24,12 +24,17 @@ export function findFormulas(text: string, excluded: TextRange[] = []): FormulaR
   return formulas;
 }
 
-/** Wiki links ("[[target]]") in `text`, outside `excluded`. */
-export function findWikiLinks(text: string, excluded: TextRange[] = []): TextRange[] {
-  const links: TextRange[] = [];
+export interface WikiLinkRange extends TextRange {
+  /** What the link names: the text before any "|", trimmed. */
+  target: string;
+}
+
+/** Wiki links ("[[target]]", "[[target|alias]]") in `text`, outside `excluded`. */
+export function findWikiLinks(text: string, excluded: TextRange[] = []): WikiLinkRange[] {
+  const links: WikiLinkRange[] = [];
   for (const match of text.matchAll(WIKI_LINK)) {
     const range = { from: match.index, to: match.index + match[0].length };
-    if (!overlapsAny(range, excluded)) links.push(range);
+    if (!overlapsAny(range, excluded)) links.push({ ...range, target: match[0].slice(2, -2).split("|", 1)[0].trim() });
   }
   return links;
 }

@@ -2,7 +2,6 @@
 // lists and highlighted code blocks, with Markdown as the stored form.
 import { Node, type AnyExtension, type Attributes } from "@tiptap/core";
 import BaseCodeBlock from "@tiptap/extension-code-block";
-import Image from "@tiptap/extension-image";
 import { TaskItem, TaskList } from "@tiptap/extension-list";
 import { TableKit } from "@tiptap/extension-table";
 import { Placeholder } from "@tiptap/extensions";
@@ -12,8 +11,10 @@ import { Markdown } from "tiptap-markdown";
 import type { Node as ProseNode } from "@tiptap/pm/model";
 import { codeBlockView } from "./codeBlockView";
 import { codeHighlightPlugin } from "./codeHighlight";
+import type { NoteImageBase } from "../../markdown/noteImages";
 import { RawFormulas } from "./rawFormulas";
 import { TypedText } from "./typedText";
+import { noteImageNode } from "./wysiwygImage";
 import { InlinePreviews } from "./wysiwygPreviews";
 
 export const WYSIWYG_PLACEHOLDER = "开始书写吧…";
@@ -68,7 +69,8 @@ const CodeBlock = BaseCodeBlock.extend({
   },
 }).configure({ HTMLAttributes: { class: "codeblock-plain" } });
 
-export function wysiwygExtensions(): AnyExtension[] {
+/** The editor's extensions; the note's images are looked up at `imageBase` (as written without one). */
+export function wysiwygExtensions(imageBase?: NoteImageBase): AnyExtension[] {
   return [
     StarterKit.configure({
       text: false,
@@ -79,7 +81,7 @@ export function wysiwygExtensions(): AnyExtension[] {
     }),
     PlainText,
     CodeBlock,
-    Image.configure({ inline: false, allowBase64: true }),
+    noteImageNode(imageBase),
     TableKit.configure({ table: { resizable: false, HTMLAttributes: { class: "md-table" } } }),
     TaskList,
     TaskItemWithoutHiddenText.configure({ nested: true }),

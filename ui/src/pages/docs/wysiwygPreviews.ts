@@ -1,5 +1,5 @@
 // Decorations of the WYSIWYG editor that never change the document: formulas shown rendered
-// (their source comes back while the selection is in them), wiki links marked, and diagram
+// (their source comes back while the selection is in them), wiki links marked with their target, and diagram
 // blocks revealed while the selection is in them.
 import { Extension } from "@tiptap/core";
 import type { Node as ProseNode } from "@tiptap/pm/model";
@@ -9,12 +9,12 @@ import katex from "katex";
 import { translateCurrent } from "../../i18n/locales";
 import { changedPositions, topLevelBlocksAt } from "./changedBlocks";
 import type { TextRange } from "./findMatches";
-import { findFormulas, findWikiLinks, type FormulaRange } from "./inlinePreviews";
+import { findFormulas, findWikiLinks, type FormulaRange, type WikiLinkRange } from "./inlinePreviews";
 import { isDiagramLanguage } from "./diagramLanguages";
 
 interface BlockScan {
   formulas: FormulaRange[];
-  wikiLinks: TextRange[];
+  wikiLinks: WikiLinkRange[];
 }
 
 // Unchanged blocks keep their node objects across edits, so each block is scanned once.
@@ -133,7 +133,7 @@ function decorationsBetween(doc: ProseNode, from: number, to: number, selection:
       );
     }
     for (const link of wikiLinks) {
-      decorations.push(Decoration.inline(start + link.from, start + link.to, { class: "wikilink" }));
+      decorations.push(Decoration.inline(start + link.from, start + link.to, { class: "wikilink", "data-wikilink": link.target }));
     }
     return false;
   });

@@ -7,7 +7,7 @@ import type { DataSourceConfigView, RepositoryView } from "../../repository/reco
 import { initialDataSourceState, useDataSourceStore } from "../../stores/dataSourceStore";
 import { resetRepositoryScope } from "../../stores/repositoryScope";
 import { installFakeShell, type FakeShell } from "../../testing/fakeShell";
-import { useAnalysisStore } from "./analysisStore";
+import { useAnalysisStore } from "../../stores/analysisStore";
 import type { GraphData, GraphNode } from "./graphData";
 import { defaultGraphOptions } from "./graphOptions";
 import { useGraphOptionsStore } from "./graphOptionsStore";

@@ -8,7 +8,7 @@ import { isRemoteConfigured } from "../../repository/repositories";
 import { currentRepository } from "../../stores/dataSourceSelectors";
 import { useDataSourceStore } from "../../stores/dataSourceStore";
 import { openViewerWindow } from "../../viewer/viewerWindows";
-import { useAnalysisStore } from "./analysisStore";
+import { useAnalysisStore } from "../../stores/analysisStore";
 import { GraphCanvas } from "./GraphCanvas";
 import { buildGraphData, filterGraphData, initialLayout, type GraphData, type GraphNode } from "./graphData";
 import { useGraphOptionsStore } from "./graphOptionsStore";

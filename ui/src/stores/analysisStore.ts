@@ -1,11 +1,15 @@
-// The link analysis the graph page shows, kept per repository for the life of the window so a
-// second visit to the page draws at once without asking the back end again.
+// The link analysis of the active repository, which the graph page draws and the documents page
+// reads backlinks and wiki-link targets from. It is kept per repository for the life of the window,
+// so a second visit to the graph or another note opened asks the back end nothing; once a note is
+// saved or the note list changes, the next request asks again (the back end answers from its own
+// cache when the vault has not changed).
 import { create } from "zustand";
-import { errorMessage } from "../../lib/invoke";
-import { normalizeVaultAnalysis, type VaultAnalysis } from "../../lib/commands/vaultAnalysis";
-import { currentAdapter } from "../../stores/dataSourceSelectors";
-import { useDataSourceStore } from "../../stores/dataSourceStore";
-import { joinRepositoryScope } from "../../stores/repositoryScope";
+import { errorMessage } from "../lib/invoke";
+import { normalizeVaultAnalysis, type VaultAnalysis } from "../lib/commands/vaultAnalysis";
+import { currentAdapter } from "./dataSourceSelectors";
+import { useDataSourceStore } from "./dataSourceStore";
+import { useDocumentStore } from "./documentStore";
+import { joinRepositoryScope } from "./repositoryScope";
 
 export type AnalysisSource = "offline" | "remote";
 
@@ -26,6 +30,8 @@ export interface AnalysisState {
   error: string | null;
   /** The repository whose request is running; an answer for any other is dropped. */
   inflightKey: string | null;
+  /** The vault may have changed since the stored results were taken. */
+  stale: boolean;
 }
 
 export interface AnalysisActions {
@@ -35,6 +41,13 @@ export interface AnalysisActions {
    * answer null; so does an answer that arrives after the user moved to another repository.
    */
   analyzeActive(force?: boolean): Promise<VaultAnalysis | null>;
+  /**
+   * The active repository's analysis for a reader of it: analyzeActive without force, after a
+   * request already running has ended.
+   */
+  currentAnalysis(): Promise<VaultAnalysis | null>;
+  /** Says that the vault may have changed: the next request asks the back end again. */
+  markStale(): void;
   /** Forgets the stored result of `repositoryId` (when given) and what the page shows now. */
   clearFor(repositoryId: string | null): void;
   reset(): void;
@@ -49,6 +62,7 @@ export const initialAnalysisState = (): AnalysisState => ({
   loading: false,
   error: null,
   inflightKey: null,
+  stale: false,
 });
 
 export const useAnalysisStore = create<AnalysisState & AnalysisActions>()((set, get) => ({
@@ -64,8 +78,8 @@ export const useAnalysisStore = create<AnalysisState & AnalysisActions>()((set, 
     }
     const key = adapter.id;
     const state = get();
-    if (!force) {
-      if (state.loading && state.inflightKey === key) return state.result;
+    if (!force && state.loading && state.inflightKey === key) return state.result;
+    if (!force && !state.stale) {
       const stored =
         state.repositoryId === key && state.result && state.root !== null && state.source
           ? { result: state.result, root: state.root, source: state.source }
@@ -93,6 +107,7 @@ export const useAnalysisStore = create<AnalysisState & AnalysisActions>()((set, 
         loading: false,
         error: null,
         inflightKey: null,
+        stale: false,
       });
       return result;
     } catch (failure) {
@@ -100,6 +115,21 @@ export const useAnalysisStore = create<AnalysisState & AnalysisActions>()((set, 
       return null;
     }
   },
+
+  currentAnalysis: async () => {
+    if (get().loading) {
+      await new Promise<void>((ended) => {
+        const stop = useAnalysisStore.subscribe((state) => {
+          if (state.loading) return;
+          stop();
+          ended();
+        });
+      });
+    }
+    return get().analyzeActive();
+  },
+
+  markStale: () => set({ stale: true }),
 
   clearFor: (repositoryId) => {
     const resultsByRepo = { ...get().resultsByRepo };
@@ -111,3 +141,12 @@ export const useAnalysisStore = create<AnalysisState & AnalysisActions>()((set, 
 }));
 
 joinRepositoryScope({ reset: (activeId) => useAnalysisStore.getState().clearFor(activeId) });
+
+// A saved note may link differently, and a note added, renamed or removed (the note list listed
+// again) changes what links resolve to.
+useDocumentStore.subscribe((state, previous) => {
+  if (previous.saving && !state.saving && !state.isDirty) useAnalysisStore.getState().markStale();
+});
+useDataSourceStore.subscribe((state, previous) => {
+  if (state.lists.docs.entries !== previous.lists.docs.entries) useAnalysisStore.getState().markStale();
+});

@@ -1,9 +1,9 @@
 import { afterEach, beforeEach, describe, expect, it } from "vitest";
-import { installFakeShell, type FakeShell } from "../../testing/fakeShell";
-import { fallbackRepository } from "../../repository/repositories";
-import type { RepositoryView } from "../../repository/records";
-import { initialDataSourceState, useDataSourceStore } from "../../stores/dataSourceStore";
-import { resetRepositoryScope } from "../../stores/repositoryScope";
+import { installFakeShell, type FakeShell } from "../testing/fakeShell";
+import { fallbackRepository } from "../repository/repositories";
+import type { RepositoryView } from "../repository/records";
+import { initialDataSourceState, useDataSourceStore } from "./dataSourceStore";
+import { resetRepositoryScope } from "./repositoryScope";
 import { useAnalysisStore } from "./analysisStore";
 
 const local = (id: string): RepositoryView => ({ ...fallbackRepository("local"), id, local: { rootPath: `/data/${id}`, ignore: [] } });

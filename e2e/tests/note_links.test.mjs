@@ -1,0 +1,213 @@
+// A note's images, its wiki links to notes in other folders and its backlinks, in the real window:
+// images beside the note, in a sub-folder and at the vault's root are drawn in every view and in a
+// viewer window (inline where they stand inside text), while an image outside the vault is never
+// opened; wiki links open the note the link graph resolves them to, from the read view, the
+// WYSIWYG editor and a viewer window; the properties panel lists a note's backlinks.
+import assert from "node:assert/strict";
+import { copyFileSync, mkdirSync, mkdtempSync, rmSync, symlinkSync, writeFileSync } from "node:fs";
+import { dirname, join } from "node:path";
+import { fileURLToPath } from "node:url";
+import { isDeepStrictEqual } from "node:util";
+import { waitFor } from "../lib/app.mjs";
+import { watchFileOpens } from "../lib/file_opens.mjs";
+import { click, clickWhenEnabled, saveScreenshot, waitForText } from "../lib/page.mjs";
+
+const here = dirname(fileURLToPath(import.meta.url));
+const PNG = join(here, "..", "..", "ui", "public", "brenlob.png");
+const SVG = `<svg xmlns="http://www.w3.org/2000/svg" width="48" height="24"><rect width="48" height="24" fill="#3b82f6"/></svg>`;
+
+const workspace = mkdtempSync("/tmp/brenlo-e2e-note-links-");
+const root = join(workspace, "vault");
+const put = (relative, content) => {
+  const path = join(root, relative);
+  mkdirSync(dirname(path), { recursive: true });
+  writeFileSync(path, content);
+  return path;
+};
+
+const PLAN = `# Alpha plan
+
+Text ![beside](b.png) inline.
+
+![sub](img/d.png)
+
+![root](/top.svg)
+
+Escaping ![escape](../../../x.png) and ![link out](img/out.png) stay text.
+
+[[people/Ann]] · [[Ann]] · [[beta/plan]] · [[Nobody]]
+`;
+const plan = put("projects/alpha/plan.md", PLAN);
+copyFileSync(PNG, join(root, "projects/alpha/b.png"));
+mkdirSync(join(root, "projects/alpha/img"));
+copyFileSync(PNG, join(root, "projects/alpha/img/d.png"));
+const topSvg = put("top.svg", SVG);
+const ann = put("people/Ann.md", "# Ann\n\nAnn's page.\n");
+put("projects/beta/plan.md", "# Beta plan\n\nThe other plan.\n");
+put("links/one.md", "# One\n\nSee [[Ann]].\n");
+put("links/unrelated.md", "# Unrelated\n");
+// Outside the vault: a file the escaping path names, and one a link inside the vault leads to.
+const escaped = join(workspace, "x.png");
+copyFileSync(PNG, escaped);
+const outside = join(workspace, "outside", "secret.png");
+mkdirSync(dirname(outside));
+copyFileSync(PNG, outside);
+symlinkSync(outside, join(root, "projects/alpha/img/out.png"));
+
+const DRAWN = ["beside", "sub", "root"];
+const UNDRAWN = ["escape", "link out"];
+const docsRoute = (file) => `#/docs?${new URLSearchParams({ file, src: "local" })}`;
+const openedNote = (app) => app.session.execute("return new URLSearchParams(location.hash.split('?')[1] || '').get('file')");
+
+let opens;
+
+/** What the images of the shown note look like under `surface`. */
+const images = (app, surface) => app.session.execute(`
+  const surface = document.querySelector(arguments[0]);
+  if (!surface) return null;
+  const drawn = {};
+  for (const image of surface.querySelectorAll("img")) {
+    if (image.complete && image.naturalWidth > 0) drawn[image.alt] = getComputedStyle(image).display;
+  }
+  const unavailable = [...surface.querySelectorAll(".image-unavailable")].map((span) => span.textContent);
+  // The text around the inline image sits on one line with it.
+  const paragraph = [...surface.querySelectorAll("p")].find((p) => p.textContent.includes("Text") && p.textContent.includes("inline."));
+  let oneLine = null;
+  if (paragraph) {
+    const tops = [...paragraph.childNodes].filter((node) => node.nodeType === 3 && node.textContent.trim()).map((node) => {
+      const range = document.createRange();
+      range.selectNodeContents(node);
+      return Math.round(range.getBoundingClientRect().top);
+    });
+    oneLine = tops.length === 2 && tops[0] === tops[1];
+  }
+  return { drawn, unavailable: unavailable.sort(), oneLine };`, surface);
+
+const EXPECTED_IMAGES = { drawn: { beside: "inline", sub: "block", root: "block" }, unavailable: [...UNDRAWN].sort(), oneLine: true };
+// The editor keeps every image in its text: none stands as a block.
+const EXPECTED_EDITOR_IMAGES = { ...EXPECTED_IMAGES, drawn: { beside: "inline", sub: "inline", root: "inline" } };
+
+async function expectImages(app, surface, expected, what) {
+  let last;
+  await waitFor(async () => isDeepStrictEqual(last = await images(app, surface), expected), 20000, what)
+    .catch(() => assert.deepEqual(last, expected, what));
+}
+
+/** No image outside the vault was opened by anyone, and the page never asked for the escaping one. */
+async function expectNothingOutsideRead(app) {
+  assert.equal(opens.opened(escaped), 0, "the file the escaping path names was opened");
+  assert.equal(opens.opened(outside), 0, "the file a link leads to was opened");
+  const asked = await app.session.execute("return performance.getEntriesByType('resource').map((entry) => entry.name)");
+  assert.deepEqual(asked.filter((name) => name.includes("x.png")), []);
+}
+
+async function openNote(app, path, view) {
+  await app.session.execute("location.hash = arguments[0]", docsRoute(path));
+  await waitFor(async () => (await app.session.execute("return document.querySelector('[data-testid=doc-name]')?.textContent ?? null")) === path.split("/").pop(),
+    20000, `the note ${path}`);
+  await clickWhenEnabled(app, `[data-mode="${view}"]`);
+  await waitFor(() => app.session.execute("return document.querySelector('[data-view]')?.dataset.view === arguments[0]", view), 20000, `the ${view} view`);
+}
+
+// Found anew for the click: the editor redraws its marks, and an element it drew may be replaced.
+async function clickInside(app, selector, what) {
+  await waitFor(() => app.session.execute(`
+    const element = document.querySelector(arguments[0]);
+    element?.scrollIntoView({ block: "center" });
+    return Boolean(element);`, selector), 20000, what);
+  await app.session.click(await app.session.find(selector));
+}
+
+const notices = (app) => app.session.execute("return [...document.querySelectorAll('#brenlo-notices > div')].map((n) => n.textContent)");
+
+export default {
+  name: "note images and links",
+  options: {
+    config: {
+      mode: "offline",
+      offline: { root_path: root },
+      repositories: [{ id: "vault", name: "vault", kind: "local", local: { root_path: root } }],
+      active_repository_id: "vault",
+    },
+  },
+  after: async () => {
+    await opens?.stop();
+    rmSync(workspace, { recursive: true, force: true });
+  },
+  tests: [
+    ["images are drawn in the read, split and WYSIWYG views, and nothing outside the vault is read", async (app, { buildDir }) => {
+      opens = await watchFileOpens([escaped, outside, topSvg]);
+      await app.waitForShownWindow(1280, 800);
+      await app.inWindow("main");
+      await openNote(app, plan, "read");
+      await expectImages(app, ".markdown-preview .markdown-body", EXPECTED_IMAGES, "the read view's images");
+      await saveScreenshot(app, buildDir, "note-images-read");
+      await clickWhenEnabled(app, '[data-mode="split"]');
+      await expectImages(app, "[data-view=split] .markdown-preview .markdown-body", EXPECTED_IMAGES, "the split view's images");
+      await clickWhenEnabled(app, '[data-mode="wysiwyg"]');
+      await expectImages(app, ".wysiwyg-surface", EXPECTED_EDITOR_IMAGES, "the WYSIWYG editor's images");
+      await saveScreenshot(app, buildDir, "note-images-wysiwyg");
+      // The watcher sees the image route's reads: it saw the root's image read.
+      assert.ok(opens.opened(topSvg) > 0, "the root's image was never read");
+      await expectNothingOutsideRead(app);
+    }],
+
+    ["wiki links open the note the link graph resolves them to", async (app) => {
+      const analysis = await app.invoke("analyze_vault_cached", { root });
+      assert.equal(analysis.ok, true, analysis.error);
+      const edges = analysis.value.graph.edges.filter((edge) => edge.source === "projects/alpha/plan.md" && edge.kind === "WIKI");
+      const graph = Object.fromEntries(edges.map((edge) => [edge.target, edge.resolved]));
+      assert.deepEqual(graph, {
+        "people/Ann": "people/Ann.md", Ann: "people/Ann.md", "beta/plan": "projects/beta/plan.md", Nobody: null,
+      });
+      for (const [target, resolved] of Object.entries(graph)) {
+        await openNote(app, plan, "read");
+        await clickInside(app, `.markdown-preview a.wikilink[data-wikilink="${target}"]`, `the link to ${target}`);
+        if (resolved) {
+          await waitFor(async () => (await openedNote(app)) === join(root, resolved), 20000, `the note of ${target}`);
+        } else {
+          await waitFor(async () => (await notices(app)).includes(`链接指向的文档不存在：${join(root, "projects/alpha/Nobody.md")}`),
+            20000, "the missing note's notice");
+          assert.equal(await openedNote(app), plan);
+        }
+      }
+    }],
+
+    ["a wiki link opens from the WYSIWYG editor", async (app) => {
+      await openNote(app, plan, "wysiwyg");
+      await clickInside(app, '.wysiwyg-surface [data-wikilink="beta/plan"]', "the marked wiki link");
+      await waitFor(async () => (await openedNote(app)) === join(root, "projects/beta/plan.md"), 20000, "the beta plan");
+    }],
+
+    ["the properties panel lists a note's two backlinks", async (app, { buildDir }) => {
+      await openNote(app, ann, "read");
+      await click(app, "属性", { selector: "[role=tab]" });
+      const backlinks = () => app.session.execute(`
+        const heading = document.querySelector("[data-testid=backlinks-heading]");
+        return heading && { heading: heading.textContent, notes: [...document.querySelectorAll("[data-testid=backlinks] li")].map((li) => li.title) };`);
+      const expected = { heading: "反向链接 (2)", notes: ["links/one.md", "projects/alpha/plan.md"] };
+      let last;
+      await waitFor(async () => isDeepStrictEqual(last = await backlinks(app), expected), 20000, "the backlinks")
+        .catch(() => assert.deepEqual(last, expected));
+      await saveScreenshot(app, buildDir, "note-backlinks");
+      await openNote(app, join(root, "links/unrelated.md"), "read");
+      await waitFor(async () => (await backlinks(app))?.heading === "反向链接 (0)", 20000, "no backlinks");
+    }],
+
+    ["a viewer window draws the note's images and follows its wiki links", async (app, { buildDir }) => {
+      await app.inWindow("main");
+      const label = "mdview-notelinks";
+      const url = `/mdview.html?${new URLSearchParams({ path: plan, src: "local", repo: "vault" })}`;
+      const created = await app.invoke("webview|create_webview_window", { label, url, title: "查看", width: 1100, height: 760, decorations: false });
+      assert.deepEqual(created, { ok: true, value: null });
+      await app.inWindow(label);
+      await expectImages(app, ".markdown-preview .markdown-body", EXPECTED_IMAGES, "the viewer's images");
+      await saveScreenshot(app, buildDir, "note-images-viewer");
+      await expectNothingOutsideRead(app);
+      await clickInside(app, '.markdown-preview a.wikilink[data-wikilink="Ann"]', "the link to Ann");
+      await waitFor(() => app.session.execute("return document.querySelector('[data-testid=viewer-name]')?.textContent === 'Ann.md'"),
+        20000, "Ann's page in the viewer");
+      await waitForText(app, "Ann's page.");
+    }],
+  ],
+};

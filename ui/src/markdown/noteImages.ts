@@ -1,0 +1,104 @@
+// The images of a note: a relative address is looked up beside the note, a root-relative one at
+// the repository's root, and both are drawn from the back end's image route, which serves image
+// files of the active repository only. Web addresses (and any other address with a scheme) stay
+// as written. An address that climbs out of the repository is never asked for: the image shows
+// its alt text, as it does when the route has no such image.
+import type { MarkdownIt } from "markdown-it";
+import { escapeHtml } from "./escapeHtml";
+
+/** Where the back end serves a repository's images, by their "/"-separated path inside it. */
+export const NOTE_IMAGE_ROUTE = "/dataapi/image/";
+
+/**
+ * Where a note's relative images are looked up: the note's path inside its repository, or null
+ * when the note lies outside any repository (its relative images cannot be shown).
+ */
+export interface NoteImageBase {
+  notePath: string | null;
+}
+
+/** Set on what the renderer shows in place of an image that cannot be drawn. */
+export const IMAGE_UNAVAILABLE_CLASS = "image-unavailable";
+/** Set on an image that failed to load, which is then hidden. */
+const IMAGE_FAILED_CLASS = "image-failed";
+
+const HAS_SCHEME = /^[a-z][a-z0-9+.-]*:/i;
+
+function decoded(text: string): string {
+  try {
+    return decodeURIComponent(text);
+  } catch {
+    return text;
+  }
+}
+
+/**
+ * The address an image written as `src` in the note at `base` is drawn from: `src` itself when
+ * it has a scheme or is protocol-relative, the image route for a path inside the repository, or
+ * null when the path leaves the repository (or the note lies outside one).
+ */
+export function noteImageSource(src: string, base: NoteImageBase): string | null {
+  const written = src.trim();
+  if (HAS_SCHEME.test(written) || written.startsWith("//")) return written;
+  const path = decoded(written.split(/[?#]/, 1)[0]).replace(/\\/g, "/");
+  if (base.notePath === null || path === "") return null;
+  const parts = path.startsWith("/") ? [] : base.notePath.split("/").slice(0, -1);
+  for (const part of path.split("/")) {
+    if (part === "" || part === ".") continue;
+    if (part !== "..") parts.push(part);
+    else if (parts.pop() === undefined) return null;
+  }
+  return parts.length === 0 ? null : NOTE_IMAGE_ROUTE + parts.map(encodeURIComponent).join("/");
+}
+
+/** The render environment's part that this module reads. */
+export interface NoteImagesEnv {
+  imageBase?: NoteImageBase;
+}
+
+/** What stands in for an image that cannot be drawn: its alt text. */
+export function unavailableImageHtml(alt: string): string {
+  return `<span class="${IMAGE_UNAVAILABLE_CLASS}">${escapeHtml(alt)}</span>`;
+}
+
+/**
+ * Rewrites image addresses by the render environment's `imageBase` (left as written without one),
+ * and marks an image that stands alone in its paragraph, which alone may be shown as a block.
+ */
+export function noteImagesPlugin(md: MarkdownIt): void {
+  const renderImage = md.renderer.rules.image;
+  md.renderer.rules.image = (tokens, idx, options, env, self) => {
+    const token = tokens[idx];
+    if (tokens.length === 1) token.attrJoin("class", "image-alone");
+    const { imageBase } = (env ?? {}) as NoteImagesEnv;
+    if (imageBase) {
+      const src = noteImageSource(String(token.attrGet("src") ?? ""), imageBase);
+      if (src === null) return unavailableImageHtml(self.renderInlineAsText(token.children ?? [], options, env));
+      token.attrSet("src", src);
+    }
+    return renderImage ? renderImage(tokens, idx, options, env, self) : self.renderToken(tokens, idx, options);
+  };
+}
+
+/**
+ * Shows the alt text beside an image that failed to load (a missing file, or one the remote
+ * service does not have), and hides the image. The image stays in place, marked failed.
+ */
+export function showAltTextInstead(image: HTMLImageElement): void {
+  if (image.classList.contains(IMAGE_FAILED_CLASS)) return;
+  image.classList.add(IMAGE_FAILED_CLASS);
+  const standIn = document.createElement("span");
+  standIn.className = IMAGE_UNAVAILABLE_CLASS;
+  standIn.textContent = image.alt;
+  image.after(standIn);
+}
+
+/** Shows the alt text of every image under `root` that fails to load; answers the function that stops it. */
+export function showAltTextOfFailedImages(root: HTMLElement): () => void {
+  const onError = (event: Event) => {
+    if (event.target instanceof HTMLImageElement) showAltTextInstead(event.target);
+  };
+  // Load errors do not bubble: they are caught on their way down.
+  root.addEventListener("error", onError, true);
+  return () => root.removeEventListener("error", onError, true);
+}
