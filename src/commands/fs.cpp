@@ -1,6 +1,5 @@
 #include "commands/fs.h"
 
-
 #include <vector>
 
 #include "convert/read_text.h"
@@ -8,8 +7,8 @@
 #include "lib/text.h"
 #include "lib/timestamp.h"
 #include "platform/atomic_file.h"
+#include "platform/beneath.h"
 #include "platform/file_system.h"
-#include "platform/no_follow_read.h"
 
 namespace brenlo {
 namespace {
@@ -70,32 +69,50 @@ Result<std::vector<std::string>> split_relative_name(std::string_view name) {
   return pieces;
 }
 
-// Creates the folders of `parent` that are missing. The guard sees the folder first, so that a
-// link inside the repository cannot make us create folders outside it.
+// Creates the folders of `parent` that are missing. The guard sees the folder first, and the
+// folders are made beneath the root it passed by without following any link, so that a link
+// inside the repository (or one swapped in meanwhile) cannot make us create folders outside it.
 Result<void> ensure_parent_folder(const fs::path& parent) {
-  auto resolved = resolve_existing_path(parent.string());
-  if (!resolved) return fail(resolved.error());
-  if (auto allowed = ensure_path_allowed(resolved->string(), PathAccess::Write); !allowed) {
-    return fail(allowed.error());
-  }
-  std::error_code error;
-  if (!fs::exists(parent, error)) {
-    fs::create_directories(parent, error);
-    if (error) return fail(internal_failure("创建目录失败", parent, error));
-  }
-  if (!fs::is_directory(parent, error)) return fail(invalid_input("不是有效的目录：" + parent.string()));
-  return {};
+  auto guarded = guard_path(parent.string(), PathAccess::Write);
+  if (!guarded) return fail(guarded.error());
+  const auto root = open_guarded_root(*guarded);
+  if (!root) return fail(internal_failure("创建目录失败", parent, root.error()));
+  const auto made = make_folders_beneath(root->get(), guarded->relative, 0777);
+  if (made) return {};
+  if (made.error() == std::errc::not_a_directory) return fail(invalid_input("不是有效的目录：" + parent.string()));
+  return fail(internal_failure("创建目录失败", parent, made.error()));
+}
+
+// The folder holding a guarded entry, opened beneath the root the guard passed it by; a failure
+// is `action`'s on the resolved path.
+Result<EntryBeneath> open_entry(const GuardedPath& path, std::string_view action) {
+  auto entry = open_guarded_parent(path);
+  if (!entry) return fail(internal_failure(action, path.resolved, entry.error()));
+  return std::move(*entry);
 }
 
 Result<SavedDocument> save_bytes(std::string_view path, std::string_view bytes, ExtensionList allowed) {
-  auto resolved = ensure_path_allowed(path, PathAccess::Write, allowed);
-  if (!resolved) return fail(resolved.error());
-  auto name = file_name_of(*resolved);
+  auto guarded = guard_path(path, PathAccess::Write, allowed);
+  if (!guarded) return fail(guarded.error());
+  auto name = file_name_of(guarded->resolved);
   if (!name) return fail(name.error());
-  if (const auto error = write_file_atomically(*resolved, bytes)) {
-    return fail(internal_failure("写入文件失败", *resolved, error));
+  auto entry = open_entry(*guarded, "写入文件失败");
+  if (!entry) return fail(entry.error());
+  if (const auto error = write_file_atomically_at(entry->folder.get(), entry->name.c_str(), bytes)) {
+    return fail(internal_failure("写入文件失败", guarded->resolved, error));
   }
   return SavedDocument{trimmed(path), *name, bytes.size(), now_utc_timestamp()};
+}
+
+// guard_document_path, answering where the path passed.
+Result<GuardedPath> guard_document(std::string_view path, PathAccess kind) {
+  auto guarded = guard_path(path, kind, kDocumentExtensions);
+  if (!guarded) return guarded;
+  std::error_code error;
+  if (!fs::is_regular_file(guarded->resolved, error)) {
+    return fail(invalid_input("文件不存在：" + guarded->resolved.string()));
+  }
+  return guarded;
 }
 
 // A command's reply: the record as JSON, or its error.
@@ -142,13 +159,9 @@ Json to_json(const RenamedPath& renamed) {
 }
 
 Result<fs::path> guard_document_path(std::string_view path, PathAccess kind) {
-  auto resolved = ensure_path_allowed(path, kind, kDocumentExtensions);
-  if (!resolved) return resolved;
-  std::error_code error;
-  if (!fs::is_regular_file(*resolved, error)) {
-    return fail(invalid_input("文件不存在：" + resolved->string()));
-  }
-  return resolved;
+  auto guarded = guard_document(path, kind);
+  if (!guarded) return fail(guarded.error());
+  return std::move(guarded->resolved);
 }
 
 Result<fs::path> require_existing_directory(std::string_view dir) {
@@ -169,26 +182,28 @@ Result<std::string> file_name_of(const fs::path& path) {
   return utf8_lossy(name.native());
 }
 
-std::optional<std::string> file_modified_at(const fs::path& path) {
-  const auto info = file_info(path);
+std::optional<std::string> file_modified_at(const std::expected<FileInfo, std::error_code>& info) {
   if (!info || info->modified.seconds < 0) return std::nullopt;
   return format_utc_timestamp(static_cast<std::uint64_t>(info->modified.seconds));
 }
 
 Result<DocumentContent> read_document(std::string_view path) {
-  auto resolved = guard_document_path(path, PathAccess::Read);
-  if (!resolved) return fail(resolved.error());
-  auto name = file_name_of(*resolved);
+  auto guarded = guard_document(path, PathAccess::Read);
+  if (!guarded) return fail(guarded.error());
+  const fs::path& resolved = guarded->resolved;
+  auto name = file_name_of(resolved);
   if (!name) return fail(name.error());
+  // Read beneath the root without following any link, so that what the guard passed is what is
+  // read.
+  const auto file = open_guarded_file(*guarded);
+  if (!file) return fail(internal_failure("读取文件失败", resolved, file.error()));
   std::string content;
-  // Read through the resolved path without following any link, so that what the guard passed is
-  // what is read.
-  std::error_code error = read_canonical_file(*resolved, content, kMaxTextSourceBytes);
-  if (error == std::errc::file_too_large) return fail(too_large_document(*resolved));
+  std::error_code error = read_open_file(file->get(), content, kMaxTextSourceBytes);
+  if (error == std::errc::file_too_large) return fail(too_large_document(resolved));
   if (!error && !is_valid_utf8(content)) error = std::make_error_code(std::errc::illegal_byte_sequence);
-  if (error) return fail(internal_failure("读取文件失败", *resolved, error));
+  if (error) return fail(internal_failure("读取文件失败", resolved, error));
   const std::uint64_t size = content.size();
-  return DocumentContent{trimmed(path), *name, std::move(content), size, file_modified_at(*resolved)};
+  return DocumentContent{trimmed(path), *name, std::move(content), size, file_modified_at(open_file_info(file->get()))};
 }
 
 Result<SavedDocument> write_document(std::string_view path, std::string_view content) {
@@ -216,14 +231,17 @@ Result<DocumentContent> create_document(std::string_view dir, std::string_view n
     if (auto made = ensure_parent_folder(parent); !made) return fail(made.error());
   }
 
-  auto target = ensure_path_allowed((parent / *file_name).string(), PathAccess::Write, kind_extensions(kind));
+  auto target = guard_path((parent / *file_name).string(), PathAccess::Write, kind_extensions(kind));
   if (!target) return fail(target.error());
-  if (const auto error = create_file_exclusively(*target, content)) {
-    if (is_taken(error)) return fail(invalid_input("已存在同名文件：" + target->string()));
-    return fail(internal_failure("创建文件失败", *target, error));
+  auto entry = open_entry(*target, "创建文件失败");
+  if (!entry) return fail(entry.error());
+  const int into = entry->folder.get();
+  if (const auto error = create_file_exclusively_at(into, entry->name.c_str(), content)) {
+    if (is_taken(error)) return fail(invalid_input("已存在同名文件：" + target->resolved.string()));
+    return fail(internal_failure("创建文件失败", target->resolved, error));
   }
-  return DocumentContent{joined_path(trim_unicode(dir), *pieces), *file_name, std::string(content),
-                         content.size(), file_modified_at(*target)};
+  return DocumentContent{joined_path(trim_unicode(dir), *pieces), *file_name, std::string(content), content.size(),
+                         file_modified_at(file_info_at(into, entry->name.c_str(), LinkMode::NoFollow))};
 }
 
 Result<CreatedDirectory> create_directory(std::string_view dir, std::string_view name) {
@@ -231,11 +249,13 @@ Result<CreatedDirectory> create_directory(std::string_view dir, std::string_view
   if (!folder) return fail(folder.error());
   auto cleaned = validate_entry_name(name);
   if (!cleaned) return fail(cleaned.error());
-  auto target = ensure_path_allowed((*folder / *cleaned).string(), PathAccess::Write);
+  auto target = guard_path((*folder / *cleaned).string(), PathAccess::Write);
   if (!target) return fail(target.error());
-  if (const std::error_code error = create_folder(*target, 0777)) {
-    if (is_taken(error)) return fail(invalid_input("已存在同名文件或目录：" + target->string()));
-    return fail(internal_failure("创建目录失败", *target, error));
+  auto entry = open_entry(*target, "创建目录失败");
+  if (!entry) return fail(entry.error());
+  if (const std::error_code error = create_folder_at(entry->folder.get(), entry->name.c_str(), 0777)) {
+    if (is_taken(error)) return fail(invalid_input("已存在同名文件或目录：" + target->resolved.string()));
+    return fail(internal_failure("创建目录失败", target->resolved, error));
   }
   return CreatedDirectory{joined_path(trim_unicode(dir), {*cleaned}), *cleaned};
 }
@@ -243,25 +263,33 @@ Result<CreatedDirectory> create_directory(std::string_view dir, std::string_view
 Result<RenamedPath> rename_path(std::string_view path, std::string_view new_name, DocumentKind kind) {
   std::error_code error;
   const bool names_folder = fs::is_directory(fs::path(trimmed(path)), error);
-  auto source = ensure_path_allowed(path, PathAccess::Rename,
-                                    names_folder ? ExtensionList{} : ExtensionList(kDocumentExtensions));
+  auto source = guard_path(path, PathAccess::Rename,
+                           names_folder ? ExtensionList{} : ExtensionList(kDocumentExtensions));
   if (!source) return fail(source.error());
-  const auto status = fs::symlink_status(*source, error);
-  if (!fs::exists(status)) return fail(invalid_input("路径不存在：" + source->string()));
+  // The source as it stands in its folder, opened beneath the root: what is renamed below is that
+  // entry, wherever a link swapped in meanwhile would lead.
+  auto from = open_guarded_parent(*source);
+  if (!from) return fail(invalid_input("路径不存在：" + source->resolved.string()));
+  const auto status = file_info_at(from->folder.get(), from->name.c_str(), LinkMode::NoFollow);
+  if (!status) return fail(invalid_input("路径不存在：" + source->resolved.string()));
 
-  const bool is_dir = fs::is_directory(status);
+  const bool is_dir = status->kind == FileKind::Folder;
   auto cleaned = is_dir ? validate_entry_name(new_name) : ensure_document_extension(new_name, kind);
   if (!cleaned) return fail(cleaned.error());
-  auto target = ensure_path_allowed((source->parent_path() / *cleaned).string(), PathAccess::Write,
-                                    is_dir ? ExtensionList{} : kind_extensions(kind));
+  auto target = guard_path((source->resolved.parent_path() / *cleaned).string(), PathAccess::Write,
+                           is_dir ? ExtensionList{} : kind_extensions(kind));
   if (!target) return fail(target.error());
 
   // Renaming an entry to its own name changes nothing; any other existing target is refused by
   // the rename itself, so nothing can slip in between a test and the rename.
-  if (*target != *source) {
-    if (const auto failure = rename_no_replace(*source, *target)) {
-      if (is_taken(failure)) return fail(invalid_input("已存在同名文件：" + target->string()));
-      return fail(internal_failure("重命名失败", *source, failure));
+  if (target->resolved != source->resolved) {
+    auto to = open_entry(*target, "重命名失败");
+    if (!to) return fail(to.error());
+    const auto failure =
+        rename_no_replace_at(from->folder.get(), from->name.c_str(), to->folder.get(), to->name.c_str());
+    if (failure) {
+      if (is_taken(failure)) return fail(invalid_input("已存在同名文件：" + target->resolved.string()));
+      return fail(internal_failure("重命名失败", source->resolved, failure));
     }
   }
   const std::string parent = parent_text(trim_unicode(path));
@@ -269,10 +297,17 @@ Result<RenamedPath> rename_path(std::string_view path, std::string_view new_name
 }
 
 Result<std::string> delete_document(std::string_view path) {
-  auto resolved = guard_document_path(path, PathAccess::Delete);
-  if (!resolved) return fail(resolved.error());
-  if (const std::error_code error = remove_file(*resolved)) {
-    return fail(internal_failure("删除文件失败", *resolved, error));
+  auto guarded = guard_document(path, PathAccess::Delete);
+  if (!guarded) return fail(guarded.error());
+  auto entry = open_entry(*guarded, "删除文件失败");
+  if (!entry) return fail(entry.error());
+  // Only the regular file the guard passed is deleted: anything swapped in for it meanwhile stays.
+  const auto info = file_info_at(entry->folder.get(), entry->name.c_str(), LinkMode::NoFollow);
+  if (!info || info->kind != FileKind::Regular) {
+    return fail(invalid_input("文件不存在：" + guarded->resolved.string()));
+  }
+  if (const std::error_code error = remove_file_at(entry->folder.get(), entry->name.c_str())) {
+    return fail(internal_failure("删除文件失败", guarded->resolved, error));
   }
   return trimmed(path);
 }

@@ -6,11 +6,16 @@
 // target, creating never replaces an existing entry and renaming never replaces its target (both
 // are refused atomically by the file system, not by an earlier existence test).
 //
+// Every operation acts beneath the root the guard passed its path by (a repository root or a
+// granted folder), resolving without following any link: a folder or file swapped for a link
+// after the check makes the operation fail, never reach outside the root.
+//
 // Replies echo paths in the caller's form (the trimmed argument joined with new names, "/" between
 // names); error messages show the path as the guard resolved it.
 #pragma once
 
 #include <cstdint>
+#include <expected>
 #include <filesystem>
 #include <optional>
 #include <span>
@@ -21,6 +26,7 @@
 #include "lib/app_error.h"
 #include "lib/json.h"
 #include "path_guard/path_guard.h"
+#include "platform/file_system.h"
 
 namespace brenlo {
 
@@ -66,11 +72,12 @@ Result<std::filesystem::path> require_existing_directory(std::string_view dir);
 // when it has none.
 Result<std::string> file_name_of(const std::filesystem::path& path);
 
-// The last-write time of a file in the stored form; nullopt when unreadable or before 1970.
-std::optional<std::string> file_modified_at(const std::filesystem::path& path);
+// The last-write time in a file's metadata, in the stored form; nullopt when the metadata could
+// not be read or the time is before 1970.
+std::optional<std::string> file_modified_at(const std::expected<FileInfo, std::error_code>& info);
 
 // The UTF-8 text of a note or mind map, byte-order mark included when there is one. The file is
-// read through its resolved path without following any link; one over 64 MiB is refused by its
+// read beneath the root the guard passed it by, without following any link; one over 64 MiB is refused by its
 // size (LimitExceeded) before any of it is read.
 Result<DocumentContent> read_document(std::string_view path);
 

@@ -11,8 +11,16 @@
 namespace brenlo {
 namespace {
 
-Result<std::filesystem::path> guarded_source(const CommandCall& call) {
-  return ensure_path_allowed(call.args.text("path"), PathAccess::Read, kParseDocumentExtensions);
+Result<GuardedPath> guarded_source(const CommandCall& call) {
+  return guard_path(call.args.text("path"), PathAccess::Read, kParseDocumentExtensions);
+}
+
+// The source opened beneath the root the guard passed it by, following no link: the conversion
+// reads this file, whatever is swapped in for it or a folder above it meanwhile.
+Result<UniqueFd> open_source(const GuardedPath& source) {
+  auto file = open_guarded_file(source);
+  if (!file) return fail(invalid_argument("文件不存在：'" + source.resolved.string() + "'"));
+  return std::move(*file);
 }
 
 // Runs `work` on the blocking pool; an exception that escapes it becomes the internal error
@@ -35,8 +43,10 @@ Result<Json> parse_command(CommandCall& call, bool force) {
   if (!cache_dir) return fail(cache_dir.error());
   const std::optional<std::string> locale = call.args.opt_text("locale");
   auto parsed = run_cache_task(
-      [source = *source, cache_dir = *cache_dir, locale, force] {
-        return parse_document_cached(source, cache_dir, locale, force);
+      [source = *source, cache_dir = *cache_dir, locale, force]() -> Result<ParsedDocument> {
+        const auto file = open_source(source);
+        if (!file) return fail(file.error());
+        return parse_document_cached(SourceFile(source.resolved.string(), file->get()), cache_dir, locale, force);
       },
       "文档解析任务异常：");
   if (!parsed) return fail(std::move(parsed.error()));
@@ -50,7 +60,7 @@ Result<Json> document_cache_info_command(CommandCall& call) {
   if (!cache_dir) return fail(cache_dir.error());
   return run_cache_task(
       [source = *source, cache_dir = *cache_dir]() -> Result<Json> {
-        const auto meta = read_document_meta(parse_cache_paths(cache_dir, source.string()).meta_file);
+        const auto meta = read_document_meta(parse_cache_paths(cache_dir, source.resolved.string()).meta_file);
         return meta ? document_meta_to_json(*meta) : Json(nullptr);
       },
       "查询缓存元数据失败：");

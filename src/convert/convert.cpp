@@ -42,21 +42,25 @@ bool is_office_extension(std::string_view extension) { return listed(kOfficeExte
 
 Result<ConvertedDocument> convert_document(const std::string& path, std::string_view extension,
                                            bool english) {
-  if (extension == "pdf") return pdf_to_text(path, english);
-  if (extension == "org") return org_to_markdown(path);
-  if (is_office_extension(extension)) return office_to_markdown(path, extension, english);
-  if (extension == "epub") return epub_to_text(path);
-  if (extension == "mobi") return mobi_to_text(path);
+  return convert_source(SourceFile(path), extension, english);
+}
+
+Result<ConvertedDocument> convert_source(const SourceFile& source, std::string_view extension, bool english) {
+  if (extension == "pdf") return pdf_to_text(source, english);
+  if (extension == "org") return org_to_markdown(source);
+  if (is_office_extension(extension)) return office_to_markdown(source, extension, english);
+  if (extension == "epub") return epub_to_text(source);
+  if (extension == "mobi") return mobi_to_text(source);
   if (listed(kImageExtensions, extension)) {
-    return placeholder_document(path, extension, PlaceholderKind::Image, english);
+    return placeholder_document(source, extension, PlaceholderKind::Image, english);
   }
   if (listed(kMediaExtensions, extension)) {
-    return placeholder_document(path, extension, PlaceholderKind::Media, english);
+    return placeholder_document(source, extension, PlaceholderKind::Media, english);
   }
   if (listed(kIWorkExtensions, extension)) {
-    return placeholder_document(path, extension, PlaceholderKind::IWork, english);
+    return placeholder_document(source, extension, PlaceholderKind::IWork, english);
   }
-  return plain_text_document(path);
+  return plain_text_document(source);
 }
 
 Result<std::string> convert_document_task(const std::string& path,

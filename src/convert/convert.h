@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 
+#include "convert/source_file.h"
 #include "lib/app_error.h"
 
 namespace brenlo {
@@ -37,6 +38,9 @@ bool is_office_extension(std::string_view extension);
 // lowercase_extension(path). Runs on the calling thread.
 Result<ConvertedDocument> convert_document(const std::string& path, std::string_view extension,
                                            bool english);
+
+// The same for a file that may be read through a descriptor (source_file.h).
+Result<ConvertedDocument> convert_source(const SourceFile& source, std::string_view extension, bool english);
 
 // The ingest job's conversion without the cache: `path` must be an existing regular file (else the
 // invalid-argument error "文件不存在：'<path>'"); the language comes from `locale` when given, else

@@ -12,16 +12,16 @@ bool has_spreadsheet_fallback(std::string_view extension) {
   return extension == "xlsx" || extension == "xls" || extension == "ods";
 }
 
-Result<std::string> run_fallback(const std::string& path, std::string_view extension, bool english) {
-  if (has_spreadsheet_fallback(extension)) return spreadsheet_to_text(path, extension, english);
-  if (!zip_fallback_prefix(extension).empty()) return zip_fallback_text(path, extension, english);
+Result<std::string> run_fallback(const SourceFile& source, std::string_view extension, bool english) {
+  if (has_spreadsheet_fallback(extension)) return spreadsheet_to_text(source, extension, english);
+  if (!zip_fallback_prefix(extension).empty()) return zip_fallback_text(source, extension, english);
   return fail(internal_error("." + std::string(extension) + " 没有可用的兼容解析器"));
 }
 
 }  // namespace
 
-Result<ConvertedDocument> office_to_markdown(const std::string& path, std::string_view extension, bool english) {
-  auto converted = office::convert_office(path, extension);
+Result<ConvertedDocument> office_to_markdown(const SourceFile& source, std::string_view extension, bool english) {
+  auto converted = office::convert_office(source.read_path, extension);
   std::optional<std::string> converter_error;
   if (converted) {
     if (!trim_unicode(*converted).empty()) return ConvertedDocument{std::move(*converted), std::string(kOfficeParserId)};
@@ -32,7 +32,7 @@ Result<ConvertedDocument> office_to_markdown(const std::string& path, std::strin
   } else {
     converter_error = converted.error().detail;
   }
-  auto fallback = run_fallback(path, extension, english);
+  auto fallback = run_fallback(source, extension, english);
   if (fallback) return ConvertedDocument{std::move(*fallback), std::string(kOfficeParserId)};
   if (!converter_error) return std::unexpected(fallback.error());
   return fail(internal_error(std::string(office::kConverterName) + " 提取 ." + std::string(extension) + " 失败：" +

@@ -14,7 +14,7 @@ namespace brenlo {
 // no text, the extension's fallback runs: the spreadsheet reader (xlsx, xls, ods) or the ZIP
 // fallback (docx, pptx, odt, odp); when that fails too after a converter failure, the internal
 // error names both failures.
-Result<ConvertedDocument> office_to_markdown(const std::string& path, std::string_view extension,
+Result<ConvertedDocument> office_to_markdown(const SourceFile& source, std::string_view extension,
                                              bool english);
 
 }  // namespace brenlo

@@ -170,9 +170,9 @@ std::string org_text_to_markdown(std::string_view text) {
   return out;
 }
 
-Result<ConvertedDocument> org_to_markdown(const std::string& path) {
-  const auto text = read_utf8_file(path, kMaxTextSourceBytes);
-  if (!text) return fail(internal_error("读取 Org 文件 '" + path + "' 失败：" + text.error().message));
+Result<ConvertedDocument> org_to_markdown(const SourceFile& source) {
+  const auto text = read_utf8_file(source.read_path, kMaxTextSourceBytes);
+  if (!text) return fail(internal_error("读取 Org 文件 '" + source.path + "' 失败：" + text.error().message));
   return ConvertedDocument{org_text_to_markdown(*text), std::string(kOrgParserId)};
 }
 

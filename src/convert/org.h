@@ -13,7 +13,7 @@ namespace brenlo {
 
 // Fails only when the file cannot be read as UTF-8 text (missing, not UTF-8, over 64 MiB), with
 // the internal error "读取 Org 文件 '<path>' 失败：<reason>".
-Result<ConvertedDocument> org_to_markdown(const std::string& path);
+Result<ConvertedDocument> org_to_markdown(const SourceFile& source);
 
 // The conversion of an Org text already read.
 std::string org_text_to_markdown(std::string_view text);

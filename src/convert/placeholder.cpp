@@ -48,15 +48,15 @@ std::string one_decimal(double value) {
 
 }  // namespace
 
-ConvertedDocument placeholder_document(const std::string& path, std::string_view extension,
+ConvertedDocument placeholder_document(const SourceFile& source, std::string_view extension,
                                        PlaceholderKind kind, bool english) {
   std::string text(template_for(kind, english));
-  replace_all(text, "{name}", placeholder_file_name(path));
+  replace_all(text, "{name}", placeholder_file_name(source.path));
   if (kind == PlaceholderKind::IWork) {
     replace_all(text, "{ext}", extension);
   } else {
     const double divisor = kind == PlaceholderKind::Image ? 1024.0 : 1024.0 * 1024.0;
-    replace_all(text, "{size}", one_decimal(static_cast<double>(file_size_or_zero(path)) / divisor));
+    replace_all(text, "{size}", one_decimal(static_cast<double>(file_size_or_zero(source.read_path)) / divisor));
   }
   return {std::move(text), std::string(kPlaceholderParserId)};
 }

@@ -12,7 +12,7 @@ namespace brenlo {
 enum class PlaceholderKind { Image, Media, IWork };
 
 // Never fails: a file whose size cannot be read counts as empty.
-ConvertedDocument placeholder_document(const std::string& path, std::string_view extension,
+ConvertedDocument placeholder_document(const SourceFile& source, std::string_view extension,
                                        PlaceholderKind kind, bool english);
 
 }  // namespace brenlo

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <initializer_list>
 #include <mutex>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -29,10 +30,16 @@ struct PathGuardState {
 // The one state behind the public functions of path_guard.h.
 PathGuardState& process_path_guard();
 
+Result<GuardedPath> guard_path(PathGuardState& state, std::string_view path, PathAccess kind,
+                               ExtensionList allowed_extensions);
 Result<std::filesystem::path> ensure_path_allowed(PathGuardState& state, std::string_view path, PathAccess kind,
                                                   ExtensionList allowed_extensions);
 Result<std::filesystem::path> grant_user_path(PathGuardState& state, std::string_view path,
                                               std::initializer_list<PathAccess> kinds);
+// The folder a user grant of the kind lets `resolved` be reached from: the granted folder holding
+// it, or for a path granted itself the folder holding that path; nullopt without such a grant.
+std::optional<std::filesystem::path> granted_folder(PathGuardState& state, const std::filesystem::path& resolved,
+                                                   PathAccess kind);
 bool user_path_granted(PathGuardState& state, const std::filesystem::path& resolved, PathAccess kind);
 void mark_app_ready(PathGuardState& state, RepositoryRootSource source);
 

@@ -11,14 +11,19 @@
 
 #include <array>
 #include <cstdint>
+#include <expected>
 #include <filesystem>
 #include <functional>
 #include <initializer_list>
 #include <span>
+#include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 #include "lib/app_error.h"
+#include "platform/beneath.h"
+#include "platform/unique_fd.h"
 
 namespace brenlo {
 
@@ -49,6 +54,32 @@ inline constexpr std::array<std::string_view, 1> kMindmapExtensions = {"km"};
 //   "路径不在当前仓库目录内，或未经用户显式选择".
 Result<std::filesystem::path> ensure_path_allowed(std::string_view path, PathAccess kind,
                                                   ExtensionList allowed_extensions = {});
+
+// A path the guard passed, with the folder it passed by: `root` is the repository root it lies in,
+// or the granted folder holding it (for a path granted itself, the folder holding that path), and
+// `relative` its names below `root` ("" for the root itself). The resolved path has no link in
+// it, so resolving `relative` beneath a handle of `root` without following links (platform/
+// beneath.h) reaches what the guard checked, or fails when the tree changed since: the operation
+// itself can never leave the root.
+struct GuardedPath {
+  std::filesystem::path resolved;  // as ensure_path_allowed answers it
+  std::filesystem::path root;
+  std::string relative;
+};
+
+// ensure_path_allowed, answering where the path passed.
+Result<GuardedPath> guard_path(std::string_view path, PathAccess kind, ExtensionList allowed_extensions = {});
+
+// Opens the root of a guarded path as the handle its operations resolve beneath.
+std::expected<UniqueFd, std::error_code> open_guarded_root(const GuardedPath& path);
+
+// The regular file at a guarded path, opened for reading beneath its root (the errors of
+// open_regular_beneath, platform/no_follow_read.h).
+std::expected<UniqueFd, std::error_code> open_guarded_file(const GuardedPath& path);
+
+// The folder holding a guarded path, opened beneath its root, and the path's last name: the
+// handle through which the entry is created, replaced, removed or renamed.
+std::expected<EntryBeneath, std::error_code> open_guarded_parent(const GuardedPath& path);
 
 // The canonical form of an absolute path whose trailing names may not exist yet: the deepest
 // existing ancestor canonicalized, plus the missing names. Refusals: "路径中包含空字符",

@@ -22,14 +22,12 @@ namespace {
 
 constexpr std::string_view kTemporaryMark = ".tmp-";
 
-std::filesystem::path temporary_sibling(const std::filesystem::path& target) {
+std::string temporary_sibling(std::string_view target) {
   static std::atomic<unsigned> counter{0};
   char suffix[64];
   std::snprintf(suffix, sizeof suffix, "%.*s%d-%u", static_cast<int>(kTemporaryMark.size()), kTemporaryMark.data(),
                 static_cast<int>(::getpid()), counter++);
-  std::filesystem::path temp = target;
-  temp += suffix;
-  return temp;
+  return std::string(target) + suffix;
 }
 
 // Parses the whole of `digits` as a decimal number.
@@ -45,10 +43,10 @@ std::optional<Number> whole_number(std::string_view digits) {
 // Whether a process of this id is running (a process of another user counts too).
 bool process_is_running(int pid) { return pid == ::getpid() || ::kill(pid, 0) == 0 || errno == EPERM; }
 
-// Creates `path` (which must not exist) with `content`, flushed to disk. A file created but not
-// fully written is left for the caller to remove.
-std::error_code write_new_file(const std::filesystem::path& path, std::string_view content, mode_t mode) {
-  UniqueFd file(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode));
+// Creates `name` in `folder` (it must not exist) with `content`, flushed to disk. A file created
+// but not fully written is left for the caller to remove.
+std::error_code write_new_file(int folder, const char* name, std::string_view content, mode_t mode) {
+  UniqueFd file(::openat(folder, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
   if (!file) return last_system_error();
   std::error_code error = write_all(file.get(), content);
   if (!error && ::fsync(file.get()) != 0) error = last_system_error();
@@ -98,34 +96,46 @@ void sweep_stale_temporary_files(const std::filesystem::path& folder) {
 }
 
 std::error_code write_file_atomically(const std::filesystem::path& target, std::string_view content) {
-  const auto existing = file_info(target);
-  const mode_t mode = existing ? existing->permissions : 0666;
+  return write_file_atomically_at(AT_FDCWD, target.c_str(), content);
+}
 
-  const std::filesystem::path temp = temporary_sibling(target);
-  std::error_code error = write_new_file(temp, content, mode);
-  if (!error && ::rename(temp.c_str(), target.c_str()) != 0) error = last_system_error();
-  if (error) ::unlink(temp.c_str());
+std::error_code write_file_atomically_at(int folder, const char* name, std::string_view content) {
+  // A regular file keeps its mode; a link in its place is replaced by the rename like anything
+  // else, and what it leads to is not looked at.
+  const auto existing = file_info_at(folder, name, LinkMode::NoFollow);
+  const mode_t mode = existing && existing->kind == FileKind::Regular ? existing->permissions : 0666;
+
+  const std::string temp = temporary_sibling(name);
+  std::error_code error = write_new_file(folder, temp.c_str(), content, mode);
+  if (!error && ::renameat(folder, temp.c_str(), folder, name) != 0) error = last_system_error();
+  if (error) ::unlinkat(folder, temp.c_str(), 0);
   return error;
 }
 
 std::error_code create_file_exclusively(const std::filesystem::path& target, std::string_view content) {
+  return create_file_exclusively_at(AT_FDCWD, target.c_str(), content);
+}
+
+std::error_code create_file_exclusively_at(int folder, const char* name, std::string_view content) {
   // Write the content beside the target first, then link it into place without replacing, so that
   // a reader never sees a half-written new file.
-  const std::filesystem::path temp = temporary_sibling(target);
-  std::error_code error = write_new_file(temp, content, 0666);
-  if (!error) error = rename_no_replace(temp, target);
-  if (error) ::unlink(temp.c_str());
+  const std::string temp = temporary_sibling(name);
+  std::error_code error = write_new_file(folder, temp.c_str(), content, 0666);
+  if (!error) error = rename_no_replace_at(folder, temp.c_str(), folder, name);
+  if (error) ::unlinkat(folder, temp.c_str(), 0);
   return error;
 }
 
 std::error_code rename_no_replace(const std::filesystem::path& from, const std::filesystem::path& to) {
-  if (::syscall(SYS_renameat2, AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
-    return {};
-  }
+  return rename_no_replace_at(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str());
+}
+
+std::error_code rename_no_replace_at(int from_folder, const char* from, int to_folder, const char* to) {
+  if (::syscall(SYS_renameat2, from_folder, from, to_folder, to, RENAME_NOREPLACE) == 0) return {};
   if (errno != EINVAL && errno != ENOSYS) return last_system_error();
   // The file system cannot rename without replacing: a hard link refuses an existing name too.
-  if (::link(from.c_str(), to.c_str()) != 0) return last_system_error();
-  ::unlink(from.c_str());
+  if (::linkat(from_folder, from, to_folder, to, 0) != 0) return last_system_error();
+  ::unlinkat(from_folder, from, 0);
   return {};
 }
 

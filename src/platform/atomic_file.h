@@ -11,16 +11,23 @@
 
 namespace brenlo {
 
-// Replaces (or creates) `target` with `content`. The folder must exist. New files get mode 0644
-// less the umask; an existing file keeps its mode.
+// Replaces (or creates) `target` with `content`. The folder must exist. New files get mode 0666
+// less the umask; an existing regular file keeps its mode.
 std::error_code write_file_atomically(const std::filesystem::path& target, std::string_view content);
+
+// The functions below with "_at" act on names in open folders (AT_FDCWD: the working folder, where
+// a name may be a path): the temporary file is made in the same folder, so a folder opened beneath
+// a root (beneath.h) keeps every step of the write inside it.
+std::error_code write_file_atomically_at(int folder, const char* name, std::string_view content);
 
 // Creates `target` with `content` only if nothing exists there yet (no replacement, ever):
 // std::errc::file_exists when the name is taken.
 std::error_code create_file_exclusively(const std::filesystem::path& target, std::string_view content);
+std::error_code create_file_exclusively_at(int folder, const char* name, std::string_view content);
 
 // Renames without replacing: std::errc::file_exists when `to` exists.
 std::error_code rename_no_replace(const std::filesystem::path& from, const std::filesystem::path& to);
+std::error_code rename_no_replace_at(int from_folder, const char* from, int to_folder, const char* to);
 
 // The writes above go through a temporary file named "<target name>.tmp-<pid>-<n>" beside the
 // target. For such a name, the id of the process that made it; nullopt for any other name.

@@ -70,12 +70,18 @@ bool is_executable_file(const std::filesystem::path& path) {
 }
 
 std::error_code create_folder(const std::filesystem::path& path, unsigned mode) {
-  if (::mkdir(path.c_str(), static_cast<mode_t>(mode)) != 0) return last_system_error();
+  return create_folder_at(AT_FDCWD, path.c_str(), mode);
+}
+
+std::error_code create_folder_at(int folder, const char* name, unsigned mode) {
+  if (::mkdirat(folder, name, static_cast<mode_t>(mode)) != 0) return last_system_error();
   return {};
 }
 
-std::error_code remove_file(const std::filesystem::path& path) {
-  if (::unlink(path.c_str()) != 0) return last_system_error();
+std::error_code remove_file(const std::filesystem::path& path) { return remove_file_at(AT_FDCWD, path.c_str()); }
+
+std::error_code remove_file_at(int folder, const char* name) {
+  if (::unlinkat(folder, name, 0) != 0) return last_system_error();
   return {};
 }
 

@@ -57,8 +57,14 @@ bool is_executable_file(const std::filesystem::path& path);
 // std::errc::file_exists when the name is taken, by a folder or anything else.
 std::error_code create_folder(const std::filesystem::path& path, unsigned mode);
 
+// The same for the entry `name` of the open folder `folder`.
+std::error_code create_folder_at(int folder, const char* name, unsigned mode);
+
 // Removes the file (or link) `path`, never a folder.
 std::error_code remove_file(const std::filesystem::path& path);
+
+// The same for the entry `name` of the open folder `folder`: a link there is removed itself.
+std::error_code remove_file_at(int folder, const char* name);
 
 // Opens a file for reading, the descriptor closed on exec.
 std::expected<UniqueFd, std::error_code> open_for_reading(const std::filesystem::path& path);

@@ -187,6 +187,21 @@ TEST_F(PathGuard, PickerGrantsCoverTheirKindsAndEverythingBeneath) {
   EXPECT_EQ(outcome(grant_user_path(state_, "  ", {PathAccess::Read})), "参数不合法：路径为空");
 }
 
+TEST_F(PathGuard, AnswersTheFolderEachPathPassedByAndItsNamesBelowIt) {
+  ASSERT_TRUE(grant_user_path(state_, o("doc.md"), {PathAccess::Write}));
+  ASSERT_TRUE(grant_user_path(state_, o("picked"), {PathAccess::Write}));
+  const auto where = [&](const std::string& path) {
+    const auto guarded = guard_path(state_, path, PathAccess::Write, {});
+    return guarded ? guarded->root.string() + " | " + guarded->relative : render_app_error(guarded.error());
+  };
+  EXPECT_EQ(where(r("sub/deep.md")), repo_.path().string() + " | sub/deep.md");
+  EXPECT_EQ(where(r("sub/new/x.md")), repo_.path().string() + " | sub/new/x.md") << "names not made yet";
+  EXPECT_EQ(where(r("")), repo_.path().string() + " | ") << "the root itself";
+  EXPECT_EQ(where(o("doc.md")), outside_.path().string() + " | doc.md") << "a granted file, from its folder";
+  EXPECT_EQ(where(o("picked/a.md")), o("picked") + " | a.md") << "below a granted folder, from it";
+  EXPECT_EQ(where(o("picked")), outside_.path().string() + " | picked");
+}
+
 TEST_F(PathGuard, ANewGrantReplacesTheOldOneAndTheOldestGoesFirst) {
   ASSERT_TRUE(grant_user_path(state_, o("doc.md"), {PathAccess::Read, PathAccess::Write}));
   ASSERT_TRUE(grant_user_path(state_, o("doc.md") + " ", {PathAccess::Upload}));

@@ -331,6 +331,21 @@ TEST_F(FsCommands, WriteBinaryFileWritesThePngBytesAsGiven) {
   EXPECT_EQ(contents(at("map.PNG")), std::string("\x89PNG\r\n\x1A\n\0\xFF", 10));
 }
 
+TEST_F(FsCommands, PathsPickedOutsideTheRepositoryAreWrittenFromTheirFolder) {
+  testing::TempDir picked;
+  fs::create_directories(picked / "folder");
+  // A save dialog grants the new file itself; a folder picker grants everything below it.
+  ASSERT_TRUE(grant_user_path((picked / "map.png").string(), {PathAccess::Write}));
+  ASSERT_TRUE(grant_user_path((picked / "folder").string(), {PathAccess::Write}));
+
+  const auto png = call("write_binary_file", {{"path", (picked / "map.png").string()}, {"bytes", {1, 2}}});
+  ASSERT_TRUE(png.ok) << png.error_text();
+  EXPECT_EQ(contents(picked / "map.png"), "\x01\x02");
+  const auto note = call("write_document", {{"path", (picked / "folder/n.md").string()}, {"content", "x"}});
+  ASSERT_TRUE(note.ok) << note.error_text();
+  EXPECT_EQ(contents(picked / "folder/n.md"), "x");
+}
+
 TEST_F(FsCommands, ClassifiedErrorsFollowTheUiLanguage) {
   LanguageGuard english(true);
   const auto answer = call("read_document", {{"path", at("absent.md")}});

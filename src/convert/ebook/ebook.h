@@ -17,7 +17,7 @@
 
 namespace brenlo {
 
-Result<ConvertedDocument> epub_to_text(const std::string& path);
-Result<ConvertedDocument> mobi_to_text(const std::string& path);
+Result<ConvertedDocument> epub_to_text(const SourceFile& source);
+Result<ConvertedDocument> mobi_to_text(const SourceFile& source);
 
 }  // namespace brenlo

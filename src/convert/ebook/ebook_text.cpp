@@ -24,9 +24,12 @@ void append_line(std::string& out, std::string_view label, const std::optional<s
 
 }  // namespace
 
-Result<void> check_ebook_file(const std::string& path) {
+Result<void> check_ebook_file(const SourceFile& source) {
+  const std::string& path = source.path;
   std::error_code error;
-  const auto status = std::filesystem::symlink_status(path, error);
+  // A descriptor's path is a link to the opened file itself.
+  const auto status = source.through_descriptor ? std::filesystem::status(source.read_path, error)
+                                                : std::filesystem::symlink_status(path, error);
   if (error || status.type() == std::filesystem::file_type::not_found) {
     if (!error) error = std::make_error_code(std::errc::no_such_file_or_directory);
     return fail(internal_error("无法访问电子书 '" + path + "'：" + error.message()));
@@ -34,7 +37,7 @@ Result<void> check_ebook_file(const std::string& path) {
   if (status.type() != std::filesystem::file_type::regular) {
     return fail(invalid_argument("电子书路径不是文件：'" + path + "'"));
   }
-  const std::uintmax_t size = std::filesystem::file_size(path, error);
+  const std::uintmax_t size = std::filesystem::file_size(source.read_path, error);
   if (error) return fail(internal_error("无法访问电子书 '" + path + "'：" + error.message()));
   if (size > kMaxEbookFileBytes) {
     return fail(invalid_argument("电子书超过 " + std::to_string(kMaxEbookFileBytes >> 20) + " MB 的解析上限"));

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "convert/source_file.h"
 #include "lib/app_error.h"
 
 namespace brenlo {
@@ -21,9 +22,10 @@ inline constexpr std::uint64_t kMaxMobiTextBytes = 32ULL << 20;
 inline constexpr std::uint64_t kMaxExtractedTextBytes = 32ULL << 20;
 
 // The checks before a book is opened: metadata readable (internal error "无法访问电子书 ..."),
-// a regular file and not a link (invalid argument "电子书路径不是文件：..."), at most 100 MiB
+// a regular file and not a link (invalid argument "电子书路径不是文件：..."; a file read through a
+// descriptor was opened without following a link), at most 100 MiB
 // (invalid argument "电子书超过 100 MB 的解析上限").
-Result<void> check_ebook_file(const std::string& path);
+Result<void> check_ebook_file(const SourceFile& source);
 
 struct BookHeader {
   std::string title;

@@ -21,9 +21,9 @@ bool is_text_entry_name(std::string_view name) {
   return extension == "xhtml" || extension == "html" || extension == "htm" || extension == "xml";
 }
 
-Result<zip::ZipArchive> open_epub_archive(const std::string& path) {
-  auto source = zip::open_zip_file(path);
-  if (!source) return fail(internal_error("无法打开 EPUB '" + path + "'：" + source.error().message));
+Result<zip::ZipArchive> open_epub_archive(const SourceFile& file) {
+  auto source = zip::open_zip_file(file.read_path);
+  if (!source) return fail(internal_error("无法打开 EPUB '" + file.path + "'：" + source.error().message));
   auto end = zip::read_zip_end(*source);
   if (!end) return fail(internal_error("EPUB 容器无效：" + end.error().message));
   if (end->entry_count > kMaxEpubEntries) {
@@ -101,9 +101,10 @@ Result<bool> append_chapter(const std::string& path, const zip::ZipArchive& arch
 
 }  // namespace
 
-Result<ConvertedDocument> epub_to_text(const std::string& path) {
-  if (auto checked = check_ebook_file(path); !checked) return std::unexpected(checked.error());
-  auto archive = open_epub_archive(path);
+Result<ConvertedDocument> epub_to_text(const SourceFile& source) {
+  const std::string& path = source.path;
+  if (auto checked = check_ebook_file(source); !checked) return std::unexpected(checked.error());
+  auto archive = open_epub_archive(source);
   if (!archive) return std::unexpected(archive.error());
   if (auto checked = check_entries(*archive); !checked) return std::unexpected(checked.error());
   auto book = read_epub_book(*archive);

@@ -104,14 +104,15 @@ bool record_offsets_in_order(const std::string& path) {
 
 }  // namespace
 
-Result<ConvertedDocument> mobi_to_text(const std::string& path) {
-  if (auto checked = check_ebook_file(path); !checked) return std::unexpected(checked.error());
+Result<ConvertedDocument> mobi_to_text(const SourceFile& source) {
+  const std::string& path = source.path;
+  if (auto checked = check_ebook_file(source); !checked) return std::unexpected(checked.error());
   MobiBook book(mobi_init(), mobi_free);
   if (!book) return fail(internal_error("解析 MOBI '" + path + "' 失败：" + mobi_error_text(MOBI_MALLOC_FAILED)));
-  if (!record_offsets_in_order(path)) {
+  if (!record_offsets_in_order(source.read_path)) {
     return fail(internal_error("解析 MOBI '" + path + "' 失败：" + mobi_error_text(MOBI_DATA_CORRUPT)));
   }
-  if (const MOBI_RET rc = mobi_load_filename(book.get(), path.c_str()); rc != MOBI_SUCCESS) {
+  if (const MOBI_RET rc = mobi_load_filename(book.get(), source.read_path.c_str()); rc != MOBI_SUCCESS) {
     return fail(internal_error("解析 MOBI '" + path + "' 失败：" + mobi_error_text(rc)));
   }
   if (book->rh == nullptr) return fail(internal_error("解析 MOBI '" + path + "' 失败：缺少文件头"));

@@ -54,11 +54,12 @@ std::vector<std::string> collect_nonblank_lines(std::string_view text) {
   return lines;
 }
 
-Result<std::string> zip_fallback_text(const std::string& path, std::string_view extension, bool english) {
+Result<std::string> zip_fallback_text(const SourceFile& source, std::string_view extension, bool english) {
   const std::string_view prefix = zip_fallback_prefix(extension);
-  auto source = zip::open_zip_file(path);
-  if (!source) return fail(internal_error("打开 '" + path + "' 失败：" + source.error().message));
-  auto archive = office::read_office_zip(std::move(*source));
+  const std::string& path = source.path;
+  auto file = zip::open_zip_file(source.read_path);
+  if (!file) return fail(internal_error("打开 '" + path + "' 失败：" + file.error().message));
+  auto archive = office::read_office_zip(std::move(*file));
   if (!archive) {
     if (archive.error().kind == office::FailureKind::LimitExceeded) return fail(office::limit_error(archive.error()));
     return fail(internal_error("'" + path + "' 不是有效的 ZIP 容器：" + archive.error().detail));

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "convert/source_file.h"
 #include "lib/app_error.h"
 
 namespace brenlo {
@@ -17,7 +18,7 @@ std::string_view zip_fallback_prefix(std::string_view extension);
 // Reads the entries named with the extension's prefix in directory order. Every entry must pass
 // the reader's checks ("读取 ZIP 条目失败：..." otherwise); a wanted entry that is not UTF-8 is
 // skipped. The office limits hold here too. Character references are left as they stand.
-Result<std::string> zip_fallback_text(const std::string& path, std::string_view extension, bool english);
+Result<std::string> zip_fallback_text(const SourceFile& source, std::string_view extension, bool english);
 
 // The "\n"-separated pieces of `text`, each trimmed, empty ones left out.
 std::vector<std::string> collect_nonblank_lines(std::string_view text);

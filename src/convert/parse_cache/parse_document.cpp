@@ -17,7 +17,7 @@ namespace {
 constexpr std::uintmax_t kMaxCachedTextBytes = std::uintmax_t(4) << 30;
 
 struct Request {
-  std::string source;  // the resolved path as text
+  SourceFile source;  // named by the resolved path as text
   std::string extension;
   bool english = false;
   ParseCachePaths paths;
@@ -45,11 +45,11 @@ std::optional<DocumentMeta> usable_record(const Request& request) {
 // A source touched without a change of content: the cached text stays, the record gets the new
 // stamps. Nullopt for a miss (other bytes, or a text that cannot be read).
 std::optional<Result<ParsedDocument>> refresh_stamps(const Request& request, DocumentMeta meta) {
-  const auto digest = sha256_file_hex(request.source);
+  const auto digest = sha256_file_hex(request.source.read_path);
   if (!digest || *digest != meta.source_sha256) return std::nullopt;
   auto text = read_utf8_file(request.paths.text_file, kMaxCachedTextBytes);
   if (!text) return std::nullopt;
-  const auto stamp = source_stamp(request.source);
+  const auto stamp = source_stamp(request.source.read_path);
   if (!stamp) return fail(stamp.error());
   meta.source_modified_ms = stamp->modified_ms;
   meta.source_size = stamp->size;
@@ -64,7 +64,7 @@ std::optional<Result<ParsedDocument>> refresh_stamps(const Request& request, Doc
 std::optional<Result<ParsedDocument>> look_up(const Request& request) {
   std::optional<DocumentMeta> meta = usable_record(request);
   if (!meta) return std::nullopt;
-  const auto stamp = source_stamp(request.source);
+  const auto stamp = source_stamp(request.source.read_path);
   if (!stamp) return std::nullopt;
   if (stamp->modified_ms != meta->source_modified_ms || stamp->size != meta->source_size) {
     return refresh_stamps(request, std::move(*meta));
@@ -78,14 +78,14 @@ Result<DocumentMeta> store(const Request& request, const std::string& text, cons
   std::error_code error;
   std::filesystem::create_directories(request.paths.text_file.parent_path(), error);
   if (error) return fail(internal_error("创建缓存目录失败：" + error.message()));
-  const auto stamp = source_stamp(request.source);
+  const auto stamp = source_stamp(request.source.read_path);
   if (!stamp) return fail(stamp.error());
-  const auto digest = sha256_file_hex(request.source);
+  const auto digest = sha256_file_hex(request.source.read_path);
   if (!digest) return fail(digest.error());
   if ((error = write_file_atomically(request.paths.text_file, text))) {
     return fail(internal_error("写入解析缓存失败：" + error.message()));
   }
-  const DocumentMeta meta{kDocumentMetaVersion, request.source, stamp->modified_ms, stamp->size,
+  const DocumentMeta meta{kDocumentMetaVersion, request.source.path, stamp->modified_ms, stamp->size,
                           *digest, parser, std::string(locale_name(request.english)), now_unix_millis()};
   if (auto written = write_document_meta(request.paths.meta_file, meta); !written) {
     // The old record no longer describes the new text: drop it so that the pair cannot hit.
@@ -105,19 +105,18 @@ Json parsed_document_to_json(const ParsedDocument& parsed) {
   return reply;
 }
 
-Result<ParsedDocument> parse_document_cached(const std::filesystem::path& source,
-                                             const std::filesystem::path& cache_dir,
+Result<ParsedDocument> parse_document_cached(const SourceFile& source, const std::filesystem::path& cache_dir,
                                              const std::optional<std::string>& locale, bool force) {
   const bool english =
       locale ? parse_ui_language(*locale) == UiLanguage::English : ui_language_is_english();
-  if (!names_regular_file(source)) return fail(invalid_argument("文件不存在：'" + source.string() + "'"));
+  if (!names_regular_file(source.read_path)) return fail(invalid_argument("文件不存在：'" + source.path + "'"));
 
-  Request request{source.string(), lowercase_extension(source.string()), english, {}};
-  request.paths = parse_cache_paths(cache_dir, request.source);
+  Request request{source, lowercase_extension(source.path), english, {}};
+  request.paths = parse_cache_paths(cache_dir, source.path);
   const bool cached_format = uses_dedicated_parser(request.extension);
 
   if (!cached_format) {
-    auto converted = convert_document(request.source, request.extension, english);
+    auto converted = convert_source(request.source, request.extension, english);
     if (!converted) return fail(std::move(converted.error()));
     return ParsedDocument{std::move(converted->text), false, std::nullopt};
   }
@@ -126,7 +125,7 @@ Result<ParsedDocument> parse_document_cached(const std::filesystem::path& source
   if (!force) {
     if (auto answer = look_up(request)) return std::move(*answer);
   }
-  auto converted = convert_document(request.source, request.extension, english);
+  auto converted = convert_source(request.source, request.extension, english);
   if (!converted) return fail(std::move(converted.error()));
   auto meta = store(request, converted->text, converted->parser);
   if (!meta) return fail(std::move(meta.error()));

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "convert/parse_cache/document_meta.h"
+#include "convert/source_file.h"
 #include "lib/app_error.h"
 #include "lib/json.h"
 
@@ -22,12 +23,12 @@ struct ParsedDocument {
 
 Json parsed_document_to_json(const ParsedDocument& parsed);
 
-// `source` is the path as the path guard resolved it; `cache_dir` exists. The language comes from
+// `source` is named by the path as the path guard resolved it (the cache's key) and is read as
+// source_file.h says; `cache_dir` exists. The language comes from
 // `locale` when given, else from the UI language. With `force` the cache is not consulted. Blocks:
 // run it on the blocking pool. Errors: "文件不存在：'<path>'" (invalid argument) when the source
 // is no regular file, the conversion's errors unchanged, and internal errors of the cache files.
-Result<ParsedDocument> parse_document_cached(const std::filesystem::path& source,
-                                             const std::filesystem::path& cache_dir,
+Result<ParsedDocument> parse_document_cached(const SourceFile& source, const std::filesystem::path& cache_dir,
                                              const std::optional<std::string>& locale, bool force);
 
 }  // namespace brenlo

@@ -121,11 +121,12 @@ std::optional<std::string> open_failure(const std::string& path) {
 
 }  // namespace
 
-Result<std::string> read_pdf_pages(const PdfEngine& engine, const std::string& path, bool english) {
-  if (const auto reason = open_failure(path)) {
+Result<std::string> read_pdf_pages(const PdfEngine& engine, const SourceFile& source, bool english) {
+  const std::string& path = source.path;
+  if (const auto reason = open_failure(source.read_path)) {
     return fail(internal_error("打开 PDF '" + path + "' 失败：" + *reason));
   }
-  FPDF_DOCUMENT document = engine.load_document(path.c_str(), nullptr);
+  FPDF_DOCUMENT document = engine.load_document(source.read_path.c_str(), nullptr);
   if (document == nullptr) {
     return fail(internal_error("打开 PDF '" + path + "' 失败：" + load_failure_reason(engine.last_error())));
   }

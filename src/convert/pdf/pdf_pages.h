@@ -8,6 +8,7 @@
 #include <string>
 
 #include "convert/pdf/pdf_engine_loader.h"
+#include "convert/source_file.h"
 #include "lib/app_error.h"
 
 namespace brenlo {
@@ -15,6 +16,6 @@ namespace brenlo {
 // The pages' text. Internal errors: "打开 PDF '<path>' 失败：<reason>" for a file that cannot be
 // opened or loaded (missing, damaged, password-protected, not a PDF); "PDF 中没有可提取的文本
 // （可能是扫描件）" when no page yields any text.
-Result<std::string> read_pdf_pages(const PdfEngine& engine, const std::string& path, bool english);
+Result<std::string> read_pdf_pages(const PdfEngine& engine, const SourceFile& source, bool english);
 
 }  // namespace brenlo

@@ -13,13 +13,13 @@ std::mutex pdf_conversion_lock;
 
 }  // namespace
 
-Result<ConvertedDocument> pdf_to_text(const std::string& path, bool english) {
+Result<ConvertedDocument> pdf_to_text(const SourceFile& source, bool english) {
   std::lock_guard lock(pdf_conversion_lock);
   // The engine is looked for here, once per process, so that its outcome stands for every later
   // conversion; the worker is handed the library that was found.
   const auto engine = pdf_engine();
   if (!engine) return fail(internal_error(engine.error()));
-  auto text = read_pdf_pages_in_worker((*engine)->library, path, english);
+  auto text = read_pdf_pages_in_worker((*engine)->library, source, english);
   if (!text) return fail(std::move(text.error()));
   return ConvertedDocument{std::move(*text), std::string(kPdfParserId)};
 }

@@ -15,6 +15,6 @@ namespace brenlo {
 // that cannot be opened or loaded (missing, damaged, password-protected, not a PDF);
 // "PDF 中没有可提取的文本（可能是扫描件）" when no page yields any text; the worker's failures.
 // LimitExceeded when the document breaks the worker's memory or time limit.
-Result<ConvertedDocument> pdf_to_text(const std::string& path, bool english);
+Result<ConvertedDocument> pdf_to_text(const SourceFile& source, bool english);
 
 }  // namespace brenlo

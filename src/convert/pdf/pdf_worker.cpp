@@ -74,11 +74,12 @@ Result<std::string> reply_of(const ChildRun& run, const std::string& path) {
 
 }  // namespace
 
-Result<std::string> read_pdf_pages_in_worker(const std::string& library, const std::string& path, bool english) {
+Result<std::string> read_pdf_pages_in_worker(const std::string& library, const SourceFile& source, bool english) {
+  const std::string& path = source.path;
   const auto folder = executable_dir();
   const std::filesystem::path program = folder ? *folder / kPdfWorkerProgram : std::filesystem::path(kPdfWorkerProgram);
   auto child = ChildProcess::start(
-      ChildCommand{.program = program, .args = {library, path, english ? "en" : "zh"}, .working_dir = "/"});
+      ChildCommand{.program = program, .args = {library, source.read_path, english ? "en" : "zh", path}, .working_dir = "/"});
   if (!child) return fail(internal_error("无法启动 PDF 解析进程 " + program.string() + "：" + child.error()));
   auto run = run_to_end(*child);
   if (!run) return fail(worker_failure(path, run.error()));
@@ -86,8 +87,8 @@ Result<std::string> read_pdf_pages_in_worker(const std::string& library, const s
 }
 
 int pdf_worker_main(int argc, char** argv) {
-  if (argc != 4) {
-    std::fputs("usage: brenlo-pdf-worker <engine library> <pdf> <en|zh>\n", stderr);
+  if (argc != 4 && argc != 5) {
+    std::fputs("usage: brenlo-pdf-worker <engine library> <pdf> <en|zh> [<name in messages>]\n", stderr);
     return kNoReplyExit;
   }
   if (const std::error_code error = limit_this_process(kWorkerLimits)) {
@@ -96,13 +97,14 @@ int pdf_worker_main(int argc, char** argv) {
   }
   std::set_new_handler(out_of_memory);
   const std::string library = argv[1];
-  const std::string path = argv[2];
+  SourceFile source(argc == 5 ? argv[4] : argv[2]);
+  source.read_path = argv[2];
   const bool english = std::string_view(argv[3]) == "en";
 
   auto engine = load_pdf_engine_from(library);
   if (!engine) return write_reply(kErrorReply, engine.error()) ? 0 : kNoReplyExit;
   engine->init_library();
-  auto text = read_pdf_pages(*engine, path, english);
+  auto text = read_pdf_pages(*engine, source, english);
   const bool written = text ? write_reply(kTextReply, *text) : write_reply(kErrorReply, text.error().message);
   return written ? 0 : kNoReplyExit;
 }

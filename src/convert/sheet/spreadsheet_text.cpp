@@ -34,11 +34,11 @@ void append_sheet(std::string& out, const sheet::Sheet& sheet, bool english) {
 
 }  // namespace
 
-Result<std::string> spreadsheet_to_text(const std::string& path, std::string_view extension, bool english) {
-  auto workbook = sheet::read_workbook(path, extension);
+Result<std::string> spreadsheet_to_text(const SourceFile& source, std::string_view extension, bool english) {
+  auto workbook = sheet::read_workbook(source.read_path, extension);
   if (!workbook) {
     if (workbook.error().kind == office::FailureKind::LimitExceeded) return fail(office::limit_error(workbook.error()));
-    return fail(internal_error("打开电子表格 '" + path + "' 失败：" + office::failure_text(workbook.error())));
+    return fail(internal_error("打开电子表格 '" + source.path + "' 失败：" + office::failure_text(workbook.error())));
   }
   std::string out;
   for (const sheet::Sheet& sheet : workbook->sheets) {
