@@ -95,13 +95,13 @@ Result<std::optional<SharedAnnotationSet>> load_shared_annotations(const AppConf
   return std::move(*set);
 }
 
-Result<void> check_annotation_save_reply(std::string_view text, std::string_view token) {
+Result<void> check_annotation_save_reply(std::string_view text, std::span<const std::string> secrets) {
   const std::string_view trimmed = trim_unicode(text);
   const std::optional<Json> json = trimmed.empty() ? std::nullopt : parse_json(trimmed);
   if (!json || !json->is_object()) {
     // Nothing says the service stored the annotations: an empty reply, plain text or another value.
     if (trimmed.empty()) return fail(internal_error("保存批注失败（空响应）：未知错误"));
-    const RemoteReply reply{200, std::string(trimmed), {}, std::string(token)};
+    const RemoteReply reply{200, std::string(trimmed), {}, {secrets.begin(), secrets.end()}};
     return fail(internal_error("保存批注失败（无效响应）：" + remote_error_head(reply)));
   }
   const auto code_member = json->find("code");
@@ -109,7 +109,7 @@ Result<void> check_annotation_save_reply(std::string_view text, std::string_view
   const std::optional<std::int64_t> code = as_int64(*code_member);
   if (code == 200) return {};
   const auto msg = json->find("msg");
-  const std::string message = msg != json->end() && msg->is_string() ? mask_secret(msg->get<std::string>(), token) : "未知错误";
+  const std::string message = msg != json->end() && msg->is_string() ? mask_secrets(msg->get<std::string>(), secrets) : "未知错误";
   const std::string shown_code = code ? std::to_string(*code) : dump_compact(*code_member);
   return fail(internal_error("保存批注失败（" + shown_code + "）：" + message));
 }
@@ -119,8 +119,7 @@ Result<void> save_shared_annotations(const AppConfig& config, std::string_view f
   auto text =
       post_annotation_request(config, "/dataapi/saveannot", annotation_request_body(furl, filename, annotations));
   if (!text) return fail(text.error());
-  const std::string token(trim_unicode(config.remote.token.value_or("")));  // as the request carried it
-  return check_annotation_save_reply(*text, token);
+  return check_annotation_save_reply(*text, request_secrets(config));
 }
 
 }  // namespace brenlo

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <expected>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -44,8 +45,9 @@ Result<std::optional<SharedAnnotationSet>> load_shared_annotations(const AppConf
 // `code` 200, does. Anything else fails (internal) with "保存批注失败（<code>）：<msg>": an
 // integer or other JSON code is shown as written, `msg` when it is a string else "未知错误"; an
 // empty reply reads "保存批注失败（空响应）：未知错误" and a reply that is no JSON object
-// "保存批注失败（无效响应）：<what it says>". What the service says has `token` masked.
-Result<void> check_annotation_save_reply(std::string_view text, std::string_view token);
+// "保存批注失败（无效响应）：<what it says>". What the service says has the request's `secrets`
+// (request_secrets) masked.
+Result<void> check_annotation_save_reply(std::string_view text, std::span<const std::string> secrets);
 
 // POST /dataapi/saveannot with {"furl", "filename", "annotations"}, the annotation document sent
 // as a string member exactly as given. Errors: the remote client's and the reply's as above.
