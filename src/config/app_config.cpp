@@ -8,7 +8,6 @@
 #include "config/damaged_file.h"
 #include "config/setting_rules.h"
 #include "lib/text.h"
-#include "lib/timestamp.h"
 #include "path_guard/path_guard.h"
 #include "platform/atomic_file.h"
 #include "platform/file_system.h"
