@@ -9,8 +9,12 @@
 //
 // Inputs that gained coverage are kept in <work dir>/queue. When a sanitizer or the standard
 // library stops the process, or an input runs longer than the per-input limit, the input is
-// written to <work dir>/crash-<n> (or timeout-<n>) before the process ends. With 0 seconds every
-// corpus file runs once, which replays a finding. Prints "execs <n>" and the corpus size at the end.
+// written to <work dir>/crash-<n> (or timeout-<n>) and the process ends at once, running none of
+// the libraries' exit handlers (a library's handler that faults while a report is being made
+// would leave the sanitizer waiting on itself for ever). With 0 seconds every corpus file runs
+// once, which replays a finding. Prints "execs <n>" and the corpus size at the end, then checks for
+// leaks itself (run.sh turns the check at exit off): a leak is reported and ends the process with
+// status 1, again without exit handlers.
 #include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
@@ -29,6 +33,8 @@
 #include <vector>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size);
+// From the leak sanitizer's runtime; absent in a build without it.
+extern "C" int __lsan_do_recoverable_leak_check() __attribute__((weak));
 
 namespace {
 
@@ -61,6 +67,7 @@ extern "C" __attribute__((no_sanitize_coverage)) void __sanitizer_cov_trace_pc()
 namespace {
 
 void save_current(const char* path) {
+  if (current_data == nullptr) return;
   const int fd = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd < 0) return;
   for (std::size_t done = 0; done < current_size;) {
@@ -73,10 +80,10 @@ void save_current(const char* path) {
   (void)!::write(STDERR_FILENO, note, sizeof note - 1);
 }
 
+// The sanitizer's report is already written: only the input is saved, then the process ends.
 void on_fatal_signal(int signal) {
   save_current(signal == SIGALRM ? timeout_path : crash_path);
-  ::signal(signal, SIG_DFL);
-  ::raise(signal == SIGALRM ? SIGKILL : signal);
+  ::_exit(128 + signal);
 }
 
 // A hit count's class, so that running a loop 5 or 6 times is the same and 5 or 50 times is not.
@@ -98,6 +105,10 @@ bool run_one(const std::string& input, std::vector<std::uint8_t>& seen) {
   ::alarm(kInputTimeoutSeconds);
   LLVMFuzzerTestOneInput(current_data, current_size);
   ::alarm(0);
+  // The input's storage ends with the caller's loop: a report after it (a leak found at the end)
+  // must not save, and so read, what is gone.
+  current_data = nullptr;
+  current_size = 0;
   bool gained = false;
   for (std::size_t i = 0; i < kMapSize; ++i) {
     if (hits[i] == 0) continue;
@@ -239,5 +250,10 @@ int main(int argc, char** argv) {
   std::size_t edges = 0;
   for (const std::uint8_t bits : seen) edges += bits != 0;
   std::printf("execs %llu\ncorpus %zu\nedges %zu\n", static_cast<unsigned long long>(execs), corpus.size(), edges);
-  return 0;
+  std::fflush(stdout);
+  // Leaks are looked for while the process still runs normally; no exit handler runs after it.
+  const bool leaked = __lsan_do_recoverable_leak_check != nullptr && __lsan_do_recoverable_leak_check() != 0;
+  if (leaked) std::fprintf(stderr, "fuzz: leaks found (reported above)\n");
+  std::fflush(stderr);
+  ::_exit(leaked ? 1 : 0);
 }

@@ -38,8 +38,9 @@ cmake --build "$build_dir" --target "fuzz_$target" -j "$jobs"
 
 work="$build_dir/fuzz-work/$target"
 mkdir -p "$work"
-# Allocations above 2 GiB and leaks are findings too. Every finding ends in abort(), which the
-# driver catches to save the input first.
-export ASAN_OPTIONS="max_allocation_size_mb=2048:allocator_may_return_null=0:detect_leaks=1:abort_on_error=1:${ASAN_OPTIONS:-}"
+# Allocations above 2 GiB and leaks are findings too. Every finding in an input ends in abort(),
+# which the driver catches to save the input first. Leaks are looked for by the driver once the time
+# is up and the counts are printed, not at exit, where the libraries' own exit handlers run.
+export ASAN_OPTIONS="max_allocation_size_mb=2048:allocator_may_return_null=0:detect_leaks=1:leak_check_at_exit=0:abort_on_error=1:${ASAN_OPTIONS:-}"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:abort_on_error=1:${UBSAN_OPTIONS:-}"
 nice -n 10 "$build_dir/fuzz_$target" "$seconds" "$work" "$here/corpus/$target" "$work/queue"

@@ -7,8 +7,10 @@
 // (ingest_registry_of), so this state needs nothing of that module.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <unordered_map>
 
@@ -24,6 +26,10 @@ struct AiState {
 
   std::mutex chat_mutex;
   std::unordered_map<std::string, CancelFlag> chat_cancels;  // session id -> flag
+
+  // The longest chat answer taken; nullopt: the transports' own limit on a reply. Set before the
+  // first command runs (tests bound it lower).
+  std::optional<std::size_t> chat_answer_limit;
 };
 
 // Gives the answer now starting in a session a fresh cancel flag (false). An entry already under

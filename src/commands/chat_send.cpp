@@ -45,21 +45,26 @@ Result<PreparedTurn> prepare_turn(const std::string& session_id, const std::stri
 }
 
 struct StreamedAnswer {
-  Result<std::string> text;
+  Result<ChatAnswer> text;
   bool receiver_gone = false;  // a delta could not be posted: the answer stopped short
 };
 
 StreamedAnswer stream_answer(LlmClient& client, const PreparedTurn& turn, const CancelFlag& cancel,
-                             const Channel& channel) {
-  StreamedAnswer answer{.text = std::string()};
+                             const Channel& channel, std::size_t limit) {
+  StreamedAnswer answer{.text = ChatAnswer()};
   answer.text = stream_chat_answer(
       client, turn.messages, [&cancel] { return cancel->load(); },
       [&](std::string_view fragment) {
         if (send_chat_event(channel, chat_delta_event(fragment))) return true;
         answer.receiver_gone = true;
         return false;
-      });
+      },
+      limit);
   return answer;
+}
+
+AppError answer_over_limit_error(std::size_t limit) {
+  return internal_error("读取模型流失败：回答超过 " + std::to_string(limit) + " 字节上限，已保存收到的部分");
 }
 
 void add_turn_usage(ChatSession& session, const CallUsage& usage) {
@@ -72,7 +77,7 @@ void add_turn_usage(ChatSession& session, const CallUsage& usage) {
 // Stores what the turn's outcome keeps and answers the closing events to post; an error only when
 // an answered turn cannot be saved.
 Result<std::vector<Json>> finish_turn(PreparedTurn& turn, LlmClient& client, const CancelFlag& cancel,
-                                      StreamedAnswer& answer, const std::string& session_id) {
+                                      StreamedAnswer& answer, const std::string& session_id, std::size_t limit) {
   if (!answer.text) return std::vector<Json>{chat_error_event(render_app_error(answer.text.error()))};
   ChatSession& session = turn.session;
   const CallUsage usage = take_call_usage(client);
@@ -82,11 +87,14 @@ Result<std::vector<Json>> finish_turn(PreparedTurn& turn, LlmClient& client, con
     (void)save_chat_session(session);  // the earlier messages are on disk already
     return std::vector<Json>{chat_cancelled_event(session_id)};
   }
-  std::string text = std::move(*answer.text);
-  if (answer.receiver_gone) text += kCutShortAnswerNote;
+  const bool over_limit = answer.text->over_limit;
+  std::string text = std::move(answer.text->text);
+  if (over_limit) text += kOverLimitAnswerNote;
+  else if (answer.receiver_gone) text += kCutShortAnswerNote;
   session.messages.push_back({"assistant", std::move(text)});
   add_turn_usage(session, usage);
   if (auto saved = save_chat_session(session); !saved) return fail(std::move(saved.error()));
+  if (over_limit) return std::vector<Json>{chat_error_event(render_app_error(answer_over_limit_error(limit)))};
   return std::vector<Json>{chat_citations_event(turn.context.citations), chat_done_event(session_id, usage)};
 }
 
@@ -103,8 +111,9 @@ Result<Json> chat_send(CommandCall& call) {
   AiState& state = call.app.ai_state;
   const CancelFlag cancel = register_chat_run(state, session_id);
   LlmClient client{.config = turn->llm, .working_dir = turn->root};
-  StreamedAnswer answer = run_blocking([&] { return stream_answer(client, *turn, cancel, channel); });
-  const auto closing = finish_turn(*turn, client, cancel, answer, session_id);
+  const std::size_t limit = state.chat_answer_limit.value_or(kMaxChatAnswerBytes);
+  StreamedAnswer answer = run_blocking([&] { return stream_answer(client, *turn, cancel, channel, limit); });
+  const auto closing = finish_turn(*turn, client, cancel, answer, session_id, limit);
   remove_chat_run(state, session_id);
   if (!closing) return fail(closing.error());
   for (const Json& event : *closing) send_chat_event(channel, event);

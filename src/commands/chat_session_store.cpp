@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "config/app_config.h"
+#include "config/damaged_file.h"
 #include "lib/text.h"
 #include "lib/timestamp.h"
 #include "platform/atomic_file.h"
@@ -98,7 +99,12 @@ Result<ChatSession> load_chat_session(std::string_view session_id) {
 Result<void> save_chat_session(const ChatSession& session) {
   const auto path = chat_session_path(session.repo_id, session.id);
   if (!path) return fail(path.error());
-  if (const std::error_code error = write_file_atomically(*path, serialize_chat_session(session))) {
+  const std::string text = serialize_chat_session(session);
+  // A file the reader would refuse must not replace one it can read.
+  if (text.size() > kMaxSessionFileBytes) {
+    return fail(internal_error("写入会话失败：会话超过 " + std::to_string(kMaxSessionFileBytes) + " 字节上限"));
+  }
+  if (const std::error_code error = write_file_atomically(*path, text)) {
     return fail(internal_error("写入会话失败：" + error.message()));
   }
   return {};
@@ -118,7 +124,12 @@ Result<std::vector<ChatSession>> list_chat_sessions() {
   for (; !error && entry != std::filesystem::directory_iterator(); entry.increment(error)) {
     const std::filesystem::path& path = entry->path();
     if (path.extension() != ".json") continue;
-    if (auto read = read_session_file(path); read && *read) sessions.push_back(std::move(**read));
+    if (auto read = read_session_file(path); read && *read) {
+      sessions.push_back(std::move(**read));
+    } else if (file_info(path, LinkMode::NoFollow).value_or(FileInfo{}).kind == FileKind::Regular) {
+      // Kept for the user under another name, so that a save under its id cannot replace it.
+      (void)keep_damaged_file(path);
+    }
   }
   std::ranges::stable_sort(sessions, [](const ChatSession& a, const ChatSession& b) {
     return a.updated_at > b.updated_at;

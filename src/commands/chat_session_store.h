@@ -52,12 +52,14 @@ Result<std::filesystem::path> chat_session_path(std::string_view repository_id, 
 Result<ChatSession> load_chat_session(std::string_view session_id);
 
 // Replaces the file named by the session's own `id` in the folder of its `repo_id`. Errors: those
-// of chat_session_path; "写入会话失败：…" (internal), the old file then unchanged.
+// of chat_session_path; "写入会话失败：…" (internal, also when the text would exceed the size the
+// reader takes), the old file then unchanged.
 Result<void> save_chat_session(const ChatSession& session);
 
 // Every readable session of the active repository, newest `updated_at` first (byte order, stable,
-// so equal times keep the folder's order). Only names ending exactly in ".json" are read; a file
-// that cannot be read or parsed is left out silently. Errors: those of active_repository_id and
+// so equal times keep the folder's order). Only names ending exactly in ".json" are read; a
+// regular file that cannot be read or parsed is left out and kept aside as
+// "<name>.json.damaged-<UTC stamp>" (config/damaged_file.h); the others are listed all the same. Errors: those of active_repository_id and
 // chat_sessions_dir; "列举会话失败：…" (internal) when the folder cannot be listed.
 Result<std::vector<ChatSession>> list_chat_sessions();
 

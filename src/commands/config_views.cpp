@@ -7,6 +7,13 @@
 namespace brenlo {
 namespace {
 
+// The proxy as stored, its credentials masked.
+Json proxy_view(const ProxyConfig& proxy) {
+  Json json = to_json(proxy);
+  if (proxy.url) json["url"] = url_with_masked_credentials(*proxy.url);
+  return json;
+}
+
 Json repository_view(const Repository& repository) {
   Json json = Json::object();
   json["id"] = repository.id;
@@ -14,7 +21,7 @@ Json repository_view(const Repository& repository) {
   json["kind"] = kind_name(repository.kind);
   json["local"] = to_json(repository.local);
   json["remote"] = remote_view(repository.remote);
-  json["proxy"] = to_json(repository.proxy);
+  json["proxy"] = proxy_view(repository.proxy);
   json["created_at"] = repository.created_at;
   json["updated_at"] = repository.updated_at;
   return json;
@@ -46,7 +53,7 @@ Json data_source_view(const AppConfig& config) {
   Json json = Json::object();
   json["mode"] = mode_name(config.mode);
   json["offline"] = to_json(config.offline);
-  json["proxy"] = to_json(config.proxy);
+  json["proxy"] = proxy_view(config.proxy);
   json["remote"] = remote_view(config.remote);
   json["locale"] = config.locale;
   return json;

@@ -1,6 +1,6 @@
 // How the stored settings are shown to the front end: as stored, except that a secret becomes
-// `has_token` and `token_hint` (secret_view.h) and the credentials of a URL are masked
-// (url_credentials.h); neither leaves the back end.
+// `has_token` and `token_hint` (secret_view.h) and the credentials of a service or proxy URL are
+// masked (url_credentials.h); neither leaves the back end.
 #pragma once
 
 #include "config/app_config.h"

@@ -31,7 +31,9 @@ Result<Json> set_data_source_config(const AppConfig& given) {
     config.offline = given.offline;
     config.remote = given.remote;
     config.remote.base_url = url_keeping_stored_credentials(given.remote.base_url, stored_url);
+    const std::string stored_proxy = config.proxy.url.value_or("");
     config.proxy = given.proxy;
+    if (given.proxy.url) config.proxy.url = url_keeping_stored_credentials(*given.proxy.url, stored_proxy);
     // A blank token in the form means "keep the stored one"; a token cannot be removed here.
     if (!given.remote.token || trim_unicode(*given.remote.token).empty()) config.remote.token = std::move(token);
     return {};

@@ -24,19 +24,18 @@ Json check_connection() {
   return out;
 }
 
-Result<Json> list_files(CommandCall& call, ExtensionList extensions) {
+// The reply is written straight from the entries: a listing may hold a million of them.
+Result<IpcReply> list_files(CommandCall& call, ExtensionList extensions) {
   const auto root = call.args.opt_text("root");
   const bool recursive = call.args.opt_flag("recursive").value_or(true);
   const auto limit = call.args.opt_count("limit");
-  return run_blocking([&]() -> Result<Json> {
+  return run_blocking([&]() -> Result<IpcReply> {
     const AppConfig config = load_app_config();
     auto project = require_remote_config(config);
     if (!project) return fail(project.error());
-    auto entries = list_project_files(config, *project, root, recursive, limit, extensions);
-    if (!entries) return fail(entries.error());
-    Json out = Json::array();
-    for (const RemoteFileEntry& entry : *entries) out.push_back(to_json(entry));
-    return out;
+    auto listing = list_project_files_json(config, *project, root, recursive, limit, extensions);
+    if (!listing) return fail(listing.error());
+    return IpcReply{.ok = true, .json = std::move(*listing)};
   });
 }
 
@@ -70,11 +69,14 @@ Result<Json> write_file(const std::string& path, const std::string& content) {
 
 void bind_remote_commands() {
   bind_command("check_remote_connection", [](CommandCall&) -> Result<Json> { return run_blocking(check_connection); });
-  bind_command("remote_list_files", [](CommandCall& call) { return list_files(call, kMarkdownExtensions); });
-  bind_command("remote_list_km_files", [](CommandCall& call) { return list_files(call, kMindmapExtensions); });
-  bind_command("remote_knowledge_graph", [](CommandCall& call) -> Result<Json> {
-    return run_blocking([refresh = call.args.opt_flag("refresh").value_or(false)] {
-      return remote_knowledge_graph(load_app_config(), refresh);
+  bind_reply_command("remote_list_files", [](CommandCall& call) { return list_files(call, kMarkdownExtensions); });
+  bind_reply_command("remote_list_km_files", [](CommandCall& call) { return list_files(call, kMindmapExtensions); });
+  // The graph is answered as the compact text it was read into, never as a parsed value.
+  bind_reply_command("remote_knowledge_graph", [](CommandCall& call) -> Result<IpcReply> {
+    return run_blocking([refresh = call.args.opt_flag("refresh").value_or(false)]() -> Result<IpcReply> {
+      auto graph = remote_knowledge_graph(load_app_config(), refresh);
+      if (!graph) return fail(std::move(graph.error()));
+      return IpcReply{.ok = true, .json = std::move(*graph)};
     });
   });
   bind_command("remote_read_file", [](CommandCall& call) -> Result<Json> {

@@ -23,28 +23,46 @@ std::string project_segment(std::string_view project_id) {
   return segment.substr(0, 64);
 }
 
-// A graph reply that passed the check, with the text it was read from.
+// A graph reply that passed the check: its compact form, with the text it was read from.
 struct CheckedGraph {
-  Json value;
+  std::string compact;
   std::string text;
 };
+
+// The kind of the last member named `key` (the one a reader keeps), or discarded when none.
+Json::value_t member_kind(const JsonTopMembers& members, std::string_view key) {
+  Json::value_t kind = Json::value_t::discarded;
+  for (const auto& [name, member] : members) {
+    if (name == key) kind = member;
+  }
+  return kind;
+}
+
+// The compact form of a graph text, read without building the value (a graph reply may be tens
+// of MiB), after the check of its "files" array and "graph" object.
+Result<std::string> checked_graph_text(std::string_view text) {
+  std::string why;
+  JsonTopMembers members;
+  auto compact = compact_json_text(text, &why, &members);
+  if (!compact) return fail(internal_error("知识图谱响应不是合法 JSON：" + why));
+  const bool is_object = compact->starts_with('{');
+  if (!is_object || member_kind(members, "files") != Json::value_t::array) {
+    return fail(internal_error("知识图谱响应缺少 files 数组"));
+  }
+  if (member_kind(members, "graph") != Json::value_t::object) {
+    return fail(internal_error("知识图谱响应缺少 graph 对象"));
+  }
+  return std::move(*compact);
+}
 
 Result<CheckedGraph> fetch_checked_graph(const AppConfig& config, std::string_view project_id) {
   RemoteRequest request{"GET", "/api/v1/projects/" + std::string(project_id) + "/knowledgegraph"};
   request.max_reply_bytes = kMaxGraphBytes;
   auto text = fetch_remote_text(config, request, "知识图谱");
   if (!text) return fail(text.error());
-  std::string why;
-  auto value = parse_json(*text, &why);
-  if (!value) return fail(internal_error("知识图谱响应不是合法 JSON：" + why));
-  const auto files = value->is_object() ? value->find("files") : value->end();
-  if (!value->is_object() || files == value->end() || !files->is_array()) {
-    return fail(internal_error("知识图谱响应缺少 files 数组"));
-  }
-  if (const auto graph = value->find("graph"); graph == value->end() || !graph->is_object()) {
-    return fail(internal_error("知识图谱响应缺少 graph 对象"));
-  }
-  return CheckedGraph{std::move(*value), std::move(*text)};
+  auto compact = checked_graph_text(*text);
+  if (!compact) return fail(compact.error());
+  return CheckedGraph{std::move(*compact), std::move(*text)};
 }
 
 }  // namespace
@@ -61,7 +79,7 @@ Result<fs::path> graph_cache_path(std::string_view service, std::string_view pro
   return folder / "knowledgegraph.json";
 }
 
-Result<Json> remote_knowledge_graph(const AppConfig& config, bool refresh) {
+Result<std::string> remote_knowledge_graph(const AppConfig& config, bool refresh) {
   auto project = require_remote_config(config);
   if (!project) return fail(project.error());
   const std::string service = join_remote_url(config.remote.base_url, "");
@@ -72,13 +90,13 @@ Result<Json> remote_knowledge_graph(const AppConfig& config, bool refresh) {
     if (const auto error = write_file_atomically(*cache, fetched->text)) {
       return fail(internal_error("写入图谱缓存失败：" + error.message()));
     }
-    return std::move(fetched->value);
+    return std::move(fetched->compact);
   }
   if (refresh) return fail(fetched.error());
   const auto cache = graph_cache_path(service, *project);
   std::string text;
   if (!cache || read_file(*cache, text, kMaxGraphBytes)) return fail(fetched.error());
-  auto cached = parse_json(text);
+  auto cached = compact_json_text(text);
   if (!cached) return fail(fetched.error());
   return std::move(*cached);
 }

@@ -24,8 +24,9 @@ Result<std::filesystem::path> graph_cache_path(std::string_view service, std::st
 // exactly as it came, never a re-serialised form that could grow far beyond it.
 inline constexpr std::size_t kMaxGraphBytes = std::size_t{64} << 20;
 
-// The fresh graph (then cached), or with `refresh` false and a failed fetch, the cached one. A
-// reply beyond kMaxGraphBytes is a read failure ("读取响应失败：…") and is not cached.
-Result<Json> remote_knowledge_graph(const AppConfig& config, bool refresh);
+// The fresh graph (then cached), or with `refresh` false and a failed fetch, the cached one, as
+// compact JSON text (compact_json_text: the graph is never held as a parsed value). A reply
+// beyond kMaxGraphBytes is a read failure ("读取响应失败：…") and is not cached.
+Result<std::string> remote_knowledge_graph(const AppConfig& config, bool refresh);
 
 }  // namespace brenlo

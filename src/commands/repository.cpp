@@ -142,7 +142,9 @@ Result<Json> update_repository(const std::string& id, const RepositoryInput& inp
     repository->kind = input.kind;
     repository->local = input.local;
     repository->remote = std::move(remote);
-    repository->proxy = input.proxy;
+    ProxyConfig proxy = input.proxy;
+    if (proxy.url) proxy.url = url_keeping_stored_credentials(*proxy.url, repository->proxy.url.value_or(""));
+    repository->proxy = std::move(proxy);
     repository->updated_at = now_utc_timestamp();
     if (config.active_repository_id == id) apply_repository_to_data_source(config, *repository);
     return {};

@@ -5,9 +5,9 @@
 
 #include "config/config_file.h"
 #include "config/config_json.h"
+#include "config/damaged_file.h"
 #include "config/setting_rules.h"
 #include "lib/text.h"
-#include "lib/timestamp.h"
 #include "path_guard/path_guard.h"
 #include "platform/atomic_file.h"
 #include "platform/file_system.h"
@@ -83,6 +83,11 @@ void reveal_url(std::string& url, const std::filesystem::path& folder) {
   url = std::move(*value);
 }
 
+// So is a proxy URL with credentials.
+void reveal_proxy(ProxyConfig& proxy, const std::filesystem::path& folder) {
+  reveal_secret(proxy.url, "proxy_url", folder);
+}
+
 void reveal_remote(RemoteConfig& remote, const std::filesystem::path& folder) {
   reveal_url(remote.base_url, folder);
   reveal_secret(remote.token, "token", folder);
@@ -90,26 +95,13 @@ void reveal_remote(RemoteConfig& remote, const std::filesystem::path& folder) {
 
 void reveal_secrets(AppConfig& config, const std::filesystem::path& folder) {
   reveal_remote(config.remote, folder);
-  for (Repository& repository : config.repositories) reveal_remote(repository.remote, folder);
+  reveal_proxy(config.proxy, folder);
+  for (Repository& repository : config.repositories) {
+    reveal_remote(repository.remote, folder);
+    reveal_proxy(repository.proxy, folder);
+  }
   reveal_url(config.llm.base_url, folder);
   reveal_secret(config.llm.api_key, "api_key", folder);
-}
-
-// "20260131T080509Z": a UTC stamp that is safe in a file name on every system.
-std::string file_name_stamp() { return format_utc_file_stamp(now_unix_seconds()); }
-
-// Moves the damaged file aside, never over another kept file, so that the save that follows
-// cannot destroy what the user may still want to repair by hand. Answers the kept file's name.
-std::expected<std::string, std::error_code> keep_damaged_file(const std::filesystem::path& path) {
-  const std::string base = path.string() + ".damaged-" + file_name_stamp();
-  std::string kept = base;
-  std::error_code error = rename_no_replace(path, kept);
-  for (int attempt = 2; error == std::errc::file_exists && attempt < 100; ++attempt) {
-    kept = base + "-" + std::to_string(attempt);
-    error = rename_no_replace(path, kept);
-  }
-  if (error) return std::unexpected(error);
-  return std::filesystem::path(kept).filename().string();
 }
 
 // The name of the last damaged file kept aside by this process, until the front end takes it.

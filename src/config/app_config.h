@@ -3,8 +3,8 @@
 // repositories with the active one, and the LLM settings.
 //
 // There is no cached copy: every caller loads the file afresh (only the repository roots that the
-// path guard asks for at every check are kept, see configured_repository_roots). Secrets (the remote `token`s and
-// `llm.api_key`) are plain text in memory and only ever written to the file in protected form; a
+// path guard asks for at every check are kept, see configured_repository_roots). Secrets (the remote `token`s,
+// `llm.api_key`, and service or proxy URLs that carry credentials) are plain text in memory and only ever written to the file in protected form; a
 // stored secret that cannot be decrypted (the key file lost or damaged) stays in memory in its
 // protected form and is written back unchanged.
 // A change that depends on what is stored must go through update_app_config, which holds the

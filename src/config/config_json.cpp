@@ -77,13 +77,23 @@ std::expected<Json, std::string> sealed_secret(const std::optional<std::string>&
 }
 
 // A URL that carries a user name and password is stored like a secret.
-std::expected<Json, std::string> stored_url(const std::string& url, const SecretSealer& seal) {
+std::expected<Json, std::string> stored_url(const std::string& url, std::string_view field, const SecretSealer& seal) {
   if (!url_has_credentials(url)) return Json(url);
-  return sealed_secret(url, "base_url", seal);
+  return sealed_secret(url, field, seal);
+}
+
+std::expected<Json, std::string> proxy_to_json(const ProxyConfig& proxy, const SecretSealer& seal) {
+  Json json = to_json(proxy);
+  if (proxy.url) {
+    auto url = stored_url(*proxy.url, "proxy_url", seal);
+    if (!url) return std::unexpected(std::move(url.error()));
+    json["url"] = std::move(*url);
+  }
+  return json;
 }
 
 std::expected<Json, std::string> remote_to_json(const RemoteConfig& remote, const SecretSealer& seal) {
-  auto base_url = stored_url(remote.base_url, seal);
+  auto base_url = stored_url(remote.base_url, "base_url", seal);
   if (!base_url) return std::unexpected(std::move(base_url.error()));
   auto token = sealed_secret(remote.token, "token", seal);
   if (!token) return std::unexpected(std::move(token.error()));
@@ -99,13 +109,15 @@ std::expected<Json, std::string> remote_to_json(const RemoteConfig& remote, cons
 std::expected<Json, std::string> repository_to_json(const Repository& repository, const SecretSealer& seal) {
   auto remote = remote_to_json(repository.remote, seal);
   if (!remote) return std::unexpected(std::move(remote.error()));
+  auto proxy = proxy_to_json(repository.proxy, seal);
+  if (!proxy) return std::unexpected(std::move(proxy.error()));
   Json json = Json::object();
   json["id"] = repository.id;
   json["name"] = repository.name;
   json["kind"] = kind_name(repository.kind);
   json["local"] = to_json(repository.local);
   json["remote"] = std::move(*remote);
-  json["proxy"] = to_json(repository.proxy);
+  json["proxy"] = std::move(*proxy);
   json["created_at"] = repository.created_at;
   json["updated_at"] = repository.updated_at;
   return json;
@@ -123,7 +135,7 @@ Json temperature_json(float temperature) {
 }
 
 std::expected<Json, std::string> llm_to_json(const LlmConfig& llm, const SecretSealer& seal) {
-  auto base_url = stored_url(llm.base_url, seal);
+  auto base_url = stored_url(llm.base_url, "base_url", seal);
   if (!base_url) return std::unexpected(std::move(base_url.error()));
   auto api_key = sealed_secret(llm.api_key, "api_key", seal);
   if (!api_key) return std::unexpected(std::move(api_key.error()));
@@ -218,6 +230,8 @@ Json to_json(const ProxyConfig& proxy) {
 std::expected<Json, std::string> app_config_to_json(const AppConfig& config, const SecretSealer& seal) {
   auto remote = remote_to_json(config.remote, seal);
   if (!remote) return std::unexpected(std::move(remote.error()));
+  auto proxy = proxy_to_json(config.proxy, seal);
+  if (!proxy) return std::unexpected(std::move(proxy.error()));
   Json repositories = Json::array();
   for (const Repository& repository : config.repositories) {
     auto json = repository_to_json(repository, seal);
@@ -231,7 +245,7 @@ std::expected<Json, std::string> app_config_to_json(const AppConfig& config, con
   json["mode"] = mode_name(config.mode);
   json["offline"] = to_json(config.offline);
   json["remote"] = std::move(*remote);
-  json["proxy"] = to_json(config.proxy);
+  json["proxy"] = std::move(*proxy);
   json["locale"] = config.locale;
   json["repositories"] = std::move(repositories);
   json["active_repository_id"] = optional_text_json(config.active_repository_id);

@@ -27,12 +27,13 @@ JsonRead<ProxyConfig> proxy_config_from_json(const Json& value);
 // An optional text as a string or null.
 Json optional_text_json(const std::optional<std::string>& text);
 
-// Writers of the records that are shown as they are stored.
+// Writers of the records as they stand in memory (a proxy URL with its credentials in clear: the
+// views mask it, the file form protects it).
 Json to_json(const OfflineConfig& offline);
 Json to_json(const ProxyConfig& proxy);
 
 // The file form. `seal(field, plain)` gives the text stored for each present secret ("token",
-// "api_key", or "base_url" for a service URL that carries credentials); its failure is the result.
+// "api_key", "base_url" for a service URL or "proxy_url" for a proxy URL that carries credentials); its failure is the result.
 using SecretSealer = std::function<std::expected<std::string, std::string>(std::string_view field,
                                                                             const std::string& plain)>;
 std::expected<Json, std::string> app_config_to_json(const AppConfig& config, const SecretSealer& seal);

@@ -21,11 +21,10 @@ constexpr std::uint32_t kMaxMaxTokens = 32768;
 constexpr std::uint64_t kMinLlmTimeoutMs = 1000;
 constexpr std::uint64_t kMaxLlmTimeoutMs = 600000;
 
+bool is_control_byte(unsigned value) { return value < 0x20 || value == 0x7F; }
+
 bool has_control_character(std::string_view text) {
-  return std::any_of(text.begin(), text.end(), [](char c) {
-    const auto byte = static_cast<unsigned char>(c);
-    return byte < 0x20 || byte == 0x7F;
-  });
+  return std::any_of(text.begin(), text.end(), [](char c) { return is_control_byte(static_cast<unsigned char>(c)); });
 }
 
 Result<void> check_text(std::string_view text, std::string_view label) {
@@ -84,8 +83,23 @@ Result<void> check_remote_settings(const RemoteConfig& remote) {
   return {};
 }
 
+bool url_has_control_character(std::string_view url) {
+  if (has_control_character(url)) return true;
+  for (std::size_t at = url.find('%'); at != std::string_view::npos && at + 2 < url.size(); at = url.find('%', at + 1)) {
+    const int high = hex_digit_value(url[at + 1]);
+    const int low = hex_digit_value(url[at + 2]);
+    if (high >= 0 && low >= 0 && is_control_byte(static_cast<unsigned>(high * 16 + low))) return true;
+  }
+  return false;
+}
+
 Result<void> check_proxy_settings(const ProxyConfig& proxy) {
-  return proxy.url ? check_text(*proxy.url, "代理地址") : Result<void>{};
+  if (!proxy.url) return {};
+  if (auto valid = check_text(*proxy.url, "代理地址"); !valid) return valid;
+  if (url_has_control_character(*proxy.url)) {
+    return fail(invalid_argument("代理地址不能包含编码的控制字符（如 %0D、%0A 或 %00）"));
+  }
+  return {};
 }
 
 Result<void> check_llm_settings(const LlmConfig& llm) {

@@ -24,7 +24,12 @@ inline constexpr std::uint64_t kMaxRemoteTimeoutMs = 9'007'199'254'740'991;
 // stored one".
 Result<void> check_remote_settings(const RemoteConfig& remote);
 
-// Refuses a proxy `url` holding a control character.
+// True when `url` holds a control character (U+0000-U+001F, U+007F) as it is or percent-encoded
+// ("%0d%0a", "%00", "%7F", either case): the URL parser decodes the encoded ones.
+bool url_has_control_character(std::string_view url);
+
+// Refuses a proxy `url` for which url_has_control_character holds: libcurl drops a proxy whose
+// credentials decode to one, and the request would go out without it.
 Result<void> check_proxy_settings(const ProxyConfig& proxy);
 
 // Refuses an LLM `base_url` holding a control character, an `api_key` holding one inside its

@@ -1,5 +1,7 @@
 #include "lib/json.h"
 
+#include "lib/json_writer.h"
+
 #include <algorithm>
 #include <set>
 #include <utility>
@@ -112,6 +114,101 @@ std::optional<Json> parse_json_refusing_repeated_keys(std::string_view text, int
   } catch (const Json::exception&) {
     return std::nullopt;
   }
+}
+
+namespace {
+
+// Writes each event of the reader as compact JSON text.
+class CompactWriter {
+ public:
+  CompactWriter(std::string& out, JsonTopMembers* top_members) : out_(out), top_members_(top_members) {}
+
+  bool null() { return scalar(Json::value_t::null, "null"); }
+  bool boolean(bool value) { return scalar(Json::value_t::boolean, value ? "true" : "false"); }
+  bool number_integer(Json::number_integer_t value) {
+    return scalar(Json::value_t::number_integer, std::to_string(value));
+  }
+  bool number_unsigned(Json::number_unsigned_t value) {
+    return scalar(Json::value_t::number_unsigned, std::to_string(value));
+  }
+  // Written as the library writes the value it read, not as the text spelt it ("1E2" is "100.0").
+  bool number_float(Json::number_float_t value, const std::string&) {
+    return scalar(Json::value_t::number_float, Json(value).dump());
+  }
+  bool string(std::string& value) {
+    begin_value(Json::value_t::string);
+    append_json_string(out_, value);
+    return true;
+  }
+  bool binary(Json::binary_t&) { return false; }
+  bool start_object(std::size_t) { return open(Json::value_t::object, '{'); }
+  bool key(std::string& key) {
+    if (!first_.back()) out_ += ',';
+    first_.back() = false;
+    append_json_string(out_, key);
+    out_ += ':';
+    after_key_ = true;
+    if (first_.size() == 1 && top_members_ != nullptr) top_key_ = key;
+    return true;
+  }
+  bool end_object() { return close('}'); }
+  bool start_array(std::size_t) { return open(Json::value_t::array, '['); }
+  bool end_array() { return close(']'); }
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& error) {
+    error_ = error.what();
+    return false;
+  }
+  const std::string& error() const { return error_; }
+
+ private:
+  void begin_value(Json::value_t kind) {
+    if (after_key_) {
+      after_key_ = false;
+      if (first_.size() == 1 && top_members_ != nullptr) top_members_->emplace_back(std::move(top_key_), kind);
+      return;
+    }
+    if (first_.empty()) return;
+    if (!first_.back()) out_ += ',';
+    first_.back() = false;
+  }
+  bool scalar(Json::value_t kind, std::string_view text) {
+    begin_value(kind);
+    out_ += text;
+    return true;
+  }
+  bool open(Json::value_t kind, char bracket) {
+    begin_value(kind);
+    out_ += bracket;
+    first_.push_back(true);
+    return true;
+  }
+  bool close(char bracket) {
+    out_ += bracket;
+    first_.pop_back();
+    return true;
+  }
+
+  std::string& out_;
+  JsonTopMembers* top_members_;
+  std::vector<bool> first_;  // per open container: nothing written in it yet
+  bool after_key_ = false;
+  std::string top_key_;
+  std::string error_;  // the parser's message, once it refused the text
+};
+
+}  // namespace
+
+std::optional<std::string> compact_json_text(std::string_view text, std::string* error, JsonTopMembers* top_members) {
+  if (auto nesting = json_nesting_error(text)) {
+    if (error != nullptr) *error = std::move(*nesting);
+    return std::nullopt;
+  }
+  std::string out;
+  out.reserve(text.size());
+  CompactWriter writer(out, top_members);
+  if (Json::sax_parse(text, &writer)) return out;
+  if (error != nullptr) *error = writer.error();
+  return std::nullopt;
 }
 
 }  // namespace brenlo

@@ -8,6 +8,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace brenlo {
 
@@ -46,5 +48,17 @@ std::optional<Json> parse_json(std::string_view text, std::string* error = nullp
 // keys stand at `repeats_allowed_at` (the top-level object's keys are at 1) may repeat a key and
 // keep its last value.
 std::optional<Json> parse_json_refusing_repeated_keys(std::string_view text, int repeats_allowed_at = 0);
+
+// The kind of each member of a top-level object, in text order (a key named twice appears twice).
+using JsonTopMembers = std::vector<std::pair<std::string, Json::value_t>>;
+
+// The text dump_compact would write for the parsed value, made while reading without building the
+// value, so that a large reply costs little more than its text. The one difference: a key named
+// twice in one object is written twice, where the parsed value keeps its last value at the first
+// key's place (a reader of the text takes the last value all the same). nullopt (with the parser's
+// message in `error`) when parse_json would refuse the text. `top_members`, when given, receives
+// the members of a top-level object.
+std::optional<std::string> compact_json_text(std::string_view text, std::string* error = nullptr,
+                                             JsonTopMembers* top_members = nullptr);
 
 }  // namespace brenlo

@@ -10,6 +10,7 @@
 #include "lib/text.h"
 #include "path_guard/contained_read.h"
 #include "path_guard/file_metadata.h"
+#include "path_guard/path_guard.h"
 #include "platform/atomic_file.h"
 #include "platform/folder_stream.h"
 
@@ -108,13 +109,32 @@ EntryKind entry_kind(int folder, const dirent& item) {
   return info->kind == FileKind::Folder ? EntryKind::Folder : EntryKind::File;
 }
 
+// Where a link that leads nowhere would lead: its chain of link texts followed as far as the links
+// go, then the path made canonical as far as it exists.
+std::optional<fs::path> dangling_target(const fs::path& link) {
+  constexpr int kMaxLinks = 40;  // as the system's own limit on a chain of links
+  fs::path at = link;
+  std::error_code error;
+  for (int links = 0; links < kMaxLinks && fs::is_symlink(at, error); ++links) {
+    const fs::path next = fs::read_symlink(at, error);
+    if (error) return std::nullopt;
+    at = next.is_absolute() ? next : at.parent_path() / next;
+  }
+  fs::path target = fs::weakly_canonical(at, error);
+  if (error) return std::nullopt;
+  return target;
+}
+
 // Where a link of the tree leads: its canonical target inside the root; nullopt when it leads out
-// of the root (such a link is neither listed nor read); an empty path when it leads nowhere.
+// of the root (such a link is neither listed nor read), also when it leads nowhere out there; an
+// empty path when it leads nowhere inside the root.
 std::optional<fs::path> link_target(const Walk& walk) {
   const fs::path link = walk.resolved_root / walk.relative;
   if (auto inside = canonical_inside(walk.resolved_root, link)) return inside;
   std::error_code error;
   if (fs::exists(link, error) || error) return std::nullopt;
+  const std::optional<fs::path> target = dangling_target(link);
+  if (!target || !path_is_inside(*target, walk.resolved_root)) return std::nullopt;
   return fs::path();
 }
 

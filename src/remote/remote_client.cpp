@@ -9,6 +9,9 @@
 #include <limits>
 #include <memory>
 
+#include "config/setting_rules.h"
+#include "config/url_credentials.h"
+#include "lib/secret_mask.h"
 #include "lib/text.h"
 #include "platform/curl_transfer.h"
 
@@ -46,9 +49,9 @@ bool is_tls_failure(CURLcode code) {
   return std::ranges::find(kTls, code) != kTls.end();
 }
 
-// The failure's full text: a cause named in words the hints know, or libcurl's own text.
-// Any proxy URL in libcurl's text is shown with its credentials masked.
-std::string failure_text(CURLcode code, const CappedTransfer& transfer, const std::string& proxy) {
+// The failure's full text: a cause named in words the hints know, or libcurl's own text with the
+// request's secrets masked.
+std::string failure_text(CURLcode code, const CappedTransfer& transfer, std::span<const std::string> secrets) {
   if (transfer.too_large || code == CURLE_FILESIZE_EXCEEDED) {
     return "响应超过 " + std::to_string(transfer.max_bytes) + " 字节上限";
   }
@@ -56,13 +59,7 @@ std::string failure_text(CURLcode code, const CappedTransfer& transfer, const st
   if (code == CURLE_COULDNT_RESOLVE_HOST || code == CURLE_COULDNT_RESOLVE_PROXY) return "dns lookup failed";
   if (code == CURLE_COULDNT_CONNECT) return "connection refused or unreachable";
   if (is_tls_failure(code)) return "tls handshake or certificate verification failed";
-  std::string text = transfer.error_text[0] != '\0' ? transfer.error_text : curl_easy_strerror(code);
-  if (!proxy.empty()) {
-    for (std::size_t at = text.find(proxy); at != std::string::npos; at = text.find(proxy, at + 1)) {
-      text.replace(at, proxy.size(), mask_proxy_credentials(proxy));
-    }
-  }
-  return text;
+  return mask_secrets(transfer.error_text[0] != '\0' ? transfer.error_text : curl_easy_strerror(code), secrets);
 }
 
 bool is_proxy_scheme(std::string_view scheme) {
@@ -70,26 +67,75 @@ bool is_proxy_scheme(std::string_view scheme) {
   return std::ranges::find(kSchemes, ascii_lower(scheme)) != kSchemes.end();
 }
 
-// Why libcurl could not use `proxy`, or empty when it can.
-std::string proxy_problem(const std::string& proxy) {
+// A configured proxy taken apart. libcurl gets the URL without credentials and the decoded user
+// and password as options of their own: credentials it cannot decode inside a proxy URL make it
+// drop the proxy silently and connect straight to the service.
+struct ProxyParts {
+  std::string url;  // without credentials
+  std::optional<std::string> user;
+  std::optional<std::string> password;
+};
+
+// One part of a parsed URL, percent-decoded; nullopt when absent. A part that does not decode
+// (a control character among them) is an error.
+std::expected<std::optional<std::string>, std::string> decoded_part(CURLU* url, CURLUPart part) {
+  char* value = nullptr;
+  const CURLUcode got = curl_url_get(url, part, &value, CURLU_URLDECODE);
+  if (got == CURLUE_NO_USER || got == CURLUE_NO_PASSWORD) return std::nullopt;
+  if (got != CURLUE_OK) return std::unexpected(std::string(curl_url_strerror(got)));
+  std::string text = value;
+  curl_free(value);
+  return text;
+}
+
+// The proxy's parts, or why libcurl could not use it.
+std::expected<ProxyParts, std::string> split_proxy(const std::string& proxy) {
+  if (url_has_control_character(proxy)) return std::unexpected("包含控制字符");
   std::unique_ptr<CURLU, UrlDeleter> url(curl_url());
-  if (!url) return "无法创建 URL 解析器";
+  if (!url) return std::unexpected("无法创建 URL 解析器");
   const CURLUcode parsed = curl_url_set(url.get(), CURLUPART_URL, proxy.c_str(),
                                         CURLU_GUESS_SCHEME | CURLU_NON_SUPPORT_SCHEME);
-  if (parsed != CURLUE_OK) return curl_url_strerror(parsed);
+  if (parsed != CURLUE_OK) return std::unexpected(curl_url_strerror(parsed));
   char* scheme = nullptr;
   curl_url_get(url.get(), CURLUPART_SCHEME, &scheme, 0);
   const std::string scheme_text = scheme ? scheme : "";
   curl_free(scheme);
-  if (!is_proxy_scheme(scheme_text)) return "不支持的代理协议 " + scheme_text;
-  return {};
+  if (!is_proxy_scheme(scheme_text)) return std::unexpected("不支持的代理协议 " + scheme_text);
+  ProxyParts parts;
+  auto user = decoded_part(url.get(), CURLUPART_USER);
+  auto password = decoded_part(url.get(), CURLUPART_PASSWORD);
+  if (!user || !password) return std::unexpected("无法读取代理的用户名或密码");
+  parts.user = std::move(*user);
+  parts.password = std::move(*password);
+  char* bare = nullptr;
+  curl_url_set(url.get(), CURLUPART_USER, nullptr, 0);
+  curl_url_set(url.get(), CURLUPART_PASSWORD, nullptr, 0);
+  if (curl_url_get(url.get(), CURLUPART_URL, &bare, 0) != CURLUE_OK) return std::unexpected("无法读取代理地址");
+  parts.url = bare;
+  curl_free(bare);
+  return parts;
+}
+
+std::string base64_encode(std::string_view bytes) {
+  static constexpr std::string_view kDigits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string out;
+  for (std::size_t at = 0; at < bytes.size(); at += 3) {
+    const std::size_t taken = std::min<std::size_t>(3, bytes.size() - at);
+    std::uint32_t group = 0;
+    for (std::size_t i = 0; i < 3; ++i) {
+      group = group << 8 | (i < taken ? static_cast<unsigned char>(bytes[at + i]) : 0u);
+    }
+    for (std::size_t i = 0; i < 4; ++i) out += i <= taken ? kDigits[(group >> (18 - 6 * i)) & 0x3F] : '=';
+  }
+  return out;
 }
 
 // Applies the proxy settings: the configured proxy for every request, local addresses bypassing
 // it when asked; without one, libcurl's own (environment) proxy rules.
-void apply_proxy(CURL* handle, const AppConfig& config, const std::string& proxy) {
-  if (proxy.empty()) return;
-  curl_easy_setopt(handle, CURLOPT_PROXY, proxy.c_str());
+void apply_proxy(CURL* handle, const AppConfig& config, const ProxyParts& proxy) {
+  curl_easy_setopt(handle, CURLOPT_PROXY, proxy.url.c_str());
+  if (proxy.user) curl_easy_setopt(handle, CURLOPT_PROXYUSERNAME, proxy.user->c_str());
+  if (proxy.password) curl_easy_setopt(handle, CURLOPT_PROXYPASSWORD, proxy.password->c_str());
   curl_easy_setopt(handle, CURLOPT_NOPROXY, config.proxy.bypass_local ? "localhost,127.0.0.1,::1" : "");
 }
 
@@ -200,23 +246,54 @@ MimeForm attach_body(CURL* handle, const RemoteRequest& request) {
   }
   return nullptr;
 }
+
+// The configured proxy's parts; none when no proxy is configured. Error: see check_remote_proxy.
+Result<std::optional<ProxyParts>> configured_proxy_parts(const AppConfig& config) {
+  const std::string proxy = configured_proxy(config);
+  if (proxy.empty()) return std::optional<ProxyParts>();
+  auto parts = split_proxy(proxy);
+  if (!parts) {
+    const std::string shown = mask_secrets(url_with_masked_credentials(proxy), request_secrets(config));
+    return fail(invalid_argument("代理地址无效（" + shown + "）：" + parts.error()));
+  }
+  return std::optional<ProxyParts>(std::move(*parts));
+}
+
 }  // namespace
 
-Result<void> check_remote_proxy(const AppConfig& config) {
+std::vector<std::string> request_secrets(const AppConfig& config) {
+  std::vector<std::string> secrets;
+  const auto add = [&secrets](std::string secret) {
+    if (!secret.empty()) secrets.push_back(std::move(secret));
+  };
+  add(trimmed(config.remote.token));
   const std::string proxy = configured_proxy(config);
-  if (proxy.empty()) return {};
-  if (const std::string why = proxy_problem(proxy); !why.empty()) {
-    return fail(invalid_argument("代理地址无效（" + mask_proxy_credentials(proxy) + "）：" + why));
+  if (proxy.empty() || !url_has_credentials(proxy)) return secrets;
+  // As written: the part of the authority before its last "@".
+  const std::size_t begin = proxy.find("://") + 3;
+  const std::size_t end = std::min(proxy.find_first_of("/?#", begin), proxy.size());
+  add(proxy.substr(begin, proxy.rfind('@', end - 1) - begin));
+  if (auto parts = split_proxy(proxy)) {
+    add(parts->user.value_or(""));
+    add(parts->password.value_or(""));
+    add(base64_encode(parts->user.value_or("") + ":" + parts->password.value_or("")));
   }
+  return secrets;
+}
+
+Result<void> check_remote_proxy(const AppConfig& config) {
+  auto parts = configured_proxy_parts(config);
+  if (!parts) return fail(parts.error());
   return {};
 }
 
 Result<RemoteReply> send_remote_request(const AppConfig& config, const RemoteRequest& request) {
-  if (auto proxy_ok = check_remote_proxy(config); !proxy_ok) return fail(proxy_ok.error());
+  const auto proxy = configured_proxy_parts(config);
+  if (!proxy) return fail(proxy.error());
   CurlHandle client = new_curl_handle();
   if (!client) return fail(internal_error("构建 HTTP 客户端失败：curl_easy_init 未能创建句柄"));
   CURL* handle = client.get();
-  const std::string proxy = configured_proxy(config);
+  const std::vector<std::string> secrets = request_secrets(config);
   const std::string url = request_url(config, request);
   const HeaderList headers = request_headers(config, request);
   CappedTransfer transfer(handle, request.max_reply_bytes);
@@ -224,7 +301,7 @@ Result<RemoteReply> send_remote_request(const AppConfig& config, const RemoteReq
   curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
   curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headers.get());
   apply_transfer_options(handle, config, transfer);
-  apply_proxy(handle, config, proxy);
+  if (*proxy) apply_proxy(handle, config, **proxy);
   const MimeForm form = attach_body(handle, request);
   if (!request.form.empty() && !form) return fail(internal_error("构建 HTTP 客户端失败：无法创建表单"));
 
@@ -232,10 +309,10 @@ Result<RemoteReply> send_remote_request(const AppConfig& config, const RemoteReq
   long status = 0;
   curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
   if (status == 0) {
-    return fail(internal_error(describe_request_error(failure_text(code, transfer, proxy))));
+    return fail(internal_error(describe_request_error(failure_text(code, transfer, secrets))));
   }
-  RemoteReply reply{status, std::move(transfer.body), {}, trimmed(config.remote.token)};
-  if (code != CURLE_OK) reply.read_error = failure_text(code, transfer, proxy);
+  RemoteReply reply{status, std::move(transfer.body), {}, secrets};
+  if (code != CURLE_OK) reply.read_error = failure_text(code, transfer, secrets);
   return reply;
 }
 

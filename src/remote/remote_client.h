@@ -3,7 +3,9 @@
 // Requests block the calling thread (commands run them on the blocking pool). There is no retry.
 //
 // The bearer token is sent only in the Authorization header and never appears in an error text,
-// even when the service echoes it back; proxy credentials are masked wherever a proxy URL is shown.
+// even when the service echoes it back. A configured proxy is used or the request fails, never
+// left out: its credentials go to libcurl apart from its URL, and they are masked in every error
+// text like the token (a proxy's 407 reply may echo them).
 #pragma once
 
 #include <cstddef>
@@ -54,7 +56,9 @@ struct RemoteReply {
   long status = 0;
   std::string body;
   std::string read_error;  // not empty: the body is incomplete (size cap, timeout mid-body, ...)
-  std::string token;       // the trimmed bearer token the request carried, masked in error texts
+  // The trimmed bearer token the request carried and the proxy's credentials (request_secrets),
+  // masked in error texts.
+  std::vector<std::string> secrets;
 };
 
 // Characters of an error body that a message shows when the body gives no detail of its own.
@@ -66,15 +70,18 @@ std::string join_remote_url(std::string_view base_url, std::string_view path);
 // application/x-www-form-urlencoded pairs joined by "&" (space as "+").
 std::string form_encode(const QueryPairs& pairs);
 
-// The proxy URL with any password replaced by "***" (user names stay).
-std::string mask_proxy_credentials(std::string_view url);
+// The secrets of a request under `config`, for masking: the trimmed bearer token, and of a
+// configured proxy its credentials as written, its user and password decoded, and the
+// "user:password" pair in the base64 form of a Basic authorization header.
+std::vector<std::string> request_secrets(const AppConfig& config);
 
 // The user-facing message of a transport failure: one hint chosen by the words of `text`
 // (timeout, name lookup, connection, TLS), else "请求远程服务失败：<text>".
 std::string describe_request_error(std::string_view text);
 
-// Checks the configured proxy (when enabled and not blank) without sending anything.
-// Error (invalid argument): "代理地址无效（<masked url>）：<why>".
+// Checks the configured proxy (when enabled and not blank) without sending anything: libcurl must
+// read it, with a proxy scheme, and it holds no control character, raw or percent-encoded.
+// Error (invalid argument): "代理地址无效（<url, credentials masked>）：<why>".
 Result<void> check_remote_proxy(const AppConfig& config);
 
 // Sends one request with the configured timeout, TLS switch, proxy and bearer token; answers
@@ -85,10 +92,10 @@ Result<void> check_remote_proxy(const AppConfig& config);
 Result<RemoteReply> send_remote_request(const AppConfig& config, const RemoteRequest& request);
 
 // What an error reply says: its JSON "detail" (or, when absent, "message") string, else the first
-// 160 characters of the body (invalid UTF-8 replaced). The request's token is masked first.
+// 160 characters of the body (invalid UTF-8 replaced). The request's secrets are masked first.
 std::string remote_error_detail(const RemoteReply& reply);
 
-// The first 160 characters of the reply's body (invalid UTF-8 replaced) with the request's token
+// The first 160 characters of the reply's body (invalid UTF-8 replaced) with the request's secrets
 // masked first. Only the head of the body is decoded, so a huge error body costs nothing more.
 std::string remote_error_head(const RemoteReply& reply);
 

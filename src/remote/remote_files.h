@@ -35,6 +35,9 @@ struct RemoteWriteResult {
 Json to_json(const RemoteFileEntry& entry);
 Json to_json(const RemoteWriteResult& result);
 
+// Appends the compact JSON text of to_json(entry), written directly.
+void append_entry_json(std::string& out, const RemoteFileEntry& entry);
+
 // Trimmed, leading "/"s removed; "pages/<folder>/rest" (any case of "pages") becomes "rest".
 std::string normalize_remote_path(std::string_view text);
 
@@ -43,8 +46,14 @@ std::optional<RemoteFileEntry> remote_entry_from_json(const Json& item);
 
 // The entries of a listing reply whose names have one of `extensions`, in reply order: an "lData"
 // folder tree when readable, else the array under "files", "items" or "data" (the first present),
-// or a bare array. Anything else, non-JSON included, is an empty list.
+// or a bare array. Anything else, non-JSON included, is an empty list. The reply is read without
+// being held as a parsed value; a member named twice counts with its last value.
 std::vector<RemoteFileEntry> parse_file_listing(std::string_view text, ExtensionList extensions);
+
+// The compact JSON text of the array of to_json objects of parse_file_listing's entries, each
+// written as soon as it is read (a listing may hold a million entries; only a tree's entries are
+// kept until the tree has been read).
+std::string file_listing_json(std::string_view text, ExtensionList extensions);
 
 // The file text of a content reply: the "content", "text" or "markdown" string (the first present)
 // of a JSON object, else the whole reply.
@@ -58,6 +67,11 @@ Result<std::vector<RemoteFileEntry>> list_project_files(const AppConfig& config,
                                                         const std::optional<std::string>& root, bool recursive,
                                                         std::optional<std::uint64_t> max_files,
                                                         ExtensionList extensions);
+
+// list_project_files answered as file_listing_json's text.
+Result<std::string> list_project_files_json(const AppConfig& config, std::string_view project_id,
+                                            const std::optional<std::string>& root, bool recursive,
+                                            std::optional<std::uint64_t> max_files, ExtensionList extensions);
 
 // GET /api/v1/projects/<project>/files/content?path=…, answered as the file's text.
 Result<std::string> read_remote_file(const AppConfig& config, std::string_view project_id, std::string_view path);

@@ -9,12 +9,14 @@
 namespace brenlo {
 namespace {
 
-// The first `count` characters of the bytes with `token` masked in them. The token may be written
-// with escapes of up to six bytes per character, and a character takes at most four bytes, so the
-// head decoded here holds the answer whole.
-std::string masked_head(std::string_view bytes, std::string_view token, std::size_t count) {
-  const std::size_t needed = 4 * count + 6 * token.size();
-  return std::string(first_chars(mask_secret(utf8_lossy(bytes.substr(0, needed)), token), count));
+// The first `count` characters of the bytes with the secrets masked in them. A secret may be
+// written in a longer form (escapes), and a character takes at most four bytes, so the head decoded
+// here holds the answer whole.
+std::string masked_head(std::string_view bytes, std::span<const std::string> secrets, std::size_t count) {
+  std::size_t longest = 0;
+  for (const std::string& secret : secrets) longest = std::max(longest, longest_secret_form(secret));
+  const std::size_t needed = 4 * count + longest;
+  return std::string(first_chars(mask_secrets(utf8_lossy(bytes.substr(0, needed)), secrets), count));
 }
 
 }  // namespace
@@ -24,13 +26,13 @@ std::string remote_error_detail(const RemoteReply& reply) {
   if (value && value->is_object()) {
     auto member = value->find("detail");
     if (member == value->end()) member = value->find("message");
-    if (member != value->end() && member->is_string()) return mask_secret(member->get<std::string>(), reply.token);
+    if (member != value->end() && member->is_string()) return mask_secrets(member->get<std::string>(), reply.secrets);
   }
-  return masked_head(reply.body, reply.token, kErrorDetailChars);
+  return masked_head(reply.body, reply.secrets, kErrorDetailChars);
 }
 
 std::string remote_error_head(const RemoteReply& reply) {
-  return masked_head(reply.body, reply.token, kErrorDetailChars);
+  return masked_head(reply.body, reply.secrets, kErrorDetailChars);
 }
 
 std::string join_remote_url(std::string_view base_url, std::string_view path) {
@@ -61,17 +63,6 @@ std::string form_encode(const QueryPairs& pairs) {
   return out;
 }
 
-std::string mask_proxy_credentials(std::string_view url) {
-  const std::size_t scheme_end = url.find("://");
-  const std::size_t authority = scheme_end == std::string_view::npos ? 0 : scheme_end + 3;
-  const std::size_t authority_end = std::min(url.find_first_of("/?#", authority), url.size());
-  const std::size_t at = url.rfind('@', authority_end == 0 ? 0 : authority_end - 1);
-  if (at == std::string_view::npos || at < authority) return std::string(url);
-  const std::size_t colon = url.find(':', authority);
-  const std::size_t user_end = colon != std::string_view::npos && colon < at ? colon : at;
-  return std::string(url.substr(0, user_end)) + ":***" + std::string(url.substr(at));
-}
-
 std::string describe_request_error(std::string_view text) {
   const std::string lower = ascii_lower(text);
   const auto has = [&lower](std::initializer_list<std::string_view> words) {
@@ -96,6 +87,9 @@ Result<std::string> read_remote_response(const RemoteReply& reply, std::string_v
 Result<std::string> fetch_remote_text(const AppConfig& config, const RemoteRequest& request, std::string_view label) {
   auto reply = send_remote_request(config, request);
   if (!reply) return fail(reply.error());
+  // A large reply is handed on as it came, not decoded into a copy, when there is nothing to replace.
+  const bool success = reply->read_error.empty() && reply->status >= 200 && reply->status <= 299;
+  if (success && is_valid_utf8(reply->body)) return std::move(reply->body);
   return read_remote_response(*reply, label);
 }
 

@@ -106,7 +106,7 @@ Result<std::optional<SharedAnnotationSet>> load_shared_annotations(const AppConf
   return std::move(*set);
 }
 
-Result<void> check_annotation_save_reply(std::string_view text, std::string_view token) {
+Result<void> check_annotation_save_reply(std::string_view text, std::span<const std::string> secrets) {
   // An empty reply, plain text or a JSON value other than an object says nothing against the
   // save: services answer a save that way too.
   const std::optional<Json> json = parse_json(trim_unicode(text));
@@ -116,7 +116,7 @@ Result<void> check_annotation_save_reply(std::string_view text, std::string_view
   const std::optional<std::int64_t> code = as_int64(*code_member);
   if (code == 200 || (!code && !names_number_other_than_200(*code_member))) return {};
   const auto msg = json->find("msg");
-  const std::string message = msg != json->end() && msg->is_string() ? mask_secret(msg->get<std::string>(), token) : "未知错误";
+  const std::string message = msg != json->end() && msg->is_string() ? mask_secrets(msg->get<std::string>(), secrets) : "未知错误";
   const std::string shown_code = code ? std::to_string(*code) : dump_compact(*code_member);
   return fail(internal_error("保存批注失败（" + shown_code + "）：" + message));
 }
@@ -126,8 +126,7 @@ Result<void> save_shared_annotations(const AppConfig& config, std::string_view f
   auto text =
       post_annotation_request(config, "/dataapi/saveannot", annotation_request_body(furl, filename, annotations));
   if (!text) return fail(text.error());
-  const std::string token(trim_unicode(config.remote.token.value_or("")));  // as the request carried it
-  return check_annotation_save_reply(*text, token);
+  return check_annotation_save_reply(*text, request_secrets(config));
 }
 
 }  // namespace brenlo

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <expected>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -43,10 +44,10 @@ Result<std::optional<SharedAnnotationSet>> load_shared_annotations(const AppConf
 // Whether a save reply reports a failure: only a JSON object whose `code` names a number other
 // than 200 does, as an integer, a fraction (500.0) or a string ("500"). It fails (internal) with
 // "保存批注失败（<code>）：<msg>": the code as written, `msg` when it is a string else
-// "未知错误", with `token` masked in it. Any other reply counts as saved: an empty one, "null",
-// plain text, a JSON value that is no object, an object without `code` or whose `code` names no
-// number (true, null, "ok").
-Result<void> check_annotation_save_reply(std::string_view text, std::string_view token);
+// "未知错误", with the request's `secrets` (request_secrets) masked in it. Any other reply counts
+// as saved: an empty one, "null", plain text, a JSON value that is no object, an object without
+// `code` or whose `code` names no number (true, null, "ok").
+Result<void> check_annotation_save_reply(std::string_view text, std::span<const std::string> secrets);
 
 // POST /dataapi/saveannot with {"furl", "filename", "annotations"}, the annotation document sent
 // as a string member exactly as given. Errors: the remote client's and the reply's as above.

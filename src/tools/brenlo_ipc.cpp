@@ -8,10 +8,12 @@
 // At start it prepares the back end as the desktop program does (first repository, stored UI
 // language, path guard ready, temporary files of cut-short saves swept), before the first request.
 #include <condition_variable>
+#include <initializer_list>
 #include <iostream>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "ai_state/app_context.h"
 #include "commands/bindings.h"
@@ -29,12 +31,16 @@ using brenlo::Json;
 
 std::mutex output_mutex;
 
-// False once standard output can no longer be written.
-bool print_line(const std::string& line) {
+// Prints the pieces as one line; false once standard output can no longer be written. A reply is
+// printed in pieces so that a large one is never copied into a line of its own.
+bool print_line(std::initializer_list<std::string_view> pieces) {
   std::lock_guard lock(output_mutex);
-  std::cout << line << '\n' << std::flush;
+  for (std::string_view piece : pieces) std::cout << piece;
+  std::cout << '\n' << std::flush;
   return static_cast<bool>(std::cout);
 }
+
+bool print_line(const std::string& line) { return print_line({line}); }
 
 std::string error_line(const std::string& text) {
   Json line = Json::object();
@@ -68,7 +74,7 @@ void handle_line(brenlo::AppContext& app, const std::string& text) {
   std::condition_variable answered;
   bool done = false;
   auto respond = [&](brenlo::IpcReply reply) {
-    print_line((reply.ok ? "{\"ok\":" : "{\"err\":") + reply.json + "}");
+    print_line({reply.ok ? "{\"ok\":" : "{\"err\":", reply.json, "}"});
     std::lock_guard lock(mutex);
     done = true;
     answered.notify_one();

@@ -4,6 +4,7 @@
 // come before or after the reply that names it).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "lib/json.h"
 #include "support/active_repository.h"
 #include "support/child_process.h"
+#include "support/llm_double.h"
 #include "support/temp_dir.h"
 
 namespace brenlo {
@@ -70,6 +72,48 @@ TEST(AiThroughIpc, IngestEventsAllArriveAndChatEventsPrecedeTheReply) {
   // The mock names the page after its source file, which the question asks about.
   ASSERT_EQ(chat[9]["message"]["items"].size(), 1u);
   EXPECT_EQ(chat[9]["message"]["items"][0]["relative_path"], "wiki/concepts/tide-md.md");
+}
+
+// A provider that answers without end: the answer stops at its limit with an error, and both the
+// session (holding what was received) and the others stay listed.
+TEST(AiThroughIpc, AnEndlessAnswerEndsInAnErrorAndEverySessionStaysListed) {
+  testing::IsolatedHome home;
+  testing::TempDir repo;
+  repo.write("wiki/index.md", "# 索引\n");
+  testing::use_single_repository(repo.path(), RepositoryKind::Local);
+  testing::LlmDouble provider;
+  ASSERT_TRUE(update_app_config([&](AppConfig& config) -> Result<void> {
+    config.llm.provider = "custom";
+    config.llm.base_url = provider.base_url();
+    config.llm.model_chat = "m";
+    return {};
+  }));
+  const std::string piece(std::size_t{1} << 20, 'a');
+  provider.set_reply({.chunks = {testing::openai_stream(std::vector<std::string>(34, piece))}});
+  const std::string ipc = (testing::build_dir() / "brenlo-ipc").string();
+  const auto new_session = [&] {
+    const auto lines = output_lines(testing::run_program({ipc}, R"({"cmd":"chat_new_session"})" "\n").output);
+    return lines.at(0)["ok"]["id"].get<std::string>();
+  };
+  const std::string other = new_session();
+  const std::string id = new_session();
+
+  const auto chat = output_lines(testing::run_program({ipc}, R"({"cmd":"chat_send","args":{"session_id":")" + id +
+                                                                  R"(","text":"潮汐","channel":4}})" "\n")
+                                     .output);
+  ASSERT_GE(chat.size(), 2u);
+  EXPECT_EQ(chat[chat.size() - 2]["message"]["kind"], "error");
+  EXPECT_EQ(chat[chat.size() - 2]["message"]["message"],
+            "内部错误：读取模型流失败：回答超过 33554432 字节上限，已保存收到的部分");
+  EXPECT_EQ(chat.back()["ok"], nullptr);
+
+  const auto listed = output_lines(testing::run_program({ipc}, R"({"cmd":"chat_list_sessions"})" "\n").output);
+  std::vector<std::string> ids;
+  for (const Json& session : listed.at(0)["ok"]) ids.push_back(session["id"].get<std::string>());
+  std::sort(ids.begin(), ids.end());
+  std::vector<std::string> expected = {id, other};
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(ids, expected);
 }
 
 }  // namespace

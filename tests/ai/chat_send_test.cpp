@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "ai_state/ai_state.h"
 #include "ai_state/app_context.h"
+#include "commands/chat_answer.h"
 #include "commands/chat_prompt.h"
 #include "commands/chat_send.h"
 #include "commands/chat_session_store.h"
@@ -281,6 +283,57 @@ TEST_F(ChatSend, AnAnswerCutShortByALostChannelIsSavedMarkedAsIncomplete) {
   const ChatSession saved = session();
   ASSERT_EQ(saved.messages.size(), 2u);
   EXPECT_EQ(saved.messages[1].content, "已根据 wiki 索引回" + std::string(kCutShortAnswerNote));
+}
+
+TEST_F(ChatSend, AnAnswerPastTheLimitIsSavedCutThenReportedAsAnError) {
+  ChatSession stored = session();
+  stored.messages = {{"user", "早先的问题"}, {"assistant", "早先的回答"}};
+  ASSERT_TRUE(save_chat_session(stored));
+  const std::string other_id = call("chat_new_session").value["id"].get<std::string>();
+  use_http("chat_completions");
+  constexpr std::size_t kLimit = 64 * 1024;
+  app_.ai_state.chat_answer_limit = kLimit;
+  // One fragment more than the limit holds; the stream would go on past it.
+  const std::string piece(4096, 'a');
+  const std::size_t pieces_in_limit = kLimit / piece.size();
+  double_.set_reply({.chunks = {testing::openai_stream(std::vector<std::string>(pieces_in_limit + 2, piece))}});
+
+  ASSERT_TRUE(send("潮汐").ok);
+  std::vector<std::string> expected(pieces_in_limit, "delta");
+  expected.push_back("error");
+  ASSERT_EQ(channel_.kinds(), expected);
+  EXPECT_EQ(channel_.messages().back()["message"], "内部错误：读取模型流失败：回答超过 65536 字节上限，已保存收到的部分");
+  const ChatSession saved = session();
+  ASSERT_EQ(saved.messages.size(), 4u);
+  EXPECT_EQ(saved.messages[1].content, "早先的回答");
+  EXPECT_EQ(saved.messages[2].content, "潮汐");
+  EXPECT_EQ(saved.messages[3].content, std::string(kLimit, 'a') + std::string(kOverLimitAnswerNote));
+
+  const auto listed = call("chat_list_sessions");
+  ASSERT_TRUE(listed.ok) << listed.error_text();
+  std::set<std::string> ids;
+  for (const Json& listed_session : listed.value) ids.insert(listed_session["id"].get<std::string>());
+  EXPECT_EQ(ids, (std::set<std::string>{session_id_, other_id}));
+}
+
+// The limit falls inside a fragment: the characters that fit whole are handed on and kept.
+TEST_F(ChatSend, TheLimitCutsAFragmentBetweenCharacters) {
+  use_http("chat_completions");
+  double_.set_reply({.chunks = {testing::openai_stream({"潮汐", "由月球引起", "。"})}});
+  LlmClient client{.config = load_app_config().llm};
+  std::vector<std::string> taken;
+  const std::vector<LlmMessage> messages = {{"user", "潮汐"}};
+  const auto answer = stream_chat_answer(
+      client, messages, [] { return false; },
+      [&](std::string_view fragment) {
+        taken.emplace_back(fragment);
+        return true;
+      },
+      10);
+  ASSERT_TRUE(answer) << render_app_error(answer.error());
+  EXPECT_EQ(taken, (std::vector<std::string>{"潮汐", "由"}));
+  EXPECT_EQ(answer->text, "潮汐由");
+  EXPECT_TRUE(answer->over_limit);
 }
 
 TEST_F(ChatSend, AHungProviderEndsAtTheConfiguredTimeOut) {

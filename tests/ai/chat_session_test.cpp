@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <optional>
 #include <regex>
 #include <set>
@@ -268,7 +269,7 @@ TEST_F(ChatSessionCommands, EveryCommandNeedsAnActiveRepository) {
   EXPECT_FALSE(fs::exists(home_.app_dir() / "chat"));
 }
 
-TEST_F(ChatSessionCommands, ListIsNewestFirstAndLeavesOutWhatItCannotRead) {
+TEST_F(ChatSessionCommands, ListIsNewestFirstAndKeepsAsideWhatItCannotRead) {
   const auto empty = call("chat_list_sessions");
   ASSERT_TRUE(empty.ok) << empty.error_text();
   EXPECT_EQ(empty.value, Json::array());
@@ -289,6 +290,9 @@ TEST_F(ChatSessionCommands, ListIsNewestFirstAndLeavesOutWhatItCannotRead) {
   put(folder() / "y.JSON", serialize_chat_session(stored("upper", "2027-01-01 00:00:00 UTC")));
   put(folder() / "z.tmp", serialize_chat_session(stored("temp", "2027-01-01 00:00:00 UTC")));
   put(folder() / "bad.json", "\xff\xfe");
+  // Beyond the size the reader takes: a session written before answers had a bound.
+  put(folder() / "huge.json", "");
+  fs::resize_file(folder() / "huge.json", (64 << 20) + 1);
   fs::create_directory(folder() / "dir.json");
 
   // The sessions with equal times keep the order in which the folder lists them.
@@ -307,6 +311,24 @@ TEST_F(ChatSessionCommands, ListIsNewestFirstAndLeavesOutWhatItCannotRead) {
   for (const Json& session : listed.value) ids.push_back(session["id"]);
   EXPECT_EQ(ids, expected);
   EXPECT_EQ(listed.value[0], chat_session_to_json(stored("new", "2026-03-01 00:00:00 UTC")));
+
+  // What could not be read is kept beside its old name, byte for byte; the folder stays as it was.
+  std::map<std::string, fs::path> kept;
+  for (const auto& entry : fs::directory_iterator(folder())) {
+    const std::string name = entry.path().filename().string();
+    const std::size_t mark = name.find(".damaged-");
+    if (mark != std::string::npos) kept[name.substr(0, mark)] = entry.path();
+  }
+  ASSERT_EQ(kept.size(), 3u);
+  EXPECT_EQ(read_text(kept["x.json"]), "{not json");
+  EXPECT_EQ(read_text(kept["bad.json"]), "\xff\xfe");
+  EXPECT_EQ(fs::file_size(kept["huge.json"]), (64u << 20) + 1);
+  for (const char* gone : {"x.json", "bad.json", "huge.json"}) EXPECT_FALSE(fs::exists(folder() / gone)) << gone;
+  EXPECT_TRUE(fs::is_directory(folder() / "dir.json"));
+  EXPECT_TRUE(fs::exists(folder() / "y.JSON"));
+  const auto again = call("chat_list_sessions");
+  ASSERT_TRUE(again.ok) << again.error_text();
+  EXPECT_EQ(again.value, listed.value);
 }
 
 TEST_F(ChatSessionCommands, GetAndDeleteAddressTheFileNamedByTheGivenId) {
@@ -417,6 +439,19 @@ TEST_F(ChatSessionCommands, SaveReplacesTheFileWholeAndLeavesNoTemporaryFile) {
   for (const auto& entry : fs::directory_iterator(folder())) names.push_back(entry.path().filename());
   std::sort(names.begin(), names.end());
   EXPECT_EQ(names, (std::vector<std::string>{"chat-a-0.json", "reader-view"}));
+}
+
+TEST_F(ChatSessionCommands, SaveRefusesAFileTheReaderCouldNotTakeAndKeepsTheOldOne) {
+  ChatSession session = stored("chat-big-0", "2026-01-01 00:00:00 UTC");
+  ASSERT_TRUE(save_chat_session(session));
+  const std::string old_text = read_text(folder() / "chat-big-0.json");
+  // Each control character is written as a six-byte escape: 11 MiB of them pass 64 MiB.
+  session.messages = {{"user", "q"}, {"assistant", std::string(std::size_t{11} << 20, '\x01')}};
+  const auto refused = save_chat_session(session);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(render_app_error(refused.error()), "内部错误：写入会话失败：会话超过 67108864 字节上限");
+  EXPECT_EQ(read_text(folder() / "chat-big-0.json"), old_text);
+  EXPECT_TRUE(load_chat_session("chat-big-0"));
 }
 
 TEST_F(ChatSessionCommands, FailedSaveKeepsTheOldFile) {

@@ -365,6 +365,28 @@ TEST_F(LlmCliExchange, OutcomeTexts) {
   }
 }
 
+// The client may print the key it was given (by its own settings or environment, the same one):
+// what it prints is shown with the configured key masked in every form, before any cut.
+TEST_F(LlmCliExchange, TheConfiguredKeyIsMaskedInWhatTheClientPrints) {
+  config_.api_key = " sk-ant-Key/42 ";
+  const struct {
+    std::string name;
+    std::string scenario;
+    std::string error;
+  } cases[] = {
+      {"in its error line", steps({R"x(out {"type":"error","message":"bad key sk-ant-Key\/42 (SK-ANT-KEY/42)"})x"}),
+       "Claude Code CLI 报错：bad key *** (***)"},
+      {"in its standard error, cut after masking",
+       steps({"err " + std::string(397, 'e') + "sk-ant-key%2F42 and more", "exit 1"}),
+       "Claude Code CLI 退出码 1：" + std::string(397, 'e') + "***"},
+  };
+  for (const auto& c : cases) {
+    const Result<CliAnswer> answer = run("read-stdin\n" + c.scenario);
+    ASSERT_FALSE(answer) << c.name;
+    EXPECT_EQ(answer.error(), internal_error(c.error)) << c.name;
+  }
+}
+
 // A descriptor this program left open on exec (here a pipe made without close-on-exec) would
 // keep another exchange's pipe alive in the child.
 TEST_F(LlmCliExchange, ChildGetsNoDescriptorBeyondItsStandardStreams) {

@@ -141,6 +141,93 @@ TEST_F(ConfigSafety, CredentialsInAServiceUrlAreKeptLikeATokenAndShownMasked) {
       << "a URL without credentials stays readable in the file";
 }
 
+// libcurl drops a proxy whose credentials decode to a control character and connects straight to
+// the service: such a URL, raw or percent-encoded anywhere in it, is never stored.
+TEST_F(ConfigSafety, ProxyUrlsWithControlCharactersAreRefusedInEveryForm) {
+  const std::string id = ok("create_repository", {{"input", remote_input("r", remote_block("p1", nullptr))}})
+                             ["repositories"][1]["id"];
+  const std::string encoded_refusal = "参数不合法：代理地址不能包含编码的控制字符（如 %0D、%0A 或 %00）";
+  const std::string raw_refusal = std::string("参数不合法：代理地址") + kControlRefusal;
+  const struct {
+    const char* url;
+    std::string expected;  // empty: stored
+  } cases[] = {
+      {"http://us%0d%0aer:pw@proxy:3128", encoded_refusal},
+      {"http://user:p%0aw@proxy:3128", encoded_refusal},
+      {"http://user:p%00w@proxy:3128", encoded_refusal},
+      {"http://user:p%0Dw@proxy:3128", encoded_refusal},
+      {"socks5://us%7Fer@proxy:1080", encoded_refusal},
+      {"http://proxy:3128/%0a", encoded_refusal},
+      {"http://pro%09xy:3128", encoded_refusal},
+      {"http://user:p\rw@proxy:3128", raw_refusal},
+      {"http://user:p\x01w@proxy:3128", raw_refusal},
+      {"http://us%20er:p%40ss%3A%25w@proxy:3128", ""},
+      {"http://proxy:3128/%2", ""},  // a cut escape decodes to nothing
+      {"socks5h://127.0.0.1:1080", ""},
+  };
+  for (const auto& c : cases) {
+    const Json proxy = {{"enabled", true}, {"url", c.url}, {"bypass_local", false}};
+    Json input = remote_input("r", remote_block("p1", nullptr));
+    input["proxy"] = proxy;
+    const std::string before = config_text();
+    for (const auto& [command, payload] :
+         std::vector<std::pair<std::string, Json>>{{"update_repository", {{"id", id}, {"input", input}}},
+                                                   {"create_repository", {{"input", [&] {
+                                                      Json other = input;
+                                                      other["name"] = "new-" + std::to_string(config_text().size());
+                                                      return other;
+                                                    }()}}},
+                                                   {"set_data_source_config",
+                                                    {{"config", data_source(remote_block("p1", nullptr), c.url)}}}}) {
+      const auto answer = call(command, payload);
+      if (c.expected.empty()) {
+        EXPECT_TRUE(answer.ok) << command << " " << c.url << ": " << answer.error_text();
+      } else {
+        EXPECT_EQ(answer.error_text(), c.expected) << command << " " << c.url;
+        EXPECT_EQ(config_text(), before) << command << " " << c.url;
+      }
+    }
+  }
+}
+
+// Proxy credentials are kept like a token: protected in the file, masked in every view, and a
+// masked URL sent back keeps them. A plain one from an older file is read as it is.
+TEST_F(ConfigSafety, ProxyCredentialsAreKeptLikeATokenAndShownMasked) {
+  const std::string url = "http://alice:pr0xy-pa55@proxy.example:3128";
+  const Json proxy = {{"enabled", true}, {"url", url}, {"bypass_local", false}};
+  Json input = remote_input("r", remote_block("p1", nullptr));
+  input["proxy"] = proxy;
+  const Json view = ok("create_repository", {{"input", input}});
+  const std::string id = view["repositories"][1]["id"];
+  EXPECT_EQ(view["repositories"][1]["proxy"]["url"], "http://***@proxy.example:3128");
+  ok("set_active_repository", {{"id", id}});
+  EXPECT_EQ(ok("get_data_source_config")["proxy"]["url"], "http://***@proxy.example:3128");
+  EXPECT_EQ(ok("list_repositories")["repositories"][1]["proxy"]["url"], "http://***@proxy.example:3128");
+  for (const std::string secret : {"alice", "pr0xy-pa55"}) {
+    EXPECT_EQ(config_text().find(secret), std::string::npos) << secret;
+  }
+  EXPECT_EQ(load_app_config().proxy.url, url);
+  EXPECT_EQ(load_app_config().repositories[1].proxy.url, url);
+
+  // The masked URL sent back keeps the stored credentials, in both editors.
+  input["proxy"]["url"] = "http://***@proxy.example:3128";
+  ok("update_repository", {{"id", id}, {"input", input}});
+  ok("set_data_source_config", {{"config", data_source(remote_block("p1", nullptr), "http://***@proxy.example:3128")}});
+  EXPECT_EQ(load_app_config().repositories[1].proxy.url, url);
+  EXPECT_EQ(load_app_config().proxy.url, url);
+
+  // A plain URL in an older file is used as it is and protected by the next save.
+  Json stored = Json::parse(config_text());
+  stored["proxy"]["url"] = url;
+  stored["repositories"][1]["proxy"]["url"] = url;
+  write_config(stored.dump(2));
+  EXPECT_EQ(load_app_config().proxy.url, url);
+  EXPECT_EQ(ok("get_data_source_config")["proxy"]["url"], "http://***@proxy.example:3128");
+  ok("set_app_locale", {{"locale", "en-US"}});
+  EXPECT_EQ(config_text().find("pr0xy-pa55"), std::string::npos);
+  EXPECT_EQ(load_app_config().repositories[1].proxy.url, url);
+}
+
 TEST_F(ConfigSafety, StoredSecretsSurviveALostOrDamagedKey) {
   const std::string id = ok("create_repository", {{"input", remote_input("r", remote_block("p1", "secret-token-XYZ1"))}})
                              ["repositories"][1]["id"];

@@ -173,6 +173,25 @@ TEST_F(FileListingTest, FileLinksAreListedWithTheirTargetsMetadataAndBrokenOnesW
   EXPECT_TRUE(listing->entries[1].modified_at);
 }
 
+// A link that leads nowhere is listed only when where it would lead lies inside the root: one that
+// names a missing file outside would show the user a note that is no note of the vault.
+TEST_F(FileListingTest, ALinkLeadingNowhereIsListedOnlyWhenItWouldLeadInside) {
+  TempDir outside;
+  repo_.write("sub/kept.txt", "x");
+  fs::create_symlink("sub/missing.txt", repo_ / "inside-relative.md");
+  fs::create_symlink(repo_ / "gone" / ".." / "sub" / "missing.txt", repo_ / "inside-absolute.md");
+  fs::create_symlink("inside-relative.md", repo_ / "inside-chain.md");
+  fs::create_symlink(outside / "missing.txt", repo_ / "outside-absolute.md");
+  fs::create_symlink("../../" + outside.path().filename().string() + "/missing.txt", repo_ / "sub" / "outside-up.md");
+  fs::create_symlink(outside.path(), repo_ / "out");
+  fs::create_symlink("out/missing.txt", repo_ / "outside-through-a-link.md");
+  fs::create_symlink("outside-absolute.md", repo_ / "outside-chain.md");
+  const auto listing = list(std::nullopt, std::nullopt, std::array<std::string_view, 1>{"md"});
+  ASSERT_TRUE(listing);
+  EXPECT_EQ(relative_paths(*listing),
+            (std::vector<std::string>{"inside-absolute.md", "inside-chain.md", "inside-relative.md"}));
+}
+
 TEST_F(FileListingTest, RefusesRootsThatAreNotAllowedFolders) {
   repo_.write("file.md", "x");
   TempDir elsewhere;

@@ -2,6 +2,9 @@
 // shows the token, whether the echo is raw, inside a JSON string or written with JSON escapes.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "config/app_config.h"
 #include "lib/secret_mask.h"
 #include "search/backend/remote_target.h"
@@ -36,7 +39,7 @@ std::string escaped_token() {
   return out;
 }
 
-TEST(SecretMask, MasksRawAndEscapedOccurrencesAndNothingElse) {
+TEST(SecretMask, MasksEveryFormOfTheSecretAndNothingElse) {
   const struct {
     std::string text;
     std::string secret;
@@ -45,11 +48,20 @@ TEST(SecretMask, MasksRawAndEscapedOccurrencesAndNothingElse) {
       {"bad sk-1 here sk-1", "sk-1", "bad *** here ***"},
       {R"({"detail":"bad sk\u002D1"})", "sk-1", R"({"detail":"bad ***"})"},
       {R"(a\/b and a/b)", "a/b", "*** and ***"},
+      {"key=sk%2D1&k=SK-1&x=Sk%2d1", "sk-1", "key=***&k=***&x=***"},  // percent-encoded, other case
+      {R"(bad SK\u002D1)", "sk-1", "bad ***"},
+      {"pass word and pass+word and pass%20word", "pass word", "*** and *** and ***"},
+      {"%E5%AF%86 and 密", "密", "*** and ***"},  // bytes of a UTF-8 character, encoded one by one
       {"sk-", "sk-1", "sk-"},           // only part of the secret: nothing to mask
       {"sk\\u002", "sk-1", "sk\\u002"},  // a cut escape is no occurrence
       {"any text", "", "any text"},
   };
   for (const auto& c : cases) EXPECT_EQ(mask_secret(c.text, c.secret), c.masked) << c.text;
+}
+
+TEST(SecretMask, SeveralSecretsAreMaskedLongestFirst) {
+  const std::vector<std::string> secrets = {"pw", "user:pw", ""};
+  EXPECT_EQ(mask_secrets("user:pw then pw then USER%3APW", secrets), "*** then *** then ***");
 }
 
 class EchoedToken : public ::testing::Test {

@@ -1,6 +1,11 @@
 #include "remote/remote_client.h"
 
 #include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <mutex>
+#include <thread>
+#include <vector>
 
 #include "support/remote_double.h"
 
@@ -29,12 +34,6 @@ TEST(RemoteUrl, TrailingSlashesOfTheBaseAreDropped) {
 TEST(RemoteUrl, QueriesAreFormEncoded) {
   EXPECT_EQ(form_encode({{"path", "笔记/a b&c=d.md"}, {"recursive", "true"}}),
             "path=%E7%AC%94%E8%AE%B0%2Fa+b%26c%3Dd.md&recursive=true");
-}
-
-TEST(RemoteUrl, ProxyPasswordsAreMasked) {
-  EXPECT_EQ(mask_proxy_credentials("http://user:s3cret@proxy:8080/x"), "http://user:***@proxy:8080/x");
-  EXPECT_EQ(mask_proxy_credentials("socks5://s3cret@proxy:1080"), "socks5://s3cret:***@proxy:1080");
-  EXPECT_EQ(mask_proxy_credentials("http://proxy:8080/a@b"), "http://proxy:8080/a@b");
 }
 
 TEST(RemoteErrors, HintsFollowTheRowOrder) {
@@ -135,7 +134,7 @@ TEST(RemoteClient, ProxySettings) {
   config.proxy.url = " ftp://user:pw@proxy:21 ";
   const auto refused = fetch_remote_text(config, {"GET", "/h", {}, {}, {}}, "h");
   const std::string message = error_of(refused);
-  EXPECT_TRUE(message.starts_with("参数不合法：代理地址无效（ftp://user:***@proxy:21）：")) << message;
+  EXPECT_TRUE(message.starts_with("参数不合法：代理地址无效（ftp://***@proxy:21）：")) << message;
   EXPECT_EQ(message.find("pw@"), std::string::npos);
   EXPECT_EQ(service.requests().size(), 1u);  // nothing sent for the refused proxy
 
@@ -145,6 +144,75 @@ TEST(RemoteClient, ProxySettings) {
             "内部错误：无法连接远程服务，请确认服务已启动且地址端口可访问");
   config.proxy.bypass_local = true;
   EXPECT_EQ(error_of(fetch_remote_text(config, {"GET", "/h", {}, {}, {}}, "h")), "<ok: direct>");
+}
+
+// A forward proxy that refuses every request with 407, echoing the credentials it was sent in
+// every form a hostile one might: the header's Basic pair, decoded, lower-cased, percent-encoded.
+class EchoingProxy {
+ public:
+  EchoingProxy() {
+    server_.Get(".*", [this](const httplib::Request& request, httplib::Response& response) {
+      std::lock_guard lock(mutex_);
+      const std::string authorization = request.get_header_value("Proxy-Authorization");
+      authorizations_.push_back(authorization);
+      response.status = 407;
+      response.set_content("proxy says no to " + authorization + " / " + kUser + ":" + kPassword + " / " +
+                               "US%20ER:P%40SS%3AW%2F0RD / us er:p@ss:w/0rd",
+                           "text/plain");
+    });
+    port_ = server_.bind_to_any_port("127.0.0.1");
+    thread_ = std::thread([this] { server_.listen_after_bind(); });
+    while (!server_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ~EchoingProxy() {
+    server_.stop();
+    thread_.join();
+  }
+  std::string authority() const { return "127.0.0.1:" + std::to_string(port_); }
+  std::vector<std::string> authorizations() const {
+    std::lock_guard lock(mutex_);
+    return authorizations_;
+  }
+
+  static constexpr const char* kUser = "us er";
+  static constexpr const char* kPassword = "p@ss:w/0rd";
+
+ private:
+  httplib::Server server_;
+  int port_ = 0;
+  std::thread thread_;
+  mutable std::mutex mutex_;
+  std::vector<std::string> authorizations_;
+};
+
+TEST(RemoteClient, AConfiguredProxyIsUsedOrTheRequestFailsAndItsCredentialsNeverShow) {
+  RemoteDouble service;
+  service.reply("GET", "/h", {200, "direct"});
+  EchoingProxy proxy;
+  AppConfig config = config_for(service.base_url());
+  config.proxy.enabled = true;
+
+  // Credentials that need escapes reach the proxy decoded, in its own header.
+  config.proxy.url = "http://us%20er:p%40ss%3Aw%2F0rd@" + proxy.authority();
+  const std::string message = error_of(fetch_remote_text(config, {"GET", "/h", {}, {}, {}}, "h"));
+  EXPECT_EQ(message, "内部错误：远程请求失败（407）：proxy says no to Basic *** / ***:*** / *** / ***:***");
+  ASSERT_EQ(proxy.authorizations(), std::vector<std::string>{"Basic dXMgZXI6cEBzczp3LzByZA=="});
+  for (const std::string shown : {"dXMgZXI6cEBzczp3LzByZA", "p@ss", "P%40SS", "w/0rd", "us er", "US%20ER"}) {
+    EXPECT_EQ(message.find(shown), std::string::npos) << shown << " in " << message;
+  }
+
+  // What libcurl would not decode is refused before anything is sent, and never sent directly.
+  for (const std::string hostile : {"http://us%0d%0aer:pw@", "http://user:p%0aw@", "http://user:p%00w@",
+                                    "http://user:p%0Dw@", "socks5://us%00er:pw@", "http://user:p\nw@"}) {
+    config.proxy.url = hostile + proxy.authority();
+    const std::string refused = error_of(fetch_remote_text(config, {"GET", "/h", {}, {}, {}}, "h"));
+    EXPECT_EQ(refused, "参数不合法：代理地址无效（" + hostile.substr(0, hostile.find("://") + 3) + "***@" +
+                           proxy.authority() + "）：包含控制字符")
+        << hostile;
+    EXPECT_FALSE(check_remote_proxy(config)) << hostile;
+  }
+  EXPECT_EQ(proxy.authorizations().size(), 1u);
+  EXPECT_TRUE(service.requests().empty()) << "a request went around the proxy";
 }
 
 TEST(RemoteClient, PatchCarriesItsJsonBody) {

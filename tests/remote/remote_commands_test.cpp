@@ -6,6 +6,7 @@
 #include "commands/drafts.h"
 #include "config/app_config.h"
 #include "support/call_command.h"
+#include "support/peak_memory.h"
 #include "support/remote_double.h"
 #include "support/temp_dir.h"
 
@@ -90,6 +91,79 @@ TEST_F(RemoteCommands, TreeListingsAreFlattened) {
   service_.reply("GET", "/api/v1/projects/proj/files",
                  {200, R"({"lData": {"filename": "a.md", "filepath": "a.md", "filesize": 12}, "files": ["z.md"]})"});
   EXPECT_EQ(listed_paths("remote_list_files"), std::vector<std::string>{"z.md|z.md"});
+}
+
+// The reply is read as it is parsed: the forms must still be told apart as the whole parsed value
+// would tell them (the precedence of the lists does not depend on their order in the text, and a
+// member named twice counts with its last value).
+TEST_F(RemoteCommands, ListingFormsAreReadAsTheWholeReplyWouldBe) {
+  configure(service_.base_url());
+  const struct {
+    const char* name;
+    std::string body;
+    std::vector<std::string> paths;
+  } cases[] = {
+      {"files before data whatever the order", R"({"data":["d.md"],"items":["i.md"],"files":["f.md"]})", {"f.md"}},
+      {"items before data", R"({"data":["d.md"],"items":["i.md"]})", {"i.md"}},
+      {"the last of a repeated list", R"({"files":["a.md"],"files":["b.md"]})", {"b.md"}},
+      {"a list that is no array lists nothing", R"({"files":{"x":["a.md"]},"data":["d.md"]})", {}},
+      {"items built whole, nested members skipped",
+       R"([{"path":"p/a.md","meta":{"deep":[{"path":"no.md"}]},"size":3},{"name":"n.md","path":"x"}])",
+       {"p/a.md", "x"}},
+      {"unknown members around the lists", R"({"meta":{"files":["no.md"]},"files":[["no.md"]],"x":[1,{}]})", {}},
+      {"nested folders in order, a file's own children unused",
+       R"({"lData":{"directory":true,"childs":[{"directory":true,"childs":[{"filename":"1.md","filepath":"1.md"}]},
+           {"filename":"2.md","filepath":"2.md","childs":[{"filename":"no.md","filepath":"no.md"}]},
+           [true,"f","f",null,null,null,[[false,"3.md","3.md"]]]]}})",
+       {"1.md", "2.md", "3.md"}},
+      {"unknown node members skipped whole",
+       R"({"lData":{"directory":true,"extra":{"childs":1},"childs":[{"filename":"a.md","filepath":"a.md","x":[[1]]}]}})",
+       {"a.md"}},
+      {"the last of repeated child lists",
+       R"({"lData":{"directory":true,"childs":[{"filename":"a.md","filepath":"a.md"}],"childs":[{"filename":"b.md","filepath":"b.md"}]}})",
+       {"b.md"}},
+      {"a node of eight members breaks the tree",
+       R"({"lData":[true,"r","r",null,null,null,[],1],"files":["f.md"]})", {"f.md"}},
+      {"a child that is no node breaks the tree",
+       R"({"lData":{"directory":true,"childs":["a.md"]},"files":["f.md"]})", {"f.md"}},
+      {"a tree that is no node", R"({"lData":"a.md","files":["f.md"]})", {"f.md"}},
+      {"the last tree counts", R"({"lData":{"filename":"a.md","filepath":"a.md"},"lData":5,"items":["i.md"]})",
+       {"i.md"}},
+      {"a tree wins over the lists", R"({"files":["f.md"],"lData":{"directory":true}})", {}},
+  };
+  for (const auto& c : cases) {
+    service_.reply("GET", "/api/v1/projects/proj/files", {200, c.body});
+    const auto answer = call("remote_list_files");
+    ASSERT_TRUE(answer.ok) << c.name << ": " << answer.error_text();
+    std::vector<std::string> paths;
+    for (const Json& entry : answer.value) paths.push_back(entry["path"].get<std::string>());
+    EXPECT_EQ(paths, c.paths) << c.name;
+  }
+}
+
+// A listing of many files costs a few times its text, not the twenty times of a parsed value.
+TEST_F(RemoteCommands, ALargeListingCostsAFewTimesItsSize) {
+  configure(service_.base_url());
+  std::string body = "[";
+  for (int i = 0; body.size() < (std::size_t{24} << 20); ++i) {
+    body += R"({"path":"notes/folder-)" + std::to_string(i % 100) + "/note-" + std::to_string(i) +
+            R"(.md","size":)" + std::to_string(i) + R"(,"modified_at":"2026-01-01T00:00:00Z"},)";
+  }
+  body += R"("last.md"])";
+  // Served from the test's own copy, so that only the program's memory counts.
+  service_.set_control("/api/v1/projects/proj/", [&body](const httplib::Request&, httplib::Response& response) {
+    response.set_content_provider(body.size(), "application/json",
+                                  [&body](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+                                    return sink.write(body.data() + offset, std::min(length, body.size() - offset));
+                                  });
+  });
+  ASSERT_TRUE(testing::reset_peak_resident());
+  const std::uint64_t before = testing::resident_bytes();
+  const auto reply = testing::call_command_reply(app_, "remote_list_files");
+  const std::uint64_t peak = testing::peak_resident_bytes();
+  ASSERT_TRUE(reply && reply->ok);
+  EXPECT_GT(reply->json.size(), body.size());
+  EXPECT_LT(peak - before, body.size() * 4) << "peak grew by " << (peak - before) / (1 << 20) << " MiB";
 }
 
 TEST_F(RemoteCommands, ReadAndWrite) {

@@ -5,6 +5,7 @@
 #include "platform/atomic_file.h"
 #include "remote/remote_client.h"
 #include "support/call_command.h"
+#include "support/peak_memory.h"
 #include "support/remote_double.h"
 #include "support/temp_dir.h"
 
@@ -24,8 +25,8 @@ class RemoteGraph : public ::testing::Test {
     config.remote.timeout_ms = 3000;
     return config;
   }
-  static std::string error_of(const Result<Json>& result) {
-    return result ? "<ok: " + result->dump() + ">" : render_app_error(result.error());
+  static std::string error_of(const Result<std::string>& result) {
+    return result ? "<ok: " + *result + ">" : render_app_error(result.error());
   }
 
   testing::IsolatedHome home_;
@@ -108,6 +109,34 @@ TEST_F(RemoteGraph, TheCacheHoldsTheReplyAsItCameAndNothingBeyondTheBound) {
   cached.clear();
   ASSERT_FALSE(read_file(*cache, cached));
   EXPECT_EQ(cached, graph);
+}
+
+// A graph near the bound is turned into its reply without ever being held as a parsed value,
+// which would take twenty times its size.
+TEST_F(RemoteGraph, ALargeGraphCostsAFewTimesItsSize) {
+  std::string nodes;
+  while (nodes.size() < (1 << 16)) nodes += R"({"id":"n","x":1.25,"tags":["a","b"],"p":{"q":null}},)";
+  const std::string head = R"({"files":[)";
+  const std::string tail = R"(0],"graph":{"nodes":[]}})";
+  const std::size_t blocks = (std::size_t{24} << 20) / nodes.size();
+  const std::size_t total = head.size() + blocks * nodes.size() + tail.size();
+  service_.set_control("/api/v1/projects/team/alpha/", [&](const httplib::Request&, httplib::Response& response) {
+    response.set_content_provider(total, "application/json",
+                                  [&](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+                                    if (offset == 0) return sink.write(head.data(), head.size());
+                                    if (offset == total - tail.size()) return sink.write(tail.data(), tail.size());
+                                    return sink.write(nodes.data(), nodes.size());
+                                  });
+  });
+  const AppConfig config = config_for(service_.base_url());
+  ASSERT_TRUE(testing::reset_peak_resident());
+  const std::uint64_t before = testing::resident_bytes();
+  const auto graph = remote_knowledge_graph(config, true);
+  const std::uint64_t peak = testing::peak_resident_bytes();
+  ASSERT_TRUE(graph) << render_app_error(graph.error());
+  EXPECT_EQ(graph->size(), total);  // the reply was compact already
+  EXPECT_TRUE(graph->ends_with(tail));
+  EXPECT_LT(peak - before, total * 4) << "peak grew by " << (peak - before) / (1 << 20) << " MiB";
 }
 
 TEST_F(RemoteGraph, MissingProjectIsRefusedFirst) {

@@ -21,10 +21,11 @@ struct Answer {
   std::string error_text() const { return value.is_string() ? value.get<std::string>() : value.dump(); }
 };
 
-// Nullopt when the dispatcher did not know the command. Binds every command on first use. A
-// channel argument is read by `open_channel` (none given: every channel argument is refused).
-inline std::optional<Answer> call_command(AppContext& app, const std::string& name, Json payload = Json::object(),
-                                          ChannelOpener open_channel = {}) {
+// The reply as the dispatcher gave it, unparsed; nullopt when it did not know the command. Binds
+// every command on first use. A channel argument is read by `open_channel` (none given: every
+// channel argument is refused).
+inline std::optional<IpcReply> call_command_reply(AppContext& app, const std::string& name,
+                                                  Json payload = Json::object(), ChannelOpener open_channel = {}) {
   static const bool bound = (bind_all_commands(), true);
   (void)bound;
   std::mutex mutex;
@@ -38,6 +39,14 @@ inline std::optional<Answer> call_command(AppContext& app, const std::string& na
   if (!dispatch_command(app, {name, std::move(payload), respond, std::move(open_channel), ""})) return std::nullopt;
   std::unique_lock lock(mutex);
   answered.wait(lock, [&] { return reply.has_value(); });
+  return std::move(reply);
+}
+
+// call_command_reply with the reply parsed.
+inline std::optional<Answer> call_command(AppContext& app, const std::string& name, Json payload = Json::object(),
+                                          ChannelOpener open_channel = {}) {
+  auto reply = call_command_reply(app, name, std::move(payload), std::move(open_channel));
+  if (!reply) return std::nullopt;
   return Answer{reply->ok, Json::parse(reply->json)};
 }
 

@@ -3,12 +3,13 @@
 #include <algorithm>
 #include <chrono>
 
+#include "lib/secret_mask.h"
 #include "lib/text.h"
-#include "platform/child_process.h"
 #include "llm/cli/claude_command.h"
 #include "llm/cli/cli_input.h"
 #include "llm/cli/cli_lines.h"
 #include "llm/cli/cli_stderr.h"
+#include "platform/child_process.h"
 
 namespace brenlo {
 namespace {
@@ -172,11 +173,16 @@ Result<std::pair<Flow, int>> await_exit(CliExchange& exchange, const LlmConfig& 
   }
 }
 
-Result<CliAnswer> outcome(CliExchange& exchange, int exit_code) {
-  if (exchange.error_message) return fail(internal_error("Claude Code CLI 报错：" + *exchange.error_message));
+// What the client printed may hold the configured key (its own settings or environment can give
+// it the same one): the key is masked in every text taken from it.
+Result<CliAnswer> outcome(CliExchange& exchange, int exit_code, const LlmConfig& config) {
+  const std::string key = config.api_key ? std::string(trim_unicode(*config.api_key)) : std::string();
+  if (exchange.error_message) {
+    return fail(internal_error("Claude Code CLI 报错：" + mask_secret(*exchange.error_message, key)));
+  }
   if (exit_code != 0) {
     return fail(internal_error("Claude Code CLI 退出码 " + std::to_string(exit_code) + "：" +
-                               shown_stderr(exchange.stderr_head)));
+                               shown_stderr(exchange.stderr_head, key)));
   }
   if (trim_unicode(exchange.answer).empty()) {
     return fail(
@@ -216,7 +222,7 @@ Result<CliAnswer> run_claude_cli(const LlmConfig& config, LlmTask task,
   auto exit = await_exit(exchange, config);
   if (!exit) return fail(exit.error());
   if (exit->first == Flow::Stop) return stopped(exchange);
-  return outcome(exchange, exit->second);
+  return outcome(exchange, exit->second, config);
 }
 
 }  // namespace brenlo

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "lib/secret_mask.h"
 #include "lib/text.h"
 
 namespace brenlo {
@@ -28,10 +29,11 @@ void keep_stderr(StderrHead& head, std::string_view chunk) {
   head.cut = head.cut || kept < chunk.size();
 }
 
-std::string shown_stderr(const StderrHead& head) {
+std::string shown_stderr(const StderrHead& head, std::string_view secret) {
   const std::string_view text = head.cut ? without_split_sequence(head.bytes) : std::string_view(head.bytes);
   if (!is_valid_utf8(text)) return {};
-  return std::string(first_chars(trim_unicode(text), kShownChars));
+  const std::string masked = mask_secret(trim_unicode(text), secret);
+  return std::string(first_chars(masked, kShownChars));
 }
 
 }  // namespace brenlo

@@ -16,8 +16,9 @@ struct StderrHead {
 // Appends what still fits of `chunk` under the kept size (64 KiB).
 void keep_stderr(StderrHead& head, std::string_view chunk);
 
-// The text shown after the exit code: trimmed, cut to its first 400 characters (no mark added);
-// empty when it is not UTF-8. A character split by the kept size does not count against it.
-std::string shown_stderr(const StderrHead& head);
+// The text shown after the exit code: trimmed, `secret` masked (secret_mask.h), then cut to its
+// first 400 characters (no mark added); empty when it is not UTF-8. A character split by the kept
+// size does not count against it.
+std::string shown_stderr(const StderrHead& head, std::string_view secret = {});
 
 }  // namespace brenlo
