@@ -37,15 +37,20 @@ export class ListeningSocket {
 /**
  * Waits until every fetch the shown content could have started has reached the network: the style
  * of every element is resolved (background images are requested then), and an image the test
- * loads afterwards has reached `sentinel`.
+ * loads afterwards has reached a socket of its own (a fresh one: the engine queues a new request
+ * behind a connection to the same address that never completed).
  */
-export async function settleFetches(app, sentinel) {
-  const before = sentinel.connections;
-  await app.session.execute(`
-    for (const element of document.querySelectorAll("*")) getComputedStyle(element).backgroundImage;
-    document.body.getBoundingClientRect();
-    new Image().src = arguments[0];`, sentinel.address(`after-${Date.now()}.png`));
-  await waitFor(() => sentinel.connections > before, 15000, "the sentinel image's request");
+export async function settleFetches(app) {
+  const sentinel = await ListeningSocket.start();
+  try {
+    await app.session.execute(`
+      for (const element of document.querySelectorAll("*")) getComputedStyle(element).backgroundImage;
+      document.body.getBoundingClientRect();
+      new Image().src = arguments[0];`, sentinel.address("after.png"));
+    await waitFor(() => sentinel.connections > 0, 15000, "the sentinel image's request");
+  } finally {
+    await sentinel.close();
+  }
 }
 
 /**

@@ -15,7 +15,6 @@ mkdirSync(root);
 const NOTE = join(root, "secret-plans.md");
 
 let watched;
-let sentinel;
 
 const hostileNote = (at) => `# Boxed note
 
@@ -95,7 +94,7 @@ async function expectContained(app, frame, noticeText) {
   await app.session.click(await app.session.find("a[href='nowhere.md']"));
   assert.deepEqual(await noticeShown(app, noticeText), { shown: true, inContent: false });
 
-  await settleFetches(app, sentinel);
+  await settleFetches(app);
   assert.equal(watched.connections, 0, "the note reached the listening socket");
 }
 
@@ -113,7 +112,6 @@ export default {
   name: "a note in its box",
   options: async () => {
     watched = await ListeningSocket.start();
-    sentinel = await ListeningSocket.start();
     writeFileSync(NOTE, hostileNote((path) => watched.address(path)));
     writeFileSync(join(root, "other.md"), "# Other note\n");
     return {
@@ -126,7 +124,6 @@ export default {
   },
   after: async () => {
     await watched?.close();
-    await sentinel?.close();
     rmSync(workspace, { recursive: true, force: true });
   },
   tests: [

@@ -16,7 +16,6 @@ mkdirSync(join(root, "wiki/concepts"), { recursive: true });
 writeFileSync(join(root, "wiki/concepts/tide.md"), "# 潮汐\n\n潮汐由月球引力引起。\n");
 
 let watched;
-let sentinel;
 let double;
 
 const ENTER = "\uE007";
@@ -37,7 +36,6 @@ export default {
   edition: "llm",
   options: async () => {
     watched = await ListeningSocket.start();
-    sentinel = await ListeningSocket.start();
     double = await LlmDouble.start({ chatFragments: hostileAnswer((path) => watched.address(path)) });
     return {
       config: {
@@ -51,7 +49,6 @@ export default {
   after: async () => {
     await double?.close();
     await watched?.close();
-    await sentinel?.close();
     rmSync(root, { recursive: true, force: true });
   },
   tests: [
@@ -85,7 +82,7 @@ export default {
       await app.session.click(await app.session.find(`${answer} a[href='nowhere.md']`));
       assert.deepEqual(await noticeShown(app, "当前环境没有参照文档，无法打开相对链接：nowhere.md"), { shown: true, inContent: false });
 
-      await settleFetches(app, sentinel);
+      await settleFetches(app);
       assert.equal(watched.connections, 0, "the answer reached the listening socket");
       await saveScreenshot(app, buildDir, "contained-ai-answer");
     }],
