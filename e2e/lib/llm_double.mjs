@@ -1,6 +1,7 @@
 // A stand-in for an OpenAI-style model service on the loopback address, for the AI pages of the
 // llm edition. It answers POST <url>/chat/completions:
-//   - streamed (chat): a short answer citing [1] in three fragments, then a usage-only event; a
+//   - streamed (chat): a short answer citing [1] in three fragments (or the fragments it was
+//     started with), then a usage-only event; a
 //     question containing LONG_QUESTION_MARK streams one fragment per tick until the client goes
 //     away (at most MAX_LONG_FRAGMENTS);
 //   - whole (ingest steps, connection test): the analysis step's JSON for a prompt that asks for
@@ -27,13 +28,14 @@ function wholeAnswer(prompt) {
 }
 
 export class LlmDouble {
-  static async start() {
-    const double = new LlmDouble();
+  static async start({ chatFragments = CHAT_FRAGMENTS } = {}) {
+    const double = new LlmDouble(chatFragments);
     await new Promise((resolve) => double.server.listen(0, "127.0.0.1", resolve));
     return double;
   }
 
-  constructor() {
+  constructor(chatFragments) {
+    this.chatFragments = chatFragments;
     this.requests = [];
     this.held = null;
     this.server = createServer((request, response) => this.handle(request, response));
@@ -77,7 +79,7 @@ export class LlmDouble {
     const send = (event) => response.write(`data: ${JSON.stringify(event)}\n\n`);
     const fragment = (text) => send({ choices: [{ delta: { content: text } }] });
     if (!prompt.includes(LONG_QUESTION_MARK)) {
-      CHAT_FRAGMENTS.forEach(fragment);
+      this.chatFragments.forEach(fragment);
       send({ choices: [], usage: USAGE });
       response.end("data: [DONE]\n\n");
       return;

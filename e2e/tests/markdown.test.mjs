@@ -285,7 +285,7 @@ export default {
       // Where the heading stands below the top of the scrolling view, in pixels.
       const headingOffset = () => app.session.execute(`
         const view = document.querySelector(".markdown-preview");
-        return Math.round(document.getElementById("the-end").getBoundingClientRect().top - view.getBoundingClientRect().top);`);
+        return Math.round(document.getElementById("user-content-the-end").getBoundingClientRect().top - view.getBoundingClientRect().top);`);
       assert.ok((await headingOffset()) > 800, "the heading starts out of view");
       await clickLink(app, "jump to the end");
       await waitFor(async () => Math.abs(await headingOffset()) < 40, 10000, "the view to scroll the heading to its top");

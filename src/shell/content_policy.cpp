@@ -10,20 +10,27 @@ struct Directive {
   std::vector<std::string_view> sources;
 };
 
-// The IPC endpoint and asset-protocol origins keep their places in the policy. This shell's IPC is
-// a script message handler and it registers no asset protocol: nothing it serves lives there.
-constexpr std::string_view kIpcOrigin = "http://ipc.localhost";
-constexpr std::string_view kAssetOrigin = "http://asset.localhost";
-
+// Each page gets what it uses and no more. Pages talk to the back end through a script message
+// handler, never over the network, so the IPC and asset-protocol origins of other shells have no
+// place here (".localhost" names would reach this machine's own port 80). Images may come from the
+// web (notes show them; AI answers show none, see the front end's sanitiser), fonts never. No
+// script is evaluated from text: every library is checked free of eval at build time. Styles stay
+// 'unsafe-inline': formulas and diagrams are drawn in the page with style attributes and style
+// elements of their own, which no per-load nonce can reach; rendered content brings none (the
+// sanitiser removes style sheets and filters style attributes). Plug-ins, a <base> that re-roots
+// relative addresses and form submission are refused outright.
 std::vector<Directive> base_directives() {
   return {
       {"default-src", {"'self'"}},
-      {"connect-src", {"'self'", "ipc:", kIpcOrigin}},
+      {"connect-src", {"'self'"}},
       {"style-src", {"'self'", "'unsafe-inline'"}},
-      {"img-src", {"'self'", "data:", "asset:", kAssetOrigin, "https:"}},
-      {"font-src", {"'self'", "data:", "asset:", kAssetOrigin}},
-      {"script-src", {"'self'", "'unsafe-eval'"}},
+      {"img-src", {"'self'", "data:", "https:"}},
+      {"font-src", {"'self'", "data:"}},
+      {"script-src", {"'self'"}},
       {"worker-src", {"'self'", "blob:"}},
+      {"object-src", {"'none'"}},
+      {"base-uri", {"'none'"}},
+      {"form-action", {"'none'"}},
   };
 }
 

@@ -66,7 +66,7 @@ TEST(EmbeddedFiles, APageAddsItsInlineHashesAfterTheScriptFilesAndAPlaceholderGe
   SmallTable small;
   const AppResponse response = serve_app_request(small.table, app_url("page.html#top"));
   ASSERT_EQ(response.status, 200);
-  EXPECT_NE(response.content_policy.find("script-src 'self' 'unsafe-eval' 'sha256-one' 'sha256-two' 'sha256-inline';"),
+  EXPECT_NE(response.content_policy.find("script-src 'self' 'sha256-one' 'sha256-two' 'sha256-inline';"),
             std::string::npos)
       << response.content_policy;
   const auto at = response.body.bytes().find("nonce=\"") + 7;

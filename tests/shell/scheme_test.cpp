@@ -35,11 +35,10 @@ std::string expected_script_sources(const EmbeddedTable& table, const std::strin
 }
 
 std::string expected_policy(const std::string& script_sources, const std::string& nonce) {
-  return "default-src 'self'; connect-src 'self' ipc: http://ipc.localhost; style-src 'self' 'unsafe-inline'" +
+  return "default-src 'self'; connect-src 'self'; style-src 'self' 'unsafe-inline'" +
          (nonce.empty() ? std::string() : " 'nonce-" + nonce + "'") +
-         "; img-src 'self' data: asset: http://asset.localhost https:; font-src 'self' data: asset: "
-         "http://asset.localhost; script-src 'self' 'unsafe-eval'" +
-         script_sources + "; worker-src 'self' blob:";
+         "; img-src 'self' data: https:; font-src 'self' data:; script-src 'self'" + script_sources +
+         "; worker-src 'self' blob:; object-src 'none'; base-uri 'none'; form-action 'none'";
 }
 
 std::string nonce_in(std::string_view html) {

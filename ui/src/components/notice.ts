@@ -1,5 +1,6 @@
 // Transient notices: short messages in a column at the top centre of the window, callable from
-// anywhere (store actions included), so they live outside the React tree.
+// anywhere (store actions included), so they live outside the React tree. The column is kept by
+// reference, never looked up by its id: an element of a note could carry that id too.
 
 export type NoticeKind = "info" | "error";
 
@@ -9,11 +10,11 @@ const FADE_MS = 220;
 const REPEAT_WINDOW_MS = 800;
 
 let previous: { message: string; at: number } | null = null;
+let column: HTMLElement | null = null;
 
 function noticeColumn(): HTMLElement {
-  const existing = document.getElementById(COLUMN_ID);
-  if (existing) return existing;
-  const column = document.createElement("div");
+  if (column?.isConnected) return column;
+  column = document.createElement("div");
   column.id = COLUMN_ID;
   column.className = "pointer-events-none fixed inset-x-0 top-3 z-[100] flex flex-col items-center gap-2";
   document.body.appendChild(column);

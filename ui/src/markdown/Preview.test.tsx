@@ -46,7 +46,7 @@ describe("Preview", () => {
     expect(scroller.className).toContain("h-full");
     expect(scroller.querySelector(".markdown-body.prose.prose-slate")).not.toBeNull();
     expect(container.textContent).not.toContain("hidden");
-    expect([...container.querySelectorAll("h1")].map((heading) => heading.id)).toEqual(["intro", "intro-1", "入门"]);
+    expect([...container.querySelectorAll("h1")].map((heading) => heading.id)).toEqual(["user-content-intro", "user-content-intro-1", "user-content-入门"]);
   });
 
   it("hands wiki links, note links and web links to link handling and scrolls anchors itself", () => {
@@ -56,7 +56,7 @@ describe("Preview", () => {
     }
     expect(links.openWikiTarget.mock.calls).toEqual([["Project Plan"]]);
     expect(links.activateLink.mock.calls).toEqual([["https://example.org"], ["../c"]]);
-    expect(scrolled).toEqual(["intro-1", "入门"]);
+    expect(scrolled).toEqual(["user-content-intro-1", "user-content-入门"]);
   });
 
   it("offers its container for printing and scrolls each outline entry to its own heading", () => {
@@ -67,7 +67,7 @@ describe("Preview", () => {
     handle.scrollToHeading!("Intro");
     handle.scrollToHeading!("%E5%85%A5%E9%97%A8");
     handle.scrollToHeading!("%zz");
-    expect(scrolled).toEqual(["intro-1", "intro", "入门"]);
+    expect(scrolled).toEqual(["user-content-intro-1", "user-content-intro", "user-content-入门"]);
   });
 
   it("leaves the view slot when unmounted", () => {

@@ -5,6 +5,7 @@ import { useCallback, useEffect, useMemo, useRef, type MouseEvent, type Ref } fr
 import { activateLink, openWikiTarget } from "../app/documentLinks";
 import { safeDecode } from "../app/linkTargets";
 import { registerDocumentHandle } from "../documents/documentHandles";
+import { contentId } from "./contentAttributes";
 import { renderDiagramBlocks } from "./diagrams/renderDiagramBlocks";
 import { splitFrontMatter } from "./frontMatter";
 import { showAltTextOfFailedImages, type NoteImageBase } from "./noteImages";
@@ -60,8 +61,8 @@ export function Preview({ content, className = "", scrollRef, onScrollRatio, onR
 
   const scrollToHeading = useCallback((id: string) => {
     const decoded = safeDecode(id);
-    const slug = findOutlineEntry(outlineRef.current, decoded)?.slug ?? decoded;
-    const heading = [...(containerRef.current?.querySelectorAll("[id]") ?? [])].find((element) => element.id === slug);
+    const wanted = contentId(findOutlineEntry(outlineRef.current, decoded)?.slug ?? decoded);
+    const heading = [...(containerRef.current?.querySelectorAll("[id]") ?? [])].find((element) => element.id === wanted);
     heading?.scrollIntoView({ behavior: "smooth", block: "start" });
   }, []);
 

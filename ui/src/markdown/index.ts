@@ -10,6 +10,7 @@ export {
   type ParsedFrontMatter,
 } from "./frontMatter";
 export { renderMarkdownHtml } from "./render";
+export { renderAnswerHtml } from "./answer";
 export { Preview, type PreviewProps } from "./Preview";
 export { renderDiagramBlocks } from "./diagrams/renderDiagramBlocks";
 export { setDiagramTheme, renderMermaid } from "./diagrams/mermaid";

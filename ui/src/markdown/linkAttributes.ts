@@ -5,20 +5,20 @@ import type { MarkdownIt } from "markdown-it";
 
 const WEB_LINK = /^https?:\/\//i;
 
+/** The attributes a link to `href` gets besides its address; a class joins the link's own. */
+export function linkAttributesOf(href: string): [name: string, value: string][] {
+  if (WEB_LINK.test(href)) return [["target", "_blank"], ["rel", "noreferrer noopener"], ["class", "external-link"]];
+  if (href.startsWith("#")) return [["class", "anchor-link"]];
+  return [["class", "internal-link"], ["data-href", href]];
+}
+
 export function linkAttributesPlugin(md: MarkdownIt): void {
   const renderLinkOpen = md.renderer.rules.link_open ?? ((tokens, idx, options, _env, self) => self.renderToken(tokens, idx, options));
   md.renderer.rules.link_open = (tokens, idx, options, env, self) => {
     const token = tokens[idx];
-    const href = String(token.attrGet("href") ?? "");
-    if (WEB_LINK.test(href)) {
-      token.attrSet("target", "_blank");
-      token.attrSet("rel", "noreferrer noopener");
-      token.attrJoin("class", "external-link");
-    } else if (href.startsWith("#")) {
-      token.attrJoin("class", "anchor-link");
-    } else {
-      token.attrJoin("class", "internal-link");
-      token.attrSet("data-href", href);
+    for (const [name, value] of linkAttributesOf(String(token.attrGet("href") ?? ""))) {
+      if (name === "class") token.attrJoin(name, value);
+      else token.attrSet(name, value);
     }
     return renderLinkOpen(tokens, idx, options, env, self);
   };

@@ -4,6 +4,7 @@ import { repairFormulaText } from "./formulaRepair";
 import { extractOutline, findOutlineEntry } from "./outline";
 import { sharedMarkdownIt } from "./markdownIt";
 import { renderMarkdownHtml } from "./render";
+import { contentId } from "./contentAttributes";
 import { sanitizeRenderedHtml } from "./sanitize";
 import { headingSlug } from "./slug";
 import { parsedRenderedHtml } from "../testing/renderedMarkup";
@@ -40,8 +41,8 @@ describe("heading ids and the outline", () => {
   it("slugs the heading source, numbering repeats the same way in the page and in the outline", () => {
     const ids = [...rendered(note).querySelectorAll("h1, h2, h3, h4")].map((heading) => heading.id);
     const outline = extractOutline(note);
-    expect(ids).toEqual(["intro", "intro-1", "bold-and-code-linkxmd-altipng", "planthe-plan-old-_it_", "section", "intro-2"]);
-    expect(outline.map((entry) => entry.slug)).toEqual(ids);
+    expect(outline.map((entry) => entry.slug)).toEqual(["intro", "intro-1", "bold-and-code-linkxmd-altipng", "planthe-plan-old-_it_", "section", "intro-2"]);
+    expect(ids).toEqual(outline.map((entry) => contentId(entry.slug)));
   });
 
   it("gives each entry its level and the heading text without markup", () => {

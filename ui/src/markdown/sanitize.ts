@@ -1,28 +1,58 @@
 // The sanitiser between rendered Markdown and the page: notes may hold raw HTML, and nothing in
-// them may run script or reach the command bridge.
-import DOMPurify, { type Config, type DOMPurify as Purifier } from "dompurify";
+// them may run script, reach the command bridge, style or name anything outside the note (see
+// contentAttributes.ts), or fetch an address through CSS. AI answers are held to more: they load
+// nothing at all when shown.
+import DOMPurify, { type Config, type DOMPurify as Purifier, type UponSanitizeAttributeHookEvent } from "dompurify";
+import { contentAttributeValue } from "./contentAttributes";
 import { escapeHtml } from "./escapeHtml";
 import { memoize } from "./memoize";
+
+const SVG_NAMESPACE = "http://www.w3.org/2000/svg";
+
+const FORBIDDEN_TAGS = ["script", "iframe", "object", "embed", "form", "style"];
+// `background` is an image address in CSS's place (tables, cells); event handlers beyond these
+// fall to the sanitiser's own rules.
+const FORBIDDEN_ATTRIBUTES = ["onerror", "onload", "onclick", "onmouseover", "formaction", "background"];
 
 const RENDERED_MARKDOWN: Config = {
   USE_PROFILES: { html: true, svg: true, svgFilters: true, mathMl: true },
   ADD_ATTR: ["target", "rel", "id", "align", "colspan", "rowspan", "start"],
-  FORBID_TAGS: ["script", "iframe", "object", "embed", "form"],
-  FORBID_ATTR: ["onerror", "onload", "onclick", "onmouseover", "formaction"],
+  FORBID_TAGS: FORBIDDEN_TAGS,
+  FORBID_ATTR: FORBIDDEN_ATTRIBUTES,
   ALLOW_DATA_ATTR: true,
 };
 
-// An instance of our own, so that fixing its configuration affects no other user of DOMPurify and
-// the attribute check below judges by exactly the rules the whole-document pass applies. It is
+// An answer's text may have been steered by a prompt hidden in a note: an address it makes the
+// page load could carry the note's text away. Every element and attribute that loads something
+// when shown goes (answer.ts has turned images into links before).
+const AI_ANSWER: Config = {
+  ...RENDERED_MARKDOWN,
+  FORBID_TAGS: [...FORBIDDEN_TAGS, "img", "image", "feimage", "video", "audio", "source", "picture", "track"],
+  FORBID_ATTR: [...FORBIDDEN_ATTRIBUTES, "src", "srcset", "poster"],
+};
+
+function keepContentAttribute(node: Element, event: UponSanitizeAttributeHookEvent): void {
+  const kept = contentAttributeValue(node.nodeName.toLowerCase(), event.attrName, event.attrValue, node.namespaceURI === SVG_NAMESPACE);
+  if (kept === null) event.keepAttr = false;
+  else event.attrValue = kept;
+}
+
+function configured(config: Config): Purifier {
+  const made = DOMPurify(window);
+  made.setConfig(config);
+  made.addHook("uponSanitizeAttribute", keepContentAttribute);
+  return made;
+}
+
+// Instances of our own, so that fixing their configuration affects no other user of DOMPurify and
+// the attribute check below judges by exactly the rules the whole-document pass applies. They are
 // made when first needed: the outline's worker loads the Markdown rules to parse notes, never
-// renders, and has no window to make it with.
+// renders, and has no window to make them with.
 let purifier: Purifier | null = null;
+let answerPurifier: Purifier | null = null;
 
 function configuredPurifier(): Purifier {
-  if (purifier === null) {
-    purifier = DOMPurify(window);
-    purifier.setConfig(RENDERED_MARKDOWN);
-  }
+  purifier ??= configured(RENDERED_MARKDOWN);
   return purifier;
 }
 
@@ -31,8 +61,17 @@ export function sanitizeRenderedHtml(html: string): string {
   return configuredPurifier().sanitize(html);
 }
 
+/** An AI answer's HTML as `sanitizeRenderedHtml` leaves it, without anything that loads an address. */
+export function sanitizeAnswerHtml(html: string): string {
+  answerPurifier ??= configured(AI_ANSWER);
+  return answerPurifier.sanitize(html);
+}
+
+// The value as the whole-document pass keeps it on an element of markdown-it's (HTML, never SVG).
 function checkedAttributeValue(tag: string, name: string, value: string): string | null {
-  const trimmed = value.trim();
+  const content = contentAttributeValue(tag, name, value.trim(), false);
+  if (content === null) return null;
+  const trimmed = content.trim();
   return configuredPurifier().isValidAttribute(tag, name, trimmed) ? trimmed : null;
 }
 
@@ -61,9 +100,9 @@ function keptAttributeHtml(tag: string, name: string): (value: string) => string
 
 /**
  * ` name="value"` escaped for a double-quoted attribute, with the value as a `tag` element keeps
- * it when its HTML passes `sanitizeRenderedHtml` (trimmed), or "" when the sanitiser would remove
- * the attribute (a script address, an id that would shadow a document property, a value that
- * breaks out of markup...). `name` must be lower case.
+ * it when its HTML passes `sanitizeRenderedHtml` (trimmed; an id prefixed, a style filtered), or ""
+ * when the sanitiser would remove the attribute (a script address, a value that breaks out of
+ * markup...). `name` must be lower case.
  */
 export function sanitizedAttributeHtml(tag: string, name: string, value: string): string {
   // Whether an id or a name would shadow a document property changes with the page; every other

@@ -9,13 +9,48 @@ const COLOURS: Record<DiagramTheme, { "font-color": string; "line-color": string
 
 const FONT_FAMILY = "system-ui, -apple-system, 'Segoe UI', 'PingFang SC', 'Microsoft YaHei', 'Noto Sans SC', sans-serif";
 
+// flowchart.js reads a line without an arrow as the continuation of the one before.
+const STATEMENT_START = /->|=>|@>/;
+
+/** The source's lines grouped into the statements flowchart.js reads. */
+function statements(source: string): string[] {
+  const grouped: string[] = [];
+  for (const line of source.split("\n")) {
+    if (grouped.length > 0 && !STATEMENT_START.test(line)) grouped[grouped.length - 1] += `\n${line}`;
+    else grouped.push(line);
+  }
+  return grouped;
+}
+
+// In a symbol's definition ("key=>type: text"), ":$name" after the type or the text names a window
+// function that flowchart.js calls on a click; it runs to the end of the part it ends.
+function withoutCallback(statement: string): string {
+  const arrow = statement.indexOf("=>");
+  if (arrow < 0) return statement;
+  let kept = statement;
+  for (let callback = kept.indexOf(":$", arrow); callback >= 0; callback = kept.indexOf(":$", arrow)) {
+    const textStart = kept.indexOf(": ", arrow);
+    const end = textStart >= 0 && textStart > callback ? textStart : kept.length;
+    kept = kept.slice(0, callback) + kept.slice(end);
+  }
+  return kept;
+}
+
+/**
+ * `source` without the click callbacks of its symbols: a diagram calls nothing. What a symbol
+ * shows stays as flowchart.js would show it.
+ */
+export function withoutFlowchartCallbacks(source: string): string {
+  return source.includes(":$") ? statements(source).map(withoutCallback).join("\n") : source;
+}
+
 /** The drawn SVG element, or nothing for a blank source or one flowchart.js cannot draw. */
 export async function renderFlowchart(source: string, theme: DiagramTheme): Promise<SVGSVGElement | null> {
   if (source.trim() === "") return null;
   try {
     const { default: flowchart } = await import("flowchart.js");
     return withOffscreenElement("flowchart-render-tmp", (element) => {
-      flowchart.parse(source).drawSVG(element, {
+      flowchart.parse(withoutFlowchartCallbacks(source)).drawSVG(element, {
         "font-family": FONT_FAMILY,
         "font-size": 12,
         "line-width": 1.5,

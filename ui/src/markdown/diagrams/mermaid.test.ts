@@ -35,7 +35,7 @@ describe("renderMermaid", () => {
     expect(ids[0]).toMatch(/^mermaid-[0-9a-z]+-\d+$/);
     expect(ids[0]).not.toBe(ids[1]);
     expect(mermaid.initialize).toHaveBeenCalledOnce();
-    expect(mermaid.initialize).toHaveBeenCalledWith(expect.objectContaining({ startOnLoad: false, securityLevel: "strict", theme: "default" }));
+    expect(mermaid.initialize).toHaveBeenCalledWith(expect.objectContaining({ startOnLoad: false, securityLevel: "strict", suppressErrorRendering: true, theme: "default" }));
   });
 
   it("answers nothing for a blank source or a failed render, and the queue goes on", async () => {

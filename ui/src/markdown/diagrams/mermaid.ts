@@ -1,5 +1,7 @@
 // Mermaid diagrams: the library is loaded on first use and renders one diagram at a time, in
 // strict security mode (no script, no HTML from the source), in the theme the main window set.
+// A source it cannot draw gives nothing: mermaid's own error drawing would stay behind in the
+// page, outside the note.
 import type { Mermaid } from "mermaid";
 
 type MermaidTheme = "default" | "dark";
@@ -14,6 +16,7 @@ function initialise(mermaid: Mermaid): void {
   mermaid.initialize({
     startOnLoad: false,
     securityLevel: "strict",
+    suppressErrorRendering: true,
     theme: currentTheme,
     fontFamily: "var(--font-sans, system-ui)",
     flowchart: { htmlLabels: true, curve: "basis" },

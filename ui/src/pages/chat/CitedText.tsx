@@ -1,8 +1,8 @@
-// An assistant message: its Markdown rendered (and sanitised), with every "[n]" that numbers a
-// citation of the latest turn turned into a button that opens the cited page.
+// An assistant message: its Markdown rendered as an answer (sanitised, loading nothing), with every
+// "[n]" that numbers a citation of the latest turn turned into a button that opens the cited page.
 import { useLayoutEffect, useMemo, useRef } from "react";
 import type { Citation } from "../../lib/commands/ai";
-import { renderMarkdownHtml } from "../../markdown";
+import { renderAnswerHtml } from "../../markdown";
 import { splitCitationMarkers } from "./chatText";
 import "../../markdown/markdown.css";
 
@@ -51,7 +51,7 @@ function markCitations(root: HTMLElement, citations: readonly Citation[], onOpen
 }
 
 export function CitedText({ text, citations, onOpen }: CitedTextProps) {
-  const html = useMemo(() => renderMarkdownHtml(text), [text]);
+  const html = useMemo(() => renderAnswerHtml(text), [text]);
   const bodyRef = useRef<HTMLDivElement | null>(null);
   const onOpenRef = useRef(onOpen);
   onOpenRef.current = onOpen;
@@ -63,5 +63,5 @@ export function CitedText({ text, citations, onOpen }: CitedTextProps) {
     markCitations(body, citations, (path) => onOpenRef.current(path));
   }, [html, citations]);
 
-  return <div ref={bodyRef} className="markdown-body text-sm" />;
+  return <div ref={bodyRef} className="markdown-body markdown-answer text-sm" />;
 }
