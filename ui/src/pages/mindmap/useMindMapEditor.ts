@@ -15,6 +15,7 @@ import { registerMindMapPage } from "./mindMapPageHooks";
 import { MindMapFrameBridge, type ExportFormat } from "./mindMapFrameBridge";
 import { dataUrlBytes, EXPORT_EXTENSIONS, exportFileName, formatMindMap, isMindMapContent } from "./mindMapFiles";
 import { NEW_MINDMAP_TEMPLATE } from "./newMindMap";
+import { editorLabels } from "./editorLabels";
 
 export type UnsavedAnswer = "cancel" | "discard" | "save";
 
@@ -61,6 +62,11 @@ export function useMindMapEditor() {
   // The address a cancelled switch is leaving, until the address is back on the open map.
   const abandonedTarget = useRef<string | null>(null);
 
+  // The editor's texts follow the language; a fresh frame gets them before anything else.
+  const labels = useMemo(() => editorLabels(t), [t]);
+  const labelsRef = useRef(labels);
+  labelsRef.current = labels;
+
   const openMap = useCallback((path: string | null) => {
     openPathRef.current = path;
     setOpenPath(path);
@@ -71,6 +77,7 @@ export function useMindMapEditor() {
       new MindMapFrameBridge(
         {
           onReady: () => {
+            bridge.setLabels(labelsRef.current);
             const waiting = pendingContent.current;
             if (waiting) {
               pendingContent.current = null;
@@ -107,6 +114,10 @@ export function useMindMapEditor() {
       bridge.reset();
     };
   }, [bridge]);
+
+  useEffect(() => {
+    if (bridge.ready) bridge.setLabels(labels);
+  }, [bridge, labels]);
 
   /** A new frame: the current one stops counting as ready and every request to it fails. */
   const recreateFrame = useCallback(() => {
@@ -275,6 +286,8 @@ export function useMindMapEditor() {
 
   return {
     file,
+    // While the unsaved-changes question is open the header stays on the map it is about.
+    shownFile: pendingTarget !== null ? openPath : file,
     openPath,
     loading,
     error,
