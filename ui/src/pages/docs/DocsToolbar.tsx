@@ -10,7 +10,7 @@ import { useDocumentStore } from "../../stores/documentStore";
 import { EDITOR_MODES, type EditorMode } from "../../stores/editorModeStore";
 
 const TOOL =
-  "inline-flex h-8 shrink-0 items-center gap-1.5 rounded-md px-2 text-sm text-ink-muted transition-colors hover:bg-canvas hover:text-ink disabled:opacity-40 disabled:hover:bg-transparent";
+  "inline-flex h-8 shrink-0 items-center gap-1.5 rounded-md px-1.5 text-sm text-ink-muted transition-colors hover:bg-canvas hover:text-ink disabled:opacity-40 disabled:hover:bg-transparent";
 
 function Tool({ icon, label, onClick, disabled, id }: { icon: IconRole; label: string; onClick(): void; disabled?: boolean; id: string }) {
   return (
