@@ -44,13 +44,15 @@ async function closedPort() {
   return port;
 }
 
-// Whether the chat's input and its send button lie wholly inside the window.
+// Whether the chat's input and its send button lie wholly inside the page area the window shows
+// (between the title bar and the status bar).
 const composerInWindow = (app) => app.session.execute(`
+  const page = document.querySelector("main").getBoundingClientRect();
   const field = document.querySelector("main textarea");
   const send = field?.parentElement.querySelector("button:last-of-type");
   return Boolean(field && send) && [field, send].every((element) => {
     const box = element.getBoundingClientRect();
-    return box.top >= 0 && box.left >= 0 && box.bottom <= window.innerHeight && box.right <= window.innerWidth;
+    return box.top >= page.top && box.left >= page.left && box.bottom <= page.bottom && box.right <= page.right;
   });`);
 
 // Chooses a theme and a language on the interface settings, named in the language shown now.
@@ -209,7 +211,7 @@ export default {
 
       const question = "月亮离地球多远？";
       await ask(app, question);
-      await waitForText(app, "网络请求失败");
+      await waitForText(app, "调用模型失败");
       await waitFor(async () => (await app.session.execute("return document.querySelector('main textarea').value")) === question,
         15000, "the question back in the input");
       assert.ok(await composerInWindow(app), "the input inside the window after the failure");

@@ -78,7 +78,7 @@ function Conversation() {
   }, [shown.length, streamingText]);
 
   return (
-    <section aria-label={t("nav.chat")} className="flex min-h-40 flex-1 flex-col gap-3 overflow-y-auto rounded-xl border border-hairline bg-surface p-5">
+    <section aria-label={t("nav.chat")} className="flex min-h-28 flex-1 flex-col gap-3 overflow-y-auto rounded-xl border border-hairline bg-surface p-5">
       {shown.length === 0 && <p className="text-sm text-ink-muted">{t("ai.chat.empty")}</p>}
       {shown.map((message, index) => (
         <article key={index} data-role={message.role} className="flex flex-col gap-1">

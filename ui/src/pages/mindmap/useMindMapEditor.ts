@@ -5,6 +5,7 @@ import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, typ
 import { useSearchParams } from "react-router";
 import { showNotice } from "../../components/notice";
 import { useTranslate } from "../../i18n/I18nProvider";
+import { translateCurrent } from "../../i18n/locales";
 import { downloadText } from "../../lib/browserFiles";
 import { pickSavePath, writeBinaryFile, writeDocument } from "../../lib/commands/files";
 import { errorMessage, isDesktopShell } from "../../lib/invoke";
@@ -62,11 +63,6 @@ export function useMindMapEditor() {
   // The address a cancelled switch is leaving, until the address is back on the open map.
   const abandonedTarget = useRef<string | null>(null);
 
-  // The editor's texts follow the language; a fresh frame gets them before anything else.
-  const labels = useMemo(() => editorLabels(t), [t]);
-  const labelsRef = useRef(labels);
-  labelsRef.current = labels;
-
   const openMap = useCallback((path: string | null) => {
     openPathRef.current = path;
     setOpenPath(path);
@@ -77,7 +73,8 @@ export function useMindMapEditor() {
       new MindMapFrameBridge(
         {
           onReady: () => {
-            bridge.setLabels(labelsRef.current);
+            // A fresh frame is given its texts before anything else.
+            bridge.setLabels(editorLabels(translateCurrent));
             const waiting = pendingContent.current;
             if (waiting) {
               pendingContent.current = null;
@@ -115,9 +112,10 @@ export function useMindMapEditor() {
     };
   }, [bridge]);
 
+  // The editor's texts follow the language.
   useEffect(() => {
-    if (bridge.ready) bridge.setLabels(labels);
-  }, [bridge, labels]);
+    if (bridge.ready) bridge.setLabels(editorLabels(t));
+  }, [bridge, t]);
 
   /** A new frame: the current one stops counting as ready and every request to it fails. */
   const recreateFrame = useCallback(() => {
