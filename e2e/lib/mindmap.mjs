@@ -5,11 +5,14 @@ export const KEY = {
   tab: "\uE004", enter: "\uE007", escape: "\uE00C", backspace: "\uE003", control: "\uE009", f2: "\uE032", left: "\uE012", right: "\uE014",
 };
 
+// The editor frame, found by the page it shows: its title follows the language.
+const FRAME = 'iframe[src^="/kityminder/"]';
+
 /** Makes the editor frame the target of the session's commands. */
 export async function enterFrame(app) {
   await app.session.call("POST", "/frame", { id: null });
-  await waitFor(() => app.session.execute("return Boolean(document.querySelector('iframe[title=思维导图]'))"), 20000, "the editor frame");
-  const frame = await app.session.find("iframe[title=思维导图]");
+  await waitFor(() => app.session.execute("return Boolean(document.querySelector(arguments[0]))", FRAME), 20000, "the editor frame");
+  const frame = await app.session.find(FRAME);
   await app.session.call("POST", "/frame", { id: { "element-6066-11e4-a52e-4f735466cecf": frame } });
 }
 

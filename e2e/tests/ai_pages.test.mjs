@@ -1,8 +1,10 @@
 // The AI pages of the llm edition in the real window, against a model service double: ingest
 // from the page with progress and cancel, a streamed answer with citations that open the cited
-// page, stopping a long answer, sessions, token usage, and the LLM settings page.
+// page, stopping a long answer, sessions, token usage, the LLM settings page, and the chat input,
+// which stays in the window and takes back a question whose sending failed.
 import assert from "node:assert/strict";
 import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { createServer } from "node:net";
 import { join } from "node:path";
 import { waitFor } from "../lib/app.mjs";
 import { click, pageText, saveScreenshot, typeText, waitForNoText, waitForText } from "../lib/page.mjs";
@@ -32,6 +34,37 @@ const waitForAttribute = (app, selector, name, wanted) =>
 const goTo = (app, hash) => app.session.execute("location.hash = arguments[0]", hash);
 
 const storedConfig = (app) => JSON.parse(readFileSync(app.configFile(), "utf8"));
+
+/** A loopback port that nothing listens on: taken from the system, then given back. */
+async function closedPort() {
+  const server = createServer();
+  await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
+  const { port } = server.address();
+  await new Promise((resolve) => server.close(resolve));
+  return port;
+}
+
+// Whether the chat's input and its send button lie wholly inside the page area the window shows
+// (between the title bar and the status bar).
+const composerInWindow = (app) => app.session.execute(`
+  const page = document.querySelector("main").getBoundingClientRect();
+  const field = document.querySelector("main textarea");
+  const send = field?.parentElement.querySelector("button:last-of-type");
+  return Boolean(field && send) && [field, send].every((element) => {
+    const box = element.getBoundingClientRect();
+    return box.top >= page.top && box.left >= page.left && box.bottom <= page.bottom && box.right <= page.right;
+  });`);
+
+// Chooses a theme and a language on the interface settings, named in the language shown now.
+async function chooseLook(app, { category, theme, locale }) {
+  await goTo(app, "#/settings");
+  await click(app, category, { selector: "a" });
+  await click(app, theme, { selector: "button" });
+  await app.session.execute(
+    `const select = document.getElementById("locale-select");
+     select.value = arguments[0];
+     select.dispatchEvent(new Event("change", { bubbles: true }));`, locale);
+}
 
 export default {
   name: "AI pages",
@@ -162,6 +195,34 @@ export default {
       assert.equal(buttons.some(([text]) => text === "保存"), false);
       assert.equal(buttons.some(([, disabled]) => disabled === false), false, JSON.stringify(buttons));
       await saveScreenshot(app, buildDir, "ai-preview-watch");
+    }],
+
+    ["the chat input stays in the window, and a question sent to a closed port comes back to it", async (app, { buildDir }) => {
+      const port = await closedPort();
+      const saved = await app.invoke("llm_set_config", { input: {
+        provider: "custom", base_url: `http://127.0.0.1:${port}`, api_key: "", model_chat: "double-chat", model_ingest: "double-ingest",
+        api_mode: "chat_completions", context_size: 131072, temperature: 0.2, max_tokens: 2048, timeout_ms: 120000, clear_api_key: false,
+      } });
+      assert.equal(saved.ok, true, JSON.stringify(saved));
+      await goTo(app, "#/chat");
+      await waitForText(app, "wiki 页面 2 个");
+      assert.deepEqual(await app.session.execute("return [window.innerWidth, window.innerHeight]"), [1280, 800]);
+      await waitFor(() => composerInWindow(app), 15000, "the input and its send button inside the window");
+
+      const question = "月亮离地球多远？";
+      await ask(app, question);
+      await waitForText(app, "调用模型失败");
+      await waitFor(async () => (await app.session.execute("return document.querySelector('main textarea').value")) === question,
+        15000, "the question back in the input");
+      assert.ok(await composerInWindow(app), "the input inside the window after the failure");
+      await saveScreenshot(app, buildDir, "ai-chat-failed-light");
+
+      await chooseLook(app, { category: "界面", theme: "深色", locale: "en-US" });
+      await goTo(app, "#/chat");
+      await waitForText(app, "Knowledge base");
+      await waitFor(() => composerInWindow(app), 15000, "the input inside the window in English");
+      await saveScreenshot(app, buildDir, "ai-chat-dark-en");
+      await chooseLook(app, { category: "Interface", theme: "Light", locale: "zh-CN" });
     }],
   ],
 };

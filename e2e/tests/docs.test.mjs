@@ -3,12 +3,14 @@
 // the WYSIWYG editor reach the note in order and through its input rules, find counts
 // and steps through matches, the formatting row works in both editors, a dirty note asks before
 // another note opens, Save As continues on the new file, the PDF export holds the note's text, and
-// a long note's outline draws the headings scrolled to and jumps to the one clicked.
+// a long note's outline draws the headings scrolled to and jumps to the one clicked, and a long
+// note name gives way to the view buttons.
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
 import { existsSync, mkdtempSync, readFileSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { waitFor } from "../lib/app.mjs";
+import { assertViewButtonsOnOneLine, docsToolbarLayout } from "../lib/docs_toolbar.mjs";
 import { choosePath, focusDialog } from "../lib/gtk_dialog.mjs";
 import { click, clickWhenEnabled, focusInside, saveScreenshot, typeText } from "../lib/page.mjs";
 import { waitForPrintedPdf } from "../lib/printed_pdf.mjs";
@@ -38,6 +40,7 @@ const notes = {
   third: join(root, "third.md"),
   typed: join(root, "typed.md"),
   long: join(root, "long.md"),
+  longName: join(root, "Markdown Cheatsheet：团队写作约定、标题、列表、表格、代码块、公式与图表的完整示例合集.md"),
 };
 const SECTIONS = 600;
 writeFileSync(notes.main, NOTE);
@@ -46,6 +49,7 @@ writeFileSync(notes.format, "word");
 writeFileSync(notes.other, "# Other\n");
 writeFileSync(notes.third, "# Third\n");
 writeFileSync(notes.typed, "# Typed\n\nalpha\n");
+writeFileSync(notes.longName, "# Cheatsheet\n");
 writeFileSync(notes.long, Array.from({ length: SECTIONS }, (_, index) => `# Section ${index + 1}\n\n## Detail ${index + 1}\n\nText.\n`).join("\n"));
 
 const read = (path) => readFileSync(path, "utf8");
@@ -351,6 +355,23 @@ export default {
       await waitFor(async () => (await outlineEntries(app)).includes("Section 1"), 15000, "the outline in the dark theme");
       await saveScreenshot(app, buildDir, "docs-outline-dark");
       await setTheme(app, "浅色");
+    }],
+
+    ["a long note name gives way to the view buttons: cut with an ellipsis, whole in its tooltip", async (app, { buildDir }) => {
+      const name = notes.longName.split("/").pop();
+      for (const theme of ["深色", "浅色"]) {
+        await setTheme(app, theme);
+        await openNote(app, notes.longName, "source");
+        await focusEditor(app, "source");
+        await keys(app, [CONTROL, END], "!");
+        await waitForState(app, { unsaved: true }, "the unsaved badge");
+        const layout = await docsToolbarLayout(app);
+        assertViewButtonsOnOneLine(assert, layout);
+        assert.deepEqual(layout.name, { text: name, title: name, cut: true });
+        assert.equal(layout.badge, "未保存");
+        await saveScreenshot(app, buildDir, `docs-long-name-${theme === "深色" ? "dark" : "light"}`);
+        await undoToBaseline(app);
+      }
     }],
   ],
 };

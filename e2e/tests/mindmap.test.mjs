@@ -1,8 +1,8 @@
 // The mind-map page in the real window: a map opened from the tree is edited with the keyboard
 // in the editor frame and saved back as two-space JSON; undo takes back the last node; a file
 // that is not JSON opens as a Markdown outline; a second map replaces the first in a fresh frame;
-// the arrow keys move the selection; cancelling the unsaved-changes question keeps the page and
-// the tree on the open map.
+// the arrow keys move the selection; while the unsaved-changes question is open the header stays
+// on the open map, and cancelling it keeps the page and the tree there.
 import assert from "node:assert/strict";
 import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
@@ -159,7 +159,7 @@ export default {
       await pressUntil(KEY.left, (text) => text === "大纲", "the root selected again");
     }],
 
-    ["cancelling the unsaved-changes question keeps the open map", async (app) => {
+    ["the header stays on the open map while the unsaved-changes question is open, and cancelling keeps that map", async (app) => {
       await enterFrame(app);
       await clickRoot(app);
       await pressKeys(app, [KEY.tab]);
@@ -172,6 +172,8 @@ export default {
       await waitFor(() => app.session.execute("return Boolean(document.querySelector('[data-testid=mindmap-unsaved-dialog]'))"), 10000, "the question");
       assert.match(await app.session.execute("return document.querySelector('[data-testid=mindmap-unsaved-dialog]').innerText"),
         new RegExp(`是否保存「${outlinePath}」的修改后再打开新的思维导图？`));
+      assert.equal(await headerFile(app), `${outlinePath} · 未保存`);
+      await screenshot(app, "mindmap-unsaved-question.png");
       await app.session.execute("document.querySelector('[data-testid=mindmap-unsaved-dialog] [data-answer=cancel]').click()");
       await waitFor(async () => (await hashFile(app)) === outlinePath, 10000, "the address back on the open map");
       assert.equal(await app.session.execute("return Boolean(document.querySelector('[data-testid=mindmap-unsaved-dialog]'))"), false);

@@ -1,23 +1,21 @@
 // The mind-map editor of the host page, written over the mind-map core: a toolbar, keyboard
 // editing, in-place text editing, snapshot undo history and the hotbox. It hands the editor and
-// the mind map to window.__kmInit (host.js) once both exist.
+// the mind map to window.__kmInit (host.js) once both exist. Every text it shows comes from the
+// program in the user's language (setLabels, through host.js); until then its controls are blank.
 (function () {
   "use strict";
 
-  var DEFAULT_CHILD_TEXT = "分支主题";
   var HISTORY_LIMIT = 200;
   var TYPING_PAUSE_MS = 200;
 
-  var TEMPLATES = [
-    ["default", "思维导图"], ["right", "目录组织图"], ["structure", "组织结构图"],
-    ["filetree", "目录结构"], ["fish-bone", "鱼骨图"], ["tianpan", "天盘图"],
-  ];
+  // The core's templates and themes, in menu order; their names are labels.templates and
+  // labels.themes, keyed by the id in camel case.
+  var TEMPLATES = ["default", "right", "structure", "filetree", "fish-bone", "tianpan"];
   var THEMES = [
-    ["classic", "经典"], ["classic-compact", "紧凑经典"], ["fresh-blue", "天空蓝"],
-    ["fresh-green", "文艺绿"], ["fresh-purple", "脑残紫"], ["fresh-pink", "脑残粉"],
-    ["fresh-red", "清新红"], ["fresh-soil", "泥土黄"], ["snow", "温柔冷光"],
-    ["wire", "线框"], ["fish", "鱼骨图"], ["tianpan", "天盘"],
+    "classic", "classic-compact", "fresh-blue", "fresh-green", "fresh-purple", "fresh-pink",
+    "fresh-red", "fresh-soil", "snow", "wire", "fish", "tianpan",
   ];
+  var LEVELS = [1, 2, 3, 4, 5, 6, 7, 8, 9];
 
   // ---- small DOM helpers -------------------------------------------------------------------
 
@@ -28,27 +26,32 @@
     return node;
   }
 
-  function button(label, title, onClick) {
-    var node = element("button", "km-button", label);
+  function button(symbol, onClick) {
+    var node = element("button", "km-button", symbol);
     node.type = "button";
-    node.title = title;
     // Keep the keyboard focus on the map while clicking the toolbar.
     node.addEventListener("mousedown", function (event) { event.preventDefault(); });
     node.addEventListener("click", onClick);
     return node;
   }
 
-  function select(title, options, onChange) {
+  function select(onChange) {
     var node = element("select", "km-select");
-    node.title = title;
+    node.addEventListener("change", function () { onChange(node.value); });
+    return node;
+  }
+
+  /** Replaces the options of a select by [value, text] pairs. */
+  function setOptions(node, options) {
+    node.textContent = "";
     options.forEach(function (option) {
       var item = element("option", "", option[1]);
       item.value = option[0];
       node.appendChild(item);
     });
-    node.addEventListener("change", function () { onChange(node.value); });
-    return node;
   }
+
+  var camelCase = function (id) { return id.replace(/-(\w)/g, function (_, letter) { return letter.toUpperCase(); }); };
 
   // ---- history: whole-map snapshots taken after each change --------------------------------
 
@@ -105,6 +108,9 @@
 
   function Editor(root) {
     this.root = root;
+    this.labels = {};
+    // Controls and the label keys of their text, tooltip and accessible name.
+    this.labelled = [];
     this.readonly = false;
     this.editing = null; // { node, original }
     this.composing = false;
@@ -140,50 +146,85 @@
     return true;
   };
 
+  /** Has the control show the labels of these keys: `text` as its text, `title` as its tooltip. */
+  Editor.prototype.label = function (node, keys) {
+    this.labelled.push({ node: node, keys: keys });
+    return node;
+  };
+
   Editor.prototype.buildToolbar = function () {
     var self = this;
     var bar = this.toolbar;
     var group = function () { var g = element("div", "km-group"); bar.appendChild(g); return g; };
+    var add = function (parent, symbol, keys, onClick) { parent.appendChild(self.label(button(symbol, onClick), keys)); };
 
     var edit = group();
-    edit.appendChild(button("↶", "撤销 (Ctrl+Z)", function () { self.undo(); }));
-    edit.appendChild(button("↷", "重做 (Ctrl+Y)", function () { self.redo(); }));
-    edit.appendChild(button("+子", "插入下级主题 (Tab)", function () { self.appendNode("AppendChildNode"); }));
-    edit.appendChild(button("+同", "插入同级主题 (Enter)", function () { self.appendNode("AppendSiblingNode"); }));
-    edit.appendChild(button("✕", "删除 (Delete)", function () { self.command("RemoveNode"); }));
+    add(edit, "↶", { title: "undoTitle" }, function () { self.undo(); });
+    add(edit, "↷", { title: "redoTitle" }, function () { self.redo(); });
+    add(edit, "", { text: "appendChild", title: "appendChildTitle" }, function () { self.appendNode("AppendChildNode"); });
+    add(edit, "", { text: "appendSibling", title: "appendSiblingTitle" }, function () { self.appendNode("AppendSiblingNode"); });
+    add(edit, "✕", { title: "removeTitle" }, function () { self.command("RemoveNode"); });
 
     var marks = group();
-    this.prioritySelect = select("优先级", [["", "优先级"], ["0", "移除优先级"]].concat(
-      [1, 2, 3, 4, 5, 6, 7, 8, 9].map(function (n) { return [String(n), "P" + n]; })), function (value) {
+    this.prioritySelect = select(function (value) {
       if (value !== "") self.command("priority", value === "0" ? null : Number(value));
       self.refreshToolbar();
       self.focus();
     });
-    marks.appendChild(this.prioritySelect);
-    this.progressSelect = select("进度", [["", "进度"], ["0", "移除进度"]].concat(
-      [1, 2, 3, 4, 5, 6, 7, 8, 9].map(function (n) { return [String(n), Math.round(((n - 1) / 8) * 100) + "%"]; })), function (value) {
+    marks.appendChild(this.label(this.prioritySelect, { title: "priority" }));
+    this.progressSelect = select(function (value) {
       if (value !== "") self.command("progress", value === "0" ? null : Number(value));
       self.refreshToolbar();
       self.focus();
     });
-    marks.appendChild(this.progressSelect);
-    marks.appendChild(button("备注", "备注", function () { self.editAttribute("note", "备注", true); }));
-    marks.appendChild(button("链接", "超链接", function () { self.editAttribute("hyperlink", "链接地址", false); }));
-    marks.appendChild(button("图片", "图片地址", function () { self.editAttribute("image", "图片地址", false); }));
+    marks.appendChild(this.label(this.progressSelect, { title: "progress" }));
+    add(marks, "", { text: "note", title: "noteTitle" }, function () { self.editAttribute("note", "note", true); });
+    add(marks, "", { text: "link", title: "linkTitle" }, function () { self.editAttribute("hyperlink", "linkAddress", false); });
+    add(marks, "", { text: "image", title: "imageTitle" }, function () { self.editAttribute("image", "imageTitle", false); });
 
     var look = group();
-    this.templateSelect = select("模板", TEMPLATES, function (value) { self.command("template", value); self.focus(); });
-    this.themeSelect = select("主题", THEMES, function (value) { self.command("theme", value); self.focus(); });
-    look.appendChild(this.templateSelect);
-    look.appendChild(this.themeSelect);
+    this.templateSelect = select(function (value) { self.command("template", value); self.focus(); });
+    this.themeSelect = select(function (value) { self.command("theme", value); self.focus(); });
+    look.appendChild(this.label(this.templateSelect, { title: "template" }));
+    look.appendChild(this.label(this.themeSelect, { title: "theme" }));
 
     var view = group();
     view.classList.add("km-view");
-    view.appendChild(button("展开", "展开全部", function () { self.minder.execCommand("expandtolevel", 9999); }));
-    view.appendChild(button("收起", "收起到一级", function () { self.minder.execCommand("expandtolevel", 1); }));
-    view.appendChild(button("＋", "放大", function () { self.minder.execCommand("zoomin"); }));
-    view.appendChild(button("－", "缩小", function () { self.minder.execCommand("zoomout"); }));
-    view.appendChild(button("适应", "回到中心并适应", function () { self.minder.execCommand("camera", self.minder.getRoot(), 600); }));
+    add(view, "", { text: "expand", title: "expandTitle" }, function () { self.minder.execCommand("expandtolevel", 9999); });
+    add(view, "", { text: "collapse", title: "collapseTitle" }, function () { self.minder.execCommand("expandtolevel", 1); });
+    add(view, "＋", { title: "zoomInTitle" }, function () { self.minder.execCommand("zoomin"); });
+    add(view, "－", { title: "zoomOutTitle" }, function () { self.minder.execCommand("zoomout"); });
+    add(view, "", { text: "fit", title: "fitTitle" }, function () { self.minder.execCommand("camera", self.minder.getRoot(), 600); });
+  };
+
+  /** Shows the program's texts: `labels` holds the texts by key, with templates and themes by id. */
+  Editor.prototype.setLabels = function (labels) {
+    var self = this;
+    this.labels = labels && typeof labels === "object" ? labels : {};
+    var text = function (key) { return self.text(key); };
+    var named = function (names, ids) {
+      return ids.map(function (id) { return [id, (names && names[camelCase(id)]) || id]; });
+    };
+    this.labelled.forEach(function (entry) {
+      if (entry.keys.text) entry.node.textContent = text(entry.keys.text);
+      if (entry.keys.title) entry.node.title = text(entry.keys.title);
+      if (entry.keys.aria) entry.node.setAttribute("aria-label", text(entry.keys.aria));
+    });
+    setOptions(this.prioritySelect, [["", text("priority")], ["0", text("removePriority")]].concat(
+      LEVELS.map(function (n) { return [String(n), "P" + n]; })));
+    setOptions(this.progressSelect, [["", text("progress")], ["0", text("removeProgress")]].concat(
+      LEVELS.map(function (n) { return [String(n), Math.round(((n - 1) / 8) * 100) + "%"]; })));
+    setOptions(this.templateSelect, named(this.labels.templates, TEMPLATES));
+    setOptions(this.themeSelect, named(this.labels.themes, THEMES));
+    if (this.hotbox) {
+      this.hotbox.$element.querySelectorAll("[data-label]").forEach(function (node) { node.textContent = text(node.dataset.label); });
+    }
+    if (!this.popover.hidden) this.popoverLabel.textContent = text(this.popoverLabelKey);
+    this.refreshToolbar();
+  };
+
+  Editor.prototype.text = function (key) {
+    return typeof this.labels[key] === "string" ? this.labels[key] : "";
   };
 
   Editor.prototype.refreshToolbar = function () {
@@ -198,7 +239,7 @@
   Editor.prototype.buildReceiver = function () {
     var self = this;
     var receiver = this.receiver = element("textarea", "km-text-editor");
-    receiver.setAttribute("aria-label", "主题文字");
+    this.label(receiver, { aria: "topicText" });
     receiver.spellcheck = false;
     this.canvas.appendChild(receiver);
     receiver.addEventListener("keydown", function (event) { self.onKeyDown(event); });
@@ -286,7 +327,7 @@
 
   Editor.prototype.appendNode = function (commandName) {
     if (this.editing) this.finishEdit();
-    if (this.command(commandName, DEFAULT_CHILD_TEXT)) this.beginEdit(true);
+    if (this.command(commandName, this.text("newTopic"))) this.beginEdit(true);
   };
 
   // ---- in-place text editing -----------------------------------------------------------------
@@ -386,8 +427,8 @@
     this.popoverInput = element("input", "km-popover-input");
     this.popoverArea = element("textarea", "km-popover-input");
     var actions = element("div", "km-popover-actions");
-    var cancel = button("取消", "取消", function () { self.closePopover(); });
-    var ok = element("button", "km-button km-primary", "确定");
+    var cancel = this.label(button("", function () { self.closePopover(); }), { text: "cancel" });
+    var ok = this.label(element("button", "km-button km-primary"), { text: "ok" });
     ok.type = "submit";
     actions.appendChild(cancel);
     actions.appendChild(ok);
@@ -407,11 +448,12 @@
     this.root.appendChild(form);
   };
 
-  Editor.prototype.editAttribute = function (commandName, label, multiline) {
+  Editor.prototype.editAttribute = function (commandName, labelKey, multiline) {
     if (this.readonly || !this.minder.getSelectedNode()) return;
     this.popoverCommand = commandName;
     this.popoverMultiline = multiline;
-    this.popoverLabel.textContent = label;
+    this.popoverLabelKey = labelKey;
+    this.popoverLabel.textContent = this.text(labelKey);
     var field = multiline ? this.popoverArea : this.popoverInput;
     this.popoverInput.hidden = multiline;
     this.popoverArea.hidden = !multiline;
@@ -447,15 +489,23 @@
     var hotbox = this.hotbox = new HotBox(this.root);
     var main = hotbox.state("main");
     var run = function (action) { return function () { action(); self.focus(); }; };
-    main.button({ position: "center", label: "编辑", key: "F2", action: run(function () { self.beginEdit(true); }) });
-    main.button({ position: "ring", label: "下级", key: "Tab", action: run(function () { self.appendNode("AppendChildNode"); }) });
-    main.button({ position: "ring", label: "同级", key: "Enter", action: run(function () { self.appendNode("AppendSiblingNode"); }) });
-    main.button({ position: "ring", label: "删除", key: "Delete", action: run(function () { self.command("RemoveNode"); }) });
-    main.button({ position: "ring", label: "备注", key: "N", action: function () { self.editAttribute("note", "备注", true); } });
-    main.button({ position: "ring", label: "链接", key: "H", action: function () { self.editAttribute("hyperlink", "链接地址", false); } });
-    main.button({ position: "ring", label: "图片", key: "I", action: function () { self.editAttribute("image", "图片地址", false); } });
-    main.button({ position: "bottom", label: "撤销", key: "Z", action: run(function () { self.undo(); }) });
-    main.button({ position: "bottom", label: "重做", key: "Y", action: run(function () { self.redo(); }) });
+    // The library writes a button's markup as HTML: it gets fixed markup only, and setLabels puts
+    // the label in as text.
+    var render = function (format, option) {
+      return '<span class="label" data-label="' + option.labelKey + '"></span><span class="key">' + option.key + "</span>";
+    };
+    var add = function (position, labelKey, key, action) {
+      main.button({ position: position, labelKey: labelKey, key: key, render: render, action: action });
+    };
+    add("center", "edit", "F2", run(function () { self.beginEdit(true); }));
+    add("ring", "child", "Tab", run(function () { self.appendNode("AppendChildNode"); }));
+    add("ring", "sibling", "Enter", run(function () { self.appendNode("AppendSiblingNode"); }));
+    add("ring", "remove", "Delete", run(function () { self.command("RemoveNode"); }));
+    add("ring", "note", "N", function () { self.editAttribute("note", "note", true); });
+    add("ring", "link", "H", function () { self.editAttribute("hyperlink", "linkAddress", false); });
+    add("ring", "image", "I", function () { self.editAttribute("image", "imageTitle", false); });
+    add("bottom", "undo", "Z", run(function () { self.undo(); }));
+    add("bottom", "redo", "Y", run(function () { self.redo(); }));
     hotbox.$element.addEventListener("keydown", function (event) {
       if (event.key === "Escape") setTimeout(function () { self.focus(); }, 0);
     });

@@ -113,6 +113,7 @@
     setData: function (message) { setData(message.content); },
     getData: function () { getData(); },
     export: function (message) { exportAs(message.format); },
+    setLabels: function (message) { editor.setLabels(message.labels); },
     setReadOnly: function (message) { setReadOnly(message.readonly); },
     isDirty: function () { post({ type: "dirtyState", dirty: dirty }); },
     zoomIn: function () { runCommand("zoomin"); },

@@ -34,6 +34,15 @@ describe("catalogue", () => {
     }
   });
 
+  // What the English user reads is English: no Chinese character, and ASCII punctuation in place
+  // of the full-width forms ("：", "（", "，") and CJK marks ("。", "「").
+  it.each([
+    ["full-width or CJK punctuation", /[\u3000-\u303f\uff00-\uffef]/u],
+    ["a Chinese character", /\p{Script=Han}/u],
+  ])("writes no English text with %s", (_what, pattern) => {
+    expect(en.filter((key) => pattern.test(translateIn("en-US", key)))).toEqual([]);
+  });
+
   it("offers Chinese first, then English", () => {
     expect(LOCALE_OPTIONS).toEqual([
       { value: "zh-CN", label: "简体中文" },

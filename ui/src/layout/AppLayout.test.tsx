@@ -4,6 +4,7 @@ import { createMemoryRouter, RouterProvider } from "react-router";
 import { installFakeShell, type FakeShell } from "../testing/fakeShell";
 import { ROUTES } from "../app/routes";
 import { I18nProvider } from "../i18n/I18nProvider";
+import { useLocaleStore } from "../i18n/localeStore";
 import { initialRepositoryState, useRepositoryStore } from "../stores/repositoryStore";
 import { initialDataSourceState, useDataSourceStore } from "../stores/dataSourceStore";
 import { useLayoutStore } from "../stores/layoutStore";
@@ -129,6 +130,16 @@ describe("navigation rail", () => {
     fireEvent.click(await screen.findByRole("menuitemradio", { name: /仓库 b/ }));
     await waitFor(() => expect(useRepositoryStore.getState().activeId).toBe("b"));
     expect(screen.queryByRole("menu")).toBeNull();
+  });
+
+  it("names the repository in use in the switcher's tooltip with the punctuation of the language", async () => {
+    useLocaleStore.setState({ locale: "en-US" });
+    try {
+      renderAt("/docs");
+      expect(await screen.findByRole("button", { name: "Repositories: 仓库 a" })).toBeTruthy();
+    } finally {
+      useLocaleStore.setState({ locale: "zh-CN" });
+    }
   });
 });
 

@@ -17,7 +17,7 @@ export function RepositorySwitcher() {
   const [anchor, setAnchor] = useState<DOMRect | null>(null);
 
   const inUse = findRepository(repositories, activeId);
-  const tooltip = `${t("settings.repo.title")}：${inUse ? inUse.name : t("settings.repo.empty")}`;
+  const tooltip = t("settings.repo.switcherTooltip", { name: inUse ? inUse.name : t("settings.repo.empty") });
 
   const toggle = () => setAnchor(anchor ? null : (buttonRef.current?.getBoundingClientRect() ?? null));
   const choose = (id: string) => {

@@ -78,3 +78,18 @@ it("asks with Enter, renders the answer with known markers as buttons, and opens
   expect(preview.textContent).toContain("<b>原文</b>");
   expect(preview.querySelector("b")).toBeNull();
 });
+
+it("gives a question whose sending failed back to the input", async () => {
+  shell.handle("chat_send", () => Promise.reject("网络请求失败：连接被拒绝"));
+  render(
+    <I18nProvider>
+      <ChatPage />
+    </I18nProvider>,
+  );
+  const field = screen.getByPlaceholderText("输入问题，Enter 发送，Shift+Enter 换行") as HTMLTextAreaElement;
+  fireEvent.change(field, { target: { value: "潮汐是什么" } });
+  fireEvent.keyDown(field, { key: "Enter" });
+  expect(await screen.findByText("网络请求失败：连接被拒绝")).toBeTruthy();
+  await waitFor(() => expect(field.value).toBe("潮汐是什么"));
+  expect(useAiStore.getState().returnedQuestion).toBeNull();
+});

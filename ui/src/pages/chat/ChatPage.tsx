@@ -7,7 +7,7 @@ import { BUTTON_CLASS, ErrorBanner, ICON_BUTTON_CLASS, INPUT_CLASS, PRIMARY_BUTT
 import { Icon } from "../../components/Icon";
 import type { ChatMessage } from "../../lib/commands/ai";
 import { useAiStore } from "./aiStore";
-import { tokenTotal } from "./chatText";
+import { draftWithReturnedQuestion, tokenTotal } from "./chatText";
 import { CitedText } from "./CitedText";
 import { IngestPanel } from "./IngestPanel";
 
@@ -78,7 +78,7 @@ function Conversation() {
   }, [shown.length, streamingText]);
 
   return (
-    <section aria-label={t("nav.chat")} className="flex max-h-[60vh] min-h-40 flex-col gap-3 overflow-y-auto rounded-xl border border-hairline bg-surface p-5">
+    <section aria-label={t("nav.chat")} className="flex min-h-28 flex-1 flex-col gap-3 overflow-y-auto rounded-xl border border-hairline bg-surface p-5">
       {shown.length === 0 && <p className="text-sm text-ink-muted">{t("ai.chat.empty")}</p>}
       {shown.map((message, index) => (
         <article key={index} data-role={message.role} className="flex flex-col gap-1">
@@ -103,7 +103,15 @@ function Composer() {
   const streaming = useAiStore((state) => state.streaming);
   const send = useAiStore((state) => state.send);
   const cancel = useAiStore((state) => state.cancel);
+  const returnedQuestion = useAiStore((state) => state.returnedQuestion);
   const blank = draft.trim() === "";
+
+  // A question whose turn failed comes back to the input, to be sent again or changed.
+  useEffect(() => {
+    if (returnedQuestion === null) return;
+    const question = useAiStore.getState().takeReturnedQuestion();
+    if (question !== null) setDraft((current) => draftWithReturnedQuestion(current, question));
+  }, [returnedQuestion]);
 
   const submit = () => {
     if (blank || streaming) return;
@@ -201,10 +209,13 @@ export default function ChatPage() {
   }, [init]);
 
   return (
-    <PageShell title={t("nav.chat")} description={t("ai.chat.description")}>
-      <div className="flex flex-col gap-4">
-        <KnowledgeStatus />
-        <IngestPanel />
+    <PageShell title={t("nav.chat")} description={t("ai.chat.description")} fill>
+      {/* The conversation takes the height the rest leaves, so the input stays in the window. */}
+      <div className="flex min-h-0 flex-1 flex-col gap-4">
+        <div className="grid gap-4 lg:grid-cols-2">
+          <KnowledgeStatus />
+          <IngestPanel />
+        </div>
         {error && <ErrorBanner message={error} onClose={dismissError} />}
         <Conversation />
         <Composer />

@@ -81,14 +81,32 @@ describe("a chat turn", () => {
   it.each([
     ["an error event", () => answerWith([{ kind: "delta", text: "半" }, { kind: "error", message: "内部错误：模型超时" }]), "内部错误：模型超时"],
     ["a refused call", () => shell.handle("chat_send", () => Promise.reject("参数不合法：远程仓库不支持知识库")), "参数不合法：远程仓库不支持知识库"],
-  ])("after %s shows the text in the banner and drops the unstored question", async (_name, arrange, message) => {
+    [
+      "an error event and then a refused call",
+      () =>
+        shell.handle("chat_send", (args) => {
+          (args.channel as FakeChannel).post({ kind: "error", message: "网络请求失败：连接被拒绝" });
+          return Promise.reject("网络请求失败：连接被拒绝");
+        }),
+      "网络请求失败：连接被拒绝",
+    ],
+  ])("after %s shows the text in the banner, drops the unstored question and returns it once for the input", async (_name, arrange, message) => {
     stored = [session("s1")];
     await useAiStore.getState().loadSessions();
     arrange();
-    await useAiStore.getState().send("问题");
+    await useAiStore.getState().send("  问题 ");
     await settle();
     expect(useAiStore.getState()).toMatchObject({ streaming: false, error: message });
     expect(useAiStore.getState().sessions[0].messages).toEqual([]);
+    expect(useAiStore.getState().takeReturnedQuestion()).toBe("问题");
+    expect(useAiStore.getState().takeReturnedQuestion()).toBeNull();
+  });
+
+  it("returns the question when no session could be made for it", async () => {
+    shell.handle("chat_new_session", () => Promise.reject("内部错误：磁盘已满"));
+    await useAiStore.getState().send("问题");
+    expect(useAiStore.getState()).toMatchObject({ error: "内部错误：磁盘已满", returnedQuestion: "问题" });
+    expect(shell.calls.some((call) => call.name === "chat_send")).toBe(false);
   });
 
   it("a stopped turn keeps the question and what came of the answer on screen", async () => {
@@ -106,6 +124,7 @@ describe("a chat turn", () => {
       { role: "assistant", content: "第一段。第二段。" },
     ]);
     expect(useAiStore.getState().usage).toEqual(USAGE);
+    expect(useAiStore.getState().returnedQuestion).toBeNull();
   });
 
   it("refuses blank questions and a second question while one streams", async () => {

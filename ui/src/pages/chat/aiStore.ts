@@ -62,6 +62,8 @@ interface AiData {
   lastChatUsage: TurnUsage | null;
   error: string | null;
   loading: boolean;
+  /** A question whose turn failed, for the input to take back; the back end kept nothing of it. */
+  returnedQuestion: string | null;
 }
 
 interface AiActions {
@@ -72,6 +74,8 @@ interface AiActions {
   selectSession(id: string): void;
   removeSession(id: string): Promise<void>;
   send(text: string): Promise<void>;
+  /** The returned question, once: it is forgotten as it is taken. */
+  takeReturnedQuestion(): string | null;
   cancel(): void;
   openCitation(relativePath: string): Promise<void>;
   closePreview(): void;
@@ -111,6 +115,7 @@ const INITIAL_DATA: AiData = {
   lastChatUsage: null,
   error: null,
   loading: false,
+  returnedQuestion: null,
 };
 
 /** What a switch of the shown session clears. */
@@ -281,9 +286,15 @@ export const useAiStore = create<AiState>()((set, get) => {
     async send(text) {
       const question = text.trim();
       if (question === "" || get().streaming) return;
+      let returned = false;
+      const giveBack = () => {
+        if (returned) return;
+        returned = true;
+        set({ returnedQuestion: question });
+      };
       if (get().activeSessionId === null) await get().newSession();
       const sessionId = get().activeSessionId;
-      if (sessionId === null) return;
+      if (sessionId === null) return giveBack();
       set((state) => ({
         streaming: true,
         streamingText: "",
@@ -292,15 +303,25 @@ export const useAiStore = create<AiState>()((set, get) => {
         sessions: withMessages(state.sessions, sessionId, [{ role: "user", content: question }]),
       }));
       try {
-        await sendChat(sessionId, question, onChatEvent);
+        await sendChat(sessionId, question, (event) => {
+          if (event.kind === "error") giveBack();
+          onChatEvent(event);
+        });
         if (get().streaming) {
           set({ streaming: false });
           void get().loadSessions();
         }
       } catch (thrown) {
         set({ streaming: false, error: errorMessage(thrown) });
+        giveBack();
         void get().loadSessions();
       }
+    },
+
+    takeReturnedQuestion() {
+      const question = get().returnedQuestion;
+      if (question !== null) set({ returnedQuestion: null });
+      return question;
     },
 
     cancel() {

@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import type { Citation } from "../../lib/commands/ai";
-import { ingestFigures, splitCitationMarkers } from "./chatText";
+import { draftWithReturnedQuestion, ingestFigures, splitCitationMarkers } from "./chatText";
 
 const citation = (n: number): Citation => ({ n, title: `页面 ${n}`, relative_path: `wiki/concepts/p${n}.md`, excerpt: "" });
 const CITED = [citation(1), citation(2), citation(3)];
@@ -27,5 +27,14 @@ describe("ingestFigures", () => {
     [{ total: 3, done: 2, skipped: 2, failed: 0 }, { handled: 4, pending: 0, percent: 100 }],
   ])("%o gives %o", (counts, expected) => {
     expect(ingestFigures(counts)).toEqual(expected);
+  });
+});
+
+describe("draftWithReturnedQuestion", () => {
+  it.each([
+    ["a blank input takes the question", " \n", "潮汐?", "潮汐?"],
+    ["text typed since stays below it", "再问一句", "潮汐?", "潮汐?\n再问一句"],
+  ])("%s", (_case, draft, question, expected) => {
+    expect(draftWithReturnedQuestion(draft, question)).toBe(expected);
   });
 });

@@ -1,5 +1,5 @@
-// Pure pieces of the AI page: citation markers in an answer, the ingest job's figures, and the
-// token counts it shows.
+// Pure pieces of the AI page: citation markers in an answer, the ingest job's figures, the
+// token counts it shows, and the input a failed question returns to.
 import type { Citation } from "../../lib/commands/ai";
 import type { IngestState } from "./aiStore";
 
@@ -41,3 +41,11 @@ export function ingestFigures({ done, skipped, failed, total }: Pick<IngestState
 
 export const tokenTotal = (usage: { prompt_tokens: number; completion_tokens: number } | null | undefined) =>
   usage ? usage.prompt_tokens + usage.completion_tokens : 0;
+
+/**
+ * The input after a failed question comes back: the question alone over a blank input, else the
+ * question above what has been typed since, so neither is lost.
+ */
+export function draftWithReturnedQuestion(draft: string, question: string): string {
+  return draft.trim() === "" ? question : `${question}\n${draft}`;
+}

@@ -1,5 +1,6 @@
 // The page's top row: open, history, the view group, save, save as, export, find, undo and redo,
-// then the note's name with its unsaved badge.
+// then the note's name with its unsaved badge. Only the name gives way when the row is short: it
+// is cut with an ellipsis and shown whole in its tooltip.
 import { useNavigate } from "react-router";
 import { Icon } from "../../components/Icon";
 import type { IconRole } from "../../components/icons";
@@ -9,7 +10,7 @@ import { useDocumentStore } from "../../stores/documentStore";
 import { EDITOR_MODES, type EditorMode } from "../../stores/editorModeStore";
 
 const TOOL =
-  "inline-flex h-8 items-center gap-1.5 rounded-md px-2 text-sm text-ink-muted transition-colors hover:bg-canvas hover:text-ink disabled:opacity-40 disabled:hover:bg-transparent";
+  "inline-flex h-8 shrink-0 items-center gap-1.5 rounded-md px-1.5 text-sm text-ink-muted transition-colors hover:bg-canvas hover:text-ink disabled:opacity-40 disabled:hover:bg-transparent";
 
 function Tool({ icon, label, onClick, disabled, id }: { icon: IconRole; label: string; onClick(): void; disabled?: boolean; id: string }) {
   return (
@@ -45,7 +46,7 @@ export function DocsToolbar({ mode, showOpen, exporting, onMode, onSave, onSaveA
       )}
       <Tool id="back" icon="arrowLeft" label={t("common.back")} onClick={() => navigate(-1)} />
       <Tool id="forward" icon="arrowRight" label={t("common.forward")} onClick={() => navigate(1)} />
-      <div className="mx-1 flex rounded-md border border-hairline p-0.5" role="radiogroup" aria-label={t("docs.mode.group")}>
+      <div className="mx-1 flex shrink-0 rounded-md border border-hairline p-0.5" role="radiogroup" aria-label={t("docs.mode.group")}>
         {EDITOR_MODES.map((candidate) => (
           <button
             key={candidate}
@@ -55,7 +56,7 @@ export function DocsToolbar({ mode, showOpen, exporting, onMode, onSave, onSaveA
             data-mode={candidate}
             title={t(`docs.mode.${candidate}Title`)}
             onClick={() => onMode(candidate)}
-            className={`rounded px-2 py-0.5 text-xs transition-colors ${candidate === mode ? "bg-accent-strong text-white dark:text-slate-900" : "text-ink-muted hover:bg-canvas hover:text-ink"}`}
+            className={`whitespace-nowrap rounded px-2 py-0.5 text-xs transition-colors ${candidate === mode ? "bg-accent-strong text-white dark:text-slate-900" : "text-ink-muted hover:bg-canvas hover:text-ink"}`}
           >
             {t(`docs.mode.${candidate}`)}
           </button>
@@ -68,7 +69,7 @@ export function DocsToolbar({ mode, showOpen, exporting, onMode, onSave, onSaveA
       <Tool id="undo" icon="undo" label={t("common.undo")} onClick={() => preferEditHandle()?.undo?.()} disabled={reading} />
       <Tool id="redo" icon="redo" label={t("common.redo")} onClick={() => preferEditHandle()?.redo?.()} disabled={reading} />
       <div className="ml-3 flex min-w-0 items-center gap-2">
-        <span className="truncate text-sm font-medium text-ink" data-testid="doc-name">
+        <span className="truncate text-sm font-medium text-ink" title={name || t("docs.untitled")} data-testid="doc-name">
           {name || t("docs.untitled")}
         </span>
         {isDirty && (

@@ -17,12 +17,12 @@ export type SourceEdit =
   | { kind: "block"; text: string }
   | { kind: "text"; text: () => string };
 
+/** A button of the formatting row; its tooltip is the catalogue text `docs.format.<name>`. */
 export interface FormatAction {
   name: FormatActionName;
   /** Text shown on the button; an icon role replaces it where set. */
   label: string;
   icon?: IconRole;
-  title: string;
   source: SourceEdit;
 }
 
@@ -42,48 +42,30 @@ export function formatDateTime(date: Date): string {
 
 export const FORMAT_GROUPS: FormatAction[][] = [
   [
-    { name: "h1", label: "H1", title: "一级标题", source: { kind: "linePrefix", prefix: "# " } },
-    { name: "h2", label: "H2", title: "二级标题", source: { kind: "linePrefix", prefix: "## " } },
-    { name: "h3", label: "H3", title: "三级标题", source: { kind: "linePrefix", prefix: "### " } },
+    { name: "h1", label: "H1", source: { kind: "linePrefix", prefix: "# " } },
+    { name: "h2", label: "H2", source: { kind: "linePrefix", prefix: "## " } },
+    { name: "h3", label: "H3", source: { kind: "linePrefix", prefix: "### " } },
   ],
   [
-    { name: "bold", label: "B", title: "粗体 (Ctrl+B)", source: { kind: "wrap", open: "**" } },
-    { name: "italic", label: "I", title: "斜体 (Ctrl+I)", source: { kind: "wrap", open: "*" } },
-    { name: "strike", label: "S", title: "删除线", source: { kind: "wrap", open: "~~" } },
-    { name: "inlineCode", label: "`", title: "行内代码", source: { kind: "wrap", open: "`" } },
+    { name: "bold", label: "B", source: { kind: "wrap", open: "**" } },
+    { name: "italic", label: "I", source: { kind: "wrap", open: "*" } },
+    { name: "strike", label: "S", source: { kind: "wrap", open: "~~" } },
+    { name: "inlineCode", label: "`", source: { kind: "wrap", open: "`" } },
   ],
   [
-    { name: "bulletList", label: "•", title: "无序列表", source: { kind: "linePrefix", prefix: "- " } },
-    { name: "orderedList", label: "1.", title: "有序列表", source: { kind: "linePrefix", prefix: "1. " } },
-    { name: "taskList", label: "☑", title: "任务列表", source: { kind: "linePrefix", prefix: "- [ ] " } },
-    { name: "blockquote", label: "❝", title: "引用", source: { kind: "linePrefix", prefix: "> " } },
-    { name: "codeBlock", label: "{ }", title: "代码块", source: { kind: "block", text: "```\n\n```" } },
+    { name: "bulletList", label: "•", source: { kind: "linePrefix", prefix: "- " } },
+    { name: "orderedList", label: "1.", source: { kind: "linePrefix", prefix: "1. " } },
+    { name: "taskList", label: "☑", source: { kind: "linePrefix", prefix: "- [ ] " } },
+    { name: "blockquote", label: "❝", source: { kind: "linePrefix", prefix: "> " } },
+    { name: "codeBlock", label: "{ }", source: { kind: "block", text: "```\n\n```" } },
   ],
   [
-    { name: "table", label: "▦", title: "插入表格", source: { kind: "block", text: TABLE_BLOCK } },
-    {
-      name: "link",
-      label: "",
-      icon: "link",
-      title: "插入链接",
-      source: { kind: "wrap", open: "[", close: "](https://)", placeholder: "链接文字" },
-    },
-    { name: "math", label: "", icon: "sigma", title: "插入数学公式", source: { kind: "block", text: MATH_BLOCK } },
-    {
-      name: "mermaid",
-      label: "",
-      icon: "workflow",
-      title: "插入 Mermaid 图表",
-      source: { kind: "block", text: "```mermaid\n" + MERMAID_SOURCE + "\n```" },
-    },
-    { name: "hr", label: "—", title: "分隔线", source: { kind: "block", text: "---" } },
-    {
-      name: "insertDateTime",
-      label: "",
-      icon: "clock",
-      title: "插入当前时间 (yyyy-MM-dd HH:mm:ss，24 小时制)",
-      source: { kind: "text", text: () => formatDateTime(new Date()) },
-    },
+    { name: "table", label: "▦", source: { kind: "block", text: TABLE_BLOCK } },
+    { name: "link", label: "", icon: "link", source: { kind: "wrap", open: "[", close: "](https://)", placeholder: "链接文字" } },
+    { name: "math", label: "", icon: "sigma", source: { kind: "block", text: MATH_BLOCK } },
+    { name: "mermaid", label: "", icon: "workflow", source: { kind: "block", text: "```mermaid\n" + MERMAID_SOURCE + "\n```" } },
+    { name: "hr", label: "—", source: { kind: "block", text: "---" } },
+    { name: "insertDateTime", label: "", icon: "clock", source: { kind: "text", text: () => formatDateTime(new Date()) } },
   ],
 ];
 

@@ -1,4 +1,5 @@
 // How one node, its label and a link's arrow are drawn on the canvas, and the tooltip texts.
+import { translateCurrent } from "../../i18n/locales";
 import type { GraphLink, GraphNode } from "./graphData";
 
 const HTML_ESCAPES: Record<string, string> = { "&": "&amp;", "<": "&lt;", ">": "&gt;", '"': "&quot;", "'": "&#39;" };
@@ -11,8 +12,9 @@ export function escapeHtml(text: string): string {
   return text.replace(/[&<>"']/g, (character) => HTML_ESCAPES[character]);
 }
 
-/** A node's tooltip: its label with its degree in full-width brackets. */
-export const nodeTooltip = (node: GraphNode) => escapeHtml(`${node.label}（${node.degree}）`);
+/** A node's tooltip: its label with its degree in brackets, in the current language. */
+export const nodeTooltip = (node: GraphNode) =>
+  escapeHtml(translateCurrent("graph.page.nodeTooltip", { label: node.label, degree: node.degree }));
 
 /** Whether a link shows a tooltip: only one with a label, and only from the label zoom on. */
 export const linkHasTooltip = (link: Pick<GraphLink, "label">, zoom: number, labelZoomThreshold: number) =>

@@ -21,7 +21,7 @@ export default function MindMapPage() {
       <header className="flex flex-wrap items-center gap-2 border-b border-hairline px-4 py-2">
         <h1 className="text-sm font-semibold">{t("mindmap.title")}</h1>
         <span className="flex min-w-0 flex-1 text-sm text-ink-muted" data-testid="mindmap-file">
-          <span className="truncate">{editor.file ?? t("mindmap.noFile")}</span>
+          <span className="truncate">{editor.shownFile ?? t("mindmap.noFile")}</span>
           {editor.dirty && <span className="shrink-0 whitespace-pre">{` · ${t("mindmap.unsavedFlag")}`}</span>}
         </span>
         <button type="button" className={BUTTON_CLASS} disabled={noFile} data-export="markdown" onClick={() => void editor.exportAs("markdown")}>

@@ -1,6 +1,7 @@
 // The page's side of the message protocol with the mind-map editor frame. Only messages from the
 // frame's window on the program's own origin are read, and messages go only to that origin.
 // Every request ends: with the frame's reply, with its error, on a reset, or after a time-out.
+import type { MessageTree } from "../../i18n/messageTree";
 
 export type ExportFormat = "markdown" | "json" | "png";
 
@@ -98,6 +99,11 @@ export class MindMapFrameBridge {
 
   requestExport(format: ExportFormat): Promise<string> {
     return this.request(format, { type: "export", format });
+  }
+
+  /** The texts the editor shows, in the page's language. */
+  setLabels(labels: MessageTree): void {
+    this.post({ type: "setLabels", labels });
   }
 
   setReadOnly(readonly: boolean): void {

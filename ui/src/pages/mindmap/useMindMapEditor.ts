@@ -5,6 +5,7 @@ import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, typ
 import { useSearchParams } from "react-router";
 import { showNotice } from "../../components/notice";
 import { useTranslate } from "../../i18n/I18nProvider";
+import { translateCurrent } from "../../i18n/locales";
 import { downloadText } from "../../lib/browserFiles";
 import { pickSavePath, writeBinaryFile, writeDocument } from "../../lib/commands/files";
 import { errorMessage, isDesktopShell } from "../../lib/invoke";
@@ -15,6 +16,7 @@ import { registerMindMapPage } from "./mindMapPageHooks";
 import { MindMapFrameBridge, type ExportFormat } from "./mindMapFrameBridge";
 import { dataUrlBytes, EXPORT_EXTENSIONS, exportFileName, formatMindMap, isMindMapContent } from "./mindMapFiles";
 import { NEW_MINDMAP_TEMPLATE } from "./newMindMap";
+import { editorLabels } from "./editorLabels";
 
 export type UnsavedAnswer = "cancel" | "discard" | "save";
 
@@ -71,6 +73,8 @@ export function useMindMapEditor() {
       new MindMapFrameBridge(
         {
           onReady: () => {
+            // A fresh frame is given its texts before anything else.
+            bridge.setLabels(editorLabels(translateCurrent));
             const waiting = pendingContent.current;
             if (waiting) {
               pendingContent.current = null;
@@ -107,6 +111,11 @@ export function useMindMapEditor() {
       bridge.reset();
     };
   }, [bridge]);
+
+  // The editor's texts follow the language.
+  useEffect(() => {
+    if (bridge.ready) bridge.setLabels(editorLabels(t));
+  }, [bridge, t]);
 
   /** A new frame: the current one stops counting as ready and every request to it fails. */
   const recreateFrame = useCallback(() => {
@@ -275,6 +284,8 @@ export function useMindMapEditor() {
 
   return {
     file,
+    // While the unsaved-changes question is open the header stays on the map it is about.
+    shownFile: pendingTarget !== null ? openPath : file,
     openPath,
     loading,
     error,
