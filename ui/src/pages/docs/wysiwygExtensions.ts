@@ -1,6 +1,6 @@
 // The WYSIWYG editor's schema and behaviour: the basic nodes and marks, images, tables, task
 // lists and highlighted code blocks, with Markdown as the stored form.
-import { Node, type AnyExtension, type Attributes } from "@tiptap/core";
+import { Extension, Node, type AnyExtension, type Attributes } from "@tiptap/core";
 import BaseCodeBlock from "@tiptap/extension-code-block";
 import Image from "@tiptap/extension-image";
 import { TaskItem, TaskList } from "@tiptap/extension-list";
@@ -10,11 +10,13 @@ import StarterKit from "@tiptap/starter-kit";
 import { common, createLowlight } from "lowlight";
 import { Markdown } from "tiptap-markdown";
 import type { Node as ProseNode } from "@tiptap/pm/model";
+import { tableWikiLinksPlugin } from "../../markdown/tableWikiLinks";
 import { codeBlockView } from "./codeBlockView";
 import { codeHighlightPlugin } from "./codeHighlight";
 import { RawFormulas } from "./rawFormulas";
 import { TypedText } from "./typedText";
 import { InlinePreviews } from "./wysiwygPreviews";
+import { SourceCut } from "./loadedSource";
 
 export const WYSIWYG_PLACEHOLDER = "开始书写吧…";
 
@@ -48,6 +50,14 @@ const TaskItemWithoutHiddenText = TaskItem.extend({
       view.dom.querySelector(":scope > label > span")?.remove();
       return view;
     };
+  },
+});
+
+/** Wiki links with an alias stay one cell in a table, as in the rendered views. */
+const TableWikiLinks = Extension.create({
+  name: "tableWikiLinks",
+  addStorage() {
+    return { markdown: { parse: { setup: tableWikiLinksPlugin } } };
   },
 });
 
@@ -95,6 +105,8 @@ export function wysiwygExtensions(): AnyExtension[] {
       transformCopiedText: true,
     }),
     RawFormulas,
+    TableWikiLinks,
+    SourceCut,
     InlinePreviews,
     TypedText,
   ];
