@@ -101,6 +101,42 @@ export class Alignment {
   }
 }
 
+// The start of a line that marks it: indentation, quote markers, a list marker and a task box.
+const LINE_PREFIX = /^[ \t>]*(?:(?:[-*+]|\d{1,9}[.)])[ \t]+(?:\[[ xX]\][ \t]+)?)?/;
+const shapeOf = (prefix: string) => prefix.replace(/\d+/, "#");
+
+/**
+ * How the source starts the lines that the writing starts with a given prefix ("* " where the
+ * serializer writes "- ", "1) " for "1. "), by the prefix's shape (numbers left out).
+ */
+function linePrefixes(writing: string, source: string, alignment: Alignment): Map<string, string> {
+  const prefixes = new Map<string, string>();
+  const starts = [0];
+  for (let at = writing.indexOf("\n"); at >= 0; at = writing.indexOf("\n", at + 1)) starts.push(at + 1);
+  for (const start of starts) {
+    const prefix = LINE_PREFIX.exec(writing.slice(start, start + 80))![0];
+    const shape = shapeOf(prefix);
+    if (!prefix.trim() || prefixes.has(shape)) continue;
+    const sourceStart = alignment.insertionPoint(start);
+    if (sourceStart > 0 && source[sourceStart - 1] !== "\n") continue;
+    const sourcePrefix = LINE_PREFIX.exec(source.slice(sourceStart, sourceStart + 80))![0];
+    if (sourcePrefix.trim() && sourcePrefix.replace(/\d+/, "") !== prefix.replace(/\d+/, "")) prefixes.set(shape, sourcePrefix);
+  }
+  return prefixes;
+}
+
+/** `text`'s lines after its first started as the source starts such lines. */
+function withSourcePrefixes(text: string, prefixes: Map<string, string>): string {
+  if (prefixes.size === 0) return text;
+  return text.replace(/\n([^\n]*)/g, (line, rest: string) => {
+    const prefix = LINE_PREFIX.exec(rest)![0];
+    const sourcePrefix = prefix ? prefixes.get(shapeOf(prefix)) : undefined;
+    if (!sourcePrefix) return line;
+    const number = /\d+/.exec(prefix)?.[0];
+    return `\n${number ? sourcePrefix.replace(/\d+/, number) : sourcePrefix}${rest.slice(prefix.length)}`;
+  });
+}
+
 interface Region {
   a0: number;
   a1: number;
@@ -131,27 +167,30 @@ function regionsOf(changes: readonly Change[], alignment: Alignment): Region[] {
 /**
  * `source` with the edit that turned `before` into `after` (the serializer's writing of the
  * block before and after it) carried over. `alignment` is that of `before` with `source`.
- * Line breaks inserted are written as `lineBreak`; `copy` answers the source text of a range
- * (the source may hold line breaks that the compared text has as "\n").
+ * `source` has its line breaks as "\n"; `copy` answers the original text of a range of it (which
+ * may have them as "\r\n"), and inserted line breaks are written as `lineBreak`. Lines the edit
+ * adds start as the source starts such lines (its list markers).
  */
 export function carryEdit(
   before: string,
   after: string,
   alignment: Alignment,
   copy: (from: number, to: number) => string,
-  sourceLength: number,
+  source: string,
   lineBreak = "\n",
 ): string {
   const regions = regionsOf(changesOf(diffRuns(before, after)), alignment);
+  let prefixes: Map<string, string> | null = null;
   const parts: string[] = [];
   let copied = 0;
   for (const region of regions) {
     const [start, end] = region.a0 === region.a1 ? [alignment.insertionPoint(region.a0), alignment.insertionPoint(region.a0)] : alignment.sourceRange(region.a0, region.a1);
     parts.push(copy(copied, Math.max(copied, start)));
-    const text = after.slice(region.b0, region.b1);
+    let text = after.slice(region.b0, region.b1);
+    if (text.includes("\n")) text = withSourcePrefixes(text, (prefixes ??= linePrefixes(before, source, alignment)));
     parts.push(lineBreak === "\n" ? text : text.replace(/\n/g, lineBreak));
     copied = Math.max(copied, end);
   }
-  parts.push(copy(copied, sourceLength));
+  parts.push(copy(copied, source.length));
   return parts.join("");
 }

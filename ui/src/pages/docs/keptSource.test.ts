@@ -49,6 +49,12 @@ const removeBlockOf = (anchor: string): Edit => (editor) => {
   const $at = editor.state.doc.resolve(rangeOf(editor, anchor).from);
   editor.view.dispatch(editor.state.tr.delete($at.before(1), $at.after(1)));
 };
+/** Enter after `anchor` in a list item, then `text` typed in the new item. */
+const newItemAfter = (anchor: string, text: string): Edit => (editor) => {
+  editor.commands.setTextSelection(rangeOf(editor, anchor).to);
+  editor.commands.splitListItem("listItem");
+  editor.view.dispatch(editor.state.tr.insertText(text));
+};
 const splitAfter = (anchor: string): Edit => (editor) => editor.view.dispatch(editor.state.tr.split(rangeOf(editor, anchor).to));
 
 describe("writing a WYSIWYG edit back keeps the source", () => {
@@ -80,6 +86,9 @@ describe("writing a WYSIWYG edit back keeps the source", () => {
     ["a deleted last block", "one\n\ntwo\n", removeBlockOf("two"), "one\n"],
     ["an added paragraph", "* one\n\nlast\n", paragraphAfter("one", "pasted line"), "* one\n\npasted line\n\nlast\n"],
     ["an added last paragraph", "one\n", paragraphAfter("one", "pasted line"), "one\n\npasted line\n"],
+    ["an item added to a * list", "* one\n* two\n\nend\n", newItemAfter("two", "three"), "* one\n* two\n* three\n\nend\n"],
+    ["an item added to a 1) list", "1) one\n2) two\n", newItemAfter("two", "three"), "1) one\n2) two\n3) three\n"],
+    ["an item added inside a + list", "+ one\n+ two\n", newItemAfter("one", "new"), "+ one\n+ new\n+ two\n"],
     ["a paragraph split in two", "first second\nthird\n", splitAfter("first"), "first\n\n second\nthird\n"],
   ])("in %s", (_case, body, edit, expected) => {
     const loaded = load(body);

@@ -188,7 +188,7 @@ class Writer {
     const before = old.map((unit) => unit.nodes.map(this.blockText).join("\n\n")).join("\n\n");
     const after = added.map(this.blockText).join("\n\n");
     const alignment = old.length === 1 ? alignmentOf(old[0], before, plain.text) : new Alignment(before, plain.text);
-    return carryEdit(before, after, alignment, plain.copy, plain.text.length, usualLineBreak(source, this.kept.lineBreak));
+    return carryEdit(before, after, alignment, plain.copy, plain.text, usualLineBreak(source, this.kept.lineBreak));
   }
 }
 

@@ -12,7 +12,7 @@ export interface Run {
 
 /** Steps of Myers' algorithm (text length times edit distance) allowed for one comparison. */
 const DEFAULT_BUDGET = 20_000_000;
-const MAX_DISTANCE = 2_000;
+const MAX_DISTANCE = 1_000;
 
 function commonPrefix(a: string, b: string): number {
   const limit = Math.min(a.length, b.length);
@@ -113,20 +113,57 @@ export function diffRuns(a: string, b: string, budget = DEFAULT_BUDGET): Run[] {
   return compare(a, b, budget).runs;
 }
 
+/** The lines of `text`, each with its line break. */
+function linesOf(text: string): string[] {
+  const lines = text.split("\n");
+  return lines.map((line, index) => (index < lines.length - 1 ? `${line}\n` : line)).filter((line) => line !== "");
+}
+
 /**
- * Like `diffRuns`, for texts that may differ all over (a source and its rewriting): when the
- * whole comparison is too costly and both have as many lines, line is compared with line.
+ * Like `diffRuns`, for texts that may differ all over (a source and its rewriting) and be long:
+ * when comparing them character by character is too costly, their lines are compared first (each
+ * distinct line standing as one character), and only the stretches of lines that differ are
+ * compared character by character (line with line where both have as many, as when every
+ * line differs).
  */
 export function alignRuns(a: string, b: string): Run[] {
   const whole = compare(a, b, DEFAULT_BUDGET);
   if (whole.exact) return whole.runs;
-  const linesA = a.split("\n");
-  const linesB = b.split("\n");
-  if (linesA.length !== linesB.length || linesA.length < 2) return whole.runs;
+  const linesA = linesOf(a);
+  const linesB = linesOf(b);
+  const ids = new Map<string, string>();
+  const idOf = (line: string) => {
+    let id = ids.get(line);
+    if (id === undefined) {
+      id = String.fromCharCode(ids.size + 1);
+      ids.set(line, id);
+    }
+    return id;
+  };
+  const keyA = linesA.map(idOf).join("");
+  const keyB = linesB.map(idOf).join("");
+  if (ids.size >= 0xffff) return whole.runs;
+  const lineRuns = compare(keyA, keyB, DEFAULT_BUDGET);
+  // Lines that all differ (a list marker rewritten on every line) still pair up when as many.
+  const stretches = lineRuns.exact ? lineRuns.runs : [{ same: false, a: linesA.length, b: linesB.length }];
   const runs: Run[] = [];
-  linesA.forEach((line, index) => {
-    if (index > 0) push(runs, true, 1, 1);
-    for (const run of diffRuns(line, linesB[index], DEFAULT_BUDGET / linesA.length)) push(runs, run.same, run.a, run.b);
-  });
+  let lineA = 0;
+  let lineB = 0;
+  for (const run of stretches) {
+    const stretchA = linesA.slice(lineA, lineA + run.a);
+    const stretchB = linesB.slice(lineB, lineB + run.b);
+    lineA += run.a;
+    lineB += run.b;
+    if (run.same) {
+      const length = stretchA.reduce((sum, line) => sum + line.length, 0);
+      push(runs, true, length, length);
+    } else if (stretchA.length === stretchB.length) {
+      stretchA.forEach((line, index) => {
+        for (const part of diffRuns(line, stretchB[index], DEFAULT_BUDGET / stretchA.length)) push(runs, part.same, part.a, part.b);
+      });
+    } else {
+      for (const part of diffRuns(stretchA.join(""), stretchB.join(""))) push(runs, part.same, part.a, part.b);
+    }
+  }
   return runs;
 }
