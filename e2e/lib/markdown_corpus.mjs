@@ -42,13 +42,15 @@ export function copyInto(folder, source, index, nodeModules, suffix = "") {
 
 // In the page: puts the cursor where the edit `kind` goes and answers what the edit is, or null
 // when the note has no such place. Text blocks found: the first paragraph of the note's own, the
-// first table cell, list item or heading with text.
+// first table cell, list item or heading with text, each ending in plain text: a link takes text
+// typed at its end into itself (links are recognised while typing), which is then a new link text.
 const PLACE_SCRIPT = `
   const [kind] = arguments;
   const editor = document.querySelector(".wysiwyg-surface")?.editor;
   if (!editor) return null;
   const { doc } = editor.state;
-  const hasText = (node) => node.type.name === "paragraph" && /\\S/.test(node.textContent);
+  const endsPlain = (node) => node.lastChild?.isText && !node.lastChild.marks.some((mark) => mark.type.name === "link");
+  const hasText = (node) => node.type.name === "paragraph" && /\\S/.test(node.textContent) && endsPlain(node);
   let block = null;
   doc.descendants((node, position, parent) => {
     if (block) return false;
@@ -59,7 +61,7 @@ const PLACE_SCRIPT = `
     }
     if (kind === "tableCell" && (name === "tableCell" || name === "tableHeader") && node.firstChild && hasText(node.firstChild)) block = { node: node.firstChild, position: position + 1 };
     if (kind === "listItem" && (name === "listItem" || name === "taskItem") && node.firstChild && hasText(node.firstChild)) block = { node: node.firstChild, position: position + 1 };
-    if (kind === "heading" && name === "heading" && /\\S/.test(node.textContent)) block = { node, position };
+    if (kind === "heading" && name === "heading" && /\\S/.test(node.textContent) && endsPlain(node)) block = { node, position };
     return !block;
   });
   if (!block) return null;
@@ -88,7 +90,8 @@ const CONTROL = "\uE009";
 /** The edits checked: where each goes and what the user does there. */
 export const EDIT_KINDS = ["paragraph", "tableCell", "listItem", "heading", "deleteWord", "pasteLine"];
 
-async function sendKeys(app, ...sequence) {
+/** Keys as the keyboard sends them, to the focused element; a [modifier, key] pair is one chord. */
+export async function sendKeys(app, ...sequence) {
   const actions = [];
   for (const key of sequence) {
     if (Array.isArray(key)) {

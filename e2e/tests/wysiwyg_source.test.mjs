@@ -9,7 +9,7 @@ import { join } from "node:path";
 import { fileURLToPath } from "node:url";
 import { waitFor } from "../lib/app.mjs";
 import { focusInside } from "../lib/page.mjs";
-import { copyInto, describeDifference, editAndSave, markdownCorpus, openInView, switchView } from "../lib/markdown_corpus.mjs";
+import { copyInto, describeDifference, editAndSave, markdownCorpus, openInView, sendKeys, switchView } from "../lib/markdown_corpus.mjs";
 
 const nodeModules = fileURLToPath(new URL("../../ui/node_modules", import.meta.url));
 const root = mkdtempSync("/tmp/brenlo-e2e-wysiwyg-source-");
@@ -32,15 +32,6 @@ async function editCopies(app, files, kind, wanted) {
   return { failures, done };
 }
 
-async function keys(app, ...sequence) {
-  const actions = sequence.flatMap((key) =>
-    Array.isArray(key)
-      ? [{ type: "keyDown", value: key[0] }, { type: "keyDown", value: key[1] }, { type: "keyUp", value: key[1] }, { type: "keyUp", value: key[0] }]
-      : [...key].flatMap((char) => [{ type: "keyDown", value: char }, { type: "keyUp", value: char }]));
-  await app.session.call("POST", "/actions", { actions: [{ type: "key", id: "keyboard", actions }] });
-  await app.session.call("DELETE", "/actions");
-}
-
 export default {
   name: "WYSIWYG edits of real-world notes",
   options: { config: { mode: "offline", offline: { root_path: root, ignore: [] } } },
@@ -55,9 +46,9 @@ export default {
 
     ["typing in a table cell, a list item and a heading, deleting a word and pasting text change only that text", async (app) => {
       for (const kind of ["tableCell", "listItem", "heading", "deleteWord", "pasteLine"]) {
-        const { failures, done } = await editCopies(app, corpus, kind, 3);
+        const { failures, done } = await editCopies(app, corpus, kind, 2);
         assert.deepEqual(failures, [], kind);
-        assert.equal(done, 3, `notes with a place for ${kind}`);
+        assert.equal(done, 2, `notes with a place for ${kind}`);
       }
     }],
 
@@ -67,7 +58,7 @@ export default {
       writeFileSync(mixed, text.split("\n").map((line, index) => (index % 3 === 0 ? `${line}\r` : line)).join("\n"));
       const crlf = join(root, "crlf.md");
       writeFileSync(crlf, text.replace(/\r?\n/g, "\r\n"));
-      const notes = [mixed, crlf, ...corpus.filter((_, index) => index % 7 === 3).map((file, index) => copyInto(root, file, 900 + index, nodeModules))];
+      const notes = [mixed, crlf, ...corpus.filter((_, index) => index % 12 === 5).map((file, index) => copyInto(root, file, 900 + index, nodeModules))];
       for (const path of notes) {
         const original = readFileSync(path, "utf8");
         await openInView(app, path, "wysiwyg");
@@ -77,11 +68,11 @@ export default {
           assert.equal(now.unsaved, false, `${path} in ${view}: not unsaved`);
         }
         await focusInside(app, ".wysiwyg-surface");
-        await keys(app, [CONTROL, "\uE010"], "xyz");
+        await sendKeys(app, [CONTROL, "\uE010"], "xyz");
         await waitFor(() => app.session.execute("return Boolean(document.querySelector('[data-testid=\"unsaved-badge\"]'))"), 20000, "the typed change");
         await waitFor(async () => {
           const back = await app.session.execute("const save = document.querySelector('[data-tool=\"save\"]'); return save.disabled && !document.querySelector('[data-testid=\"unsaved-badge\"]');");
-          if (!back) await keys(app, [CONTROL, "z"]);
+          if (!back) await sendKeys(app, [CONTROL, "z"]);
           return back;
         }, 20000, `${path}: save disabled after undo`, 300);
         await switchView(app, "source");

@@ -97,6 +97,17 @@ describe("writing a WYSIWYG edit back keeps the source", () => {
     expect(written(loaded)).toBe(expected);
   });
 
+  it("reads a wiki link with an alias in a table cell as one cell", () => {
+    const { editor } = load("| who | role |\n|---|---|\n| [[people/Ann|Ann]] | lead |\n| [[p/Bo\\|Bo]] | x |\n");
+    const rows: string[][] = [];
+    editor.state.doc.firstChild!.forEach((row) => {
+      const cells: string[] = [];
+      row.forEach((cell) => void cells.push(cell.textContent));
+      rows.push(cells);
+    });
+    expect(rows).toEqual([["who", "role"], ["[[people/Ann|Ann]]", "lead"], ["[[p/Bo|Bo]]", "x"]]);
+  });
+
   it("keeps every block it does not touch, whatever the serializer would write for it", () => {
     const body = "---\n\n* a\n+ b\n\nText_with_underscores\n\n1) x\n\n| a |\n|:-:|\n| 1 |\n\nend\n";
     const loaded = load(body);
