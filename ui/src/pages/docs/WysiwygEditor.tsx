@@ -57,10 +57,11 @@ function scrollHeadingIntoView(surface: HTMLElement, slug: string): void {
  * written only when it is wanted, never per keystroke.
  */
 class WysiwygSession {
-  private loadedText = "";
-  private loadedDoc: ProseNode;
-  private kept: KeptSource;
-  private lastReported = "";
+  // Set by load, from the constructor on.
+  private loadedText!: string;
+  private loadedDoc!: ProseNode;
+  private kept!: KeptSource;
+  private lastReported!: string;
   private matches: TextRange[] = [];
   private readonly reporter: TextReporter;
 
@@ -71,8 +72,7 @@ class WysiwygSession {
     report: (text: string) => void,
     edited: () => void,
   ) {
-    this.kept = this.load(content);
-    this.loadedDoc = editor.state.doc;
+    this.load(content);
     // Every change is reported, even back to the text last reported: the page counted the note
     // edited meanwhile and learns from the text that it is not.
     this.reporter = createTextReporter(
@@ -85,12 +85,12 @@ class WysiwygSession {
     );
   }
 
-  private load(content: string): KeptSource {
+  /** Loads `content` (front matter left out) as the editor's document, with no change of its own. */
+  private load(content: string): void {
     this.kept = loadBody(this.editor, splitFrontMatter(content).body);
     this.loadedText = content;
     this.loadedDoc = this.editor.state.doc;
     this.lastReported = content;
-    return this.kept;
   }
 
   /** The editor's own text, or nothing while it equals what was loaded. */

@@ -84,6 +84,10 @@ describe("writing a WYSIWYG edit back keeps the source", () => {
     ["a deleted word", "keep these words\nand this line\n", remove(" these"), "keep words\nand this line\n"],
     ["a deleted block", "one\n\n* two\n\nthree\n", removeBlockOf("two"), "one\n\nthree\n"],
     ["a deleted last block", "one\n\ntwo\n", removeBlockOf("two"), "one\n"],
+    ["a deleted block before a link definition", "one\n\n[d]: https://x\n\ntwo [d]\n", removeBlockOf("one"), "[d]: https://x\n\ntwo [d]\n"],
+    ["two paragraphs joined across a link definition", "one\n\n[d]: https://x\n\ntwo [d]\n", (editor) => {
+      editor.view.dispatch(editor.state.tr.join(editor.state.doc.firstChild!.nodeSize));
+    }, "onetwo [d]\n\n[d]: https://x\n"],
     ["an added paragraph", "* one\n\nlast\n", paragraphAfter("one", "pasted line"), "* one\n\npasted line\n\nlast\n"],
     ["an added last paragraph", "one\n", paragraphAfter("one", "pasted line"), "one\n\npasted line\n"],
     ["an item added to a * list", "* one\n* two\n\nend\n", newItemAfter("two", "three"), "* one\n* two\n* three\n\nend\n"],

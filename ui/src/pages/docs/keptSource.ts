@@ -152,18 +152,18 @@ class Writer {
     const oldEnd = old[old.length - 1].to;
     // Text between changed units that is more than blank lines (link definitions) stays, after them.
     const innerGaps = old.slice(1).map((unit, at) => body.slice(old[at].to, unit.from));
-    const keptGaps = innerGaps.filter(hasContent).map((gap) => this.separator + gap.trim());
+    const keptGaps = innerGaps.filter(hasContent).map((gap) => gap.trim());
     const before = body.slice(start, oldStart);
     const after = body.slice(oldEnd, end);
     if (added.length === 0) {
       // Deleted with the blank lines that set them apart: those after them, or at the end those before.
-      if (atEnd) this.emit(before.trimEnd() + keptGaps.join("") + after);
-      else this.emit(before + keptGaps.map((gap) => gap.slice(this.separator.length) + this.separator).join("") + after.trimStart());
+      if (atEnd) this.emit(before.trimEnd() + keptGaps.map((gap) => this.separator + gap).join("") + after);
+      else this.emit(before + keptGaps.map((gap) => gap + this.separator).join("") + after.trimStart());
       return;
     }
     this.emit(before);
     this.emit(this.edited(old, innerGaps, added));
-    this.emit(keptGaps.join(""));
+    this.emit(keptGaps.map((gap) => this.separator + gap).join(""));
     this.emit(after);
   }
 
