@@ -228,7 +228,7 @@ export default {
       await keys(app, " beta\uE007## Sub");
       await waitFor(() => app.session.execute("return document.querySelector('.wysiwyg-surface h2')?.textContent ?? null"), 15000, "the typed heading");
       await keys(app, [CONTROL, "s"]);
-      await waitFor(() => read(notes.typed) === "# Typed\n\nalpha beta\n\n## Sub", 20000, "the typed text saved");
+      await waitFor(() => read(notes.typed) === "# Typed\n\nalpha beta\n\n## Sub\n", 20000, "the typed text saved");
     }],
 
     ["find counts and steps through matches in both editors; read mode has neither find nor formatting", async (app) => {

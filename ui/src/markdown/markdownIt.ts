@@ -1,6 +1,7 @@
 // The one markdown-it instance of the window, with the program's rules in the order they must
-// run: formulas (and the repair of their text), task lists, special fences, wiki links, heading
-// ids, link and image attributes, image addresses; every attribute is rendered as the sanitiser would leave it.
+// run: formulas (and the repair of their text), task lists, special fences, wiki links (also in
+// table cells), heading ids, link and image attributes, image addresses; every attribute is
+// rendered as the sanitiser would leave it.
 import MarkdownItFactory, { type MarkdownIt, type StateBlock, type StateInline, type Token } from "markdown-it";
 import markdownItKatex from "@vscode/markdown-it-katex";
 import taskLists from "markdown-it-task-lists";
@@ -13,6 +14,7 @@ import { linkAddressMemoPlugin, linkifyMemoPlugin } from "./linkifyMemo";
 import { noteImagesPlugin } from "./noteImages";
 import { ruleNamed } from "./rules";
 import { safeOutputPlugin } from "./safeOutput";
+import { tableWikiLinksPlugin } from "./tableWikiLinks";
 import { typesetFormula } from "./typeset";
 import { wikiLinksPlugin } from "./wikiLinks";
 
@@ -98,6 +100,7 @@ function createMarkdownIt(): MarkdownIt {
   md.use(safeOutputPlugin);
   md.use(fencesPlugin);
   md.use(wikiLinksPlugin);
+  md.use(tableWikiLinksPlugin);
   md.use(headingIdsPlugin);
   md.use(linkAttributesPlugin);
   md.use(noteImagesPlugin);

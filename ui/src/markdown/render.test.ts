@@ -95,6 +95,25 @@ describe("wiki links", () => {
   ])("%j renders as %j", (markdown, html) => {
     expect(renderMarkdownHtml(markdown)).toBe(`<p>${html}</p>\n`);
   });
+
+  it.each([
+    ["an alias", "| [[people/Ann|Ann]] | lead | active |"],
+    ["an escaped alias bar", "| [[people/Ann\\|Ann]] | lead | active |"],
+    ["an alias and a table in a quote", "> | [[people/Ann|Ann]] | lead | active |"],
+  ])("with %s in a table row are one cell and one link", (_case, row) => {
+    const quote = row.startsWith("> ") ? "> " : "";
+    const table = rendered(`${quote}| who | role | state |\n${quote}|:----|:----:|------:|\n${row}\n`);
+    const cells = [...table.querySelectorAll("tbody td")];
+    expect(cells.map((cell) => cell.textContent)).toEqual(["Ann", "lead", "active"]);
+    const link = cells[0].querySelector("a.wikilink")!;
+    expect(link.getAttribute("data-wikilink")).toBe("people/Ann");
+  });
+
+  it("leave a bar outside double brackets a cell boundary, and text outside tables as it was", () => {
+    const table = rendered("| a | b |\n| - | - |\n| [x] | y|z |\n\n[[p|q]] | r");
+    expect([...table.querySelectorAll("tbody td")].map((cell) => cell.textContent)).toEqual(["[x]", "y"]);
+    expect(table.querySelector("p")!.textContent).toBe("q | r");
+  });
 });
 
 describe("links and images", () => {

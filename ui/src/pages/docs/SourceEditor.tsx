@@ -9,6 +9,7 @@ import { registerDocumentHandle, type DocumentHandle } from "../../documents/doc
 import { headingSlug } from "../../markdown/slug";
 import { findOccurrences, type TextRange } from "./findMatches";
 import { isFormatActionName, sourceEditFor, type TextEdit } from "./formatActions";
+import { keepMixedLineBreaks, type LineBreakKeeper } from "./mixedLineBreaks";
 import { fontSizeCompartment, fontSizeExtension, sourceEditorExtensions } from "./sourceEditorSetup";
 import { createTextReporter } from "./textReporter";
 
@@ -34,7 +35,8 @@ const HEADING_LINE = /^#{1,6}\s+(.*)$/;
 
 /**
  * The line break a text uses: "\r\n" when all its breaks are, so a note written on Windows keeps
- * them; otherwise the editor's default, which reads any break and writes "\n".
+ * them; otherwise the editor's default, which reads any break and writes "\n" (a text that mixes
+ * breaks is given them back as it is handed over: see mixedLineBreaks).
  */
 export function lineBreakOf(text: string): string | undefined {
   const crlf = text.split("\r\n").length - 1;
@@ -56,13 +58,13 @@ function dispatchEdit(view: EditorView, edit: TextEdit): void {
   view.focus();
 }
 
-function createHandle(view: EditorView): SourceEditorHandle {
+function createHandle(view: EditorView, markdown: () => string): SourceEditorHandle {
   let matches: TextRange[] = [];
   const selection = () => view.state.selection.main;
-  // The text with the note's own line breaks (the document itself keeps lines, not breaks).
+  // The editor's text, in which positions count (its breaks are one character each).
   const text = () => view.state.sliceDoc();
   return {
-    getMarkdown: text,
+    getMarkdown: markdown,
     undo: () => void undo(view),
     redo: () => void redo(view),
     focus: () => view.focus(),
@@ -103,14 +105,24 @@ export function SourceEditor({ value, onChange, onEdit, fontSize = 15, scrollRef
   const viewRef = useRef<EditorView | null>(null);
   // The text last reported through onChange: when it comes back as `value`, nothing is replaced.
   const reportedRef = useRef(value);
+  // The breaks of a text that mixes them, given back to the text the editor hands over.
+  const keeperRef = useRef<LineBreakKeeper | null>(null);
+  const separatorRef = useRef<string | undefined>(undefined);
   // The callbacks change identity on every render; the editor reads the latest through refs.
   const callbacks = useRef({ onChange, onEdit, onScrollRatio, onReady });
   callbacks.current = { onChange, onEdit, onScrollRatio, onReady };
 
   useEffect(() => {
     const lineBreak = lineBreakOf(value);
+    separatorRef.current = lineBreak;
+    keeperRef.current = lineBreak ? null : keepMixedLineBreaks(value);
+    // The text with the note's own line breaks (the document itself keeps lines, not breaks).
+    const markdown = () => {
+      const text = view.state.sliceDoc();
+      return keeperRef.current ? keeperRef.current.restore(text) : text;
+    };
     const reporter = createTextReporter(
-      () => view.state.sliceDoc(),
+      markdown,
       (text) => {
         reportedRef.current = text;
         callbacks.current.onChange(text);
@@ -134,7 +146,7 @@ export function SourceEditor({ value, onChange, onEdit, fontSize = 15, scrollRef
     view.scrollDOM.addEventListener("scroll", onScroll, { passive: true });
     viewRef.current = view;
     if (scrollRef) scrollRef.current = view.scrollDOM;
-    const handle = createHandle(view);
+    const handle = createHandle(view, markdown);
     const unregister = registerDocumentHandle("edit", handle);
     callbacks.current.onReady?.(handle);
     return () => {
@@ -152,7 +164,9 @@ export function SourceEditor({ value, onChange, onEdit, fontSize = 15, scrollRef
     const view = viewRef.current;
     if (!view || value === reportedRef.current) return;
     reportedRef.current = value;
-    if (view.state.sliceDoc() === value) return;
+    const keeper = keeperRef.current;
+    if ((keeper ? keeper.restore(view.state.sliceDoc()) : view.state.sliceDoc()) === value) return;
+    if (!separatorRef.current) keeperRef.current = keepMixedLineBreaks(value);
     const anchor = Math.min(view.state.selection.main.anchor, value.length);
     view.dispatch({ changes: { from: 0, to: view.state.doc.length, insert: value }, selection: EditorSelection.cursor(anchor) });
   }, [value]);

@@ -7,8 +7,10 @@ vi.mock("../../app/documentLinks", () => ({ activateLink: vi.fn() }));
 
 afterEach(cleanup);
 
-// Front matter and a list marker the serializer writes otherwise ("*" becomes "-").
+// Front matter and a list marker the serializer writes otherwise ("*" becomes "-"): an edit in
+// the heading changes the heading only.
 const NOTE = "---\ntitle: t\n---\n# Title\n\n* star item\n";
+const EDITED = NOTE.replace("# Title", "# New Title");
 
 async function mount() {
   const onChange = vi.fn<(text: string) => void>();
@@ -40,7 +42,7 @@ describe("the WYSIWYG editor's reports to the page", () => {
     expect(onChange).not.toHaveBeenCalled();
     unmount();
     expect(onChange).toHaveBeenCalledTimes(1);
-    expect(onChange.mock.calls[0][0]).toBe("---\ntitle: t\n---\n# New Title\n\n- star item");
+    expect(onChange.mock.calls[0][0]).toBe(EDITED);
   });
 
   it.each([
@@ -49,7 +51,7 @@ describe("the WYSIWYG editor's reports to the page", () => {
   ])("after a change %s, has no text of its own and hands over the text as read, byte for byte", async (_case, takeBack) => {
     const { onChange, editor, unmount } = await mount();
     editor.commands.insertContentAt(1, "New ");
-    expect(preferEditHandle()?.getMarkdown?.()).toBe("---\ntitle: t\n---\n# New Title\n\n- star item");
+    expect(preferEditHandle()?.getMarkdown?.()).toBe(EDITED);
     takeBack(editor);
     expect(preferEditHandle()?.getMarkdown?.()).toBeUndefined();
     unmount();

@@ -15,7 +15,9 @@ import { findInPieces, type TextPiece, type TextRange } from "./findMatches";
 import { createTextReporter, type TextReporter } from "./textReporter";
 import { applyWysiwygFormat } from "./wysiwygFormat";
 import { drawWaitingFormulas } from "./wysiwygPreviews";
-import { markdownOf } from "./wysiwygMarkdown";
+import { blockMarkdown } from "./wysiwygMarkdown";
+import { writeKeptSource, type KeptSource } from "./keptSource";
+import { loadBody } from "./loadedSource";
 import { wysiwygExtensions } from "./wysiwygExtensions";
 
 interface WysiwygEditorProps {
@@ -52,14 +54,17 @@ function scrollHeadingIntoView(surface: HTMLElement, slug: string): void {
  *
  * The editor's document is compared with the one it read from the text it loaded: while they are
  * equal the editor has no change of its own (nothing typed, or everything undone), and its text is
- * the loaded text byte for byte, not the serializer's rewriting of it. Unchanged parts of a
- * document are the same nodes in every later version, so the comparison costs what the changed
- * blocks cost, and the whole Markdown is written only when a changed text is wanted.
+ * the loaded text byte for byte. Otherwise its text is the loaded text with the user's changes
+ * carried over, block by block (see keptSource): unchanged parts of a document are the same
+ * nodes in every later version, so both cost what the changed blocks cost, and the text is
+ * written only when it is wanted, never per keystroke.
  */
 class WysiwygSession {
-  private loadedText: string;
-  private loadedDoc: ProseNode;
-  private lastReported: string;
+  // Set by load, from the constructor on.
+  private loadedText!: string;
+  private loadedDoc!: ProseNode;
+  private kept!: KeptSource;
+  private lastReported!: string;
   private matches: TextRange[] = [];
   private readonly reporter: TextReporter;
 
@@ -70,12 +75,7 @@ class WysiwygSession {
     report: (text: string) => void,
     edited: () => void,
   ) {
-    this.loadedText = content;
-    this.loadedDoc = editor.state.doc;
-    // Written once now, block by block, so that a text taken after typing writes only the blocks
-    // typed in: never the whole note while the user waits to type on.
-    markdownOf(editor);
-    this.lastReported = content;
+    this.load(content);
     // Every change is reported, even back to the text last reported: the page counted the note
     // edited meanwhile and learns from the text that it is not.
     this.reporter = createTextReporter(
@@ -88,9 +88,19 @@ class WysiwygSession {
     );
   }
 
+  /** Loads `content` (front matter left out) as the editor's document, with no change of its own. */
+  private load(content: string): void {
+    this.kept = loadBody(this.editor, splitFrontMatter(content).body);
+    this.loadedText = content;
+    this.loadedDoc = this.editor.state.doc;
+    this.lastReported = content;
+  }
+
   /** The editor's own text, or nothing while it equals what was loaded. */
   ownText(): string | undefined {
-    return this.editor.state.doc.eq(this.loadedDoc) ? undefined : this.frontMatterOf() + markdownOf(this.editor);
+    const { doc } = this.editor.state;
+    if (doc.eq(this.loadedDoc)) return undefined;
+    return this.frontMatterOf() + writeKeptSource(this.kept, doc, (block) => blockMarkdown(this.editor, block));
   }
 
   /** The text the editor shows: its own, else the loaded text byte for byte. */
@@ -118,11 +128,7 @@ class WysiwygSession {
       return;
     }
     this.reporter.cancel();
-    this.editor.commands.setContent(splitFrontMatter(content).body, { emitUpdate: false });
-    this.loadedText = content;
-    this.loadedDoc = this.editor.state.doc;
-    markdownOf(this.editor);
-    this.lastReported = content;
+    this.load(content);
   }
 
   handle(): DocumentHandle {
@@ -157,11 +163,12 @@ class WysiwygSession {
   }
 }
 
-function createEditor(element: HTMLElement, body: string, editable: boolean, imageBase: NoteImageBase | undefined): Editor {
+/** An empty editor: the session loads the note's body into it. */
+function createEditor(element: HTMLElement, editable: boolean, imageBase: NoteImageBase | undefined): Editor {
   return new Editor({
     element,
     extensions: wysiwygExtensions(imageBase),
-    content: body,
+    content: "",
     editable,
     editorProps: {
       attributes: { class: "markdown-body prose prose-slate wysiwyg-surface", spellcheck: "false" },
@@ -209,7 +216,7 @@ function EditorSurface({ content, onChange, onEdit, onReady, editable = true, im
   callbacks.current = { onChange, onEdit, onReady };
 
   useEffect(() => {
-    const editor = createEditor(hostRef.current!, splitFrontMatter(contentRef.current).body, editable, imageBaseRef.current);
+    const editor = createEditor(hostRef.current!, editable, imageBaseRef.current);
     const session = new WysiwygSession(
       editor,
       contentRef.current,

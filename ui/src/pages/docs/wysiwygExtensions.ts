@@ -1,6 +1,6 @@
 // The WYSIWYG editor's schema and behaviour: the basic nodes and marks, images, tables, task
 // lists and highlighted code blocks, with Markdown as the stored form.
-import { Node, type AnyExtension, type Attributes } from "@tiptap/core";
+import { Extension, Node, type AnyExtension, type Attributes } from "@tiptap/core";
 import BaseCodeBlock from "@tiptap/extension-code-block";
 import { TaskItem, TaskList } from "@tiptap/extension-list";
 import { TableKit } from "@tiptap/extension-table";
@@ -9,6 +9,7 @@ import StarterKit from "@tiptap/starter-kit";
 import { common, createLowlight } from "lowlight";
 import { Markdown } from "tiptap-markdown";
 import type { Node as ProseNode } from "@tiptap/pm/model";
+import { tableWikiLinksPlugin } from "../../markdown/tableWikiLinks";
 import { codeBlockView } from "./codeBlockView";
 import { codeHighlightPlugin } from "./codeHighlight";
 import type { NoteImageBase } from "../../markdown/noteImages";
@@ -16,6 +17,7 @@ import { RawFormulas } from "./rawFormulas";
 import { TypedText } from "./typedText";
 import { noteImageNode } from "./wysiwygImage";
 import { InlinePreviews } from "./wysiwygPreviews";
+import { SourceCut } from "./loadedSource";
 
 export const WYSIWYG_PLACEHOLDER = "开始书写吧…";
 
@@ -49,6 +51,14 @@ const TaskItemWithoutHiddenText = TaskItem.extend({
       view.dom.querySelector(":scope > label > span")?.remove();
       return view;
     };
+  },
+});
+
+/** Wiki links with an alias stay one cell in a table, as in the rendered views. */
+const TableWikiLinks = Extension.create({
+  name: "tableWikiLinks",
+  addStorage() {
+    return { markdown: { parse: { setup: tableWikiLinksPlugin } } };
   },
 });
 
@@ -97,6 +107,8 @@ export function wysiwygExtensions(imageBase?: NoteImageBase): AnyExtension[] {
       transformCopiedText: true,
     }),
     RawFormulas,
+    TableWikiLinks,
+    SourceCut,
     InlinePreviews,
     TypedText,
   ];

@@ -53,11 +53,15 @@ function hasAdjacentLists(doc: ProseNode): boolean {
   return adjacent;
 }
 
+function serializerOf(editor: Editor): MarkdownSerializer | null {
+  const storage = (editor.storage as unknown as Record<string, MarkdownStorage | undefined>).markdown;
+  return storage ? prepare(storage.serializer) : null;
+}
+
 /** The editor's Markdown: its serializer's, or its plain text when it has none. */
 export function markdownOf(editor: Editor): string {
-  const storage = (editor.storage as unknown as Record<string, MarkdownStorage | undefined>).markdown;
-  if (!storage) return editor.getText();
-  const serializer = prepare(storage.serializer);
+  const serializer = serializerOf(editor);
+  if (!serializer) return editor.getText();
   const { doc } = editor.state;
   if (hasAdjacentLists(doc)) return serializer.serialize(doc);
   const texts: string[] = [];
@@ -70,6 +74,16 @@ export function markdownOf(editor: Editor): string {
   // Blocks are separated by one blank line; a block's own closing line breaks (a table's) only
   // count at the very end.
   return texts.join("\n\n") + closingBreaks;
+}
+
+/**
+ * The serializer's writing of one top-level block of the editor's documents, in a document of its
+ * own and without its closing line breaks; the editor's plain text of it when it has none.
+ */
+export function blockMarkdown(editor: Editor, block: ProseNode): string {
+  const serializer = serializerOf(editor);
+  if (!serializer) return block.textContent;
+  return (blocks.get(block) ?? writeBlock(serializer, editor.state.doc, block)).text;
 }
 
 /** Writes one top-level block of `doc` as the serializer writes it in a document of its own, and keeps it. */

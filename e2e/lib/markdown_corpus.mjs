@@ -1,0 +1,189 @@
+// Real-world Markdown that is not ours (the READMEs and docs of the front end's npm packages),
+// and edits made to it in the WYSIWYG editor of the real window, each checked against the file
+// it saves: the saved file must differ from the original by the user's change and nothing else.
+import { copyFileSync, readdirSync, readFileSync } from "node:fs";
+import { join } from "node:path";
+import { waitFor } from "./app.mjs";
+import { focusInside } from "./page.mjs";
+
+const MARKDOWN = /\.(md|markdown)$/i;
+
+function markdownFiles(folder, found) {
+  for (const entry of readdirSync(folder, { withFileTypes: true })) {
+    const path = join(folder, entry.name);
+    if (entry.isDirectory()) markdownFiles(path, found);
+    else if (entry.isFile() && MARKDOWN.test(entry.name) && !/^(changelog|history|license)/i.test(entry.name)) found.push(path);
+  }
+  return found;
+}
+
+/**
+ * `count` Markdown files of the packages under `nodeModules` (all when count is 0), of every
+ * size: distinct texts, ordered by size and picked evenly across that order, so that the same
+ * packages give the same files.
+ */
+export function markdownCorpus(nodeModules, count = 0) {
+  const seen = new Set();
+  const files = markdownFiles(nodeModules, [])
+    .map((path) => ({ path, text: readFileSync(path, "utf8") }))
+    .filter(({ text }) => text.trim() !== "" && !seen.has(text) && seen.add(text))
+    .sort((a, b) => a.text.length - b.text.length || (a.path < b.path ? -1 : 1));
+  if (count === 0 || count >= files.length) return files.map(({ path }) => path);
+  return Array.from({ length: count }, (_, index) => files[Math.floor((index * (files.length - 1)) / (count - 1))].path);
+}
+
+/** A copy of `source` in `folder` under a name that says where it came from (and `suffix`). */
+export function copyInto(folder, source, index, nodeModules, suffix = "") {
+  const name = `${String(index).padStart(3, "0")}-${source.slice(nodeModules.length + 1).replace(/[^\w.-]+/g, "_")}${suffix}`;
+  const path = join(folder, `${name}.md`);
+  copyFileSync(source, path);
+  return path;
+}
+
+// In the page: puts the cursor where the edit `kind` goes and answers what the edit is, or null
+// when the note has no such place. Text blocks found: the first paragraph of the note's own, the
+// first table cell, list item or heading with text, each ending in plain text: a link takes text
+// typed at its end into itself (links are recognised while typing), which is then a new link text.
+const PLACE_SCRIPT = `
+  const [kind] = arguments;
+  const editor = document.querySelector(".wysiwyg-surface")?.editor;
+  if (!editor) return null;
+  const { doc } = editor.state;
+  const endsPlain = (node) => node.lastChild?.isText && !node.lastChild.marks.some((mark) => mark.type.name === "link");
+  const hasText = (node) => node.type.name === "paragraph" && /\\S/.test(node.textContent) && endsPlain(node);
+  let block = null;
+  doc.descendants((node, position, parent) => {
+    if (block) return false;
+    const name = node.type.name;
+    if ((kind === "paragraph" || kind === "deleteWord" || kind === "pasteLine") && parent === doc) {
+      if (hasText(node)) block = { node, position };
+      return false;
+    }
+    if (kind === "tableCell" && (name === "tableCell" || name === "tableHeader") && node.firstChild && hasText(node.firstChild)) block = { node: node.firstChild, position: position + 1 };
+    if (kind === "listItem" && (name === "listItem" || name === "taskItem") && node.firstChild && hasText(node.firstChild)) block = { node: node.firstChild, position: position + 1 };
+    if (kind === "heading" && name === "heading" && /\\S/.test(node.textContent) && endsPlain(node)) block = { node, position };
+    return !block;
+  });
+  if (!block) return null;
+  const end = block.position + block.node.nodeSize - 1;
+  if (kind !== "deleteWord") {
+    editor.commands.setTextSelection(end);
+    return { end };
+  }
+  // A word of plain text, with the space before it.
+  let word = null;
+  block.node.forEach((child, offset) => {
+    if (word || !child.isText || child.marks.length > 0) return;
+    const match = / [A-Za-z]{4,}(?=[ ,.;:]|$)/.exec(child.text);
+    if (match) word = { from: block.position + 1 + offset + match.index, text: match[0] };
+  });
+  if (!word) return null;
+  editor.commands.setTextSelection({ from: word.from, to: word.from + word.text.length });
+  return { removed: word.text };
+`;
+
+const TYPED = "Q";
+const PASTED = "A pasted line.";
+const BACKSPACE = "\uE003";
+const CONTROL = "\uE009";
+
+/** The edits checked: where each goes and what the user does there. */
+export const EDIT_KINDS = ["paragraph", "tableCell", "listItem", "heading", "deleteWord", "pasteLine"];
+
+/** Keys as the keyboard sends them, to the focused element; a [modifier, key] pair is one chord. */
+export async function sendKeys(app, ...sequence) {
+  const actions = [];
+  for (const key of sequence) {
+    if (Array.isArray(key)) {
+      const [modifier, pressed] = key;
+      actions.push({ type: "keyDown", value: modifier }, { type: "keyDown", value: pressed }, { type: "keyUp", value: pressed }, { type: "keyUp", value: modifier });
+    } else {
+      for (const char of key) actions.push({ type: "keyDown", value: char }, { type: "keyUp", value: char });
+    }
+  }
+  await app.session.call("POST", "/actions", { actions: [{ type: "key", id: "keyboard", actions }] });
+  await app.session.call("DELETE", "/actions");
+}
+
+const pageState = (app) => app.session.execute(`
+  const save = document.querySelector('[data-tool="save"]');
+  return {
+    name: document.querySelector('[data-testid="doc-name"]')?.textContent ?? null,
+    view: document.querySelector("[data-view]")?.dataset.view ?? null,
+    saveDisabled: save ? save.disabled : null,
+    unsaved: Boolean(document.querySelector('[data-testid="unsaved-badge"]')),
+    surface: Boolean(document.querySelector(".wysiwyg-surface")?.editor),
+    source: Boolean(document.querySelector(".cm-content")),
+  };`);
+
+const waitForPage = (app, wanted, what) =>
+  waitFor(async () => {
+    const now = await pageState(app);
+    return Object.entries(wanted).every(([key, value]) => now[key] === value) ? now : null;
+  }, 30000, what);
+
+/** Opens the note at `path` in the documents page, in `view`, and waits until its editor is there. */
+export async function openInView(app, path, view) {
+  await app.session.execute("location.hash = arguments[0]", `#/docs?${new URLSearchParams({ file: path, src: "local" })}`);
+  await waitForPage(app, { name: path.split("/").pop() }, `the note ${path}`);
+  await switchView(app, view);
+}
+
+/** Switches the open note to `view`; answers the page's state there. */
+export async function switchView(app, view) {
+  await waitFor(() => app.session.execute("const button = document.querySelector(arguments[0]); if (!button || button.disabled) return false; button.click(); return true;", `[data-mode="${view}"]`), 20000, `the ${view} button`);
+  const ready = view === "wysiwyg" ? { surface: true } : view === "read" ? {} : { source: true };
+  return waitForPage(app, { view, ...ready }, `the ${view} view`);
+}
+
+/**
+ * Whether `after` is `before` with `inserted` put in at one place, or with one stretch removed
+ * that reads as `removed` (white space compared as one space: a word's space may be a line break).
+ */
+export function differsByOnly(before, after, { inserted = "", removed = "" }) {
+  let prefix = 0;
+  while (prefix < before.length && before[prefix] === after[prefix]) prefix++;
+  const length = inserted ? inserted.length : before.length - after.length;
+  if (length <= 0 || (inserted && after.length !== before.length + length)) return false;
+  const same = (a, b) => a.replace(/\s+/g, " ") === b.replace(/\s+/g, " ");
+  // The change may sit anywhere in a run of equal characters before the first difference.
+  for (let at = Math.max(0, prefix - length); at <= prefix; at++) {
+    if (inserted ? after.slice(at, at + length) === inserted && after.slice(at + length) === before.slice(at)
+      : same(before.slice(at, at + length), removed) && before.slice(at + length) === after.slice(at)) return true;
+  }
+  return false;
+}
+
+/**
+ * Makes the edit `kind` to the note at `path` (open in the WYSIWYG view), saves it and answers
+ * null when the saved file differs from `original` by that edit only, "skip" when the note has
+ * no place for it, else what went wrong.
+ */
+export async function editAndSave(app, path, kind, original) {
+  await focusInside(app, ".wysiwyg-surface");
+  const place = await app.session.execute(PLACE_SCRIPT, kind);
+  if (!place) return "skip";
+  if (kind === "deleteWord") await sendKeys(app, BACKSPACE);
+  else if (kind === "pasteLine") await app.session.execute("document.querySelector('.wysiwyg-surface').editor.view.pasteText(arguments[0])", PASTED);
+  else await sendKeys(app, TYPED);
+  await waitForPage(app, { unsaved: true, saveDisabled: false }, "the note changed");
+  await sendKeys(app, [CONTROL, "s"]);
+  const saved = await waitFor(() => {
+    const text = readFileSync(path, "utf8");
+    return text !== original ? text : null;
+  }, 30000, `${path} saved`);
+  await waitForPage(app, { unsaved: false }, "the note saved");
+  const expected = kind === "deleteWord" ? { removed: place.removed } : { inserted: kind === "pasteLine" ? PASTED : TYPED };
+  if (differsByOnly(original, saved, expected)) return null;
+  return describeDifference(original, saved);
+}
+
+/** The first stretch where two texts differ, with a little context. */
+export function describeDifference(before, after) {
+  let prefix = 0;
+  while (prefix < before.length && before[prefix] === after[prefix]) prefix++;
+  let suffix = 0;
+  while (suffix < Math.min(before.length, after.length) - prefix && before[before.length - 1 - suffix] === after[after.length - 1 - suffix]) suffix++;
+  const from = Math.max(0, prefix - 30);
+  return `was ${JSON.stringify(before.slice(from, Math.min(before.length - suffix + 30, from + 200)))}, saved ${JSON.stringify(after.slice(from, Math.min(after.length - suffix + 30, from + 200)))}`;
+}

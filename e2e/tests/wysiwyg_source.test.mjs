@@ -1,0 +1,85 @@
+// The WYSIWYG editor on real-world Markdown (the READMEs and docs of the front end's packages,
+// all sizes): an edit saved changes the file by that edit and nothing else, whatever the rest of
+// the file looks like; switching views without typing, or undoing what was typed, leaves the
+// note unchanged, also when it mixes line breaks. bench/wysiwyg_source runs the same edits over
+// every file of the packages.
+import assert from "node:assert/strict";
+import { mkdtempSync, readFileSync, writeFileSync } from "node:fs";
+import { join } from "node:path";
+import { fileURLToPath } from "node:url";
+import { waitFor } from "../lib/app.mjs";
+import { focusInside } from "../lib/page.mjs";
+import { copyInto, describeDifference, editAndSave, markdownCorpus, openInView, sendKeys, switchView } from "../lib/markdown_corpus.mjs";
+
+const nodeModules = fileURLToPath(new URL("../../ui/node_modules", import.meta.url));
+const root = mkdtempSync("/tmp/brenlo-e2e-wysiwyg-source-");
+const corpus = markdownCorpus(nodeModules, 50);
+const CONTROL = "\uE009";
+
+/** Runs `edit` on a fresh copy of each file until `wanted` of them had a place for it; answers failures and the number done. */
+async function editCopies(app, files, kind, wanted) {
+  const failures = [];
+  let done = 0;
+  for (const [index, file] of files.entries()) {
+    if (done === wanted) break;
+    const path = copyInto(root, file, index, nodeModules, `.${kind}`);
+    await openInView(app, path, "wysiwyg");
+    const outcome = await editAndSave(app, path, kind, readFileSync(file, "utf8"));
+    if (outcome === "skip") continue;
+    done++;
+    if (outcome) failures.push(`${file.slice(nodeModules.length + 1)}: ${outcome}`);
+  }
+  return { failures, done };
+}
+
+export default {
+  name: "WYSIWYG edits of real-world notes",
+  options: { config: { mode: "offline", offline: { root_path: root, ignore: [] } } },
+  tests: [
+    ["a character typed at the end of the first paragraph of 50 notes is all their save changes", async (app) => {
+      await app.waitForShownWindow(1280, 800);
+      await app.inWindow("main");
+      const { failures, done } = await editCopies(app, corpus, "paragraph", corpus.length);
+      assert.deepEqual(failures, []);
+      assert.ok(done >= 45, `only ${done} of the notes had a paragraph`);
+    }],
+
+    ["typing in a table cell, a list item and a heading, deleting a word and pasting text change only that text", async (app) => {
+      for (const kind of ["tableCell", "listItem", "heading", "deleteWord", "pasteLine"]) {
+        const { failures, done } = await editCopies(app, corpus, kind, 2);
+        assert.deepEqual(failures, [], kind);
+        assert.equal(done, 2, `notes with a place for ${kind}`);
+      }
+    }],
+
+    ["switching through the four views without typing, or undoing what was typed, leaves save disabled, mixed line breaks too", async (app) => {
+      const text = readFileSync(corpus[25], "utf8");
+      const mixed = join(root, "mixed.md");
+      writeFileSync(mixed, text.split("\n").map((line, index) => (index % 3 === 0 ? `${line}\r` : line)).join("\n"));
+      const crlf = join(root, "crlf.md");
+      writeFileSync(crlf, text.replace(/\r?\n/g, "\r\n"));
+      const notes = [mixed, crlf, ...corpus.filter((_, index) => index % 12 === 5).map((file, index) => copyInto(root, file, 900 + index, nodeModules))];
+      for (const path of notes) {
+        const original = readFileSync(path, "utf8");
+        await openInView(app, path, "wysiwyg");
+        for (const view of ["source", "split", "read", "wysiwyg"]) {
+          const now = await switchView(app, view);
+          assert.equal(now.saveDisabled, true, `${path} in ${view}: save disabled`);
+          assert.equal(now.unsaved, false, `${path} in ${view}: not unsaved`);
+        }
+        await focusInside(app, ".wysiwyg-surface");
+        await sendKeys(app, [CONTROL, "\uE010"], "xyz");
+        await waitFor(() => app.session.execute("return Boolean(document.querySelector('[data-testid=\"unsaved-badge\"]'))"), 20000, "the typed change");
+        await waitFor(async () => {
+          const back = await app.session.execute("const save = document.querySelector('[data-tool=\"save\"]'); return save.disabled && !document.querySelector('[data-testid=\"unsaved-badge\"]');");
+          if (!back) await sendKeys(app, [CONTROL, "z"]);
+          return back;
+        }, 20000, `${path}: save disabled after undo`, 300);
+        await switchView(app, "source");
+        const after = await switchView(app, "wysiwyg");
+        assert.equal(after.saveDisabled, true, `${path}: still unchanged after the views`);
+        assert.equal(readFileSync(path, "utf8"), original, describeDifference(original, readFileSync(path, "utf8")));
+      }
+    }],
+  ],
+};
