@@ -77,6 +77,8 @@ describe("writing a WYSIWYG edit back keeps the source", () => {
     ["text before an HTML block", "para\n\n<div align=\"center\">\n  <b>x</b>\n</div>\n", typeAfter("para", "!"), "para!\n\n<div align=\"center\">\n  <b>x</b>\n</div>\n"],
     ["emphasis with _", "some _soft_ and __strong__ words\n", typeAfter("words", "!"), "some _soft_ and __strong__ words!\n"],
     ["escapes", "a \\*star\\* and 1\\. not a list\n", typeAfter("not a list", "!"), "a \\*star\\* and 1\\. not a list!\n"],
+    ["text typed right after an autolink", "see <https://example.com>\n", typeAfter("https://example.com", "!"), "see <https://example.com>!\n"],
+    ["text typed right after an inline link", "see [docs](https://example.com)\n", typeAfter("docs", "!"), "see [docs](https://example.com)!\n"],
     ["a reference link", "see [docs][d] here\n\n[d]: https://example.com\n", typeAfter("here", "!"), "see [docs][d] here!\n\n[d]: https://example.com\n"],
     ["a hard break", "one  \ntwo\n", typeAfter("two", "!"), "one  \ntwo!\n"],
     ["Windows line breaks", "# T\r\n\r\nfirst\r\nsecond\r\n", typeAfter("second", "!"), "# T\r\n\r\nfirst\r\nsecond!\r\n"],

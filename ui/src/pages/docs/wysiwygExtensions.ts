@@ -2,6 +2,7 @@
 // lists and highlighted code blocks, with Markdown as the stored form.
 import { Extension, Node, type AnyExtension, type Attributes } from "@tiptap/core";
 import BaseCodeBlock from "@tiptap/extension-code-block";
+import Link from "@tiptap/extension-link";
 import { TaskItem, TaskList } from "@tiptap/extension-list";
 import { TableKit } from "@tiptap/extension-table";
 import { Placeholder } from "@tiptap/extensions";
@@ -62,6 +63,13 @@ const TableWikiLinks = Extension.create({
   },
 });
 
+/**
+ * Links recognised while typing, whose mark does not grow with text typed at its end: a character
+ * typed after a link is the user's text, not part of the link (else `<https://a.b>` followed by a
+ * typed letter could only be saved as a link whose text is no longer its address).
+ */
+const TypedLink = Link.extend({ inclusive: () => false });
+
 const lowlight = createLowlight(common);
 const HIGHLIGHT_FALLBACK_LANGUAGE = "plaintext";
 
@@ -87,8 +95,9 @@ export function wysiwygExtensions(imageBase?: NoteImageBase): AnyExtension[] {
       codeBlock: false,
       trailingNode: false,
       heading: { levels: [1, 2, 3, 4, 5, 6] },
-      link: { openOnClick: false, autolink: true, HTMLAttributes: { rel: "noreferrer noopener", target: null } },
+      link: false,
     }),
+    TypedLink.configure({ openOnClick: false, autolink: true, HTMLAttributes: { rel: "noreferrer noopener", target: null } }),
     PlainText,
     CodeBlock,
     noteImageNode(imageBase),
