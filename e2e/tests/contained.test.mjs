@@ -40,7 +40,7 @@ body::after { content: ""; position: fixed; inset: 0; z-index: 2147483647; backg
 
 <svg width="40" height="20"><rect width="40" height="20" fill="url(${at("fill")}#x)"/></svg>
 
-[missing note](nowhere.md)
+${["read", "split", "wysiwyg", "viewer"].map((view) => `[missing note](nowhere-${view}.md)`).join("\n\n")}
 
 \`\`\`mermaid
 graph TD
@@ -74,7 +74,8 @@ const flowchartDrawn = (app) =>
 
 // What the frame and the page look like once the note is in place; every fetch the note could
 // make has been given its chance.
-async function expectContained(app, frame, noticeText) {
+// Each view clicks a link of its own: the same notice again within a moment would not show anew.
+async function expectContained(app, frame, view, noticeText) {
   await flowchartDrawn(app);
   await app.session.execute("window.__boxCalled = false; window.__boxCallback = () => { window.__boxCalled = true; };");
   assert.equal(await clickDiagramText(app, "Call me"), true);
@@ -91,7 +92,7 @@ async function expectContained(app, frame, noticeText) {
 
   // Notices of an earlier view may still show: only the click's own counts.
   await app.session.execute("document.querySelectorAll('body > div > [role=alert], body > div > [role=status]').forEach((notice) => notice.remove())");
-  await app.session.click(await app.session.find("a[href='nowhere.md']"));
+  await app.session.click(await app.session.find(`a[href='nowhere-${view}.md']`));
   assert.deepEqual(await noticeShown(app, noticeText), { shown: true, inContent: false });
 
   await settleFetches(app);
@@ -103,7 +104,7 @@ const VIEWS = ["read", "split", "wysiwyg"].map((view) => [
   async (app, { buildDir }) => {
     if (view === "read") await app.waitForShownWindow(1280, 800);
     await showIn(app, view);
-    await expectContained(app, ["header", "nav"], `链接指向的文档不存在：${join(root, "nowhere.md")}`);
+    await expectContained(app, ["header", "nav"], view, `链接指向的文档不存在：${join(root, `nowhere-${view}.md`)}`);
     await saveScreenshot(app, buildDir, `contained-${view}`);
   },
 ]);
@@ -139,7 +140,7 @@ export default {
       await app.inWindow(label);
       await waitFor(() => app.session.execute("const box = document.querySelector('.markdown-preview .markdown-body'); return box !== null && box.textContent.includes('attribute address')"),
         20000, "the note in the viewer window");
-      await expectContained(app, ["header", "[data-testid=viewer-outline]"], "当前环境没有参照文档，无法打开相对链接：nowhere.md");
+      await expectContained(app, ["header", "[data-testid=viewer-outline]"], "viewer", `链接指向的文档不存在：${join(root, "nowhere-viewer.md")}`);
       await saveScreenshot(app, buildDir, "contained-viewer");
     }],
   ],
