@@ -4,7 +4,7 @@
 import { copyFileSync, readdirSync, readFileSync } from "node:fs";
 import { join } from "node:path";
 import { waitFor } from "./app.mjs";
-import { focusInside } from "./page.mjs";
+import { focusInside, sendKeys } from "./page.mjs";
 
 const MARKDOWN = /\.(md|markdown)$/i;
 
@@ -89,21 +89,6 @@ const CONTROL = "\uE009";
 
 /** The edits checked: where each goes and what the user does there. */
 export const EDIT_KINDS = ["paragraph", "tableCell", "listItem", "heading", "deleteWord", "pasteLine"];
-
-/** Keys as the keyboard sends them, to the focused element; a [modifier, key] pair is one chord. */
-export async function sendKeys(app, ...sequence) {
-  const actions = [];
-  for (const key of sequence) {
-    if (Array.isArray(key)) {
-      const [modifier, pressed] = key;
-      actions.push({ type: "keyDown", value: modifier }, { type: "keyDown", value: pressed }, { type: "keyUp", value: pressed }, { type: "keyUp", value: modifier });
-    } else {
-      for (const char of key) actions.push({ type: "keyDown", value: char }, { type: "keyUp", value: char });
-    }
-  }
-  await app.session.call("POST", "/actions", { actions: [{ type: "key", id: "keyboard", actions }] });
-  await app.session.call("DELETE", "/actions");
-}
 
 const pageState = (app) => app.session.execute(`
   const save = document.querySelector('[data-tool="save"]');

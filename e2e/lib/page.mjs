@@ -113,3 +113,18 @@ export async function focusInside(app, selector) {
     return focused();
   }, 20000, `the keyboard focus in ${selector}`);
 }
+
+/** Keys as the keyboard sends them, to the focused element; a [modifier, key] pair is one chord. */
+export async function sendKeys(app, ...sequence) {
+  const actions = [];
+  for (const key of sequence) {
+    if (Array.isArray(key)) {
+      const [modifier, pressed] = key;
+      actions.push({ type: "keyDown", value: modifier }, { type: "keyDown", value: pressed }, { type: "keyUp", value: pressed }, { type: "keyUp", value: modifier });
+    } else {
+      for (const char of key) actions.push({ type: "keyDown", value: char }, { type: "keyUp", value: char });
+    }
+  }
+  await app.session.call("POST", "/actions", { actions: [{ type: "key", id: "keyboard", actions }] });
+  await app.session.call("DELETE", "/actions");
+}

@@ -12,7 +12,7 @@ import { join } from "node:path";
 import { waitFor } from "../lib/app.mjs";
 import { assertViewButtonsOnOneLine, docsToolbarLayout } from "../lib/docs_toolbar.mjs";
 import { choosePath, focusDialog } from "../lib/gtk_dialog.mjs";
-import { click, clickWhenEnabled, focusInside, saveScreenshot, typeText } from "../lib/page.mjs";
+import { click, clickWhenEnabled, focusInside, saveScreenshot, sendKeys, typeText } from "../lib/page.mjs";
 import { waitForPrintedPdf } from "../lib/printed_pdf.mjs";
 
 const CONTROL = "\uE009";
@@ -92,7 +92,7 @@ const undoToBaseline = (app) =>
   waitFor(async () => {
     const now = await state(app);
     if (!now.unsaved && now.saveDisabled) return now;
-    await keys(app, [CONTROL, "z"]);
+    await sendKeys(app, [CONTROL, "z"]);
     return null;
   }, 20000, "save disabled after undo", 300);
 
@@ -111,21 +111,6 @@ async function setView(app, view) {
   await clickWhenEnabled(app, `[data-mode="${view}"]`);
   await waitForState(app, { view }, `the ${view} view`);
   if (view !== "read") await waitFor(() => app.session.execute("return Boolean(document.querySelector(arguments[0]))", editorSelector(view)), 20000, `the ${view} editor`);
-}
-
-// Keys as the keyboard sends them, to the focused element; a modifier is held for the next key.
-async function keys(app, ...sequence) {
-  const actions = [];
-  for (const key of sequence) {
-    if (Array.isArray(key)) {
-      const [modifier, pressed] = key;
-      actions.push({ type: "keyDown", value: modifier }, { type: "keyDown", value: pressed }, { type: "keyUp", value: pressed }, { type: "keyUp", value: modifier });
-    } else {
-      for (const char of key) actions.push({ type: "keyDown", value: char }, { type: "keyUp", value: char });
-    }
-  }
-  await app.session.call("POST", "/actions", { actions: [{ type: "key", id: "keyboard", actions }] });
-  await app.session.call("DELETE", "/actions");
 }
 
 const focusEditor = (app, view) => focusInside(app, editorSelector(view));
@@ -205,14 +190,14 @@ export default {
     ["typing marks the note unsaved, undo back disables save, Ctrl+S writes exactly the change", async (app) => {
       await openNote(app, notes.main, "source");
       await focusEditor(app, "source");
-      await keys(app, [CONTROL, END], "Y");
+      await sendKeys(app, [CONTROL, END], "Y");
       await waitForState(app, { unsaved: true, saveDisabled: false }, "the unsaved badge");
-      await keys(app, [CONTROL, "z"]);
+      await sendKeys(app, [CONTROL, "z"]);
       await waitForState(app, { unsaved: false, saveDisabled: true }, "save disabled after undo");
 
-      await keys(app, "Z");
+      await sendKeys(app, "Z");
       await waitForState(app, { unsaved: true }, "a new change");
-      await keys(app, [CONTROL, "s"]);
+      await sendKeys(app, [CONTROL, "s"]);
       await waitFor(() => read(notes.main) === NOTE + "Z", 20000, "the saved change");
       await waitForState(app, { unsaved: false, saveDisabled: true }, "the saved state");
     }],
@@ -220,14 +205,14 @@ export default {
     ["keys typed in the WYSIWYG editor reach the note in order, through its input rules, and undo takes them back", async (app) => {
       await openNote(app, notes.typed, "wysiwyg");
       await focusEditor(app, "wysiwyg");
-      await keys(app, [CONTROL, END], " beta");
+      await sendKeys(app, [CONTROL, END], " beta");
       await waitForState(app, { unsaved: true }, "the unsaved badge");
       await undoToBaseline(app);
 
       // "## " at the start of a new line makes it a heading.
-      await keys(app, " beta\uE007## Sub");
+      await sendKeys(app, " beta\uE007## Sub");
       await waitFor(() => app.session.execute("return document.querySelector('.wysiwyg-surface h2')?.textContent ?? null"), 15000, "the typed heading");
-      await keys(app, [CONTROL, "s"]);
+      await sendKeys(app, [CONTROL, "s"]);
       await waitFor(() => read(notes.typed) === "# Typed\n\nalpha beta\n\n## Sub\n", 20000, "the typed text saved");
     }],
 
@@ -236,7 +221,7 @@ export default {
         await openNote(app, notes.find, view);
         const counter = await findCounter(app, "aa");
         await counter("/4");
-        await keys(app, "\uE007");  // Enter: the first match
+        await sendKeys(app, "\uE007");  // Enter: the first match
         await counter("1/4");
         await clickWhenEnabled(app, '[aria-label="下一个"]');
         await counter("2/4");
@@ -250,14 +235,14 @@ export default {
       const now = await state(app);
       assert.equal(now.findDisabled, true);
       assert.equal(now.formatRow, false);
-      await keys(app, [CONTROL, "f"]);
+      await sendKeys(app, [CONTROL, "f"]);
       assert.equal(await app.session.execute("return Boolean(document.querySelector('[data-testid=find-bar]'))"), false);
     }],
 
     ["the formatting row works in both editors", async (app) => {
       await openNote(app, notes.format, "source");
       await focusEditor(app, "source");
-      await keys(app, [CONTROL, "a"]);
+      await sendKeys(app, [CONTROL, "a"]);
       await clickWhenEnabled(app, '[data-action="bold"]');
       await waitFor(async () => (await sourceText(app)) === "**word**", 15000, "bold in the source");
       await clickWhenEnabled(app, '[data-action="h2"]');
@@ -265,7 +250,7 @@ export default {
 
       await setView(app, "wysiwyg");
       await focusEditor(app, "wysiwyg");
-      await keys(app, [CONTROL, "a"]);
+      await sendKeys(app, [CONTROL, "a"]);
       await clickWhenEnabled(app, '[data-action="h2"]');
       await clickWhenEnabled(app, '[data-action="blockquote"]');
       await waitFor(() => app.session.execute("return Boolean(document.querySelector('.wysiwyg-surface blockquote strong'))"), 15000, "a quotation in the WYSIWYG editor");
@@ -291,7 +276,7 @@ export default {
 
       await setView(app, "source");
       await focusEditor(app, "source");
-      await keys(app, [CONTROL, END], "!");
+      await sendKeys(app, [CONTROL, END], "!");
       await waitForState(app, { unsaved: true }, "the other note changed");
       await go(app, docsRoute(notes.third));
       await waitForState(app, { dialog: true }, "the dialog for the third note");
@@ -323,7 +308,7 @@ export default {
       // Two lines typed above the first heading in view move its number on by two.
       const [[heading]] = await numberedHeadings(app);
       await app.session.execute("const line = [...document.querySelectorAll('.cm-content .cm-line')].find((line) => line.textContent === arguments[0]); getSelection().collapse(line, 0); line.closest('.cm-content').focus();", heading);
-      await keys(app, ENTER, ENTER);
+      await sendKeys(app, ENTER, ENTER);
       await waitFor(async () => (await numberedHeadings(app)).find(([text]) => text === heading)?.[1] === String(Number(headingLine(heading)) + 2), 15000, "the heading's number after two new lines");
       await undoToBaseline(app);
     }],
@@ -339,7 +324,7 @@ export default {
       await app.session.execute("[...document.querySelectorAll('[data-testid=outline] button')].find((button) => button.textContent === 'Section 1').focus()");
       const entry = (index) => `${index % 2 === 0 ? "Section" : "Detail"} ${Math.floor(index / 2) + 1}`;
       for (let index = 1; index <= 60; index++) {
-        await keys(app, TAB);
+        await sendKeys(app, TAB);
         await waitFor(async () => (await focused()) === entry(index), 15000, `the focus on ${entry(index)}`);
       }
 
@@ -363,7 +348,7 @@ export default {
         await setTheme(app, theme);
         await openNote(app, notes.longName, "source");
         await focusEditor(app, "source");
-        await keys(app, [CONTROL, END], "!");
+        await sendKeys(app, [CONTROL, END], "!");
         await waitForState(app, { unsaved: true }, "the unsaved badge");
         const layout = await docsToolbarLayout(app);
         assertViewButtonsOnOneLine(assert, layout);

@@ -8,8 +8,8 @@ import { mkdtempSync, readFileSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { fileURLToPath } from "node:url";
 import { waitFor } from "../lib/app.mjs";
-import { focusInside } from "../lib/page.mjs";
-import { copyInto, describeDifference, editAndSave, markdownCorpus, openInView, sendKeys, switchView } from "../lib/markdown_corpus.mjs";
+import { focusInside, sendKeys } from "../lib/page.mjs";
+import { copyInto, describeDifference, editAndSave, markdownCorpus, openInView, switchView } from "../lib/markdown_corpus.mjs";
 
 const nodeModules = fileURLToPath(new URL("../../ui/node_modules", import.meta.url));
 const root = mkdtempSync("/tmp/brenlo-e2e-wysiwyg-source-");
