@@ -10,7 +10,7 @@ import { translateCurrent } from "../i18n/locales";
 import { openAddressExternally } from "../lib/commands/opener";
 import type { VaultAnalysis } from "../lib/commands/vaultAnalysis";
 import { notePathOf } from "../repository/notePaths";
-import type { RepositoryView } from "../repository/records";
+import type { RepositoryView } from "../lib/commands/repositoryRecords";
 import { useAnalysisStore } from "../stores/analysisStore";
 import { currentRepository } from "../stores/dataSourceSelectors";
 import { useDataSourceStore } from "../stores/dataSourceStore";

@@ -6,7 +6,7 @@ import type { Translate } from "../i18n/I18nProvider";
 import { createDocument, deleteDocument, renamePath, type DocumentKind } from "../lib/commands/files";
 import { NEW_MINDMAP_TEMPLATE } from "../pages/mindmap/newMindMap";
 import { mindMapPage } from "../pages/mindmap/mindMapPageHooks";
-import type { RepositoryKind } from "../repository/records";
+import type { RepositoryKind } from "../lib/commands/repositoryRecords";
 import { useDataSourceStore } from "../stores/dataSourceStore";
 import { useDocumentStore } from "../stores/documentStore";
 import { folderPrefixes, type TreeNode } from "./buildFileTree";

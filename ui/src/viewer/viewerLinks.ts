@@ -5,7 +5,7 @@ import type { LinkHost } from "../app/documentLinks";
 import { resolveInAnalysis } from "../app/documentLinks";
 import { normalizeVaultAnalysis, type VaultAnalysis } from "../lib/commands/vaultAnalysis";
 import { createRepositoryAdapter } from "../repository/adapters";
-import type { RepositoryView } from "../repository/records";
+import type { RepositoryView } from "../lib/commands/repositoryRecords";
 import type { ViewerSource } from "./viewerWindows";
 
 export interface ShownNote {

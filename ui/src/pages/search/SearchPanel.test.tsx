@@ -5,7 +5,7 @@ import { I18nProvider } from "../../i18n/I18nProvider";
 import { useLocaleStore } from "../../i18n/localeStore";
 import type { SearchScope } from "../../lib/commands/search";
 import { fallbackRepository } from "../../repository/repositories";
-import type { RepositoryView } from "../../repository/records";
+import type { RepositoryView } from "../../lib/commands/repositoryRecords";
 import { useDataSourceStore } from "../../stores/dataSourceStore";
 import { installFakeShell, type FakeShell } from "../../testing/fakeShell";
 import { useSearchHistoryStore } from "./searchHistoryStore";

@@ -8,7 +8,7 @@ import {
   type RepositoryForm,
   type RepositoryKind,
   type RepositoryView,
-} from "../../repository/records";
+} from "../../lib/commands/repositoryRecords";
 import type { Translate } from "../../i18n/I18nProvider";
 import { forbiddenNameChars, isUnsafeName } from "./repositoryNames";
 
