@@ -4,7 +4,7 @@
 // it to, and web and mail addresses open with the system. The rendered view, the editors and the
 // document-wide click listener all come here; a viewer window sets its own host for the note it
 // shows.
-import { showNotice } from "../components/notice";
+import { showNotice } from "../common/notice";
 import { preferEditHandle } from "../documents/documentHandles";
 import { translateCurrent } from "../i18n/locales";
 import { openAddressExternally } from "../lib/commands/opener";

@@ -3,7 +3,7 @@
 import { useCallback, useEffect, useMemo, useRef, useState, type MouseEvent } from "react";
 import { useLocation, useNavigate } from "react-router";
 import { navigateToDocument, navigateToMindMap } from "../app/navigation";
-import { showNotice } from "../components/notice";
+import { showNotice } from "../common/notice";
 import { useTranslate } from "../i18n/I18nProvider";
 import { SearchPanel } from "../pages/search/SearchPanel";
 import { currentRepository, currentRepositoryKind } from "../stores/dataSourceSelectors";

@@ -3,7 +3,7 @@
 // itself runs in a frame; a fresh frame is made for every map so no map inherits another's state.
 import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, type ChangeEvent } from "react";
 import { useSearchParams } from "react-router";
-import { showNotice } from "../../components/notice";
+import { showNotice } from "../../common/notice";
 import { useTranslate } from "../../i18n/I18nProvider";
 import { translateCurrent } from "../../i18n/locales";
 import { downloadText } from "../../lib/browserFiles";
