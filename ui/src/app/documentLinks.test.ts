@@ -8,7 +8,7 @@ import { BROWSER_DEFAULT_CONFIG } from "../lib/commands/repositoryRecords";
 import { fallbackRepository } from "../repository/repositories";
 import { useAnalysisStore } from "../stores/analysisStore";
 import { activateLink, openExternalUrl, openWikiTarget } from "./documentLinks";
-import { setNavigator } from "./navigation";
+import { setNavigator } from "../common/navigation";
 
 const setNotes = (notes: Partial<FileList>) =>
   useDataSourceStore.setState((state) => ({ lists: { ...state.lists, docs: { ...state.lists.docs, ...notes } } }));

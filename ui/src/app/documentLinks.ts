@@ -15,7 +15,7 @@ import { useAnalysisStore } from "../stores/analysisStore";
 import { currentRepository } from "../stores/dataSourceSelectors";
 import { useDataSourceStore } from "../stores/dataSourceStore";
 import { useDocumentStore, type DocumentSource } from "../stores/documentStore";
-import { navigateToDocument } from "./navigation";
+import { navigateToDocument } from "../common/navigation";
 import {
   EXTERNAL_SCHEME,
   completeDocumentLink,

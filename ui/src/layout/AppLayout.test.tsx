@@ -9,7 +9,7 @@ import { initialRepositoryState, useRepositoryStore } from "../stores/repository
 import { initialDataSourceState, useDataSourceStore } from "../stores/dataSourceStore";
 import { useLayoutStore } from "../stores/layoutStore";
 import { activateLink } from "../app/documentLinks";
-import { documentRoute, getNavigator } from "../app/navigation";
+import { documentRoute, getNavigator } from "../common/navigation";
 
 vi.mock("../app/documentLinks", () => ({ activateLink: vi.fn(async () => {}) }));
 

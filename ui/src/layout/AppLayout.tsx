@@ -4,7 +4,7 @@ import { useCallback, useEffect, useRef, useState } from "react";
 import { Outlet, useLocation, useNavigate } from "react-router";
 import { useTranslate } from "../i18n/I18nProvider";
 import { TitleBar } from "../components/TitleBar";
-import { setNavigator } from "../app/navigation";
+import { setNavigator } from "../common/navigation";
 import { scheduleCloseSplash } from "../app/splashRequest";
 import { installLinkInterceptor } from "../app/linkInterceptor";
 import { activateLink } from "../app/documentLinks";

@@ -4,7 +4,7 @@ import { NavLink } from "react-router";
 import { useTranslate } from "../i18n/I18nProvider";
 import { Icon } from "../components/Icon";
 import type { IconRole } from "../components/icons";
-import { isInEdition } from "../app/edition";
+import { isInEdition } from "../common/edition";
 import { NAV_ITEMS } from "../app/navItems";
 import { useDataSourceStore } from "../stores/dataSourceStore";
 import { currentCapabilities, currentRepositoryKind } from "../stores/dataSourceSelectors";

@@ -2,7 +2,7 @@
 // as edited, its outline, and the state of a running open or save. One per window, not kept
 // across restarts.
 import { create } from "zustand";
-import { navigateToDocument } from "../app/navigation";
+import { navigateToDocument } from "../common/navigation";
 import { downloadText, localTimeText, pickTextFileInBrowser } from "../lib/browserFiles";
 import { pickDocumentFile, pickSavePath, writeDocument, type SavedDocument } from "../lib/commands/files";
 import { RemoteWriteError } from "../lib/commands/remote";

@@ -4,7 +4,7 @@
 import { create } from "zustand";
 import { errorMessage } from "../lib/invoke";
 import { checkForUpdate, openUpdatePageUrl, type UpdateCheckView } from "../lib/commands/update";
-import { APP_EDITION } from "../app/edition";
+import { APP_EDITION } from "../common/edition";
 import { showNotice } from "../common/notice";
 import { translateCurrent } from "../i18n/locales";
 import { persisted } from "../common/persisted";

@@ -4,7 +4,7 @@
 import { useId, useState } from "react";
 import { useTranslate } from "../../i18n/I18nProvider";
 import { Icon } from "../../components/Icon";
-import { isEdition } from "../../app/edition";
+import { isEdition } from "../../common/edition";
 import { DEFAULT_IGNORE, type RepositoryForm, type RepositoryKind } from "../../lib/commands/repositoryRecords";
 import { useDataSourceStore } from "../../stores/dataSourceStore";
 import { BUTTON_CLASS, INPUT_CLASS, Modal, PRIMARY_BUTTON_CLASS } from "../../components/controls";

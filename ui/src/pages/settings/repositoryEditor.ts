@@ -1,6 +1,6 @@
 // The repository editor's form: how it opens (new, or from a repository) and how a save is
 // checked and turned into the RepositoryForm the repository store sends.
-import { isEdition } from "../../app/edition";
+import { isEdition } from "../../common/edition";
 import {
   DEFAULT_IGNORE,
   DEFAULT_REMOTE_BASE_URL,
