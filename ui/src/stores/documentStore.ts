@@ -7,7 +7,7 @@ import { downloadText, localTimeText, pickTextFileInBrowser } from "../lib/brows
 import { pickDocumentFile, pickSavePath, writeDocument, type SavedDocument } from "../lib/commands/files";
 import { RemoteWriteError } from "../lib/commands/remote";
 import { errorMessage, isDesktopShell } from "../lib/invoke";
-import { SAMPLE_MARKDOWN, SAMPLE_NAME } from "../pages/docs/sampleDocument";
+import { SAMPLE_MARKDOWN, SAMPLE_NAME } from "../documents/sampleDocument";
 import { preferEditHandle } from "../documents/documentHandles";
 import { currentAdapter, currentRepositoryKind } from "./dataSourceSelectors";
 import { useDataSourceStore } from "./dataSourceStore";
