@@ -8,10 +8,10 @@ import { useLocaleStore } from "../i18n/localeStore";
 import { initialRepositoryState, useRepositoryStore } from "../stores/repositoryStore";
 import { initialDataSourceState, useDataSourceStore } from "../stores/dataSourceStore";
 import { useLayoutStore } from "../stores/layoutStore";
-import { activateLink } from "../app/documentLinks";
+import { activateLink } from "../links/documentLinks";
 import { documentRoute, getNavigator } from "../common/navigation";
 
-vi.mock("../app/documentLinks", () => ({ activateLink: vi.fn(async () => {}) }));
+vi.mock("../links/documentLinks", () => ({ activateLink: vi.fn(async () => {}) }));
 
 const repository = (id: string, kind: "local" | "remote", projectId: string | null = "p1") => ({
   id,

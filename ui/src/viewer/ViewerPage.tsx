@@ -1,6 +1,6 @@
 // The viewer window's page: the note read once, rendered, with its outline and properties beside it.
 import { useEffect, useMemo, useRef, useState } from "react";
-import { setLinkHost } from "../app/documentLinks";
+import { setLinkHost } from "../links/documentLinks";
 import { TitleBar } from "../components/TitleBar";
 import { BUTTON_CLASS } from "../components/controls";
 import { preferViewHandle } from "../documents/documentHandles";
