@@ -13,7 +13,7 @@ import { exportDocumentPdf } from "../pages/docs/exportPdf";
 import { loadViewerDocument, readViewerQuery, type ViewerState } from "./viewerDocument";
 import { saveViewerCopy } from "./viewerActions";
 import { viewerLinkHost, type ShownNote } from "./viewerLinks";
-import { viewerWindowUrl } from "./viewerWindows";
+import { viewerWindowUrl } from "../stores/viewerWindows";
 
 // The query names the note the window opens with; a link followed in the window shows another
 // note in its place.

@@ -5,7 +5,7 @@ import type { RepositoryView } from "../lib/commands/repositoryRecords";
 import { fallbackRepository } from "../repository/repositories";
 import { errorMessage } from "../lib/appError";
 import { listRepositories } from "../lib/commands/repositories";
-import type { ViewerSource } from "./viewerWindows";
+import type { ViewerSource } from "../stores/viewerWindows";
 
 export const MISSING_PATH_MESSAGE = "缺少文档路径参数（path）";
 

@@ -6,7 +6,7 @@ import { resolveInAnalysis } from "../links/documentLinks";
 import { normalizeVaultAnalysis, type VaultAnalysis } from "../lib/commands/vaultAnalysis";
 import { createRepositoryAdapter } from "../repository/adapters";
 import type { RepositoryView } from "../lib/commands/repositoryRecords";
-import type { ViewerSource } from "./viewerWindows";
+import type { ViewerSource } from "../stores/viewerWindows";
 
 export interface ShownNote {
   path: string;

@@ -4,7 +4,7 @@
 import { showNotice } from "../common/notice";
 import { errorMessage } from "../lib/appError";
 import { appWindows, isDesktopShell, type WindowCreateOptions } from "../shell/bridge";
-import { useThemeStore } from "../stores/themeStore";
+import { useThemeStore } from "./themeStore";
 
 export const VIEWER_LABEL_PREFIX = "mdview-";
 export const MAX_VIEWER_WINDOWS = 10;
