@@ -5,7 +5,7 @@ import { Outlet, useLocation, useNavigate } from "react-router";
 import { useTranslate } from "../i18n/I18nProvider";
 import { TitleBar } from "../components/TitleBar";
 import { setNavigator } from "../common/navigation";
-import { scheduleCloseSplash } from "../app/splashRequest";
+import { scheduleCloseSplash } from "./splashRequest";
 import { installLinkInterceptor } from "../links/linkInterceptor";
 import { activateLink } from "../links/documentLinks";
 import { useBackendStatusStore } from "../stores/backendStatusStore";

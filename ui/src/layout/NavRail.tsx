@@ -5,7 +5,7 @@ import { useTranslate } from "../i18n/I18nProvider";
 import { Icon } from "../components/Icon";
 import type { IconRole } from "../components/icons";
 import { isInEdition } from "../common/edition";
-import { NAV_ITEMS } from "../app/navItems";
+import { NAV_ITEMS } from "./navItems";
 import { useDataSourceStore } from "../stores/dataSourceStore";
 import { currentCapabilities, currentRepositoryKind } from "../stores/dataSourceSelectors";
 import { RepositorySwitcher } from "./RepositorySwitcher";

@@ -2,7 +2,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { act, cleanup, fireEvent, render, screen, waitFor } from "@testing-library/react";
 import { createMemoryRouter, RouterProvider } from "react-router";
 import { installFakeShell, type FakeShell } from "../testing/fakeShell";
-import { ROUTES } from "../app/routes";
+import { ROUTES } from "./routes";
 import { I18nProvider } from "../i18n/I18nProvider";
 import { useLocaleStore } from "../i18n/localeStore";
 import { initialRepositoryState, useRepositoryStore } from "../stores/repositoryStore";
