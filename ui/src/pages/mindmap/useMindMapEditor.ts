@@ -12,13 +12,12 @@ import { errorMessage, isDesktopShell } from "../../lib/invoke";
 import { currentAdapter } from "../../stores/dataSourceSelectors";
 import { useDataSourceStore } from "../../stores/dataSourceStore";
 import { remoteSaveFailureMessage } from "../../stores/documentStore";
+import type { UnsavedAnswer } from "../../stores/unsavedPromptStore";
 import { registerMindMapPage } from "./mindMapPageHooks";
 import { MindMapFrameBridge, type ExportFormat } from "./mindMapFrameBridge";
 import { dataUrlBytes, EXPORT_EXTENSIONS, exportFileName, formatMindMap, isMindMapContent } from "./mindMapFiles";
 import { NEW_MINDMAP_TEMPLATE } from "./newMindMap";
 import { editorLabels } from "./editorLabels";
-
-export type UnsavedAnswer = "cancel" | "discard" | "save";
 
 interface PendingContent {
   path: string;
