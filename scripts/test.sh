@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Runs every suite: the checks that the back end's modules include and the front end's import only
-# lower layers, the C++ tests through ctest, the front end's through vitest, then the end-to-end tests
-# of the real program under Xvfb. The front end's suite runs once per edition;
+# Runs every suite: the check that each module (of both ends) uses only lower layers, the C++ tests
+# through ctest, the front end's through vitest, then the end-to-end tests of the real program under
+# Xvfb. The front end's suite runs once per edition;
 # the end-to-end runner picks each test file's edition itself. Every suite runs even when an earlier one
 # failed; the script fails if any did. Each suite's time is printed as it ends and again, with the
 # total, at the close ("time <suite>: <seconds> s <passed|FAILED>" lines, which
@@ -32,7 +32,7 @@ e2e_log=$(mktemp /tmp/brenlo-e2e-log-XXXXXX)
 trap 'rm -f "$e2e_log"' EXIT
 
 begun=$(now_ms)
-run_suite layers bash -c 'python3 scripts/check-layers.py; back_end=$?; python3 scripts/check-ui-layers.py && exit $back_end'
+run_suite layers python3 scripts/check-layers.py
 run_suite ctest ctest --test-dir "$build_dir" --output-on-failure -j "$jobs"
 run_suite vitest bash -c 'cd ui && npm exec --no -- vitest run'
 run_suite vitest-llm bash -c 'cd ui && BRENLO_EDITION=llm npm exec --no -- vitest run'
