@@ -4,7 +4,7 @@ import { preferViewHandle } from "../documents/documentHandles";
 import { Preview } from "./Preview";
 
 const links = vi.hoisted(() => ({ activateLink: vi.fn(async () => {}), openWikiTarget: vi.fn(async () => {}) }));
-vi.mock("../app/documentLinks", () => links);
+vi.mock("../links/documentLinks", () => links);
 
 const diagrams = vi.hoisted(() => ({ renderDiagramBlocks: vi.fn(async () => {}) }));
 vi.mock("./diagrams/renderDiagramBlocks", () => diagrams);

@@ -2,8 +2,8 @@
 // drawn shortly after each change, links handled by the app, and the "view" document handle
 // (printing and scrolling to a heading).
 import { useCallback, useEffect, useMemo, useRef, type MouseEvent, type Ref } from "react";
-import { activateLink, openWikiTarget } from "../app/documentLinks";
-import { safeDecode } from "../app/linkTargets";
+import { activateLink, openWikiTarget } from "../links/documentLinks";
+import { safeDecode } from "../links/linkTargets";
 import { registerDocumentHandle } from "../documents/documentHandles";
 import { contentId } from "./contentAttributes";
 import { renderDiagramBlocks } from "./diagrams/renderDiagramBlocks";

@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it } from "vitest";
 import { fallbackRepository } from "../repository/repositories";
-import type { RepositoryView } from "../repository/records";
+import type { RepositoryView } from "../lib/commands/repositoryRecords";
 import { installFakeShell, type FakeShell } from "../testing/fakeShell";
 import { initialDataSourceState, useDataSourceStore } from "./dataSourceStore";
 import {

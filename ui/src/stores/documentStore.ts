@@ -2,12 +2,12 @@
 // as edited, its outline, and the state of a running open or save. One per window, not kept
 // across restarts.
 import { create } from "zustand";
-import { navigateToDocument } from "../app/navigation";
+import { navigateToDocument } from "../common/navigation";
 import { downloadText, localTimeText, pickTextFileInBrowser } from "../lib/browserFiles";
 import { pickDocumentFile, pickSavePath, writeDocument, type SavedDocument } from "../lib/commands/files";
 import { RemoteWriteError } from "../lib/commands/remote";
 import { errorMessage, isDesktopShell } from "../lib/invoke";
-import { SAMPLE_MARKDOWN, SAMPLE_NAME } from "../pages/docs/sampleDocument";
+import { SAMPLE_MARKDOWN, SAMPLE_NAME } from "../documents/sampleDocument";
 import { preferEditHandle } from "../documents/documentHandles";
 import { currentAdapter, currentRepositoryKind } from "./dataSourceSelectors";
 import { useDataSourceStore } from "./dataSourceStore";

@@ -6,7 +6,7 @@ import { Editor } from "@tiptap/core";
 import type { Node as ProseNode } from "@tiptap/pm/model";
 import { TextSelection } from "@tiptap/pm/state";
 import { useEffect, useRef, useState } from "react";
-import { activateLink, openWikiTarget } from "../../app/documentLinks";
+import { activateLink, openWikiTarget } from "../../links/documentLinks";
 import { registerDocumentHandle, type DocumentHandle } from "../../documents/documentHandles";
 import { splitFrontMatter } from "../../markdown/frontMatter";
 import type { NoteImageBase } from "../../markdown/noteImages";

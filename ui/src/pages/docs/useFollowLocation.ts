@@ -3,7 +3,7 @@
 // a rename) the location follows it.
 import { useEffect, useRef } from "react";
 import { useLocation, useNavigate } from "react-router";
-import { documentRoute } from "../../app/navigation";
+import { documentRoute } from "../../common/navigation";
 import { settleUnsavedChanges, useDocumentStore } from "../../stores/documentStore";
 import { fileNameOf, locationStep, locationTarget, type LocationTarget } from "./docsLocation";
 
