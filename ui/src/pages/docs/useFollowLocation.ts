@@ -32,8 +32,8 @@ export function useFollowLocation(): void {
 
   useEffect(() => {
     const target = locationTarget(search);
-    const { path, isDirty } = useDocumentStore.getState();
-    const step = locationStep(target, handled.current.key, { path, isDirty });
+    const { path, isDirty, opening } = useDocumentStore.getState();
+    const step = locationStep(target, handled.current.key, { path, isDirty, opening });
     if (step === "ignore") return;
     if (step === "remember") {
       handled.current = { key: target.key, search };
