@@ -397,37 +397,38 @@ export class BodyLoader {
   }
 }
 
-/** About how long reading one later slice may hold the page, the layout it forces included. */
-export const SLICE_MS = 30;
-const SMALLEST_SLICE_CHARS = 2_000;
+/**
+ * About how long reading one later slice may hold the page, the style and layout of its blocks
+ * included (the editor lays them out as it appends them, to keep the scroll position): a key typed
+ * meanwhile waits at most that long.
+ */
+export const SLICE_MS = 100;
+const SECOND_SLICE_CHARS = 8_000;
+const SMALLEST_SLICE_CHARS = 8_000;
 
 /**
- * Reads the rest of `loader`'s body one slice after each drawn frame, so that the page draws and
- * answers input between slices; each slice is sized from the last one's time to take about
- * SLICE_MS. Calls `onDone` once all is read; answers a function that stops reading.
+ * Reads the rest of `loader`'s body a slice per task, so that the page draws and answers input
+ * between slices; each slice is sized from the last one's time to take about SLICE_MS. Calls
+ * `onDone` once all is read; answers a function that stops reading.
  */
 export function readRestInSlices(loader: BodyLoader, onDone: () => void): () => void {
-  let chars = FIRST_SLICE_CHARS;
-  let frame = 0;
+  let chars = SECOND_SLICE_CHARS;
   let timer: ReturnType<typeof setTimeout> | null = null;
   const step = () => {
-    timer = null;
     const started = performance.now();
     loader.appendNext(chars);
     const took = Math.max(performance.now() - started, 1);
     chars = Math.max(SMALLEST_SLICE_CHARS, Math.round(chars * Math.min(2, SLICE_MS / took)));
-    if (loader.done) onDone();
-    else schedule();
-  };
-  // After the frame: a task queued from a frame's callback runs once that frame is drawn.
-  const schedule = () => {
-    frame = requestAnimationFrame(() => {
+    if (loader.done) {
+      timer = null;
+      onDone();
+    } else {
       timer = setTimeout(step, 0);
-    });
+    }
   };
-  schedule();
+  timer = setTimeout(step, 0);
   return () => {
-    cancelAnimationFrame(frame);
     if (timer !== null) clearTimeout(timer);
+    timer = null;
   };
 }
