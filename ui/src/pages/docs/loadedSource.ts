@@ -264,7 +264,7 @@ export class BodyLoader {
   /** Where the source not read yet starts. */
   private restStart(): number {
     if (this.done) return this.body.length;
-    const map = this.tokens[this.sliceStarts[this.next]].map;
+    const map = this.tokens[this.sliceStarts[this.next]]?.map;
     return map ? this.bounds.starts[Math.min(map[0], this.bounds.starts.length - 1)] : 0;
   }
 
