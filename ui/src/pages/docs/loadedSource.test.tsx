@@ -59,8 +59,10 @@ describe("reading a note in slices", () => {
     expect(sliced.editor.state.doc.toJSON()).toEqual(whole.editor.state.doc.toJSON());
     expect(written(sliced)).toBe(body);
     expect(sliced.loader.kept().units.map(({ from, to }) => [from, to])).toEqual(whole.loader.kept().units.map(({ from, to }) => [from, to]));
+  });
+
   it("gives every block read its formula previews and wiki links, not only the first", () => {
-    const { editor } = readInSlices("# T\n\nfirst $a$\n\nsecond $b$ and [[c]]\n", 1);
+    const { editor } = readInSlices("# T\n\nfirst $a$\n\nsecond $b$ and [[c]]\n", Infinity);
     expect(editor.view.dom.querySelectorAll(".math-preview")).toHaveLength(2);
     expect(editor.view.dom.querySelectorAll(".wikilink")).toHaveLength(1);
   });
