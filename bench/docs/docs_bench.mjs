@@ -168,6 +168,18 @@ const PAUSE_KEY_SCRIPT = `
     done(keys);
   })();`;
 
+// The WYSIWYG view on the 1 MB note, profiled in the real engine with performance.now() marks
+// around each stage (a busy shared machine): it took 12-16 s to show anything. markdown-it 0.7-1.5 s;
+// the Markdown extension's HTML handling 1-2.5 s (the whole note's HTML was parsed three times:
+// its code-block hook writes all of it out and reads it back, and it is written out once more to
+// be handed over); ProseMirror's parse 0.5-1.2 s; the editor's DOM about 1 s; the engine's style
+// and layout of the editor's 46,000 elements 7-11 s (still 2.7 s with no style sheet at all). Ours
+// and gone: the extra HTML passes (one DOM parse per slice now), and a typography rule
+// (`blockquote p:last-of-type`) that made every block appended to a long note restyle all blocks
+// before it. The view now shows the note's first 12 KB at once and reads the rest in slices of
+// about 100 ms each (aria-busy meanwhile); the whole note still takes about as long as before,
+// bound by the engine's style and layout per element.
+
 const here = dirname(fileURLToPath(import.meta.url));
 
 /** The bare editors as one script that sets `window.bareEditors` to the module's exports. */
