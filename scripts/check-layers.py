@@ -38,7 +38,7 @@ LAYERS = [
 
 # The front end's, lowest first.
 UI_LAYERS = [
-    ["shell", "index.css", "vite-env.d.ts"],  # the bridge to the desktop shell; the global stylesheet; the build's constants
+    ["shell", "index.css", "typography.config.ts", "vite-env.d.ts"],  # the bridge to the desktop shell; the global stylesheet and its typography settings; the build's constants
     ["testing"],                              # the tests' fake shell and markup helpers
     ["lib"],                                  # calling the back end, typed command wrappers and reply readers; errors, JSON
     ["common", "documents", "repository"],    # small shared helpers; the open note's handles and the sample note; repository adapters and paths

@@ -9,7 +9,7 @@ import { WysiwygEditor } from "./WysiwygEditor";
 import { wysiwygExtensions } from "./wysiwygExtensions";
 import { blockMarkdown } from "./wysiwygMarkdown";
 
-vi.mock("../../app/documentLinks", () => ({ activateLink: vi.fn() }));
+vi.mock("../../links/documentLinks", () => ({ activateLink: vi.fn() }));
 
 let editors: Editor[] = [];
 afterEach(() => {
