@@ -110,10 +110,10 @@ export default function DocsPage() {
 
   const save = useCallback(() => void useDocumentStore.getState().saveDocument(editedText()), []);
   const saveAs = useCallback(() => void useDocumentStore.getState().saveDocumentAs(editedText()), []);
-  const exportPdf = () => {
+  const exportPdf = async () => {
     setExporting(true);
     try {
-      exportDocumentPdf(editedText(), useDocumentStore.getState().name, currentNoteImageBase());
+      await exportDocumentPdf(editedText(), useDocumentStore.getState().name, currentNoteImageBase());
     } catch (failure) {
       useDocumentStore.setState({ error: errorMessage(failure) });
     } finally {
@@ -135,7 +135,7 @@ export default function DocsPage() {
             onMode={switchMode}
             onSave={save}
             onSaveAs={saveAs}
-            onExport={exportPdf}
+            onExport={() => void exportPdf()}
             onFind={openFind}
           />
           {!reading && <FormatRow />}
