@@ -131,7 +131,7 @@ export function ViewerPage() {
         <button type="button" className={BUTTON_CLASS} disabled={!ready || saving} onClick={() => void saveAs()}>
           {t("docs.saveAs")}
         </button>
-        <button type="button" className={BUTTON_CLASS} disabled={!ready} onClick={() => ready && exportDocumentPdf(ready.content, ready.name, imageBaseOf(ready))}>
+        <button type="button" className={BUTTON_CLASS} disabled={!ready} onClick={() => ready && void exportDocumentPdf(ready.content, ready.name, imageBaseOf(ready))}>
           {t("docs.exportPdf")}
         </button>
       </header>
