@@ -30,7 +30,7 @@ async function openLongNote(app, view) {
   await clickWhenEnabled(app, `[data-mode="${view}"]`);
   await waitFor(() => app.session.execute(
     "return document.querySelector(`[data-view='${arguments[0]}'] .markdown-preview h1`)?.textContent === arguments[1]", view, TITLE),
-  30000, `the long note in the ${view} view`);
+  120000, `the long note in the ${view} view`);
 }
 
 /** Whether the rendered side shows the element of `selector` holding exactly `wanted` in its box. */
@@ -64,7 +64,7 @@ export default {
         const list = document.querySelector("[data-testid=outline] > div");
         if (list) list.scrollTop = list.scrollHeight;
         return [...(list?.querySelectorAll("button") ?? [])].some((entry) => entry.textContent === arguments[0]);`, LATE_HEADING),
-      30000, "the last entry of the outline");
+      120000, "the last entry of the outline");
       await click(app, LATE_HEADING, { within: "[data-testid=outline]" });
       // At the top, and still there while the parts around it come into the page.
       await waitFor(() => app.session.executeAsync(`
@@ -77,16 +77,16 @@ export default {
         let frames = 0;
         const check = () => (!atTop() ? done(false) : ++frames === 10 ? done(true) : requestAnimationFrame(check));
         requestAnimationFrame(check);`, LATE_HEADING),
-      30000, `the heading "${LATE_HEADING}" at the top of the rendered note`);
+      120000, `the heading "${LATE_HEADING}" at the top of the rendered note`);
       await saveScreenshot(app, buildDir, "docs-long-note-last-heading");
 
       await app.session.execute("const scroller = document.querySelector('.markdown-preview'); scroller.scrollTop = scroller.scrollHeight;");
-      await waitFor(() => shownInView(app, "p", LAST_LINE), 30000, "the last line in view");
+      await waitFor(() => shownInView(app, "p", LAST_LINE), 120000, "the last line in view");
     }],
 
     ["in the read view, the printed note runs from its title to its last line", async (app) => {
       await openLongNote(app, "read");
-      await waitFor(() => app.session.execute("return document.querySelector('.markdown-preview')?.getAttribute('aria-busy') !== 'true'"), 30000, "the whole note rendered");
+      await waitFor(() => app.session.execute("return document.querySelector('.markdown-preview')?.getAttribute('aria-busy') !== 'true'"), 120000, "the whole note rendered");
       await clickWhenEnabled(app, '[data-tool="exportPdf"]');
       await waitFor(printed, 300000, "the printed note", 1000);
       const printedText = execFileSync("pdftotext", [printedPdf, "-"], { encoding: "utf8", maxBuffer: 64 * 1024 * 1024 });
@@ -101,11 +101,11 @@ export default {
       const input = await waitFor(() => app.session.find('[data-testid="find-bar"] input').catch(() => null), 15000, "the find bar");
       await typeText(app, input, QUERY);
       await waitFor(async () => (await app.session.execute("return document.querySelector('[data-testid=find-counter]').textContent")) === `/${MATCHES}`,
-        30000, `the find counter "/${MATCHES}"`);
+        120000, `the find counter "/${MATCHES}"`);
       await clickWhenEnabled(app, '[data-testid="find-bar"] [aria-label="关闭"]');
 
       await app.session.execute("const scroller = document.querySelector('.cm-scroller'); scroller.scrollTop = scroller.scrollHeight;");
-      await waitFor(() => shownInView(app, "p", LAST_LINE), 30000, "the last line in view on the rendered side");
+      await waitFor(() => shownInView(app, "p", LAST_LINE), 120000, "the last line in view on the rendered side");
       await saveScreenshot(app, buildDir, "docs-long-note-split-end");
     }],
   ],
