@@ -83,8 +83,11 @@ class FakeWorker<Request extends { type: string }> extends EventTarget {
   terminate() {
     this.terminated = true;
   }
+  /** The drawings answered, by sequence. */
+  answered = new Set<number>();
   /** Answers as the worker does: positions after a tick, or the links drawn. */
   answer(frame: LayoutFrame | LinkFrame) {
+    if ("sequence" in frame) this.answered.add(frame.sequence);
     this.dispatchEvent(new MessageEvent("message", { data: frame }));
   }
   last<Type extends Request["type"]>(type: Type) {
@@ -147,10 +150,14 @@ function pictureOf(name: string, request: Extract<LinkRequest, { type: "draw" }>
 }
 const closed = (picture: LinkPicture) => (picture.bitmap as unknown as { closed: boolean }).closed;
 
-/** Each link worker answers the drawing it was last asked for, its picture named `name` and its index. */
+/** The drawings a link worker was asked for and has not answered, oldest first. */
+const unanswered = (linkWorker: FakeWorker<LinkRequest>) =>
+  linkWorker.requests.filter((request): request is Extract<LinkRequest, { type: "draw" }> => request.type === "draw").filter((request) => !linkWorker.answered.has(request.sequence));
+
+/** Each link worker answers the oldest drawing it has not answered, its picture named `name` and its index. */
 function drawBands(linkWorkers: FakeWorker<LinkRequest>[], name: string): LinkPicture[] {
   return linkWorkers.map((linkWorker, index) => {
-    const request = linkWorker.last("draw");
+    const [request] = unanswered(linkWorker);
     const picture = pictureOf(`${name}${index}`, request);
     linkWorker.answer({ sequence: request?.sequence ?? 0, picture });
     return picture;
@@ -159,11 +166,7 @@ function drawBands(linkWorkers: FakeWorker<LinkRequest>[], name: string): LinkPi
 
 /** The link workers answer until no drawing is left to answer. */
 function drawAll(linkWorkers: FakeWorker<LinkRequest>[]): void {
-  const last = () => linkWorkers[0].last("draw")?.sequence;
-  for (let answered = null; answered !== last(); ) {
-    answered = last();
-    drawBands(linkWorkers, "settled");
-  }
+  while (unanswered(linkWorkers[0]).length > 0) drawBands(linkWorkers, "settled");
 }
 
 const drawings = (linkWorker: FakeWorker<LinkRequest>) => linkWorker.requests.filter((request) => request.type === "draw").length;
@@ -211,36 +214,34 @@ describe("GraphCanvas", () => {
     expect(["link", "charge", "center"].map((name) => graph.forces.get(name))).toEqual([null, null, null]);
   });
 
-  it("draws the layout's positions in bands, and moves the nodes there once every band is drawn", async () => {
+  it("draws the layout's positions in bands, two drawings at a time, and moves the nodes there once every band is drawn", async () => {
     const data: GraphData = { ...nodesOf(3), links: [{ source: "n2.md", target: "n0.md", kind: "wiki", weight: 1 }] };
     const { graph, worker, linkWorkers } = await mount(data);
     const request = worker.last("data");
     const generation = request?.generation ?? 0;
     expect(Array.from(request?.links ?? [])).toEqual([2, 0]);
     // The first positions are drawn at once, half of the rows each.
+    drawAll(linkWorkers);
     expect(linkWorkers.map((linkWorker) => linkWorker.last("draw")?.band)).toEqual([
       { top: 0, height: 40 },
       { top: 40, height: 40 },
     ]);
 
-    // The layout moves on meanwhile: only its newest positions of the current data are drawn next.
-    worker.answer({ generation, positions: Float32Array.of(7, 7, 7, 7, 7, 7) });
-    worker.answer({ generation, positions: Float32Array.of(1, 2, 3, 4, 5, 6) });
+    // Two sets of positions are drawn while the layout moves on; then only its newest.
+    const asked = linkWorkers.map(drawings);
+    const ticks = [1, 2, 3, 4].map((tick) => Float32Array.of(tick, 0, tick, 0, tick, 0));
+    for (const positions of ticks) worker.answer({ generation, positions });
     worker.answer({ generation: generation - 1, positions: Float32Array.of(9, 9, 9, 9, 9, 9) });
-    expect(linkWorkers.map(drawings)).toEqual([1, 1]);
+    expect(linkWorkers.map(drawings)).toEqual(asked.map((count) => count + 2));
     const redraws = graph.redraws;
     drawBands(linkWorkers.slice(0, 1), "first");
-    expect([graph.redraws, linkWorkers.map(drawings)]).toEqual([redraws, [1, 1]]);
+    expect([graph.redraws, data.nodes[0].x]).toEqual([redraws, 0]);
     drawBands(linkWorkers.slice(1), "first");
-    expect(graph.redraws).toBe(redraws + 1);
-    expect(linkWorkers.map((linkWorker) => Array.from(linkWorker.last("draw")?.positions ?? []))).toEqual([
-      [1, 2, 3, 4, 5, 6],
-      [1, 2, 3, 4, 5, 6],
-    ]);
-    expect(data.nodes[0].x).toBe(0);
-    drawBands(linkWorkers, "second");
-    expect(data.nodes.map((node) => [node.x, node.y])).toEqual([[1, 2], [3, 4], [5, 6]]);
-    expect(graph.redraws).toBe(redraws + 2);
+    expect([graph.redraws, data.nodes[0].x]).toEqual([redraws + 1, 1]);
+    expect(unanswered(linkWorkers[0]).map((drawing) => drawing.positions[0])).toEqual([2, 4]);
+    drawAll(linkWorkers);
+    expect(data.nodes.map((node) => [node.x, node.y])).toEqual([[4, 0], [4, 0], [4, 0]]);
+    expect(graph.redraws).toBe(redraws + 3);
   });
 
   it("hands the link workers the view and each link's style", async () => {
@@ -287,15 +288,18 @@ describe("GraphCanvas", () => {
     expect(drawnImages()).toEqual([]);
     const first = drawBands(linkWorkers, "first");
     expect(drawnImages()).toEqual([["first0", 0, 0], ["first1", 0, 40]]);
+    drawAll(linkWorkers);
+    expect(first.map(closed)).toEqual([true, true]);
 
     // Other data while the old is drawn again: that drawing is let go when it comes, and the
-    // first pictures stay until the new links are drawn.
+    // pictures shown stay until the new links are drawn.
     act(() => graph.call("onNodeHover", data.nodes[0]));
+    const shown = drawnImages();
     act(() => show(nodesOf(3)));
     const outdated = drawBands(linkWorkers, "outdated");
-    expect([drawnImages(), outdated.map(closed)]).toEqual([[["first0", 0, 0], ["first1", 0, 40]], [true, true]]);
+    expect([drawnImages(), outdated.map(closed)]).toEqual([shown, [true, true]]);
     drawBands(linkWorkers, "new");
-    expect([drawnImages(), first.map(closed)]).toEqual([[["new0", 0, 0], ["new1", 0, 40]], [true, true]]);
+    expect(drawnImages()).toEqual([["new0", 0, 0], ["new1", 0, 40]]);
   });
 
   it("marks the container only once a frame has drawn every node over the links", async () => {

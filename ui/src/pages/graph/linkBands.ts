@@ -1,12 +1,16 @@
 // The page's side of the link workers: each draws one band of rows of the picture of the links,
 // so that a large graph's links are drawn on several cores at once. A drawing is asked of every
-// worker at once, at one set of positions, and the next only once each has answered, so that the
-// bands shown together always show one layout. Whatever changes meanwhile (positions, view, style)
-// is drawn next, the newest only, so the drawing never falls behind.
+// worker at once, at one set of positions, and shown once each has answered, so that the bands
+// shown together always show one layout. Two drawings may be under way, so that a worker has the
+// next at hand while the page is busy; whatever changes meanwhile (positions, view, style) is drawn
+// next, the newest only, so the drawing never falls behind.
 import { bandsOf, type LinkFrame, type LinkPicture, type LinkRequest, type LinkStyle, type LinkView } from "./linkPainter";
 
 /** How many link workers to start on a processor of `cores` cores: those left beside the page and the layout, one to four. */
 export const linkWorkerCount = (cores: number) => Math.min(4, Math.max(1, cores - 2));
+
+/** Drawings asked for and not yet answered whole, at the most. */
+const DRAWINGS_UNDER_WAY = 2;
 
 /** A drawing under way: what it was asked for, and the bands answered so far. */
 interface Drawing {
@@ -23,8 +27,11 @@ export class LinkBands {
   private sequence = 0;
   private view: LinkView | null = null;
   private positions: Float32Array | null = null;
-  private drawing: Drawing | null = null;
-  /** Something has changed since the drawing under way was asked for. */
+  /** The drawings under way, oldest first. */
+  private drawings: Drawing[] = [];
+  /** The newest drawing handed to `onDrawn`: older ones that end later are let go. */
+  private shown = 0;
+  /** Something has changed since the last drawing was asked for. */
   private stale = false;
 
   /**
@@ -68,8 +75,8 @@ export class LinkBands {
 
   stop(): void {
     for (const worker of this.workers) worker.terminate();
-    this.drawing?.pictures.forEach((picture) => picture?.bitmap.close());
-    this.drawing = null;
+    for (const drawing of this.drawings) drawing.pictures.forEach((picture) => picture?.bitmap.close());
+    this.drawings = [];
   }
 
   private send(request: LinkRequest): void {
@@ -77,36 +84,41 @@ export class LinkBands {
   }
 
   private redraw(): void {
-    if (this.drawing) this.stale = true;
-    else this.draw();
+    this.stale = true;
+    if (this.drawings.length < DRAWINGS_UNDER_WAY) this.draw();
   }
 
   private draw(): void {
     this.stale = false;
     const { view, positions } = this;
     if (!view || !positions) return;
+    const sequence = ++this.sequence;
     const bands = bandsOf(view, this.workers.length);
     if (bands.length === 0) {
+      this.shown = sequence;
       this.onDrawn(positions, []);
       return;
     }
-    const sequence = ++this.sequence;
-    this.drawing = { sequence, generation: this.generation, positions, pictures: bands.map(() => null), waiting: bands.length };
+    this.drawings.push({ sequence, generation: this.generation, positions, pictures: bands.map(() => null), waiting: bands.length });
     bands.forEach((band, index) => this.workers[index].postMessage({ type: "draw", sequence, positions, view, band } satisfies LinkRequest));
   }
 
   private answered(index: number, frame: LinkFrame): void {
-    const drawing = this.drawing;
-    if (!drawing || frame.sequence !== drawing.sequence) {
-      frame.picture.bitmap.close();
+    const drawing = this.drawings.find((under) => under.sequence === frame.sequence);
+    if (!drawing) {
+      frame.picture?.bitmap.close();
       return;
     }
     drawing.pictures[index] = frame.picture;
     if (--drawing.waiting > 0) return;
-    this.drawing = null;
+    this.drawings = this.drawings.filter((under) => under !== drawing);
     const pictures = drawing.pictures.filter((picture) => picture !== null);
-    if (drawing.generation === this.generation) this.onDrawn(drawing.positions, pictures);
-    else for (const picture of pictures) picture.bitmap.close();
-    if (this.stale) this.draw();
+    if (drawing.generation === this.generation && drawing.sequence > this.shown) {
+      this.shown = drawing.sequence;
+      this.onDrawn(drawing.positions, pictures);
+    } else {
+      for (const picture of pictures) picture.bitmap.close();
+    }
+    if (this.stale && this.drawings.length < DRAWINGS_UNDER_WAY) this.draw();
   }
 }

@@ -54,10 +54,10 @@ export interface LinkPicture {
   band: Band;
 }
 
-/** What a link worker answers to the drawing `sequence`. */
+/** What a link worker answers to the drawing `sequence`: its band, or none when it could not be made. */
 export interface LinkFrame {
   sequence: number;
-  picture: LinkPicture;
+  picture: LinkPicture | null;
 }
 
 /** The links grouped by colour and width, in the order each pair first occurs. */

@@ -1,5 +1,6 @@
 // A link worker: draws a band of the picture of the graph's links each time the page asks, and
-// answers the picture. The page asks again only once it has the answer.
+// answers the picture. The page asks again only once it has the answer, so every request gets
+// one: a band that could not be made into a bitmap is answered without a picture.
 import { LinkRaster } from "./linkRaster";
 import { groupLinks, paintLinks, pictureSize, type LinkFrame, type LinkGroup, type LinkRequest } from "./linkPainter";
 
@@ -21,9 +22,9 @@ async function handle(request: LinkRequest): Promise<void> {
       const { width } = pictureSize(view);
       if (raster?.width !== width || raster.height !== band.height) raster = new LinkRaster(width, band.height);
       const pixels = paintLinks(raster, positions, ends, groups, view, band);
-      const bitmap = await createImageBitmap(new ImageData(pixels, width, band.height));
-      const frame: LinkFrame = { sequence, picture: { bitmap, view, band } };
-      postMessage(frame, { transfer: [bitmap] });
+      const bitmap = await createImageBitmap(new ImageData(pixels, width, band.height)).catch(() => null);
+      const frame: LinkFrame = { sequence, picture: bitmap && { bitmap, view, band } };
+      postMessage(frame, { transfer: bitmap ? [bitmap] : [] });
       return;
     }
   }
