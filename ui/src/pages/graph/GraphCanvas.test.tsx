@@ -3,11 +3,13 @@ import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vite
 import type { GraphData, GraphNode } from "./graphData";
 import { defaultGraphOptions, type GraphAppearance } from "./graphOptions";
 import type { LayoutFrame, LayoutRequest } from "./layoutSimulation";
-import type { LinkFrame, LinkPicture, LinkRequest } from "./linkPainter";
+import type { LinkFrame, LinkRequest } from "./linkPainter";
 
 
-// jsdom has no canvas: the contexts asked for are recorded, and none is given.
+// jsdom has no canvas: the contexts asked for are recorded, and the one given only keeps, for
+// each canvas, the first byte of the pixels last put on it (the link workers' answers).
 const contextRequests: unknown[][] = [];
+const shownOn = new Map<HTMLCanvasElement, number>();
 
 // The canvas library needs a real 2D context, which jsdom lacks: a stand-in records what the
 // component configures, so the test can call the accessors as the library would.
@@ -98,6 +100,7 @@ class FakeWorker<Request extends { type: string }> extends EventTarget {
 beforeAll(() => {
   vi.stubGlobal("ResizeObserver", class { observe() {} disconnect() {} });
   vi.stubGlobal("Worker", FakeWorker);
+  vi.stubGlobal("ImageData", class { constructor(readonly data: Uint8ClampedArray, readonly width: number, readonly height: number) {} });
   // Four cores: two link workers, each drawing half of the rows of a canvas of 100 × 80 pixels.
   Object.defineProperty(navigator, "hardwareConcurrency", { configurable: true, value: 4 });
   Object.defineProperty(HTMLElement.prototype, "clientWidth", { configurable: true, get: () => 100 });
@@ -105,9 +108,10 @@ beforeAll(() => {
 });
 beforeEach(() => {
   contextRequests.length = 0;
-  vi.spyOn(HTMLCanvasElement.prototype, "getContext").mockImplementation((...request: unknown[]) => {
+  vi.spyOn(HTMLCanvasElement.prototype, "getContext").mockImplementation(function (this: HTMLCanvasElement, ...request: unknown[]) {
     contextRequests.push(request);
-    return null;
+    const putImageData = (image: ImageData) => shownOn.set(this, image.data[0]);
+    return { putImageData } as unknown as CanvasRenderingContext2D;
   });
 });
 afterEach(() => {
@@ -143,30 +147,26 @@ async function mount(
   return { graph: instances[0], worker, linkWorkers, view, show: (shown: GraphData) => view.rerender(canvasOf(shown)) };
 }
 
-/** A picture as a link worker answers it, its bitmap named and telling whether it was let go. */
-function pictureOf(name: string, request: Extract<LinkRequest, { type: "draw" }> | undefined): LinkPicture {
-  const bitmap = { name, width: 100, closed: false, close: () => void (bitmap.closed = true) };
-  return { bitmap: bitmap as unknown as ImageBitmap, view: request?.view ?? ({} as LinkPicture["view"]), band: request?.band ?? { top: 0, height: 0 } };
-}
-const closed = (picture: LinkPicture) => (picture.bitmap as unknown as { closed: boolean }).closed;
-
 /** The drawings a link worker was asked for and has not answered, oldest first. */
 const unanswered = (linkWorker: FakeWorker<LinkRequest>) =>
   linkWorker.requests.filter((request): request is Extract<LinkRequest, { type: "draw" }> => request.type === "draw").filter((request) => !linkWorker.answered.has(request.sequence));
 
-/** Each link worker answers the oldest drawing it has not answered, its picture named `name` and its index. */
-function drawBands(linkWorkers: FakeWorker<LinkRequest>[], name: string): LinkPicture[] {
+/**
+ * Each link worker answers the oldest drawing it has not answered: its band's pixels, every byte
+ * `mark` plus the worker's index. Answers the pixels.
+ */
+function drawBands(linkWorkers: FakeWorker<LinkRequest>[], mark: number): Uint8ClampedArray[] {
   return linkWorkers.map((linkWorker, index) => {
     const [request] = unanswered(linkWorker);
-    const picture = pictureOf(`${name}${index}`, request);
-    linkWorker.answer({ sequence: request?.sequence ?? 0, picture });
-    return picture;
+    const pixels = new Uint8ClampedArray(100 * (request?.band.height ?? 0) * 4).fill(mark + index);
+    linkWorker.answer({ sequence: request?.sequence ?? 0, pixels });
+    return pixels;
   });
 }
 
 /** The link workers answer until no drawing is left to answer. */
 function drawAll(linkWorkers: FakeWorker<LinkRequest>[]): void {
-  while (unanswered(linkWorkers[0]).length > 0) drawBands(linkWorkers, "settled");
+  while (unanswered(linkWorkers[0]).length > 0) drawBands(linkWorkers, 200);
 }
 
 const drawings = (linkWorker: FakeWorker<LinkRequest>) => linkWorker.requests.filter((request) => request.type === "draw").length;
@@ -234,9 +234,9 @@ describe("GraphCanvas", () => {
     worker.answer({ generation: generation - 1, positions: Float32Array.of(9, 9, 9, 9, 9, 9) });
     expect(linkWorkers.map(drawings)).toEqual(asked.map((count) => count + 2));
     const redraws = graph.redraws;
-    drawBands(linkWorkers.slice(0, 1), "first");
+    drawBands(linkWorkers.slice(0, 1), 10);
     expect([graph.redraws, data.nodes[0].x]).toEqual([redraws, 0]);
-    drawBands(linkWorkers.slice(1), "first");
+    drawBands(linkWorkers.slice(1), 10);
     expect([graph.redraws, data.nodes[0].x]).toEqual([redraws + 1, 1]);
     expect(unanswered(linkWorkers[0]).map((drawing) => drawing.positions[0])).toEqual([2, 4]);
     drawAll(linkWorkers);
@@ -259,7 +259,7 @@ describe("GraphCanvas", () => {
 
     graph.call("onRenderFramePre", recordingContext().context, 2);
     expect(linkWorker.last("draw")?.view).toEqual({ left: -50, top: -50, zoom: 2, width: 100, height: 80, pixelRatio: window.devicePixelRatio });
-    drawBands(linkWorkers, "zoomed");
+    drawBands(linkWorkers, 10);
     // An unchanged view is not drawn again.
     const asked = linkWorkers.map(drawings);
     graph.call("onRenderFramePre", recordingContext().context, 2);
@@ -277,29 +277,37 @@ describe("GraphCanvas", () => {
     expect(linkWorkers.map(drawings)).toEqual(asked.map((count) => count + 1));
   });
 
-  it("lays the latest pictures of the current links beneath each frame, band under band, and lets go of the others", async () => {
+  it("lays the latest pictures of the current links beneath each frame, band under band", async () => {
     const data = nodesOf(2);
     const { graph, linkWorkers, show } = await mount(data);
     const drawnImages = () => {
       const { calls, context } = recordingContext();
       graph.call("onRenderFramePre", context, 1.000001);
-      return calls.filter(([call]) => call === "drawImage").map(([, bitmap, x, y]) => [(bitmap as { name: string }).name, x, y]);
+      return calls.filter(([call]) => call === "drawImage").map(([, image, x, y]) => [shownOn.get(image as HTMLCanvasElement), x, y]);
     };
     expect(drawnImages()).toEqual([]);
-    const first = drawBands(linkWorkers, "first");
-    expect(drawnImages()).toEqual([["first0", 0, 0], ["first1", 0, 40]]);
+    drawBands(linkWorkers, 10);
+    expect(drawnImages()).toEqual([[10, 0, 0], [11, 0, 40]]);
     drawAll(linkWorkers);
-    expect(first.map(closed)).toEqual([true, true]);
 
-    // Other data while the old is drawn again: that drawing is let go when it comes, and the
-    // pictures shown stay until the new links are drawn.
+    // Other data while the old is drawn again: that drawing is not shown, and the pictures shown
+    // stay until the new links are drawn.
     act(() => graph.call("onNodeHover", data.nodes[0]));
     const shown = drawnImages();
     act(() => show(nodesOf(3)));
-    const outdated = drawBands(linkWorkers, "outdated");
-    expect([drawnImages(), outdated.map(closed)]).toEqual([shown, [true, true]]);
-    drawBands(linkWorkers, "new");
-    expect(drawnImages()).toEqual([["new0", 0, 0], ["new1", 0, 40]]);
+    drawBands(linkWorkers, 20);
+    expect(drawnImages()).toEqual(shown);
+    drawBands(linkWorkers, 30);
+    expect(drawnImages()).toEqual([[30, 0, 0], [31, 0, 40]]);
+  });
+
+  it("hands each link worker the pixels it answered to draw into again", async () => {
+    const { graph, linkWorkers } = await mount(nodesOf(2));
+    drawAll(linkWorkers);
+    graph.call("onRenderFramePre", recordingContext().context, 3);
+    const answered = drawBands(linkWorkers, 10);
+    graph.call("onRenderFramePre", recordingContext().context, 4);
+    expect(linkWorkers.map((linkWorker, index) => linkWorker.last("draw")?.pixels === answered[index])).toEqual([true, true]);
   });
 
   it("marks the container only once a frame has drawn every node over the links", async () => {
@@ -313,7 +321,7 @@ describe("GraphCanvas", () => {
     };
     frame();
     expect(container.dataset.drawnNodes).toBeUndefined();
-    drawBands(linkWorkers, "first");
+    drawBands(linkWorkers, 10);
     frame();
     expect(container.dataset.drawnNodes).toBe("2");
   });

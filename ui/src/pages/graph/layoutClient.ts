@@ -54,7 +54,6 @@ export class LayoutClient {
       if (event.data.generation === this.generation) this.links.moveTo(event.data.positions);
     });
     this.links = new LinkBands(linkWorkerCount(navigator.hardwareConcurrency || 1), (positions, pictures) => {
-      for (const picture of this.latestPictures) picture.bitmap.close();
       this.latestPictures = pictures;
       this.nodes.forEach((node, index) => {
         node.x = positions[2 * index];
@@ -119,7 +118,6 @@ export class LayoutClient {
   stop(): void {
     this.worker.terminate();
     this.links.stop();
-    for (const picture of this.latestPictures) picture.bitmap.close();
     this.latestPictures = [];
   }
 

@@ -4,7 +4,7 @@
 // shown together always show one layout. Two drawings may be under way, so that a worker has the
 // next at hand while the page is busy; whatever changes meanwhile (positions, view, style) is drawn
 // next, the newest only, so the drawing never falls behind.
-import { bandsOf, type LinkFrame, type LinkPicture, type LinkRequest, type LinkStyle, type LinkView } from "./linkPainter";
+import { bandsOf, pictureSize, type Band, type LinkFrame, type LinkPicture, type LinkRequest, type LinkStyle, type LinkView } from "./linkPainter";
 
 /** How many link workers to start on a processor of `cores` cores: those left beside the page and the layout, one to four. */
 export const linkWorkerCount = (cores: number) => Math.min(4, Math.max(1, cores - 2));
@@ -12,17 +12,23 @@ export const linkWorkerCount = (cores: number) => Math.min(4, Math.max(1, cores 
 /** Drawings asked for and not yet answered whole, at the most. */
 const DRAWINGS_UNDER_WAY = 2;
 
-/** A drawing under way: what it was asked for, and the bands answered so far. */
+/** A drawing under way: what it was asked for, and the bands' pixels answered so far. */
 interface Drawing {
   sequence: number;
   generation: number;
   positions: Float32Array;
-  pictures: (LinkPicture | null)[];
+  view: LinkView;
+  bands: Band[];
+  pixels: (Uint8ClampedArray<ArrayBuffer> | null)[];
   waiting: number;
 }
 
 export class LinkBands {
   private readonly workers: Worker[];
+  /** Per worker: pixels it answered, handed back to be drawn into again. */
+  private readonly spare: Uint8ClampedArray<ArrayBuffer>[][];
+  /** Per band: the canvas its pixels are put on, kept from drawing to drawing. */
+  private readonly canvases: HTMLCanvasElement[] = [];
   private generation = 0;
   private sequence = 0;
   private view: LinkView | null = null;
@@ -36,7 +42,8 @@ export class LinkBands {
 
   /**
    * Starts `count` link workers. `onDrawn` is called with each drawing of the current links: the
-   * positions it was drawn at and its bands, top to bottom (none while the view has no area).
+   * positions it was drawn at and its bands, top to bottom (none while the view has no area). The
+   * bands' images are kept from drawing to drawing: each drawing shows in those of the one before.
    */
   constructor(
     count: number,
@@ -47,6 +54,7 @@ export class LinkBands {
       worker.addEventListener("message", (event: MessageEvent<LinkFrame>) => this.answered(index, event.data));
       return worker;
     });
+    this.spare = this.workers.map(() => []);
   }
 
   /** New links, drawn as `style` says (one entry per link), at `positions` until others come. */
@@ -75,7 +83,6 @@ export class LinkBands {
 
   stop(): void {
     for (const worker of this.workers) worker.terminate();
-    for (const drawing of this.drawings) drawing.pictures.forEach((picture) => picture?.bitmap.close());
     this.drawings = [];
   }
 
@@ -99,26 +106,36 @@ export class LinkBands {
       this.onDrawn(positions, []);
       return;
     }
-    this.drawings.push({ sequence, generation: this.generation, positions, pictures: bands.map(() => null), waiting: bands.length });
-    bands.forEach((band, index) => this.workers[index].postMessage({ type: "draw", sequence, positions, view, band } satisfies LinkRequest));
+    this.drawings.push({ sequence, generation: this.generation, positions, view, bands, pixels: bands.map(() => null), waiting: bands.length });
+    bands.forEach((band, index) => {
+      const pixels = this.spare[index].pop() ?? null;
+      const request: LinkRequest = { type: "draw", sequence, positions, view, band, pixels };
+      this.workers[index].postMessage(request, pixels ? [pixels.buffer] : []);
+    });
   }
 
   private answered(index: number, frame: LinkFrame): void {
     const drawing = this.drawings.find((under) => under.sequence === frame.sequence);
-    if (!drawing) {
-      frame.picture?.bitmap.close();
-      return;
-    }
-    drawing.pictures[index] = frame.picture;
+    if (!drawing) return;
+    drawing.pixels[index] = frame.pixels;
     if (--drawing.waiting > 0) return;
     this.drawings = this.drawings.filter((under) => under !== drawing);
-    const pictures = drawing.pictures.filter((picture) => picture !== null);
     if (drawing.generation === this.generation && drawing.sequence > this.shown) {
       this.shown = drawing.sequence;
-      this.onDrawn(drawing.positions, pictures);
-    } else {
-      for (const picture of pictures) picture.bitmap.close();
+      this.onDrawn(drawing.positions, drawing.bands.map((band, at) => this.show(at, drawing.pixels[at], drawing.view, band)));
     }
+    drawing.pixels.forEach((pixels, at) => pixels && this.spare[at].length < DRAWINGS_UNDER_WAY && this.spare[at].push(pixels));
     if (this.stale && this.drawings.length < DRAWINGS_UNDER_WAY) this.draw();
+  }
+
+  /** Puts the pixels of band `index` on its canvas, and answers the picture. */
+  private show(index: number, pixels: Uint8ClampedArray<ArrayBuffer> | null, view: LinkView, band: Band): LinkPicture {
+    const canvas = (this.canvases[index] ??= document.createElement("canvas"));
+    const { width } = pictureSize(view);
+    if (canvas.width !== width || canvas.height !== band.height) [canvas.width, canvas.height] = [width, band.height];
+    // In memory, as the canvas it is drawn on.
+    const context = canvas.getContext("2d", { willReadFrequently: true });
+    if (context && pixels) context.putImageData(new ImageData(pixels, width, band.height), 0, 0);
+    return { image: canvas, view, band };
   }
 }

@@ -12,7 +12,7 @@ function strokeRecorder() {
       strokes.push({ color, lines });
       lines = [];
     },
-    render: () => new Uint8ClampedArray(4),
+    render: () => {},
   };
   return { strokes, raster: raster as unknown as LinkRaster };
 }
@@ -29,7 +29,7 @@ describe("paintLinks", () => {
 
   it("draws one stroke per colour and width, each link at its ends' positions as the view shows them", () => {
     const { strokes, raster } = strokeRecorder();
-    paintLinks(raster, positions, ends, groupLinks(style), view, { top: 0, height: 200 });
+    paintLinks(raster, new Uint8ClampedArray(4), positions, ends, groupLinks(style), view, { top: 0, height: 200 });
     expect(strokes).toEqual([
       { color: grey, lines: [[0, 0, 80, 0, 2]] },
       { color: pink, lines: [[80, 0, 0, 80, 2]] },
@@ -39,7 +39,7 @@ describe("paintLinks", () => {
 
   it("draws a band's links from its top row", () => {
     const { strokes, raster } = strokeRecorder();
-    paintLinks(raster, positions, ends, groupLinks(style), view, { top: 50, height: 50 });
+    paintLinks(raster, new Uint8ClampedArray(4), positions, ends, groupLinks(style), view, { top: 50, height: 50 });
     expect(strokes.map((stroke) => stroke.lines)).toEqual([[[0, -50, 80, -50, 2]], [[80, -50, 0, 30, 2]], [[0, 30, 0, -50, 1]]]);
   });
 });
@@ -61,10 +61,10 @@ describe("bandsOf", () => {
 
 describe("drawLinkPictures", () => {
   const view: LinkView = { left: -50, top: -40, zoom: 2, width: 100, height: 80, pixelRatio: 1 };
-  const bitmap = { width: 100, height: 80 } as ImageBitmap;
+  const image = {} as CanvasImageSource;
   const bands = [
-    { bitmap, view, band: { top: 0, height: 40 } },
-    { bitmap, view, band: { top: 40, height: 40 } },
+    { image, view, band: { top: 0, height: 40 } },
+    { image, view, band: { top: 40, height: 40 } },
   ];
 
   /** The calls made on the context, by name with their arguments. */
@@ -78,9 +78,9 @@ describe("drawLinkPictures", () => {
   it("copies the bands of the view shown pixel for pixel, each at its row", () => {
     expect(drawn(bands, { ...view })).toEqual([
       ["setTransform", 1, 0, 0, 1, 0, 0],
-      ["drawImage", bitmap, 0, 0],
+      ["drawImage", image, 0, 0],
       ["setTransform", 1, 0, 0, 1, 0, 0],
-      ["drawImage", bitmap, 0, 40],
+      ["drawImage", image, 0, 40],
     ]);
   });
 
@@ -90,8 +90,8 @@ describe("drawLinkPictures", () => {
   ])("lays the bands of an earlier view where their links lie now once the user has %s", (_change, now) => {
     // In graph units, which the context's transform maps to the current view.
     expect(drawn(bands, now)).toEqual([
-      ["drawImage", bitmap, -50, -40, 50, 20],
-      ["drawImage", bitmap, -50, -20, 50, 20],
+      ["drawImage", image, -50, -40, 50, 20],
+      ["drawImage", image, -50, -20, 50, 20],
     ]);
   });
 });

@@ -44,20 +44,23 @@ export type LinkRequest =
   | { type: "data"; ends: Uint32Array; style: LinkStyle }
   /** How the current links are drawn from now on. */
   | { type: "style"; style: LinkStyle }
-  /** A picture of `band` of `view`, the nodes' x and y at `positions` in turn. */
-  | { type: "draw"; sequence: number; positions: Float32Array; view: LinkView; band: Band };
+  /**
+   * A picture of `band` of `view`, the nodes' x and y at `positions` in turn; into `pixels`, the
+   * bytes of an earlier answer handed back, when they are of the band's size.
+   */
+  | { type: "draw"; sequence: number; positions: Float32Array; view: LinkView; band: Band; pixels: Uint8ClampedArray<ArrayBuffer> | null };
 
-/** A band of the links of a view, drawn: a picture of the view's width and the band's height. */
-export interface LinkPicture {
-  bitmap: ImageBitmap;
-  view: LinkView;
-  band: Band;
-}
-
-/** What a link worker answers to the drawing `sequence`: its band, or none when it could not be made. */
+/** What a link worker answers to the drawing `sequence`: the band's pixels, as ImageData holds them. */
 export interface LinkFrame {
   sequence: number;
-  picture: LinkPicture | null;
+  pixels: Uint8ClampedArray<ArrayBuffer>;
+}
+
+/** A band of the links of a view, drawn: an image of the view's width and the band's height. */
+export interface LinkPicture {
+  image: CanvasImageSource;
+  view: LinkView;
+  band: Band;
 }
 
 /** The links grouped by colour and width, in the order each pair first occurs. */
@@ -96,18 +99,19 @@ export function bandsOf(view: LinkView, count: number): Band[] {
 }
 
 /**
- * Draws every link of `groups` into a new picture of the raster as `band` of `view` shows it, and
- * answers its pixels: the raster must be of the view's width and the band's height. `positions`
- * holds each node's x and y in turn, `ends` each link's source and target index in turn.
+ * Draws every link of `groups` into `pixels` as `band` of `view` shows it, through `raster`: both
+ * must be of the view's width and the band's height. `positions` holds each node's x and y in
+ * turn, `ends` each link's source and target index in turn.
  */
 export function paintLinks(
   raster: LinkRaster,
+  pixels: Uint8ClampedArray,
   positions: ArrayLike<number>,
   ends: Uint32Array,
   groups: LinkGroup[],
   view: LinkView,
   band: Band,
-): Uint8ClampedArray<ArrayBuffer> {
+): void {
   const scale = view.zoom * view.pixelRatio;
   const left = view.left;
   const top = view.top + band.top / scale;
@@ -126,7 +130,7 @@ export function paintLinks(
     }
     raster.endStroke(group.color);
   }
-  return raster.render();
+  raster.render(pixels);
 }
 
 /**
@@ -136,14 +140,14 @@ export function paintLinks(
  * workers have drawn them for this view.
  */
 export function drawLinkPictures(context: CanvasRenderingContext2D, pictures: LinkPicture[], view: LinkView): void {
-  for (const { bitmap, view: drawn, band } of pictures) {
+  for (const { image, view: drawn, band } of pictures) {
     context.save();
     if (sameView(drawn, view)) {
       context.setTransform(1, 0, 0, 1, 0, 0);
-      context.drawImage(bitmap, 0, band.top);
+      context.drawImage(image, 0, band.top);
     } else {
       const scale = drawn.zoom * drawn.pixelRatio;
-      context.drawImage(bitmap, drawn.left, drawn.top + band.top / scale, bitmap.width / scale, band.height / scale);
+      context.drawImage(image, drawn.left, drawn.top + band.top / scale, pictureSize(drawn).width / scale, band.height / scale);
     }
     context.restore();
   }

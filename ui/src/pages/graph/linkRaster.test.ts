@@ -10,7 +10,8 @@ function coverageOf(lines: Line[]): number[][] {
   const raster = new LinkRaster(SIZE, SIZE);
   for (const line of lines) raster.addLine(...line);
   raster.endStroke(white);
-  const pixels = raster.render();
+  const pixels = new Uint8ClampedArray(SIZE * SIZE * 4);
+  raster.render(pixels);
   return Array.from({ length: SIZE }, (_, y) => Array.from({ length: SIZE }, (_, x) => pixels[(y * SIZE + x) * 4 + 3]));
 }
 
@@ -61,7 +62,9 @@ describe("LinkRaster strokes", () => {
       for (const line of lines) raster.addLine(...line);
       raster.endStroke(color);
     }
-    return Array.from(raster.render().subarray(0, 4));
+    const pixels = new Uint8ClampedArray(16);
+    raster.render(pixels);
+    return Array.from(pixels.subarray(0, 4));
   }
   const red = parseColor("rgba(255,0,0,0.5)");
   const blue = parseColor("rgba(0,0,255,0.5)");
@@ -76,13 +79,16 @@ describe("LinkRaster strokes", () => {
     pixelOf(strokes).forEach((channel, index) => expect(channel).toBeCloseTo(pixel[index], -0.5));
   });
 
-  it("starts each picture empty, and leaves out lines of a stroke not ended", () => {
+  it("starts each picture empty, whatever the pixels held, and leaves out lines of a stroke not ended", () => {
     const raster = new LinkRaster(4, 4);
+    const pixels = new Uint8ClampedArray(64).fill(7);
     raster.addLine(0, 1.5, 4, 1.5, 1);
     raster.endStroke(white);
-    expect(raster.render().some((value) => value > 0)).toBe(true);
+    raster.render(pixels);
+    expect([...new Set(pixels)].sort((a, b) => a - b)).toEqual([0, 255]);
     raster.addLine(0, 2.5, 4, 2.5, 1);
-    expect(raster.render().every((value) => value === 0)).toBe(true);
+    raster.render(pixels);
+    expect(pixels.every((value) => value === 0)).toBe(true);
   });
 });
 

@@ -72,10 +72,6 @@ class Stroke {
 }
 
 export class LinkRaster {
-  /** The picture, four bytes a pixel (red, green, blue, alpha), not premultiplied, as ImageData holds it. */
-  readonly pixels: Uint8ClampedArray<ArrayBuffer>;
-  /** The same bytes, a pixel at a time (signed: the engines keep such words as integers). */
-  private readonly words: Int32Array;
   /** The strokes of the picture being drawn, ended ones first; kept from picture to picture. */
   private readonly strokes: Stroke[] = [];
   private ended = 0;
@@ -88,8 +84,6 @@ export class LinkRaster {
     readonly width: number,
     readonly height: number,
   ) {
-    this.pixels = new Uint8ClampedArray(width * height * 4);
-    this.words = new Int32Array(this.pixels.buffer);
     this.current = this.strokeAt(0);
     this.alongX = { majorSize: width, minorSize: height, majorStride: 1, minorStride: width };
     this.alongY = { majorSize: height, minorSize: width, majorStride: width, minorStride: 1 };
@@ -163,11 +157,14 @@ export class LinkRaster {
   }
 
   /**
-   * Draws the ended strokes over a transparent picture, each in turn, into `pixels`, and answers
-   * them; the next lines start a new picture. Lines of a stroke not yet ended are left out.
+   * Draws the ended strokes over a transparent picture, each in turn, into `pixels`: four bytes a
+   * pixel (red, green, blue, alpha), not premultiplied, as ImageData holds them, width × height
+   * pixels. The next lines start a new picture; lines of a stroke not yet ended are left out.
    */
-  render(): Uint8ClampedArray<ArrayBuffer> {
-    const { pixels, words, width } = this;
+  render(pixels: Uint8ClampedArray): void {
+    const { width } = this;
+    // The same bytes, a pixel at a time (signed: the engines keep such words as integers).
+    const words = new Int32Array(pixels.buffer, pixels.byteOffset, width * this.height);
     words.fill(0);
     // Blended with their alpha already multiplied in, a word a pixel, so that each channel is
     // scaled alike whatever the byte order; the alpha is divided out once at the end.
@@ -213,7 +210,6 @@ export class LinkRaster {
     for (const stroke of this.strokes) stroke.reset();
     this.ended = 0;
     this.current = this.strokeAt(0);
-    return pixels;
   }
 
   /** The stroke kept at `index`, made when there is none yet. */

@@ -1,6 +1,6 @@
 // A link worker: draws a band of the picture of the graph's links each time the page asks, and
-// answers the picture. The page asks again only once it has the answer, so every request gets
-// one: a band that could not be made into a bitmap is answered without a picture.
+// answers its pixels. The page asks again only once it has the answer, and hands the pixels back
+// to be drawn into again.
 import { LinkRaster } from "./linkRaster";
 import { groupLinks, paintLinks, pictureSize, type LinkFrame, type LinkGroup, type LinkRequest } from "./linkPainter";
 
@@ -8,7 +8,7 @@ let raster: LinkRaster | null = null;
 let ends: Uint32Array = new Uint32Array(0);
 let groups: LinkGroup[] = [];
 
-async function handle(request: LinkRequest): Promise<void> {
+function handle(request: LinkRequest): void {
   switch (request.type) {
     case "data":
       ends = request.ends;
@@ -21,13 +21,14 @@ async function handle(request: LinkRequest): Promise<void> {
       const { sequence, positions, view, band } = request;
       const { width } = pictureSize(view);
       if (raster?.width !== width || raster.height !== band.height) raster = new LinkRaster(width, band.height);
-      const pixels = paintLinks(raster, positions, ends, groups, view, band);
-      const bitmap = await createImageBitmap(new ImageData(pixels, width, band.height)).catch(() => null);
-      const frame: LinkFrame = { sequence, picture: bitmap && { bitmap, view, band } };
-      postMessage(frame, { transfer: bitmap ? [bitmap] : [] });
+      const size = width * band.height * 4;
+      const pixels = request.pixels?.length === size ? request.pixels : new Uint8ClampedArray(size);
+      paintLinks(raster, pixels, positions, ends, groups, view, band);
+      const frame: LinkFrame = { sequence, pixels };
+      postMessage(frame, { transfer: [pixels.buffer] });
       return;
     }
   }
 }
 
-addEventListener("message", (event: MessageEvent<LinkRequest>) => void handle(event.data));
+addEventListener("message", (event: MessageEvent<LinkRequest>) => handle(event.data));
