@@ -16,12 +16,15 @@
 //                which the side's canvas was cleared and drawn anew. The page draws only when
 //                the layout has moved (or the view changed), so its two figures can differ; the
 //                library draws on every frame while its simulation runs. The page's links are
-//                drawn by its link worker on a canvas of their own: their pictures per second
-//                (the link worker's answers, each after a drawing) are printed beside.
+//                drawn by its link workers, each a band of rows, into pictures that the page
+//                lays beneath the nodes on its canvas: a picture drawn shows new links and nodes.
+//                The link drawings per second (each a set of bands the workers answered) are
+//                printed beside.
 // Each side runs three times, alternating; the medians are printed. Beside them, the frame rate
 // of an empty canvas of the same size (drawn in memory, as the page's is) that is cleared every
 // frame: what the engine and the display manage at all on this machine at this moment, the
-// ceiling for any drawing. The last line is "ratio <ours / library first frame>".
+// ceiling for any drawing; then the page's pictures per second over the empty canvas's, each
+// round's measured in the same round. The last line is "ratio <ours / library first frame>".
 import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
@@ -57,12 +60,12 @@ const rates = ({ frames, drawn, links }) => `${frames.toFixed(1)} fps (${drawn.t
 const medianRates = (runs) => rates(Object.fromEntries(["frames", "drawn", "links"].map((key) => [key, median(runs.map((run) => run[key]))])));
 
 // Animation frames and drawn pictures per second over the window, counted in the page: a picture
-// is a clearing of a visible canvas inside the element of the given selector; a picture of links
-// is an answer of the page's link worker (see OUR_WORKERS), which it sends after each drawing.
+// is a clearing of a visible canvas inside the element of the given selector; a drawing of links
+// is a drawing the page's link workers (see OUR_WORKERS) answered, each its band, counted once.
 const FRAME_RATE = `
   const [selector, done] = arguments;
-  let links = 0;
-  const countLinks = () => links++;
+  const drawings = new Set();
+  const countLinks = (event) => drawings.add(event.data.sequence);
   const workers = (window.__benchWorkers || []).filter((worker) => worker.script.includes('linkWorker'));
   workers.forEach((worker) => worker.addEventListener('message', countLinks));
   const box = document.querySelector(selector);
@@ -81,7 +84,7 @@ const FRAME_RATE = `
     prototype.clearRect = clearRect;
     workers.forEach((worker) => worker.removeEventListener('message', countLinks));
     const seconds = (now - start) / 1000;
-    done({ frames: frames / seconds, drawn: drawn / seconds, links: links / seconds });
+    done({ frames: frames / seconds, drawn: drawn / seconds, links: drawings.size / seconds });
   };
   requestAnimationFrame(tick);`;
 
@@ -216,13 +219,17 @@ try {
     ours.push(await measureOurs(app));
     bare.push(await measureLibrary(app, data, ours.at(-1).size));
     empty.push(await measureEmptyCanvas(app, ours.at(-1).size));
-    console.log(`round ${round + 1}: page ${ours.at(-1).elapsed.toFixed(0)} ms, ${rates(ours.at(-1).fps)}; library ${bare.at(-1).elapsed.toFixed(0)} ms, ${rates(bare.at(-1).fps)}; empty canvas ${rates(empty.at(-1))}`);
+    console.log(`round ${round + 1}: page ${ours.at(-1).elapsed.toFixed(0)} ms, ${rates(ours.at(-1).fps)}; library ${bare.at(-1).elapsed.toFixed(0)} ms, ${rates(bare.at(-1).fps)}; empty canvas ${rates(empty.at(-1))}; pictures page / empty canvas ${(ours.at(-1).fps.drawn / empty.at(-1).drawn).toFixed(2)}`);
   }
   const oursFirst = median(ours.map((run) => run.elapsed));
   const bareFirst = median(bare.map((run) => run.elapsed));
   console.log(`first frame: page ${oursFirst.toFixed(0)} ms, library ${bareFirst.toFixed(0)} ms`);
   console.log(`frame rate while the simulation runs: page ${medianRates(ours.map((run) => run.fps))}, library ${medianRates(bare.map((run) => run.fps))}`);
   console.log(`frame rate of an empty canvas cleared every frame: ${medianRates(empty)}`);
+  const pictures = median(ours.map((run) => run.fps.drawn));
+  const emptyPictures = median(empty.map((run) => run.drawn));
+  const shares = ours.map((run, round) => run.fps.drawn / empty[round].drawn);
+  console.log(`pictures renewed per second while the simulation runs: page ${pictures.toFixed(1)}, empty canvas ${emptyPictures.toFixed(1)}; page / empty canvas ${median(shares).toFixed(2)} (median of the rounds)`);
   console.log(`ratio ${(oursFirst / bareFirst).toFixed(2)}`);
 } finally {
   if (app) await app.stop();

@@ -6,8 +6,10 @@ import type { LayoutFrame, LayoutRequest } from "./layoutSimulation";
 import type { LinkFrame, LinkRequest } from "./linkPainter";
 
 
-// jsdom has no canvas: the contexts asked for are recorded, and none is given.
+// jsdom has no canvas: the contexts asked for are recorded, and the one given only keeps, for
+// each canvas, the first byte of the pixels last put on it (the link workers' answers).
 const contextRequests: unknown[][] = [];
+const shownOn = new Map<HTMLCanvasElement, number>();
 
 // The canvas library needs a real 2D context, which jsdom lacks: a stand-in records what the
 // component configures, so the test can call the accessors as the library would.
@@ -68,7 +70,7 @@ function chainable(): Record<string, () => unknown> {
 
 vi.mock("force-graph", () => ({ default: FakeGraph }));
 
-/** jsdom has no workers: the stand-in of the layout and the link worker keeps what the page sends it. */
+/** jsdom has no workers: the stand-in of the layout and the link workers keeps what the page sends it. */
 const workers: FakeWorker<LayoutRequest | LinkRequest>[] = [];
 class FakeWorker<Request extends { type: string }> extends EventTarget {
   requests: Request[] = [];
@@ -83,8 +85,11 @@ class FakeWorker<Request extends { type: string }> extends EventTarget {
   terminate() {
     this.terminated = true;
   }
+  /** The drawings answered, by sequence. */
+  answered = new Set<number>();
   /** Answers as the worker does: positions after a tick, or the links drawn. */
   answer(frame: LayoutFrame | LinkFrame) {
+    if ("sequence" in frame) this.answered.add(frame.sequence);
     this.dispatchEvent(new MessageEvent("message", { data: frame }));
   }
   last<Type extends Request["type"]>(type: Type) {
@@ -95,19 +100,18 @@ class FakeWorker<Request extends { type: string }> extends EventTarget {
 beforeAll(() => {
   vi.stubGlobal("ResizeObserver", class { observe() {} disconnect() {} });
   vi.stubGlobal("Worker", FakeWorker);
-  // jsdom's canvases cannot be handed to a worker: the stand-in names the canvas it came from.
-  Object.defineProperty(HTMLCanvasElement.prototype, "transferControlToOffscreen", {
-    configurable: true,
-    value(this: HTMLCanvasElement) {
-      return { from: this };
-    },
-  });
+  vi.stubGlobal("ImageData", class { constructor(readonly data: Uint8ClampedArray, readonly width: number, readonly height: number) {} });
+  // Four cores: two link workers, each drawing half of the rows of a canvas of 100 × 80 pixels.
+  Object.defineProperty(navigator, "hardwareConcurrency", { configurable: true, value: 4 });
+  Object.defineProperty(HTMLElement.prototype, "clientWidth", { configurable: true, get: () => 100 });
+  Object.defineProperty(HTMLElement.prototype, "clientHeight", { configurable: true, get: () => 80 });
 });
 beforeEach(() => {
   contextRequests.length = 0;
-  vi.spyOn(HTMLCanvasElement.prototype, "getContext").mockImplementation((...request: unknown[]) => {
+  vi.spyOn(HTMLCanvasElement.prototype, "getContext").mockImplementation(function (this: HTMLCanvasElement, ...request: unknown[]) {
     contextRequests.push(request);
-    return null;
+    const putImageData = (image: ImageData) => shownOn.set(this, image.data[0]);
+    return { putImageData } as unknown as CanvasRenderingContext2D;
   });
 });
 afterEach(() => {
@@ -128,19 +132,44 @@ async function mount(
 ) {
   const { GraphCanvas } = await import("./GraphCanvas");
   const options = defaultGraphOptions();
-  const view = render(
+  const canvasOf = (shown: GraphData) => (
     <GraphCanvas
-      data={data}
+      data={shown}
       appearance={{ ...options.appearance, ...appearance }}
       forces={options.forces}
       onSelect={handlers.onSelect ?? (() => {})}
       onZoomChange={handlers.onZoomChange ?? (() => {})}
-    />,
+    />
   );
-  // The page starts the layout worker first, then the link worker.
-  const [worker, linkWorker] = workers as [FakeWorker<LayoutRequest>, FakeWorker<LinkRequest>];
-  return { graph: instances[0], worker, linkWorker, view };
+  const view = render(canvasOf(data));
+  // The page starts the layout worker first, then the link workers.
+  const [worker, ...linkWorkers] = workers as [FakeWorker<LayoutRequest>, ...FakeWorker<LinkRequest>[]];
+  return { graph: instances[0], worker, linkWorkers, view, show: (shown: GraphData) => view.rerender(canvasOf(shown)) };
 }
+
+/** The drawings a link worker was asked for and has not answered, oldest first. */
+const unanswered = (linkWorker: FakeWorker<LinkRequest>) =>
+  linkWorker.requests.filter((request): request is Extract<LinkRequest, { type: "draw" }> => request.type === "draw").filter((request) => !linkWorker.answered.has(request.sequence));
+
+/**
+ * Each link worker answers the oldest drawing it has not answered: its band's pixels, every byte
+ * `mark` plus the worker's index. Answers the pixels.
+ */
+function drawBands(linkWorkers: FakeWorker<LinkRequest>[], mark: number): Uint8ClampedArray[] {
+  return linkWorkers.map((linkWorker, index) => {
+    const [request] = unanswered(linkWorker);
+    const pixels = new Uint8ClampedArray(100 * (request?.band.height ?? 0) * 4).fill(mark + index);
+    linkWorker.answer({ sequence: request?.sequence ?? 0, pixels });
+    return pixels;
+  });
+}
+
+/** The link workers answer until no drawing is left to answer. */
+function drawAll(linkWorkers: FakeWorker<LinkRequest>[]): void {
+  while (unanswered(linkWorkers[0]).length > 0) drawBands(linkWorkers, 200);
+}
+
+const drawings = (linkWorker: FakeWorker<LinkRequest>) => linkWorker.requests.filter((request) => request.type === "draw").length;
 
 /** A context that records the calls made on it, by name with their arguments. */
 function recordingContext() {
@@ -185,28 +214,37 @@ describe("GraphCanvas", () => {
     expect(["link", "charge", "center"].map((name) => graph.forces.get(name))).toEqual([null, null, null]);
   });
 
-  it("hands the layout's positions to the link worker, and draws the nodes where the links were drawn, for the current data only", async () => {
+  it("draws the layout's positions in bands, two drawings at a time, and moves the nodes there once every band is drawn", async () => {
     const data: GraphData = { ...nodesOf(3), links: [{ source: "n2.md", target: "n0.md", kind: "wiki", weight: 1 }] };
-    const { graph, worker, linkWorker } = await mount(data);
+    const { graph, worker, linkWorkers } = await mount(data);
     const request = worker.last("data");
     const generation = request?.generation ?? 0;
     expect(Array.from(request?.links ?? [])).toEqual([2, 0]);
+    // The first positions are drawn at once, half of the rows each.
+    drawAll(linkWorkers);
+    expect(linkWorkers.map((linkWorker) => linkWorker.last("draw")?.band)).toEqual([
+      { top: 0, height: 40 },
+      { top: 40, height: 40 },
+    ]);
 
+    // Two sets of positions are drawn while the layout moves on; then only its newest.
+    const asked = linkWorkers.map(drawings);
+    const ticks = [1, 2, 3, 4].map((tick) => Float32Array.of(tick, 0, tick, 0, tick, 0));
+    for (const positions of ticks) worker.answer({ generation, positions });
     worker.answer({ generation: generation - 1, positions: Float32Array.of(9, 9, 9, 9, 9, 9) });
-    expect(linkWorker.last("positions")).toBeUndefined();
-    worker.answer({ generation, positions: Float32Array.of(1, 2, 3, 4, 5, 6) });
-    expect(Array.from(linkWorker.last("positions")?.positions ?? [])).toEqual([1, 2, 3, 4, 5, 6]);
-    expect(data.nodes[0].x).toBe(0);
-
+    expect(linkWorkers.map(drawings)).toEqual(asked.map((count) => count + 2));
     const redraws = graph.redraws;
-    linkWorker.answer({ generation: generation - 1, positions: Float32Array.of(9, 9, 9, 9, 9, 9) });
-    expect(data.nodes[0].x).toBe(0);
-    linkWorker.answer({ generation, positions: Float32Array.of(1, 2, 3, 4, 5, 6) });
-    expect(data.nodes.map((node) => [node.x, node.y])).toEqual([[1, 2], [3, 4], [5, 6]]);
-    expect(graph.redraws).toBe(redraws + 1);
+    drawBands(linkWorkers.slice(0, 1), 10);
+    expect([graph.redraws, data.nodes[0].x]).toEqual([redraws, 0]);
+    drawBands(linkWorkers.slice(1), 10);
+    expect([graph.redraws, data.nodes[0].x]).toEqual([redraws + 1, 1]);
+    expect(unanswered(linkWorkers[0]).map((drawing) => drawing.positions[0])).toEqual([2, 4]);
+    drawAll(linkWorkers);
+    expect(data.nodes.map((node) => [node.x, node.y])).toEqual([[4, 0], [4, 0], [4, 0]]);
+    expect(graph.redraws).toBe(redraws + 3);
   });
 
-  it("hands the layout worker the canvas beneath the library's, the view, and each link's style", async () => {
+  it("hands the link workers the view and each link's style", async () => {
     const data: GraphData = {
       ...nodesOf(3),
       links: [
@@ -214,41 +252,76 @@ describe("GraphCanvas", () => {
         { source: "n1.md", target: "n2.md", kind: "tag", weight: 0.6 },
       ],
     };
-    const { graph, linkWorker, view } = await mount(data, {}, { linkWidthScale: 2 });
-    const container = view.getByTestId("graph-canvas");
-    expect(linkWorker.last("canvas")?.canvas).toEqual({ from: container.firstElementChild });
+    const { graph, linkWorkers } = await mount(data, {}, { linkWidthScale: 2 });
+    const [linkWorker] = linkWorkers;
     expect(Array.from(linkWorker.last("data")?.ends ?? [])).toEqual([0, 1, 1, 2]);
+    drawAll(linkWorkers);
 
-    graph.config.set("width", 100).set("height", 80);
-    graph.call("onRenderFramePre", null, 1);
-    expect(linkWorker.last("view")?.view).toEqual({ left: -50, top: -50, zoom: 1, width: 100, height: 80, pixelRatio: window.devicePixelRatio });
-    const views = linkWorker.requests.length;
-    graph.call("onRenderFramePre", null, 1);
-    expect(linkWorker.requests).toHaveLength(views);
+    graph.call("onRenderFramePre", recordingContext().context, 2);
+    expect(linkWorker.last("draw")?.view).toEqual({ left: -50, top: -50, zoom: 2, width: 100, height: 80, pixelRatio: window.devicePixelRatio });
+    drawBands(linkWorkers, 10);
+    // An unchanged view is not drawn again.
+    const asked = linkWorkers.map(drawings);
+    graph.call("onRenderFramePre", recordingContext().context, 2);
+    expect(linkWorkers.map(drawings)).toEqual(asked);
 
     const styleOf = () => {
       const style = linkWorker.last("style")?.style;
       return style && { colors: Array.from(style.colorOf, (index) => style.colors[index]), widths: Array.from(style.widths) };
     };
     expect(styleOf()).toEqual({ colors: ["rgba(148,163,184,0.45)", "rgba(244,114,182,0.45)"], widths: [2, expect.closeTo(1.2)] });
-    // Hovering n0 highlights n0 and n1: the link between them keeps its colour, the other fades.
+    // Hovering n0 highlights n0 and n1: the link between them keeps its colour, the other fades;
+    // the links are drawn again.
     act(() => graph.call("onNodeHover", data.nodes[0]));
     expect(styleOf()?.colors).toEqual(["rgba(148,163,184,0.45)", "rgba(148,163,184,0.08)"]);
+    expect(linkWorkers.map(drawings)).toEqual(asked.map((count) => count + 1));
   });
 
-  it("marks the container only once a frame has drawn every node and the link worker the links", async () => {
+  it("lays the latest pictures of the current links beneath each frame, band under band", async () => {
     const data = nodesOf(2);
-    const { graph, linkWorker, view } = await mount(data);
+    const { graph, linkWorkers, show } = await mount(data);
+    const drawnImages = () => {
+      const { calls, context } = recordingContext();
+      graph.call("onRenderFramePre", context, 1.000001);
+      return calls.filter(([call]) => call === "drawImage").map(([, image, x, y]) => [shownOn.get(image as HTMLCanvasElement), x, y]);
+    };
+    expect(drawnImages()).toEqual([]);
+    drawBands(linkWorkers, 10);
+    expect(drawnImages()).toEqual([[10, 0, 0], [11, 0, 40]]);
+    drawAll(linkWorkers);
+
+    // Other data while the old is drawn again: that drawing is not shown, and the pictures shown
+    // stay until the new links are drawn.
+    act(() => graph.call("onNodeHover", data.nodes[0]));
+    const shown = drawnImages();
+    act(() => show(nodesOf(3)));
+    drawBands(linkWorkers, 20);
+    expect(drawnImages()).toEqual(shown);
+    drawBands(linkWorkers, 30);
+    expect(drawnImages()).toEqual([[30, 0, 0], [31, 0, 40]]);
+  });
+
+  it("hands each link worker the pixels it answered to draw into again", async () => {
+    const { graph, linkWorkers } = await mount(nodesOf(2));
+    drawAll(linkWorkers);
+    graph.call("onRenderFramePre", recordingContext().context, 3);
+    const answered = drawBands(linkWorkers, 10);
+    graph.call("onRenderFramePre", recordingContext().context, 4);
+    expect(linkWorkers.map((linkWorker, index) => linkWorker.last("draw")?.pixels === answered[index])).toEqual([true, true]);
+  });
+
+  it("marks the container only once a frame has drawn every node over the links", async () => {
+    const data = nodesOf(2);
+    const { graph, linkWorkers, view } = await mount(data);
     const container = view.getByTestId("graph-canvas");
     const frame = () => {
-      graph.call("onRenderFramePre", null, 1);
+      graph.call("onRenderFramePre", recordingContext().context, 1.000001);
       data.nodes.forEach((node) => graph.call("nodeCanvasObject", node, recordingContext().context, 1));
       graph.call("onRenderFramePost");
     };
-    const generation = linkWorker.last("data")?.generation ?? 0;
     frame();
     expect(container.dataset.drawnNodes).toBeUndefined();
-    linkWorker.answer({ generation, positions: Float32Array.of(1, 2, 3, 4) });
+    drawBands(linkWorkers, 10);
     frame();
     expect(container.dataset.drawnNodes).toBe("2");
   });
@@ -318,7 +391,7 @@ describe("GraphCanvas", () => {
     const data = nodesOf(201);
     const { graph } = await mount(data, {}, { arrows: true });
     graph.config.set("width", 100).set("height", 100);
-    graph.call("onRenderFramePre", null, 1);
+    graph.call("onRenderFramePre", recordingContext().context, 1);
     const inside = { ...data.nodes[0], x: 10, y: -20 };
     const outside = { ...data.nodes[1], x: 400, y: 0 };
     const painted = (name: string, node: GraphNode) => {
@@ -374,6 +447,6 @@ describe("GraphCanvas", () => {
     expect(onSelect).toHaveBeenCalledWith(data.nodes[0]);
     view.unmount();
     expect(graph.destroyed).toBe(true);
-    expect(workers.map((worker) => worker.terminated)).toEqual([true, true]);
+    expect(workers.map((worker) => worker.terminated)).toEqual([true, true, true]);
   });
 });

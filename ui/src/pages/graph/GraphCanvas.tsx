@@ -1,8 +1,9 @@
 // The force-directed canvas: one force-graph instance per mount, fed the shown data and the page's
-// own drawing, a layout worker that runs the simulation with the page's forces, and a link worker
-// that draws the links on a canvas beneath the library's. The library's own simulation is left
-// empty: the library only draws the nodes (and arrows), zooms and reports the pointer. Accessors
-// read the latest props through a ref, so option changes redraw without rebuilding the instance.
+// own drawing, a layout worker that runs the simulation with the page's forces, and link workers
+// that draw the links into pictures, which each frame lays beneath the nodes. The library's own
+// simulation is left empty: the library only draws the nodes (and arrows), zooms and reports the
+// pointer. Accessors read the latest props through a ref, so option changes redraw without
+// rebuilding the instance.
 import { useEffect, useRef } from "react";
 import ForceGraph, { type CanvasCustomRenderFn } from "force-graph";
 import { useThemeStore } from "../../stores/themeStore";
@@ -12,7 +13,7 @@ import type { GraphAppearance, GraphForces } from "./graphOptions";
 import { graphPalette, linkColor, nodeColor, type GraphPalette } from "./graphPalette";
 import { nodeRadius, showsLabels, usesCollision, type SimulationNode } from "./forces";
 import { joinLinks, LayoutClient, type JoinedLink } from "./layoutClient";
-import type { LinkStyle, LinkView } from "./linkPainter";
+import { drawLinkPictures, sameView, type LinkStyle, type LinkView } from "./linkPainter";
 import { boxBetween, circleInBox, EVERYWHERE, segmentInBox, VIEW_MARGIN_PX, type Box } from "./viewport";
 
 export interface GraphCanvasProps {
@@ -35,10 +36,10 @@ const LINK_HOVER_PX = 4;
 /**
  * A new instance of the library in `container`, its simulation without forces and never ticked
  * (the layout worker moves the nodes), its canvases drawn in memory. A frame of a large vault is
- * tens of thousands of long, thin, translucent links: the engine's accelerated canvas rasterises
- * such a path several times slower than its in-memory one, where there is no GPU above all. The
- * library asks for its contexts while it is built and takes no context options, so the request is
- * widened for that moment only.
+ * thousands of circles and, with arrows on, as many triangles: the engine's accelerated canvas
+ * rasterises paths several times slower than its in-memory one, where there is no GPU above all.
+ * The library asks for its contexts while it is built and takes no context options, so the request
+ * is widened for that moment only.
  */
 function createGraph(container: HTMLElement): Graph {
   const prototype = HTMLCanvasElement.prototype;
@@ -70,9 +71,6 @@ export function linkStyleOf(links: CanvasLink[], palette: GraphPalette, highligh
   });
   return { colors, colorOf, widths: Float32Array.from(links, (link) => link.weight * linkWidthScale) };
 }
-
-const sameView = (a: LinkView | null, b: LinkView) =>
-  !!a && a.left === b.left && a.top === b.top && a.zoom === b.zoom && a.width === b.width && a.height === b.height && a.pixelRatio === b.pixelRatio;
 
 /** Nothing: the link painter of the library while the links need no arrows. */
 const paintNothing = () => {};
@@ -111,10 +109,10 @@ export function GraphCanvas(props: GraphCanvasProps) {
     /** Nodes drawn in the current frame, and the shown data of which a whole frame was drawn. */
     nodesInFrame: 0,
     drawnFor: null as GraphData | null,
-    /** The view the link worker last drew the links for. */
+    /** The view last handed to the link workers. */
     linkView: null as LinkView | null,
     redraw: () => {},
-    /** Tells the link worker what the canvas shows at `zoom`, when that has changed. */
+    /** Tells the link workers what the canvas shows at `zoom`, when that has changed. */
     sendView: (_zoom: number) => {},
     paintArrow: null as CanvasCustomRenderFn<CanvasLink> | null,
   });
@@ -180,7 +178,7 @@ export function GraphCanvas(props: GraphCanvasProps) {
         context.lineWidth = (link.weight * linkWidthScale + LINK_HOVER_PX) / zoom;
         context.stroke();
       })
-      // The link worker strokes the links; the library only paints their arrows and hit-tests
+      // The link workers draw the links; the library only paints their arrows and hit-tests
       // those with a tooltip, where they cross the window.
       .linkVisibility((link) => {
         const { props: current, zoom, view } = live.current;
@@ -200,14 +198,16 @@ export function GraphCanvas(props: GraphCanvasProps) {
         live.current.zoom = k;
         live.current.props.onZoomChange(k);
       })
-      .onRenderFramePre((_context, zoom) => {
+      // The links' pictures go beneath everything the library draws.
+      .onRenderFramePre((context, zoom) => {
         live.current.nodesInFrame = 0;
         const corner = graph.screen2GraphCoords(0, 0);
         const opposite = graph.screen2GraphCoords(graph.width(), graph.height());
         live.current.view = boxBetween(corner, opposite, VIEW_MARGIN_PX / zoom);
         live.current.sendView(zoom);
+        if (live.current.linkView) drawLinkPictures(context, layout.pictures, live.current.linkView);
       })
-      // Marks the container once a frame has drawn every shown node and the link worker the links,
+      // Marks the container once a frame has drawn every shown node over the links' pictures,
       // for whoever waits on the first picture of new data (the end-to-end tests and the benchmark).
       .onRenderFramePost(() => {
         const shown = live.current.props.data;
@@ -215,10 +215,6 @@ export function GraphCanvas(props: GraphCanvasProps) {
         live.current.drawnFor = shown;
         container.dataset.drawnNodes = String(shown.nodes.length);
       });
-    const linkCanvas = document.createElement("canvas");
-    linkCanvas.className = "pointer-events-none absolute inset-0 h-full w-full";
-    container.prepend(linkCanvas);
-    layout.attachCanvas(linkCanvas);
     graph.width(container.clientWidth).height(container.clientHeight);
     graph.zoom(1.000001, 0);
     live.current.props.onZoomChange(1);
@@ -269,7 +265,8 @@ export function GraphCanvas(props: GraphCanvasProps) {
     live.current.highlight = new Set();
     live.current.links = joinLinks(data.nodes, data.links);
     graph.graphData({ nodes: data.nodes, links: live.current.links });
-    // The worker draws the new links at once, before its first tick: it needs to know the view.
+    // The link workers draw the new links at once, before the layout's first tick: they need to
+    // know the view.
     live.current.sendView(graph.zoom());
     layoutRef.current?.setData(data.nodes, live.current.links, collisionRadii(data.nodes, radiusOf), live.current.props.forces, currentLinkStyle());
   }, [data, radiusOf, currentLinkStyle]);

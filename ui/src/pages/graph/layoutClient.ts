@@ -1,10 +1,11 @@
 // The page's side of the layout and link workers: hands the layout the shown graph and passes on
-// option changes and drags; hands the link worker the links' canvas, view and style, and each set
-// of positions the layout answers. Once the link worker has drawn the links at a set of positions,
-// they are written into the shown nodes, which the page's canvas then draws.
+// option changes and drags; hands the link workers the view, the links' style, and each set of
+// positions the layout answers. Once the links have been drawn at a set of positions, those are
+// written into the shown nodes and the links' pictures are kept, and the page's canvas draws both.
 import type { GraphLink, GraphNode } from "./graphData";
 import type { GraphForces } from "./graphOptions";
-import type { LinkFrame, LinkRequest, LinkStyle, LinkView } from "./linkPainter";
+import { LinkBands, linkWorkerCount } from "./linkBands";
+import type { LinkPicture, LinkStyle, LinkView } from "./linkPainter";
 import type { LayoutData, LayoutFrame, LayoutRequest } from "./layoutSimulation";
 
 /** A link whose ends are the node objects themselves, as the canvas draws it. */
@@ -37,22 +38,23 @@ export function layoutDataOf(nodes: GraphNode[], links: JoinedLink<GraphNode>[],
 
 export class LayoutClient {
   private readonly worker = new Worker(new URL("./layoutWorker.ts", import.meta.url), { type: "module" });
-  private readonly linkWorker = new Worker(new URL("./linkWorker.ts", import.meta.url), { type: "module" });
+  private readonly links: LinkBands;
   private nodes: GraphNode[] = [];
   private indexOf = new Map<GraphNode, number>();
   private generation = 0;
   private drawnGeneration = 0;
+  private latestPictures: LinkPicture[] = [];
 
-  /** `onMoved` is called after the positions the links were drawn at have been written into the nodes. */
+  /**
+   * `onMoved` is called after the positions the links were drawn at have been written into the
+   * nodes and their pictures have become `pictures`.
+   */
   constructor(onMoved: () => void) {
     this.worker.addEventListener("message", (event: MessageEvent<LayoutFrame>) => {
-      if (event.data.generation !== this.generation) return;
-      const { positions } = event.data;
-      this.sendLinks({ type: "positions", generation: this.generation, positions }, [positions.buffer]);
+      if (event.data.generation === this.generation) this.links.moveTo(event.data.positions);
     });
-    this.linkWorker.addEventListener("message", (event: MessageEvent<LinkFrame>) => {
-      if (event.data.generation !== this.generation) return;
-      const { positions } = event.data;
+    this.links = new LinkBands(linkWorkerCount(navigator.hardwareConcurrency || 1), (positions, pictures) => {
+      this.latestPictures = pictures;
       this.nodes.forEach((node, index) => {
         node.x = positions[2 * index];
         node.y = positions[2 * index + 1];
@@ -72,7 +74,7 @@ export class LayoutClient {
     this.generation++;
     const data = layoutDataOf(nodes, links, radii, forces);
     this.send({ type: "data", generation: this.generation, ...data });
-    this.sendLinks({ type: "data", generation: this.generation, ends: data.links, style, positions: data.positions });
+    this.links.setData(data.links, style, Float32Array.from(data.positions));
   }
 
   /** Whether the links of the current data have been drawn. */
@@ -80,19 +82,22 @@ export class LayoutClient {
     return this.drawnGeneration === this.generation;
   }
 
-  /** Hands the link worker the canvas to draw on; the canvas can no longer be drawn here. */
-  attachCanvas(canvas: HTMLCanvasElement): void {
-    const offscreen = canvas.transferControlToOffscreen();
-    this.sendLinks({ type: "canvas", canvas: offscreen }, [offscreen]);
+  /**
+   * The links as they were last drawn, in bands from top to bottom: of the current data or, until
+   * those have been drawn, of the data before; none before the first drawing and while the view
+   * has no area.
+   */
+  get pictures(): LinkPicture[] {
+    return this.latestPictures;
   }
 
   setView(view: LinkView): void {
-    this.sendLinks({ type: "view", view });
+    this.links.setView(view);
   }
 
   /** How the current data's links are drawn from now on: one entry per link given to `setData`. */
   setLinkStyle(style: LinkStyle): void {
-    this.sendLinks({ type: "style", style });
+    this.links.setStyle(style);
   }
 
   setForces(forces: GraphForces): void {
@@ -112,14 +117,11 @@ export class LayoutClient {
 
   stop(): void {
     this.worker.terminate();
-    this.linkWorker.terminate();
+    this.links.stop();
+    this.latestPictures = [];
   }
 
   private send(request: LayoutRequest): void {
     this.worker.postMessage(request);
-  }
-
-  private sendLinks(request: LinkRequest, transfer: Transferable[] = []): void {
-    this.linkWorker.postMessage(request, transfer);
   }
 }

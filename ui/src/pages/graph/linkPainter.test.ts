@@ -1,45 +1,97 @@
 import { describe, expect, it } from "vitest";
-import { groupLinks, paintLinks, type LinkContext, type LinkView } from "./linkPainter";
+import type { LinkRaster, Rgba } from "./linkRaster";
+import { bandsOf, drawLinkPictures, groupLinks, paintLinks, type LinkPicture, type LinkView } from "./linkPainter";
 
-/** A context that records the strokes: each with its colour, width and the segments of its path. */
+/** A raster that records its strokes: each with its colour and its lines (ends and width). */
 function strokeRecorder() {
-  const strokes: { color: string; width: number; segments: number[][] }[] = [];
-  let segments: number[][] = [];
-  const context = {
-    strokeStyle: "",
-    lineWidth: 1,
-    setTransform() {},
-    clearRect() {},
-    beginPath: () => (segments = []),
-    moveTo: (x: number, y: number) => segments.push([x, y]),
-    lineTo: (x: number, y: number) => segments.at(-1)?.push(x, y),
-    stroke: () => strokes.push({ color: context.strokeStyle, width: context.lineWidth, segments }),
+  const strokes: { color: Rgba; lines: number[][] }[] = [];
+  let lines: number[][] = [];
+  const raster = {
+    addLine: (...line: number[]) => lines.push(line),
+    endStroke: (color: Rgba) => {
+      strokes.push({ color, lines });
+      lines = [];
+    },
+    render: () => {},
   };
-  return { strokes, context: context as unknown as LinkContext & typeof context };
+  return { strokes, raster: raster as unknown as LinkRaster };
 }
 
-// Four nodes: three inside a 100 × 100 window at the origin, one far to the right.
-const positions = Float32Array.of(10, 10, 90, 10, 50, 90, 1000, 10);
-const view: LinkView = { left: 0, top: 0, zoom: 2, width: 200, height: 200, pixelRatio: 1 };
+const grey = { red: 148, green: 163, blue: 184, alpha: 0.45 };
+const pink = { red: 244, green: 114, blue: 182, alpha: 1 };
 
 describe("paintLinks", () => {
-  it("strokes one path per colour and width, and leaves out links that miss the window", () => {
-    const ends = Uint32Array.of(0, 1, 1, 2, 0, 2, 3, 3, 2, 3);
-    const style = { colors: ["grey", "pink"], colorOf: Uint8Array.of(0, 1, 0, 0, 0), widths: Float32Array.of(1, 1, 1, 1, 0.5) };
-    const { strokes, context } = strokeRecorder();
-    paintLinks(context, positions, ends, groupLinks(style), view);
+  // Three nodes; the view shows the graph from (10, 20) at zoom 2, two device pixels a screen pixel.
+  const positions = Float32Array.of(10, 20, 30, 20, 10, 40);
+  const ends = Uint32Array.of(0, 1, 1, 2, 2, 0);
+  const style = { colors: ["rgba(148,163,184,0.45)", "#f472b6"], colorOf: Uint8Array.of(0, 1, 0), widths: Float32Array.of(1, 1, 0.5) };
+  const view: LinkView = { left: 10, top: 20, zoom: 2, width: 100, height: 100, pixelRatio: 2 };
+
+  it("draws one stroke per colour and width, each link at its ends' positions as the view shows them", () => {
+    const { strokes, raster } = strokeRecorder();
+    paintLinks(raster, new Uint8ClampedArray(4), positions, ends, groupLinks(style), view, { top: 0, height: 200 });
     expect(strokes).toEqual([
-      // Link 3 lies wholly outside; link 4 reaches in from the far node.
-      { color: "grey", width: 0.5, segments: [[10, 10, 90, 10], [10, 10, 50, 90]] },
-      { color: "pink", width: 0.5, segments: [[90, 10, 50, 90]] },
-      { color: "grey", width: 0.25, segments: [[50, 90, 1000, 10]] },
+      { color: grey, lines: [[0, 0, 80, 0, 2]] },
+      { color: pink, lines: [[80, 0, 0, 80, 2]] },
+      { color: grey, lines: [[0, 80, 0, 0, 1]] },
     ]);
   });
 
-  it("skips a link with an end that has no position yet", () => {
-    const { strokes, context } = strokeRecorder();
-    const style = { colors: ["grey"], colorOf: Uint8Array.of(0), widths: Float32Array.of(1) };
-    paintLinks(context, Float32Array.of(10, 10, Number.NaN, Number.NaN), Uint32Array.of(0, 1), groupLinks(style), view);
-    expect(strokes[0].segments).toEqual([]);
+  it("draws a band's links from its top row", () => {
+    const { strokes, raster } = strokeRecorder();
+    paintLinks(raster, new Uint8ClampedArray(4), positions, ends, groupLinks(style), view, { top: 50, height: 50 });
+    expect(strokes.map((stroke) => stroke.lines)).toEqual([[[0, -50, 80, -50, 2]], [[80, -50, 0, 30, 2]], [[0, 30, 0, -50, 1]]]);
+  });
+});
+
+describe("bandsOf", () => {
+  const view: LinkView = { left: 0, top: 0, zoom: 1, width: 100, height: 50, pixelRatio: 2 };
+  it.each([
+    [1, [{ top: 0, height: 100 }]],
+    [3, [{ top: 0, height: 34 }, { top: 34, height: 34 }, { top: 68, height: 32 }]],
+  ])("cuts the picture into %i bands of rows", (count, bands) => {
+    expect(bandsOf(view, count)).toEqual(bands);
+  });
+
+  it("cuts no more bands than there are rows, and none without area", () => {
+    expect(bandsOf({ ...view, height: 1.5 }, 4)).toEqual([{ top: 0, height: 1 }, { top: 1, height: 1 }, { top: 2, height: 1 }]);
+    expect(bandsOf({ ...view, width: 0 }, 4)).toEqual([]);
+  });
+});
+
+describe("drawLinkPictures", () => {
+  const view: LinkView = { left: -50, top: -40, zoom: 2, width: 100, height: 80, pixelRatio: 1 };
+  const image = {} as CanvasImageSource;
+  const bands = [
+    { image, view, band: { top: 0, height: 40 } },
+    { image, view, band: { top: 40, height: 40 } },
+  ];
+
+  /** The calls made on the context, by name with their arguments. */
+  function drawn(pictures: LinkPicture[], now: LinkView) {
+    const calls: unknown[][] = [];
+    const context = new Proxy({}, { get: (_target, name) => (...args: unknown[]) => calls.push([name, ...args]) });
+    drawLinkPictures(context as CanvasRenderingContext2D, pictures, now);
+    return calls.filter(([name]) => name !== "save" && name !== "restore");
+  }
+
+  it("copies the bands of the view shown pixel for pixel, each at its row", () => {
+    expect(drawn(bands, { ...view })).toEqual([
+      ["setTransform", 1, 0, 0, 1, 0, 0],
+      ["drawImage", image, 0, 0],
+      ["setTransform", 1, 0, 0, 1, 0, 0],
+      ["drawImage", image, 0, 40],
+    ]);
+  });
+
+  it.each([
+    ["panned", { ...view, left: -30 }],
+    ["zoomed", { ...view, left: -20, top: -10, zoom: 4 }],
+  ])("lays the bands of an earlier view where their links lie now once the user has %s", (_change, now) => {
+    // In graph units, which the context's transform maps to the current view.
+    expect(drawn(bands, now)).toEqual([
+      ["drawImage", image, -50, -40, 50, 20],
+      ["drawImage", image, -50, -20, 50, 20],
+    ]);
   });
 });

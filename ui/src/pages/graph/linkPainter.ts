@@ -1,8 +1,9 @@
-// Strokes the graph's links onto the canvas beneath the nodes, in a worker of their own (the link
-// worker): tens of thousands of links take longer to rasterise than a frame lasts, so they are
-// drawn where they hold up neither the page's thread and its input nor the layout's ticks. Links of one colour and one
-// width form one path, stroked once, and a link that crosses no part of the window is left out.
-import { boxBetween, lineInBox, VIEW_MARGIN_PX } from "./viewport";
+// Draws the graph's links into pictures of the window, in workers of their own (the link
+// workers), each a band of rows: tens of thousands of links take longer to rasterise than a frame
+// lasts, so they are drawn where they hold up neither the page's thread and its input nor the
+// layout's ticks, shared among the processor's cores. The page draws the pictures beneath the
+// nodes. Links of one colour and one width form one stroke.
+import { parseColor, type LinkRaster, type Rgba } from "./linkRaster";
 
 /** How each link is drawn: its colour as an index into `colors`, and its width in screen pixels. */
 export interface LinkStyle {
@@ -26,45 +27,50 @@ export interface LinkView {
 
 /** Links drawn alike: the indices of the links of one colour and one width. */
 export interface LinkGroup {
-  color: string;
+  color: Rgba;
   width: number;
   links: Uint32Array;
 }
 
-/** What the page asks of the link worker. */
-export type LinkRequest =
-  /** The canvas to draw on, beneath the page's own. */
-  | { type: "canvas"; canvas: OffscreenCanvas }
-  | { type: "view"; view: LinkView }
-  /** New data: each link's source and target index in turn, how each is drawn, the first positions. */
-  | { type: "data"; generation: number; ends: Uint32Array; style: LinkStyle; positions: Float64Array }
-  /** How the current data's links are drawn from now on. */
-  | { type: "style"; style: LinkStyle }
-  /** The nodes' x and y in turn after a tick of the layout, for the data of `generation`. */
-  | { type: "positions"; generation: number; positions: Float32Array };
-
-/**
- * What the link worker answers each time it has drawn the links of the data of `generation`: the
- * positions it drew them at, at which the page draws the nodes, so both show the same layout.
- */
-export interface LinkFrame {
-  generation: number;
-  positions: Float32Array;
+/** Rows of the picture of a view, from `top` to before `top + height`, in device pixels. */
+export interface Band {
+  top: number;
+  height: number;
 }
 
-/** The calls the painter makes on a 2D context. */
-export type LinkContext = Pick<CanvasRenderingContext2D, "setTransform" | "clearRect" | "beginPath" | "moveTo" | "lineTo" | "stroke"> & {
-  strokeStyle: CanvasRenderingContext2D["strokeStyle"];
-  lineWidth: number;
-};
+/** What the page asks of a link worker. */
+export type LinkRequest =
+  /** New links: each link's source and target index in turn, and how each is drawn. */
+  | { type: "data"; ends: Uint32Array; style: LinkStyle }
+  /** How the current links are drawn from now on. */
+  | { type: "style"; style: LinkStyle }
+  /**
+   * A picture of `band` of `view`, the nodes' x and y at `positions` in turn; into `pixels`, the
+   * bytes of an earlier answer handed back, when they are of the band's size.
+   */
+  | { type: "draw"; sequence: number; positions: Float32Array; view: LinkView; band: Band; pixels: Uint8ClampedArray<ArrayBuffer> | null };
+
+/** What a link worker answers to the drawing `sequence`: the band's pixels, as ImageData holds them. */
+export interface LinkFrame {
+  sequence: number;
+  pixels: Uint8ClampedArray<ArrayBuffer>;
+}
+
+/** A band of the links of a view, drawn: an image of the view's width and the band's height. */
+export interface LinkPicture {
+  image: CanvasImageSource;
+  view: LinkView;
+  band: Band;
+}
 
 /** The links grouped by colour and width, in the order each pair first occurs. */
 export function groupLinks(style: LinkStyle): LinkGroup[] {
-  const byKey = new Map<string, { color: string; width: number; links: number[] }>();
+  const byKey = new Map<string, { color: Rgba; width: number; links: number[] }>();
+  const colors = style.colors.map(parseColor);
   style.colorOf.forEach((colorIndex, link) => {
-    const color = style.colors[colorIndex];
+    const color = colors[colorIndex];
     const width = style.widths[link];
-    const key = `${color} ${width}`;
+    const key = `${colorIndex} ${width}`;
     let group = byKey.get(key);
     if (!group) byKey.set(key, (group = { color, width, links: [] }));
     group.links.push(link);
@@ -72,35 +78,77 @@ export function groupLinks(style: LinkStyle): LinkGroup[] {
   return [...byKey.values()].map(({ color, width, links }) => ({ color, width, links: Uint32Array.from(links) }));
 }
 
+/** Whether two views show the same part of the graph at the same size. */
+export const sameView = (a: LinkView | null, b: LinkView) =>
+  !!a && a.left === b.left && a.top === b.top && a.zoom === b.zoom && a.width === b.width && a.height === b.height && a.pixelRatio === b.pixelRatio;
+
+/** The size of the picture of `view`, in device pixels. */
+export const pictureSize = (view: LinkView) => ({
+  width: Math.round(view.width * view.pixelRatio),
+  height: Math.round(view.height * view.pixelRatio),
+});
+
+/** The picture of `view` cut into at most `count` bands of rows, as even as can be; none without area. */
+export function bandsOf(view: LinkView, count: number): Band[] {
+  const { width, height } = pictureSize(view);
+  if (width <= 0 || height <= 0) return [];
+  const rows = Math.ceil(height / Math.min(count, height));
+  const bands: Band[] = [];
+  for (let top = 0; top < height; top += rows) bands.push({ top, height: Math.min(rows, height - top) });
+  return bands;
+}
+
 /**
- * Clears the canvas and strokes every link of `groups` that crosses the view. `positions` holds
- * each node's x and y in turn, `ends` each link's source and target index in turn.
+ * Draws every link of `groups` into `pixels` as `band` of `view` shows it, through `raster`: both
+ * must be of the view's width and the band's height. `positions` holds each node's x and y in
+ * turn, `ends` each link's source and target index in turn.
  */
-export function paintLinks(context: LinkContext, positions: ArrayLike<number>, ends: Uint32Array, groups: LinkGroup[], view: LinkView): void {
+export function paintLinks(
+  raster: LinkRaster,
+  pixels: Uint8ClampedArray,
+  positions: ArrayLike<number>,
+  ends: Uint32Array,
+  groups: LinkGroup[],
+  view: LinkView,
+  band: Band,
+): void {
   const scale = view.zoom * view.pixelRatio;
-  context.setTransform(1, 0, 0, 1, 0, 0);
-  context.clearRect(0, 0, view.width * view.pixelRatio, view.height * view.pixelRatio);
-  context.setTransform(scale, 0, 0, scale, -view.left * scale, -view.top * scale);
-  const box = boxBetween(
-    { x: view.left, y: view.top },
-    { x: view.left + view.width / view.zoom, y: view.top + view.height / view.zoom },
-    VIEW_MARGIN_PX / view.zoom,
-  );
+  const left = view.left;
+  const top = view.top + band.top / scale;
   for (const group of groups) {
-    context.beginPath();
+    const width = group.width * view.pixelRatio;
     for (const link of group.links) {
       const source = 2 * ends[2 * link];
       const target = 2 * ends[2 * link + 1];
-      const ax = positions[source];
-      const ay = positions[source + 1];
-      const bx = positions[target];
-      const by = positions[target + 1];
-      if (!lineInBox(box, ax, ay, bx, by)) continue;
-      context.moveTo(ax, ay);
-      context.lineTo(bx, by);
+      raster.addLine(
+        (positions[source] - left) * scale,
+        (positions[source + 1] - top) * scale,
+        (positions[target] - left) * scale,
+        (positions[target + 1] - top) * scale,
+        width,
+      );
     }
-    context.strokeStyle = group.color;
-    context.lineWidth = group.width / view.zoom;
-    context.stroke();
+    raster.endStroke(group.color);
+  }
+  raster.render(pixels);
+}
+
+/**
+ * Draws the bands `pictures` on `context`, whose transform maps graph units to device pixels as
+ * `view` shows them. A picture of `view` is copied pixel for pixel; one of an earlier view (the
+ * user has zoomed or panned since) is scaled and moved to where its links lie now, until the link
+ * workers have drawn them for this view.
+ */
+export function drawLinkPictures(context: CanvasRenderingContext2D, pictures: LinkPicture[], view: LinkView): void {
+  for (const { image, view: drawn, band } of pictures) {
+    context.save();
+    if (sameView(drawn, view)) {
+      context.setTransform(1, 0, 0, 1, 0, 0);
+      context.drawImage(image, 0, band.top);
+    } else {
+      const scale = drawn.zoom * drawn.pixelRatio;
+      context.drawImage(image, drawn.left, drawn.top + band.top / scale, pictureSize(drawn).width / scale, band.height / scale);
+    }
+    context.restore();
   }
 }

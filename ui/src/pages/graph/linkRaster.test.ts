@@ -1,0 +1,107 @@
+import { describe, expect, it } from "vitest";
+import { LinkRaster, parseColor, type Rgba } from "./linkRaster";
+
+const SIZE = 12;
+const white: Rgba = { red: 255, green: 255, blue: 255, alpha: 1 };
+type Line = [number, number, number, number, number];
+
+/** The alpha of each pixel of a 12 × 12 picture of `lines` in opaque white: the coverage, row by row. */
+function coverageOf(lines: Line[]): number[][] {
+  const raster = new LinkRaster(SIZE, SIZE);
+  for (const line of lines) raster.addLine(...line);
+  raster.endStroke(white);
+  const pixels = new Uint8ClampedArray(SIZE * SIZE * 4);
+  raster.render(pixels);
+  return Array.from({ length: SIZE }, (_, y) => Array.from({ length: SIZE }, (_, x) => pixels[(y * SIZE + x) * 4 + 3]));
+}
+
+/** The coverage expected of each pixel, from a rule for pixel (x, y). */
+const expected = (rule: (x: number, y: number) => number) =>
+  Array.from({ length: SIZE }, (_, y) => Array.from({ length: SIZE }, (_, x) => rule(x, y)));
+
+/** Each pixel within two steps of its expected coverage (the steps of 1/256 round). */
+function expectClose(actual: number[][], wanted: number[][]) {
+  const off = actual.flatMap((row, y) => row.flatMap((value, x) => (Math.abs(value - wanted[y][x]) > 2 ? [{ x, y, value, wanted: wanted[y][x] }] : [])));
+  expect(off).toEqual([]);
+}
+
+describe("LinkRaster lines", () => {
+  it.each<[string, Line[], (x: number, y: number) => number]>([
+    ["horizontal, its ends cut square", [[2, 4.5, 9, 4.5, 1]], (x, y) => (y === 4 && x >= 2 && x < 9 ? 255 : 0)],
+    ["vertical", [[6.5, 11, 6.5, 1, 1]], (x, y) => (x === 6 && y >= 1 && y < 11 ? 255 : 0)],
+    // Across a column a diagonal is √2 thick: its own pixel whole, a fifth of each neighbour.
+    ["diagonal", [[0, 0, 12, 12, 1]], (x, y) => (x === y ? 255 : Math.abs(x - y) === 1 ? 53 : 0)],
+    ["wholly across the picture, its ends far outside", [[-1e6, 7.5, 1e9, 7.5, 1]], (_x, y) => (y === 7 ? 255 : 0)],
+    ["beside the picture", [[-50, -50, -2, 100, 1]], () => 0],
+    ["of zero length", [[5, 5, 5, 5, 1]], () => 0],
+    ["with an end not placed", [[Number.NaN, 1, 5, 5, 1]], () => 0],
+    ["three pixels wide, between pixel rows", [[0, 6, 12, 6, 3]], (_x, y) => (y === 5 || y === 6 ? 255 : y === 4 || y === 7 ? 128 : 0)],
+    ["half a pixel wide", [[0, 6.5, 12, 6.5, 0.5]], (_x, y) => (y === 6 ? 128 : 0)],
+  ])("a line %s covers the pixels it crosses", (_case, lines, rule) => {
+    expectClose(coverageOf(lines), expected(rule));
+  });
+
+  it("covers a steep line row by row, as wide as its cross-section, centred on the line", () => {
+    // From (3, 0) to (5, 12): a sixth of a pixel across per row.
+    const rows = coverageOf([[3, 0, 5, 12, 1]]);
+    const width = Math.sqrt(1 + 1 / 36);
+    for (let y = 1; y < 11; y++) {
+      const total = rows[y].reduce((sum, value) => sum + value, 0);
+      const centre = rows[y].reduce((sum, value, x) => sum + value * (x + 0.5), 0) / total;
+      expect(total).toBeCloseTo(255 * width, -1);
+      expect(centre).toBeCloseTo(3 + (y + 0.5) / 6, 1);
+    }
+  });
+});
+
+describe("LinkRaster strokes", () => {
+  /** The first pixel of a picture of one pixel's worth of strokes, each of lines across row 0 of a 4 × 1 picture. */
+  function pixelOf(strokes: { color: Rgba; lines: Line[] }[]): number[] {
+    const raster = new LinkRaster(4, 1);
+    for (const { color, lines } of strokes) {
+      for (const line of lines) raster.addLine(...line);
+      raster.endStroke(color);
+    }
+    const pixels = new Uint8ClampedArray(16);
+    raster.render(pixels);
+    return Array.from(pixels.subarray(0, 4));
+  }
+  const red = parseColor("rgba(255,0,0,0.5)");
+  const blue = parseColor("rgba(0,0,255,0.5)");
+  const across = (y: number, width: number): Line => [0, y, 4, y, width];
+
+  it.each([
+    ["lays its colour once where its lines overlap", [{ color: red, lines: [across(0.5, 1), across(0.5, 1)] }], [255, 0, 0, 128]],
+    ["adds up lines that share a pixel, up to the whole pixel", [{ color: red, lines: [across(0.25, 0.5), across(0.75, 0.5)] }], [255, 0, 0, 128]],
+    ["blends over the strokes before it", [{ color: red, lines: [across(0.5, 1)] }, { color: blue, lines: [across(0.5, 1)] }], [85, 0, 170, 191]],
+    ["blends in proportion to its coverage", [{ color: blue, lines: [across(0.5, 1)] }, { color: red, lines: [across(0.75, 0.5)] }], [102, 0, 153, 159]],
+  ])("a stroke %s", (_case, strokes, pixel) => {
+    pixelOf(strokes).forEach((channel, index) => expect(channel).toBeCloseTo(pixel[index], -0.5));
+  });
+
+  it("starts each picture empty, whatever the pixels held, and leaves out lines of a stroke not ended", () => {
+    const raster = new LinkRaster(4, 4);
+    const pixels = new Uint8ClampedArray(64).fill(7);
+    raster.addLine(0, 1.5, 4, 1.5, 1);
+    raster.endStroke(white);
+    raster.render(pixels);
+    expect([...new Set(pixels)].sort((a, b) => a - b)).toEqual([0, 255]);
+    raster.addLine(0, 2.5, 4, 2.5, 1);
+    raster.render(pixels);
+    expect(pixels.every((value) => value === 0)).toBe(true);
+  });
+});
+
+describe("parseColor", () => {
+  it.each([
+    ["#60a5fa", { red: 96, green: 165, blue: 250, alpha: 1 }],
+    ["rgba(148,163,184,0.45)", { red: 148, green: 163, blue: 184, alpha: 0.45 }],
+    ["rgb(1, 2, 3)", { red: 1, green: 2, blue: 3, alpha: 1 }],
+  ])("reads %s", (text, color) => {
+    expect(parseColor(text)).toEqual(color);
+  });
+
+  it("refuses what it cannot read", () => {
+    expect(() => parseColor("hsl(0, 50%, 50%)")).toThrow("not a colour");
+  });
+});
