@@ -26,6 +26,24 @@
 // (never taken by default) weighs each feature of the source editor's set-up instead: a key on
 // the 1 MB note in CodeMirror with the set-up, and without each feature in turn; its last line is
 // then the set-up's key over the bare one.
+//
+// Where the seconds went in the read and split views, which showed the whole note at once:
+// marks with performance.now() around each stage of opening the 1 MB note in the read view (the
+// machine busy with other work, so each stage as a range over runs). Reading the note 0.1-0.5 s,
+// parsing it with markdown-it 0.2-1.8 s, rendering its HTML 0.04 s (0.6 s while the formulas were
+// typeset for the first time), the engine's parse of the 4.3 MB of HTML into 107,000 elements
+// (82,000 of them KaTeX's) 0.3-0.6 s, then the engine's styling of them 8-13 s and their layout
+// 3-5 s: drawing the first frame took 20 ms. The same elements styled without the typography
+// classes took 4-5 s, without KaTeX's elements 1-4 s: the engine pays for each element in the
+// document, most of it in styling, before any layout. Once shown, the page took the loading
+// notice out of the page, after the view: the engine then styled the whole view again, 9-10 s
+// more (ours, and gone: the notice is hidden instead). Typing in the split view rendered and
+// styled the whole note again at each pause (13-15 s of a frozen page). Now the rendered view
+// holds only the slices near what it shows (see ui/src/markdown/slicedNoteView.ts): the first
+// screen is parsed from the note's first 16 KB, the whole note is parsed in the next task
+// (0.2-0.3 s), the rest of its HTML is rendered in turns of 12 ms, and a slice is styled and laid
+// out when it comes near view; a pause in the split view's typing costs its parse and the slices
+// that changed.
 import { mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
