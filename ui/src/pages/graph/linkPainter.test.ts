@@ -2,16 +2,12 @@ import { describe, expect, it } from "vitest";
 import type { LinkRaster, Rgba } from "./linkRaster";
 import { bandsOf, drawLinkPictures, groupLinks, paintLinks, type LinkPicture, type LinkView } from "./linkPainter";
 
-/** A raster that records its strokes: each with its colour and its lines (ends and width). */
+/** A raster that records its strokes: each with its colour, its lines' width and its lines' ends. */
 function strokeRecorder() {
-  const strokes: { color: Rgba; lines: number[][] }[] = [];
-  let lines: number[][] = [];
+  const strokes: { color: Rgba; width: number; lines: number[][] }[] = [];
   const raster = {
-    addLine: (...line: number[]) => lines.push(line),
-    endStroke: (color: Rgba) => {
-      strokes.push({ color, lines });
-      lines = [];
-    },
+    beginStroke: (color: Rgba, width: number) => strokes.push({ color, width, lines: [] }),
+    addLine: (...line: number[]) => strokes.at(-1)?.lines.push(line),
     render: () => {},
   };
   return { strokes, raster: raster as unknown as LinkRaster };
@@ -31,16 +27,16 @@ describe("paintLinks", () => {
     const { strokes, raster } = strokeRecorder();
     paintLinks(raster, new Uint8ClampedArray(4), positions, ends, groupLinks(style), view, { top: 0, height: 200 });
     expect(strokes).toEqual([
-      { color: grey, lines: [[0, 0, 80, 0, 2]] },
-      { color: pink, lines: [[80, 0, 0, 80, 2]] },
-      { color: grey, lines: [[0, 80, 0, 0, 1]] },
+      { color: grey, width: 2, lines: [[0, 0, 80, 0]] },
+      { color: pink, width: 2, lines: [[80, 0, 0, 80]] },
+      { color: grey, width: 1, lines: [[0, 80, 0, 0]] },
     ]);
   });
 
   it("draws a band's links from its top row", () => {
     const { strokes, raster } = strokeRecorder();
     paintLinks(raster, new Uint8ClampedArray(4), positions, ends, groupLinks(style), view, { top: 50, height: 50 });
-    expect(strokes.map((stroke) => stroke.lines)).toEqual([[[0, -50, 80, -50, 2]], [[80, -50, 0, 30, 2]], [[0, 30, 0, -50, 1]]]);
+    expect(strokes.map((stroke) => stroke.lines)).toEqual([[[0, -50, 80, -50]], [[80, -50, 0, 30]], [[0, 30, 0, -50]]]);
   });
 });
 

@@ -116,7 +116,7 @@ export function paintLinks(
   const left = view.left;
   const top = view.top + band.top / scale;
   for (const group of groups) {
-    const width = group.width * view.pixelRatio;
+    raster.beginStroke(group.color, group.width * view.pixelRatio);
     for (const link of group.links) {
       const source = 2 * ends[2 * link];
       const target = 2 * ends[2 * link + 1];
@@ -125,10 +125,8 @@ export function paintLinks(
         (positions[source + 1] - top) * scale,
         (positions[target] - left) * scale,
         (positions[target + 1] - top) * scale,
-        width,
       );
     }
-    raster.endStroke(group.color);
   }
   raster.render(pixels);
 }

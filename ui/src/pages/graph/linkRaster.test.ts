@@ -3,13 +3,16 @@ import { LinkRaster, parseColor, type Rgba } from "./linkRaster";
 
 const SIZE = 12;
 const white: Rgba = { red: 255, green: 255, blue: 255, alpha: 1 };
+/** A line's ends, and its width. */
 type Line = [number, number, number, number, number];
 
 /** The alpha of each pixel of a 12 × 12 picture of `lines` in opaque white: the coverage, row by row. */
 function coverageOf(lines: Line[]): number[][] {
   const raster = new LinkRaster(SIZE, SIZE);
-  for (const line of lines) raster.addLine(...line);
-  raster.endStroke(white);
+  for (const [ax, ay, bx, by, width] of lines) {
+    raster.beginStroke(white, width);
+    raster.addLine(ax, ay, bx, by);
+  }
   const pixels = new Uint8ClampedArray(SIZE * SIZE * 4);
   raster.render(pixels);
   return Array.from({ length: SIZE }, (_, y) => Array.from({ length: SIZE }, (_, x) => pixels[(y * SIZE + x) * 4 + 3]));
@@ -55,12 +58,12 @@ describe("LinkRaster lines", () => {
 });
 
 describe("LinkRaster strokes", () => {
-  /** The first pixel of a picture of one pixel's worth of strokes, each of lines across row 0 of a 4 × 1 picture. */
-  function pixelOf(strokes: { color: Rgba; lines: Line[] }[]): number[] {
+  /** The first pixel of a 4 × 1 picture of strokes, each of lines across it at heights `across`. */
+  function pixelOf(strokes: { color: Rgba; width: number; across: number[] }[]): number[] {
     const raster = new LinkRaster(4, 1);
-    for (const { color, lines } of strokes) {
-      for (const line of lines) raster.addLine(...line);
-      raster.endStroke(color);
+    for (const { color, width, across } of strokes) {
+      raster.beginStroke(color, width);
+      for (const y of across) raster.addLine(0, y, 4, y);
     }
     const pixels = new Uint8ClampedArray(16);
     raster.render(pixels);
@@ -68,25 +71,25 @@ describe("LinkRaster strokes", () => {
   }
   const red = parseColor("rgba(255,0,0,0.5)");
   const blue = parseColor("rgba(0,0,255,0.5)");
-  const across = (y: number, width: number): Line => [0, y, 4, y, width];
 
   it.each([
-    ["lays its colour once where its lines overlap", [{ color: red, lines: [across(0.5, 1), across(0.5, 1)] }], [255, 0, 0, 128]],
-    ["adds up lines that share a pixel, up to the whole pixel", [{ color: red, lines: [across(0.25, 0.5), across(0.75, 0.5)] }], [255, 0, 0, 128]],
-    ["blends over the strokes before it", [{ color: red, lines: [across(0.5, 1)] }, { color: blue, lines: [across(0.5, 1)] }], [85, 0, 170, 191]],
-    ["blends in proportion to its coverage", [{ color: blue, lines: [across(0.5, 1)] }, { color: red, lines: [across(0.75, 0.5)] }], [102, 0, 153, 159]],
+    ["of lines up to a pixel wide lays them over one another", [{ color: red, width: 1, across: [0.5, 0.5] }], [255, 0, 0, 191]],
+    ["of wider lines lays its colour once where they overlap", [{ color: red, width: 2, across: [0.5, 0.5] }], [255, 0, 0, 128]],
+    ["of wider lines adds up lines that share a pixel, up to the whole pixel", [{ color: red, width: 2, across: [-0.5, 1.5, 0.5] }], [255, 0, 0, 128]],
+    ["blends over the strokes before it", [{ color: red, width: 1, across: [0.5] }, { color: blue, width: 1, across: [0.5] }], [85, 0, 170, 191]],
+    ["blends in proportion to its coverage", [{ color: blue, width: 1, across: [0.5] }, { color: red, width: 0.5, across: [0.75] }], [102, 0, 153, 159]],
   ])("a stroke %s", (_case, strokes, pixel) => {
     pixelOf(strokes).forEach((channel, index) => expect(channel).toBeCloseTo(pixel[index], -0.5));
   });
 
-  it("starts each picture empty, whatever the pixels held, and leaves out lines of a stroke not ended", () => {
+  it("starts each picture empty, whatever the pixels held, and draws no line before a stroke begins", () => {
     const raster = new LinkRaster(4, 4);
     const pixels = new Uint8ClampedArray(64).fill(7);
-    raster.addLine(0, 1.5, 4, 1.5, 1);
-    raster.endStroke(white);
+    raster.addLine(0, 0.5, 4, 0.5);
+    raster.beginStroke(white, 1);
+    raster.addLine(0, 1.5, 4, 1.5);
     raster.render(pixels);
-    expect([...new Set(pixels)].sort((a, b) => a - b)).toEqual([0, 255]);
-    raster.addLine(0, 2.5, 4, 2.5, 1);
+    expect(Array.from({ length: 4 }, (_, row) => pixels[row * 16 + 3])).toEqual([0, 255, 0, 0]);
     raster.render(pixels);
     expect(pixels.every((value) => value === 0)).toBe(true);
   });

@@ -1,10 +1,11 @@
-// A picture of straight, anti-aliased lines, drawn into a typed array without a canvas. Tens of
+// A picture of straight, anti-aliased lines, drawn into typed arrays without a canvas. Tens of
 // thousands of long, thin, translucent links make one path that the engine's canvas fills in a
-// tenth of a second without a GPU; here each line costs at most the pixels it crosses.
+// tenth of a second without a GPU; here each line costs only the pixels it crosses.
 //
-// Lines are drawn in strokes, as a canvas strokes a path: the lines of one stroke share a colour,
-// and where they overlap the colour is laid once: the stroke's coverage of a pixel is the sum of
-// its lines' coverages, up to the whole pixel. The stroke is then blended over the picture
+// Lines are drawn in strokes of one colour and one width, and where lines of a stroke overlap they
+// look as the engine's canvas draws them: lines up to a pixel wide are laid one over another, so
+// that where many cross the colour deepens towards opaque; the area of wider lines is filled once,
+// in the stroke's colour, however many cover it. The strokes are blended over one another in turn
 // (source-over).
 
 /** A colour: red, green and blue from 0 to 255, alpha from 0 to 1. */
@@ -29,12 +30,16 @@ export function parseColor(text: string): Rgba {
   return { red: channel(functional[1]), green: channel(functional[2]), blue: channel(functional[3]), alpha };
 }
 
-/** Coverage is kept in 256 steps: 255 is a pixel covered whole. */
-const FULL = 255;
+/** Coverage of a pixel is counted in 256ths. */
+const WHOLE = 256;
+/** Steps of the table that turns a stroke's amount at a pixel into its alpha there. */
+const ALPHA_STEPS = 1024;
+/** The amount of lines laid over one another beyond which a pixel counts as opaque: 1 - e^-8 is 0.9997. */
+const OPAQUE_DEPTH = 8;
 
 /**
- * How a line is walked: along its longer (major) axis, a pixel at a time. The coverage of the
- * pixel at major m and minor n is at m × majorStride + n × minorStride.
+ * How a line is walked: along its longer (major) axis, a pixel at a time. The pixel at major m and
+ * minor n is at m × majorStride + n × minorStride.
  */
 interface Axes {
   majorSize: number;
@@ -43,39 +48,58 @@ interface Axes {
   minorStride: number;
 }
 
-/** One stroke's coverage of the picture, and its colour once it is ended. */
+/**
+ * One stroke of a picture: its colour, its lines' width, and the amount its lines lay on each
+ * pixel. Where lines are laid over one another, the amount is their depth (the sum of
+ * -ln(1 - alpha) of each), else it is the covered part of the pixel, up to the whole.
+ */
 class Stroke {
-  /** Coverage of each pixel, row by row. */
-  readonly coverage: Uint8ClampedArray;
-  /** The stroke's alpha at each coverage, once it is ended. */
-  readonly alphaAt = new Float32Array(FULL + 1);
+  readonly amount: Float32Array;
+  /** What a line adds to the amount of a pixel it covers in part, by 256ths covered. */
+  readonly added = new Float32Array(WHOLE + 1);
+  /** The stroke's alpha at a pixel, by its amount there in `ALPHA_STEPS` steps up to `fullAmount`. */
+  readonly alphaAt = new Float32Array(ALPHA_STEPS + 1);
   color: Rgba = { red: 0, green: 0, blue: 0, alpha: 0 };
+  lineWidth = 1;
+  fullAmount = 1;
   /** The rows the stroke may have covered. */
   firstRow = Number.POSITIVE_INFINITY;
   lastRow = -1;
 
-  constructor(readonly width: number, height: number) {
-    this.coverage = new Uint8ClampedArray(width * height);
+  constructor(
+    readonly width: number,
+    height: number,
+  ) {
+    this.amount = new Float32Array(width * height);
   }
 
-  end(color: Rgba): void {
+  begin(color: Rgba, lineWidth: number): void {
     this.color = color;
-    for (let step = 0; step <= FULL; step++) this.alphaAt[step] = (color.alpha * step) / FULL;
+    this.lineWidth = lineWidth;
+    const layered = lineWidth <= 1;
+    this.fullAmount = layered ? OPAQUE_DEPTH : 1;
+    for (let covered = 0; covered <= WHOLE; covered++) {
+      const share = covered / WHOLE;
+      this.added[covered] = layered ? -Math.log(1 - Math.min(share * color.alpha, 0.999999)) : share;
+    }
+    for (let step = 0; step <= ALPHA_STEPS; step++) {
+      const amount = (step / ALPHA_STEPS) * this.fullAmount;
+      this.alphaAt[step] = layered ? 1 - Math.exp(-amount) : amount * color.alpha;
+    }
   }
 
   /** Covers nothing again. */
   reset(): void {
-    if (this.firstRow <= this.lastRow) this.coverage.fill(0, this.firstRow * this.width, (this.lastRow + 1) * this.width);
+    if (this.firstRow <= this.lastRow) this.amount.fill(0, this.firstRow * this.width, (this.lastRow + 1) * this.width);
     this.firstRow = Number.POSITIVE_INFINITY;
     this.lastRow = -1;
   }
 }
 
 export class LinkRaster {
-  /** The strokes of the picture being drawn, ended ones first; kept from picture to picture. */
+  /** The strokes of the picture being drawn, in order; kept from picture to picture. */
   private readonly strokes: Stroke[] = [];
-  private ended = 0;
-  private current: Stroke;
+  private begun = 0;
   private readonly alongX: Axes;
   private readonly alongY: Axes;
 
@@ -84,26 +108,33 @@ export class LinkRaster {
     readonly width: number,
     readonly height: number,
   ) {
-    this.current = this.strokeAt(0);
     this.alongX = { majorSize: width, minorSize: height, majorStride: 1, minorStride: width };
     this.alongY = { majorSize: height, minorSize: width, majorStride: width, minorStride: 1 };
   }
 
+  /** Starts a stroke: the lines added from now on are `lineWidth` pixels wide, in `color`. */
+  beginStroke(color: Rgba, lineWidth: number): void {
+    this.strokes[this.begun] ??= new Stroke(this.width, this.height);
+    this.strokes[this.begun].begin(color, lineWidth);
+    this.begun++;
+  }
+
   /**
    * Adds the line from (ax, ay) to (bx, by), in pixels from the picture's top left corner, to the
-   * current stroke: `lineWidth` pixels wide, its ends cut square at the end points. Whatever lies
-   * outside the picture is left out; a line with an end that is not a finite number, or of zero
-   * length, adds nothing.
+   * current stroke, its ends cut square at the end points. Whatever lies outside the picture is
+   * left out; a line before the first stroke, with an end that is not a finite number, or of zero
+   * length adds nothing.
    */
-  addLine(ax: number, ay: number, bx: number, by: number, lineWidth: number): void {
+  addLine(ax: number, ay: number, bx: number, by: number): void {
+    const stroke = this.strokes[this.begun - 1];
+    if (!stroke || !(stroke.lineWidth > 0)) return;
     if (!(Number.isFinite(ax) && Number.isFinite(ay) && Number.isFinite(bx) && Number.isFinite(by))) return;
-    if (!(lineWidth > 0)) return;
-    // Clipped to the picture and a margin wider than the line's half width, so that what is cut
-    // away could not have reached a pixel.
-    const margin = lineWidth + 1;
     const dx = bx - ax;
     const dy = by - ay;
     if (dx === 0 && dy === 0) return;
+    // Clipped to the picture and a margin wider than the line's half width, so that what is cut
+    // away could not have reached a pixel.
+    const margin = stroke.lineWidth + 1;
     let from = 0;
     let to = 1;
     if (dx === 0) {
@@ -128,9 +159,8 @@ export class LinkRaster {
     const x1 = ax + to * dx;
     const y1 = ay + to * dy;
 
-    const half = lineWidth / 2;
+    const half = stroke.lineWidth / 2;
     const reach = Math.SQRT2 * half + 1;
-    const stroke = this.current;
     stroke.firstRow = Math.min(stroke.firstRow, Math.max(0, Math.floor(Math.min(y0, y1) - reach)));
     stroke.lastRow = Math.max(stroke.lastRow, Math.min(this.height - 1, Math.floor(Math.max(y0, y1) + reach)));
 
@@ -139,83 +169,72 @@ export class LinkRaster {
     if (Math.abs(dx) >= Math.abs(dy)) {
       const slope = dy / dx;
       const spread = half * Math.sqrt(1 + slope * slope);
-      if (x0 <= x1) this.walk(x0, x1, y0, slope, spread, this.alongX);
-      else this.walk(x1, x0, y1, slope, spread, this.alongX);
+      if (x0 <= x1) this.walk(stroke, x0, x1, y0, slope, spread, this.alongX);
+      else this.walk(stroke, x1, x0, y1, slope, spread, this.alongX);
     } else {
       const slope = dx / dy;
       const spread = half * Math.sqrt(1 + slope * slope);
-      if (y0 <= y1) this.walk(y0, y1, x0, slope, spread, this.alongY);
-      else this.walk(y1, y0, x1, slope, spread, this.alongY);
+      if (y0 <= y1) this.walk(stroke, y0, y1, x0, slope, spread, this.alongY);
+      else this.walk(stroke, y1, y0, x1, slope, spread, this.alongY);
     }
   }
 
-  /** Ends the current stroke in `color`; the lines added from now on form the next one. */
-  endStroke(color: Rgba): void {
-    this.current.end(color);
-    this.ended++;
-    this.current = this.strokeAt(this.ended);
-  }
-
   /**
-   * Draws the ended strokes over a transparent picture, each in turn, into `pixels`: four bytes a
-   * pixel (red, green, blue, alpha), not premultiplied, as ImageData holds them, width × height
-   * pixels. The next lines start a new picture; lines of a stroke not yet ended are left out.
+   * Draws the strokes over a transparent picture, each in turn, into `pixels`: four bytes a pixel
+   * (red, green, blue, alpha), not premultiplied, as ImageData holds them, width × height pixels.
+   * The next stroke begun starts a new picture.
    */
   render(pixels: Uint8ClampedArray): void {
     const { width } = this;
-    // The same bytes, a pixel at a time (signed: the engines keep such words as integers).
+    // The same bytes, a pixel at a time (signed: the engines keep such words as integers). The
+    // strokes are blended with their alpha multiplied in, so that each byte is scaled alike
+    // whatever the byte order, and the alpha is divided out once at the end.
     const words = new Int32Array(pixels.buffer, pixels.byteOffset, width * this.height);
     words.fill(0);
-    // Blended with their alpha already multiplied in, a word a pixel, so that each channel is
-    // scaled alike whatever the byte order; the alpha is divided out once at the end.
-    const laidAt = new Int32Array(FULL + 1);
+    const laidAt = new Int32Array(ALPHA_STEPS + 1);
     const laid = new Uint8ClampedArray(laidAt.buffer);
-    const keptAt = new Int32Array(FULL + 1);
+    const keptAt = new Int32Array(ALPHA_STEPS + 1);
     let firstRow = this.height;
     let lastRow = -1;
-    for (const stroke of this.strokes.slice(0, this.ended)) {
-      const { color, alphaAt, coverage } = stroke;
-      for (let step = 0; step <= FULL; step++) {
+    for (const stroke of this.strokes.slice(0, this.begun)) {
+      const { color, alphaAt, amount } = stroke;
+      for (let step = 0; step <= ALPHA_STEPS; step++) {
         const alpha = alphaAt[step];
-        laid.set([color.red * alpha, color.green * alpha, color.blue * alpha, alpha * FULL], step * 4);
-        // Rounded down, so that a channel never carries into the next.
+        laid.set([color.red * alpha, color.green * alpha, color.blue * alpha, alpha * 255], step * 4);
+        // Rounded down, so that a byte never carries into the next.
         keptAt[step] = Math.floor((1 - alpha) * 256);
       }
+      const toStep = ALPHA_STEPS / stroke.fullAmount;
       firstRow = Math.min(firstRow, stroke.firstRow);
       lastRow = Math.max(lastRow, stroke.lastRow);
       for (let row = stroke.firstRow; row <= stroke.lastRow; row++) {
         for (let index = row * width, end = index + width; index < end; index++) {
-          const covered = coverage[index];
-          if (covered === 0) continue;
+          const laidAmount = amount[index];
+          if (laidAmount === 0) continue;
+          let step = (laidAmount * toStep + 0.5) | 0;
+          if (step > ALPHA_STEPS) step = ALPHA_STEPS;
           const below = words[index];
           if (below === 0) {
-            words[index] = laidAt[covered];
+            words[index] = laidAt[step];
             continue;
           }
-          const kept = keptAt[covered];
+          const kept = keptAt[step];
           const evenBytes = (Math.imul(below & 0xff00ff, kept) >>> 8) & 0xff00ff;
           const oddBytes = Math.imul((below >>> 8) & 0xff00ff, kept) & 0xff00ff00;
-          words[index] = (laidAt[covered] + evenBytes + oddBytes) | 0;
+          words[index] = (laidAt[step] + evenBytes + oddBytes) | 0;
         }
       }
     }
     for (let at = Math.max(0, firstRow) * width * 4, end = (lastRow + 1) * width * 4; at < end; at += 4) {
       const alpha = pixels[at + 3];
-      if (alpha === 0 || alpha === FULL) continue;
-      const scale = FULL / alpha;
+      if (alpha === 0 || alpha === 255) continue;
+      const scale = 255 / alpha;
       pixels[at] *= scale;
       pixels[at + 1] *= scale;
       pixels[at + 2] *= scale;
     }
     for (const stroke of this.strokes) stroke.reset();
-    this.ended = 0;
-    this.current = this.strokeAt(0);
-  }
-
-  /** The stroke kept at `index`, made when there is none yet. */
-  private strokeAt(index: number): Stroke {
-    this.strokes[index] ??= new Stroke(this.width, this.height);
-    return this.strokes[index];
+    this.begun = 0;
   }
 
   /**
@@ -223,69 +242,72 @@ export class LinkRaster {
    * minor axis at `offset` at `start` and moves `slope` across per pixel along; at each step the
    * line reaches `spread` to either side across.
    */
-  private walk(start: number, end: number, offset: number, slope: number, spread: number, axes: Axes): void {
+  private walk(stroke: Stroke, start: number, end: number, offset: number, slope: number, spread: number, axes: Axes): void {
     const first = Math.max(0, Math.floor(start));
     const last = Math.min(axes.majorSize - 1, Math.floor(end));
     if (first > last) return;
-    // The pixels at either end are covered in part along the major axis.
-    this.coverEnd(first, start, Math.min(end, first + 1), start, offset, slope, spread, axes);
-    if (last > first) this.coverEnd(last, last, end, start, offset, slope, spread, axes);
+    // The pixels at either end are covered in part along the major axis (or whole, where the line
+    // goes on beyond the picture).
+    this.coverEnd(stroke, first, Math.max(start, first), Math.min(end, first + 1), start, offset, slope, spread, axes);
+    if (last > first) this.coverEnd(stroke, last, last, Math.min(end, last + 1), start, offset, slope, spread, axes);
     if (last - first < 2) return;
     // Between them, in fixed point: the line's top edge across in 1/65536 of a pixel, its
-    // thickness across in 1/256.
-    const thickness = Math.round(2 * spread * 256);
+    // thickness across in 256ths.
+    const thickness = Math.round(2 * spread * WHOLE);
     const step = Math.round(slope * 65536);
     const top = Math.round((offset + (first + 1.5 - start) * slope - spread) * 65536);
     // A cross-section under two pixels thick, the usual, covers two or three pixels across.
-    if (thickness < 512) this.walkThin(first + 1, last, top, step, thickness, axes);
-    else this.walkWide(first + 1, last, top, step, thickness, axes);
+    if (thickness < 2 * WHOLE) this.walkThin(stroke, first + 1, last, top, step, thickness, axes);
+    else this.walkWide(stroke, first + 1, last, top, step, thickness, axes);
   }
 
   /**
    * Covers the pixels from `first` to before `end` along a line under two pixels thick across:
    * `top` is its top edge across at `first` (1/65536 of a pixel), `step` how far that moves per
-   * pixel along, `thickness` its thickness across (1/256 of a pixel).
+   * pixel along, `thickness` its thickness across (256ths of a pixel).
    */
-  private walkThin(first: number, end: number, top: number, step: number, thickness: number, axes: Axes): void {
-    const { coverage } = this.current;
+  private walkThin(stroke: Stroke, first: number, end: number, top: number, step: number, thickness: number, axes: Axes): void {
+    const { amount, added } = stroke;
     const { minorSize, majorStride, minorStride } = axes;
     for (let major = first; major < end; major++, top += step) {
       const minor = top >> 16;
       if (minor < 0 || minor + 3 > minorSize) {
-        this.coverAcross(major * majorStride, top, thickness, minorSize, minorStride);
+        this.coverAcross(stroke, major * majorStride, top, thickness, minorSize, minorStride);
         continue;
       }
       // The covered part of each of the three pixels across: the first from the top edge to its
       // own far side, the second whole or to the bottom edge, the third what is left.
-      const near = Math.min(256 - ((top >> 8) & 255), thickness);
-      const middle = Math.min(thickness - near, 256);
+      let near = WHOLE - ((top >> 8) & 255);
+      if (near > thickness) near = thickness;
+      let middle = thickness - near;
+      if (middle > WHOLE) middle = WHOLE;
       const index = major * majorStride + minor * minorStride;
-      coverage[index] += near;
-      coverage[index + minorStride] += middle;
-      coverage[index + 2 * minorStride] += thickness - near - middle;
+      amount[index] += added[near];
+      amount[index + minorStride] += added[middle];
+      amount[index + 2 * minorStride] += added[thickness - near - middle];
     }
   }
 
-  /** `walkThin` for a line of any thickness, every pixel along walked. */
-  private walkWide(first: number, end: number, top: number, step: number, thickness: number, axes: Axes): void {
+  /** `walkThin` for a line of any thickness. */
+  private walkWide(stroke: Stroke, first: number, end: number, top: number, step: number, thickness: number, axes: Axes): void {
     for (let major = first; major < end; major++, top += step) {
-      this.coverAcross(major * axes.majorStride, top, thickness, axes.minorSize, axes.minorStride);
+      this.coverAcross(stroke, major * axes.majorStride, top, thickness, axes.minorSize, axes.minorStride);
     }
   }
 
   /**
    * Covers the pixels across from `base` (the pixel at minor 0) that a cross-section `thickness`
-   * thick (1/256 of a pixel) starting at `top` (1/65536 of a pixel) spans, inside the picture.
+   * thick (256ths of a pixel) starting at `top` (1/65536 of a pixel) spans, inside the picture.
    */
-  private coverAcross(base: number, top: number, thickness: number, minorSize: number, minorStride: number): void {
-    const { coverage } = this.current;
+  private coverAcross(stroke: Stroke, base: number, top: number, thickness: number, minorSize: number, minorStride: number): void {
+    const { amount, added } = stroke;
     let left = thickness;
-    let share = 256 - ((top >> 8) & 255);
+    let share = WHOLE - ((top >> 8) & 255);
     for (let minor = top >> 16; left > 0; minor++) {
       const covered = Math.min(share, left);
-      if (minor >= 0 && minor < minorSize) coverage[base + minor * minorStride] += covered;
+      if (minor >= 0 && minor < minorSize) amount[base + minor * minorStride] += added[covered];
       left -= covered;
-      share = 256;
+      share = WHOLE;
     }
   }
 
@@ -293,7 +315,7 @@ export class LinkRaster {
    * Covers the pixel-wide step `major` at an end of the line, where the line runs from `low` to
    * `high` along the major axis; the line starts at `start` across at `offset`.
    */
-  private coverEnd(major: number, low: number, high: number, start: number, offset: number, slope: number, spread: number, axes: Axes): void {
+  private coverEnd(stroke: Stroke, major: number, low: number, high: number, start: number, offset: number, slope: number, spread: number, axes: Axes): void {
     const share = high - low;
     if (share <= 0) return;
     const center = offset + ((low + high) / 2 - start) * slope;
@@ -302,8 +324,7 @@ export class LinkRaster {
     const lastCovered = Math.min(axes.minorSize - 1, Math.floor(bottom));
     for (let minor = Math.max(0, Math.floor(top)); minor <= lastCovered; minor++) {
       const covered = Math.min(bottom, minor + 1) - Math.max(top, minor);
-      this.current.coverage[major * axes.majorStride + minor * axes.minorStride] += Math.round(covered * share * FULL);
+      stroke.amount[major * axes.majorStride + minor * axes.minorStride] += stroke.added[Math.round(covered * share * WHOLE)];
     }
   }
-
 }
