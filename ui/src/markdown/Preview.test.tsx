@@ -94,6 +94,37 @@ describe("Preview", () => {
     }
   });
 
+  it("copies a selection of the whole page as the whole note, the parts not yet shown included", () => {
+    // An engine's observer that finds no slice near view: only the first screen is filled.
+    vi.stubGlobal(
+      "IntersectionObserver",
+      class {
+        observe() {}
+        unobserve() {}
+        disconnect() {}
+      },
+    );
+    try {
+      const sections = Array.from({ length: 400 }, (_, n) => `## Part ${n}\n\n${"word ".repeat(40)}\n`).join("\n");
+      const { container } = render(<Preview content={`# Title\n\n${sections}\nThe end.`} />);
+      expect(container.textContent).not.toContain("The end.");
+      document.getSelection()!.selectAllChildren(document.body);
+      const copied = new Map<string, string>();
+      const copy = Object.assign(new Event("copy", { bubbles: true, cancelable: true }), {
+        clipboardData: { setData: (type: string, data: string) => copied.set(type, data) },
+      });
+      document.body.dispatchEvent(copy);
+      expect(copy.defaultPrevented).toBe(true);
+      const text = copied.get("text/plain")!;
+      expect(text.startsWith(`Title\n\nPart 0\n\nword word`)).toBe(true);
+      expect(text.endsWith(`Part 399\n\n${"word ".repeat(39)}word\n\nThe end.`)).toBe(true);
+      expect(copied.get("text/html")).toContain('<h2 id="user-content-part-399">Part 399</h2>');
+      expect(container.textContent).not.toContain("The end.");
+    } finally {
+      vi.unstubAllGlobals();
+    }
+  });
+
   it("leaves the view slot when unmounted", () => {
     render(<Preview content="# A" />);
     expect(preferViewHandle()).not.toBeNull();

@@ -107,6 +107,25 @@ export function Preview({ content, className = "", scrollRef, onScrollRatio, onR
     [scrollToHeading],
   );
 
+  // A copy of a selection that spans parts of the note not in the page takes them from the
+  // slices, the rest of a long note included.
+  useEffect(() => {
+    const onCopy = (event: ClipboardEvent) => {
+      const selection = document.getSelection();
+      if (!selection || selection.rangeCount === 0 || !event.clipboardData) return;
+      const range = selection.getRangeAt(0);
+      if (!range.intersectsNode(bodyRef.current!)) return;
+      showWholeRef.current?.();
+      const selected = viewRef.current?.selectedContent(range);
+      if (!selected) return;
+      event.clipboardData.setData("text/html", selected.html);
+      event.clipboardData.setData("text/plain", selected.text);
+      event.preventDefault();
+    };
+    document.addEventListener("copy", onCopy);
+    return () => document.removeEventListener("copy", onCopy);
+  }, []);
+
   useEffect(() => onReadyRef.current?.(), []);
 
   useEffect(() => (bodyRef.current ? showAltTextOfFailedImages(bodyRef.current) : undefined), []);

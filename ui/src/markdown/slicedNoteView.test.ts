@@ -139,6 +139,52 @@ describe("SlicedNoteView", () => {
     expect(filled()).toEqual([true, false, false]);
   });
 
+  describe("a copy of the selection", () => {
+    // The point in `node` at `offset`; a text node is its element's first child.
+    type Point = [Node, number];
+    const text = (index: number, tag: string) => boxes()[index].querySelector(tag)!.firstChild!;
+    const select = (start: Point, end: Point) => {
+      const range = document.createRange();
+      range.setStart(...start);
+      range.setEnd(...end);
+      return range;
+    };
+    // Slices 0 and 2 filled, 1 and 3 empty; slice 0's paragraph redrawn by the view.
+    beforeEach(() => {
+      view.show(sections(4));
+      FakeObserver.current.comeNear(boxes()[2]);
+      boxes()[0].querySelector("p")!.textContent = "drawn 0";
+    });
+
+    it.each<[string, () => Range, string | null, string | null]>([
+      [
+        "from inside a filled slice across an empty one into the next filled one",
+        () => select([text(0, "p"), 2], [text(2, "p"), 4]),
+        '<p>awn 0</p><h2 id="user-content-s1">S1</h2><p>text 1</p><h2 id="user-content-s2">S2</h2><p>text</p>',
+        "awn 0\n\nS1\n\ntext 1\n\nS2\n\ntext",
+      ],
+      [
+        "the whole page, as select-all takes it",
+        () => select([document.body, 0], [document.body, document.body.childNodes.length]),
+        '<h2 id="user-content-s0">S0</h2><p>drawn 0</p><h2 id="user-content-s1">S1</h2><p>text 1</p>' +
+          '<h2 id="user-content-s2">S2</h2><p>text 2</p><h2 id="user-content-s3">S3</h2><p>text 3</p>',
+        "S0\n\ndrawn 0\n\nS1\n\ntext 1\n\nS2\n\ntext 2\n\nS3\n\ntext 3",
+      ],
+      ["inside an empty slice's box: it begins there", () => select([boxes()[1], 0], [text(2, "h2"), 2]), '<h2 id="user-content-s1">S1</h2><p>text 1</p><h2 id="user-content-s2">S2</h2>', "S1\n\ntext 1\n\nS2"],
+      ["from an empty slice's start to the next", () => select([body, 1], [body, 2]), '<h2 id="user-content-s1">S1</h2><p>text 1</p>', "S1\n\ntext 1"],
+      // The engine's own copy serves where only filled slices are selected.
+      ["up to an empty slice's start", () => select([text(0, "h2"), 0], [boxes()[1], 0]), null, null],
+      ["inside filled slices only", () => select([text(2, "h2"), 0], [text(2, "p"), 3]), null, null],
+      ["outside the view", () => select([document.body, 0], [document.body, 0]), null, null],
+    ])("%s", (_, range, html, copied) => {
+      const selected = view.selectedContent(range());
+      expect(selected?.html ?? null).toBe(html);
+      expect(selected?.text ?? null).toBe(copied);
+      // Nothing is put into the page for it.
+      expect(filled()).toEqual([true, false, true, false]);
+    });
+  });
+
   it("takes a new text slice by slice: a filled slice is filled again only when its HTML changed", () => {
     view.show(sections(4));
     FakeObserver.current.comeNear(boxes()[1]);

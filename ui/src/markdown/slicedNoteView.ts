@@ -18,6 +18,7 @@
 import { contentId } from "./contentAttributes";
 import { escapeHtml } from "./escapeHtml";
 import type { NoteSlice } from "./noteSlices";
+import { renderedText } from "./renderedText";
 
 /** The class of a slice's box. */
 export const SLICE_CLASS = "note-slice";
@@ -133,6 +134,27 @@ export class SlicedNoteView {
     }
     copy.append(body);
     return copy;
+  }
+
+  /**
+   * What copying `range` (the page's selection) should put on the clipboard when it spans a slice
+   * that is not filled: the selected part of the note as HTML, each filled slice's taken from the
+   * box as the view shows it and cut at the selection's ends, each empty one's from the slice; and
+   * as text (see renderedText.ts). Null when the engine's own copy holds all of it: the range
+   * spans no empty slice. An empty box is selected whole when the range begins at it or before it
+   * and ends after it: its only place is its start.
+   */
+  selectedContent(range: Range): { html: string; text: string } | null {
+    if (range.collapsed || !range.intersectsNode(this.body)) return null;
+    const spanned = this.shown.filter((shown) =>
+      shown.html === null ? range.comparePoint(shown.box, 0) === 0 && range.endContainer !== shown.box : range.intersectsNode(shown.box),
+    );
+    if (spanned.every((shown) => shown.html !== null)) return null;
+    const html = spanned.map((shown) => (shown.html === null ? shown.slice.html() : selectedHtmlOf(shown.box, range))).join("");
+    // A template's content is inert: parsing the HTML there loads and lays out nothing.
+    const template = document.createElement("template");
+    template.innerHTML = html;
+    return { html, text: renderedText(template.content) };
   }
 
   /** Whether the view shows no text yet. */
@@ -263,4 +285,15 @@ export class SlicedNoteView {
     if (this.pending.length > 0 || this.more) this.scroller.setAttribute("aria-busy", "true");
     else this.scroller.removeAttribute("aria-busy");
   }
+}
+
+/** The HTML of the part of `box`'s content that `range` holds. */
+function selectedHtmlOf(box: HTMLElement, range: Range): string {
+  const part = document.createRange();
+  part.selectNodeContents(box);
+  if (box.contains(range.startContainer)) part.setStart(range.startContainer, range.startOffset);
+  if (box.contains(range.endContainer)) part.setEnd(range.endContainer, range.endOffset);
+  const template = document.createElement("template");
+  template.content.append(part.cloneContents());
+  return template.innerHTML;
 }
