@@ -9,7 +9,9 @@ import { existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "no
 import { join } from "node:path";
 import { lastLineOf, makeNote } from "../../bench/docs/make_note.mjs";
 import { waitFor } from "../lib/app.mjs";
-import { click, clickWhenEnabled, saveScreenshot, typeText } from "../lib/page.mjs";
+import { click, clickWhenEnabled, saveScreenshot, sendKeys, typeText } from "../lib/page.mjs";
+
+const CONTROL = "\uE009";
 
 const root = mkdtempSync("/tmp/brenlo-e2e-long-note-");
 const TITLE = "Long note";
@@ -43,6 +45,53 @@ const shownInView = (app, selector, wanted) => app.session.execute(`
   const top = element.getBoundingClientRect().top;
   return top >= box.top && top < box.bottom;`, selector, wanted);
 
+/**
+ * Clicks the outline entry of the late heading in the outline of `outline` (a selector), once the
+ * outline has been built: the rendered note shows the heading at its top.
+ */
+async function followOutlineToLateHeading(app, outline) {
+  // The outline draws the entries scrolled to.
+  await waitFor(() => app.session.execute(`
+    const list = document.querySelector(arguments[0] + " > div");
+    if (list) list.scrollTop = list.scrollHeight;
+    return [...(list?.querySelectorAll("button") ?? [])].some((entry) => entry.textContent === arguments[1]);`, outline, LATE_HEADING),
+  120000, "the last entry of the outline");
+  await click(app, LATE_HEADING, { within: outline });
+  // At the top, and still there while the parts around it come into the page.
+  await waitFor(() => app.session.executeAsync(`
+    const [wanted, done] = arguments;
+    const scroller = document.querySelector(".markdown-preview");
+    const atTop = () => {
+      const heading = [...scroller.querySelectorAll("h2")].find((candidate) => candidate.textContent === wanted);
+      return heading !== undefined && Math.abs(heading.getBoundingClientRect().top - scroller.getBoundingClientRect().top) < 40;
+    };
+    let frames = 0;
+    const check = () => (!atTop() ? done(false) : ++frames === 10 ? done(true) : requestAnimationFrame(check));
+    requestAnimationFrame(check);`, LATE_HEADING),
+  120000, `the heading "${LATE_HEADING}" at the top of the rendered note`);
+}
+
+// Keeps what the next copy puts on the clipboard, as the page's copy handlers leave it.
+const RECORD_COPY = `
+  window.__copied = null;
+  addEventListener("copy", (event) => {
+    window.__copied = { text: event.clipboardData.getData("text/plain"), html: event.clipboardData.getData("text/html") };
+  }, { once: true });`;
+
+/** Selects all with the keyboard and copies, the focus in the rendered note: what was copied. */
+async function selectAllAndCopy(app) {
+  await app.session.execute(RECORD_COPY);
+  await app.session.click(await app.session.find(".markdown-preview h1"));
+  await sendKeys(app, [CONTROL, "a"]);
+  await sendKeys(app, [CONTROL, "c"]);
+  return waitFor(() => app.session.execute("return window.__copied"), 60000, "the copy");
+}
+
+/** How many of the rendered note's parts are in the page, of how many. */
+const filledParts = (app) => app.session.execute(`
+  const parts = [...document.querySelectorAll(".markdown-preview .note-slice")];
+  return { filled: parts.filter((part) => part.childElementCount > 0).length, all: parts.length };`);
+
 // A complete printed PDF ends in its end-of-file mark. Printing a note of several hundred pages
 // takes a while.
 const printed = () => existsSync(printedPdf) && readFileSync(printedPdf).subarray(-1024).includes("%%EOF");
@@ -59,29 +108,22 @@ export default {
       await app.waitForShownWindow(1280, 800);
       await app.inWindow("main");
       await openLongNote(app, "read");
-      // The outline draws the entries scrolled to.
-      await waitFor(() => app.session.execute(`
-        const list = document.querySelector("[data-testid=outline] > div");
-        if (list) list.scrollTop = list.scrollHeight;
-        return [...(list?.querySelectorAll("button") ?? [])].some((entry) => entry.textContent === arguments[0]);`, LATE_HEADING),
-      120000, "the last entry of the outline");
-      await click(app, LATE_HEADING, { within: "[data-testid=outline]" });
-      // At the top, and still there while the parts around it come into the page.
-      await waitFor(() => app.session.executeAsync(`
-        const [wanted, done] = arguments;
-        const scroller = document.querySelector(".markdown-preview");
-        const atTop = () => {
-          const heading = [...scroller.querySelectorAll("h2")].find((candidate) => candidate.textContent === wanted);
-          return heading !== undefined && Math.abs(heading.getBoundingClientRect().top - scroller.getBoundingClientRect().top) < 40;
-        };
-        let frames = 0;
-        const check = () => (!atTop() ? done(false) : ++frames === 10 ? done(true) : requestAnimationFrame(check));
-        requestAnimationFrame(check);`, LATE_HEADING),
-      120000, `the heading "${LATE_HEADING}" at the top of the rendered note`);
+      await followOutlineToLateHeading(app, "[data-testid=outline]");
       await saveScreenshot(app, buildDir, "docs-long-note-last-heading");
 
       await app.session.execute("const scroller = document.querySelector('.markdown-preview'); scroller.scrollTop = scroller.scrollHeight;");
       await waitFor(() => shownInView(app, "p", LAST_LINE), 120000, "the last line in view");
+    }],
+
+    ["in the read view, select-all and copy take the whole note, which the page still holds only in part", async (app) => {
+      await openLongNote(app, "read");
+      const copied = await selectAllAndCopy(app);
+      assert.ok(copied.text.startsWith(`${TITLE}\n\n`), copied.text.slice(0, 200));
+      assert.ok(copied.text.includes(`\n${LATE_HEADING}\n`));
+      assert.ok(copied.text.endsWith(LAST_LINE), copied.text.slice(-200));
+      assert.ok(copied.html.trimEnd().endsWith(`<p>${LAST_LINE}</p>`), copied.html.slice(-200));
+      const parts = await filledParts(app);
+      assert.ok(parts.filled < parts.all / 2, JSON.stringify(parts));
     }],
 
     ["in the read view, the printed note runs from its title to its last line", async (app) => {
@@ -93,6 +135,26 @@ export default {
       assert.match(printedText, new RegExp(TITLE));
       assert.match(printedText, new RegExp(LATE_HEADING));
       assert.match(printedText, new RegExp(LAST_LINE));
+    }],
+
+    ["a viewer window shows the note with its outline to the last heading, and select-all and copy take the whole note", async (app, { buildDir }) => {
+      await app.inWindow("main");
+      const created = await app.invoke("webview|create_webview_window", {
+        label: "mdview-long", url: `/mdview.html?${new URLSearchParams({ path: notePath, src: "local" })}`,
+        title: "查看", width: 1100, height: 760, decorations: false, shadow: true,
+      });
+      assert.deepEqual(created, { ok: true, value: null });
+      await app.inWindow("mdview-long");
+      await waitFor(() => app.session.execute("return document.querySelector('.markdown-preview h1')?.textContent === arguments[0]", TITLE),
+        120000, "the long note in the viewer window");
+      await followOutlineToLateHeading(app, "[data-testid=viewer-outline]");
+      await saveScreenshot(app, buildDir, "viewer-long-note-last-heading");
+      const copied = await selectAllAndCopy(app);
+      assert.ok(copied.text.startsWith(`${TITLE}\n\n`), copied.text.slice(0, 200));
+      assert.ok(copied.text.endsWith(LAST_LINE), copied.text.slice(-200));
+      await app.inWindow("main");
+      await app.invoke("window|close", { label: "mdview-long" });
+      await waitFor(async () => !(await app.invoke("window|get_all_windows")).value.includes("mdview-long"), 15000, "the viewer window to close");
     }],
 
     ["in the split view, find counts every match of the note, and the rendered side follows the source to its end", async (app, { buildDir }) => {

@@ -6,7 +6,8 @@ import { BUTTON_CLASS } from "../components/controls";
 import { preferViewHandle } from "../documents/documentHandles";
 import { useTranslate } from "../i18n/I18nProvider";
 import { FrontMatterFields, OutlineList } from "../components/NoteOutline";
-import { extractOutline, parseFrontMatter, Preview, splitFrontMatter } from "../markdown";
+import { parseFrontMatter, Preview, splitFrontMatter, type OutlineEntry } from "../markdown";
+import { OutlineBuilder, startOutlineWorker } from "../markdown/outlineBuilder";
 import type { NoteImageBase } from "../markdown/noteImages";
 import { pathInRepository } from "../repository/notePaths";
 import { exportDocumentPdf } from "../pages/docs/exportPdf";
@@ -55,13 +56,28 @@ function useViewerDocument(): ViewerState {
 
 const SECTION_HEADING = "mb-1.5 text-xs font-semibold uppercase tracking-wide text-ink-muted";
 
+/**
+ * The outline of the note's text (front matter removed), built off the page's thread: parsing a
+ * long note whole would hold back its first screen. Null until it is built.
+ */
+function useOutline(content: string): OutlineEntry[] | null {
+  const [outline, setOutline] = useState<OutlineEntry[] | null>(null);
+  useEffect(() => {
+    setOutline(null);
+    const builder = new OutlineBuilder(startOutlineWorker(), setOutline);
+    builder.request(splitFrontMatter(content).body, true);
+    return () => builder.stop();
+  }, [content]);
+  return outline;
+}
+
 function ViewerOutline({ content }: { content: string }) {
   const t = useTranslate();
-  const outline = useMemo(() => extractOutline(splitFrontMatter(content).body), [content]);
+  const outline = useOutline(content);
   return (
     <section className="px-4 pt-4" data-testid="viewer-outline">
       <h3 className={SECTION_HEADING}>{t("docs.outlineTab")}</h3>
-      {outline.length === 0 ? (
+      {outline === null ? null : outline.length === 0 ? (
         <p className="text-sm text-ink-muted">{t("docs.viewer.noHeadings")}</p>
       ) : (
         <OutlineList headings={outline} onPick={(slug) => preferViewHandle()?.scrollToHeading?.(slug)} className="max-h-[60vh]" />
