@@ -1,8 +1,10 @@
-// A 1 MB note (20,000 lines, the benchmark's) in the read and split views, which put it into the
-// page a part at a time: yet every part of the note is within reach. In the read view an outline
-// entry near the end scrolls the rendered note to its heading, the last line can be scrolled to,
-// and the printed note runs to its last line; in the split view find counts every match of the
-// note, and the rendered side follows the source to its end.
+// A 1 MB note (20,000 lines, the benchmark's) in the read and split views and in a viewer window,
+// which put it into the page a part at a time: yet every part of the note is within reach. In the
+// read view an outline entry near the end scrolls the rendered note to its heading, the last line
+// can be scrolled to, select-all and copy take the whole note, and the printed note runs to its
+// last line; in the split view find counts every match of the note, select-all on the rendered
+// side copies it whole, and the rendered side follows the source to its end; a viewer window
+// outlines the note to its last heading and copies it whole.
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
 import { existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
@@ -157,7 +159,7 @@ export default {
       await waitFor(async () => !(await app.invoke("window|get_all_windows")).value.includes("mdview-long"), 15000, "the viewer window to close");
     }],
 
-    ["in the split view, find counts every match of the note, and the rendered side follows the source to its end", async (app, { buildDir }) => {
+    ["in the split view, find counts every match of the note, select-all on the rendered side copies it whole, and the rendered side follows the source to its end", async (app, { buildDir }) => {
       await openLongNote(app, "split");
       await clickWhenEnabled(app, '[data-tool="find"]');
       const input = await waitFor(() => app.session.find('[data-testid="find-bar"] input').catch(() => null), 15000, "the find bar");
@@ -165,6 +167,9 @@ export default {
       await waitFor(async () => (await app.session.execute("return document.querySelector('[data-testid=find-counter]').textContent")) === `/${MATCHES}`,
         120000, `the find counter "/${MATCHES}"`);
       await clickWhenEnabled(app, '[data-testid="find-bar"] [aria-label="关闭"]');
+
+      const copied = await selectAllAndCopy(app);
+      assert.ok(copied.text.startsWith(`${TITLE}\n\n`) && copied.text.endsWith(LAST_LINE), `${copied.text.slice(0, 100)} … ${copied.text.slice(-100)}`);
 
       await app.session.execute("const scroller = document.querySelector('.cm-scroller'); scroller.scrollTop = scroller.scrollHeight;");
       await waitFor(() => shownInView(app, "p", LAST_LINE), 120000, "the last line in view on the rendered side");

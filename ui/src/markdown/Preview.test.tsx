@@ -94,7 +94,7 @@ describe("Preview", () => {
     }
   });
 
-  it("copies a selection of the whole page as the whole note, the parts not yet shown included", () => {
+  it("selects the whole note with select-all and copies it whole, the parts not yet shown included", () => {
     // An engine's observer that finds no slice near view: only the first screen is filled.
     vi.stubGlobal(
       "IntersectionObserver",
@@ -108,7 +108,11 @@ describe("Preview", () => {
       const sections = Array.from({ length: 400 }, (_, n) => `## Part ${n}\n\n${"word ".repeat(40)}\n`).join("\n");
       const { container } = render(<Preview content={`# Title\n\n${sections}\nThe end.`} />);
       expect(container.textContent).not.toContain("The end.");
-      document.getSelection()!.selectAllChildren(document.body);
+      const field = document.body.appendChild(document.createElement("input"));
+      expect(fireEvent.keyDown(field, { key: "a", ctrlKey: true })).toBe(true);
+      expect(document.getSelection()!.rangeCount).toBe(0);
+      field.remove();
+      expect(fireEvent.keyDown(document.body, { key: "a", ctrlKey: true })).toBe(false);
       const copied = new Map<string, string>();
       const copy = Object.assign(new Event("copy", { bubbles: true, cancelable: true }), {
         clipboardData: { setData: (type: string, data: string) => copied.set(type, data) },

@@ -3,6 +3,7 @@
 // place, links handled by the app, and the "view" document handle (printing and scrolling to a
 // heading).
 import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, type MouseEvent, type Ref } from "react";
+import { typingInto } from "../common/typingInto";
 import { activateLink, openWikiTarget } from "../links/documentLinks";
 import { safeDecode } from "../links/linkTargets";
 import { registerDocumentHandle } from "../documents/documentHandles";
@@ -107,23 +108,33 @@ export function Preview({ content, className = "", scrollRef, onScrollRatio, onR
     [scrollToHeading],
   );
 
-  // A copy of a selection that spans parts of the note not in the page takes them from the
-  // slices, the rest of a long note included.
+  // Select-all, where no text is typed, selects the whole note, the rest of a long note whose start
+  // alone is on show included: the engine's own selects nothing beside an editor (the split view).
+  // A copy of a selection that spans parts of the note not in the page takes them from the slices.
   useEffect(() => {
+    const onKeyDown = (event: KeyboardEvent) => {
+      const selectAll = (event.ctrlKey || event.metaKey) && !event.altKey && !event.shiftKey && event.key.toLowerCase() === "a";
+      if (!selectAll || event.defaultPrevented || typingInto(event.target)) return;
+      event.preventDefault();
+      showWholeRef.current?.();
+      document.getSelection()?.selectAllChildren(bodyRef.current!);
+    };
     const onCopy = (event: ClipboardEvent) => {
       const selection = document.getSelection();
       if (!selection || selection.rangeCount === 0 || !event.clipboardData) return;
       const range = selection.getRangeAt(0);
-      if (!range.intersectsNode(bodyRef.current!)) return;
-      showWholeRef.current?.();
       const selected = viewRef.current?.selectedContent(range);
       if (!selected) return;
       event.clipboardData.setData("text/html", selected.html);
       event.clipboardData.setData("text/plain", selected.text);
       event.preventDefault();
     };
+    document.addEventListener("keydown", onKeyDown);
     document.addEventListener("copy", onCopy);
-    return () => document.removeEventListener("copy", onCopy);
+    return () => {
+      document.removeEventListener("keydown", onKeyDown);
+      document.removeEventListener("copy", onCopy);
+    };
   }, []);
 
   useEffect(() => onReadyRef.current?.(), []);

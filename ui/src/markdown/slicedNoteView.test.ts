@@ -170,10 +170,12 @@ describe("SlicedNoteView", () => {
           '<h2 id="user-content-s2">S2</h2><p>text 2</p><h2 id="user-content-s3">S3</h2><p>text 3</p>',
         "S0\n\ndrawn 0\n\nS1\n\ntext 1\n\nS2\n\ntext 2\n\nS3\n\ntext 3",
       ],
-      ["inside an empty slice's box: it begins there", () => select([boxes()[1], 0], [text(2, "h2"), 2]), '<h2 id="user-content-s1">S1</h2><p>text 1</p><h2 id="user-content-s2">S2</h2>', "S1\n\ntext 1\n\nS2"],
-      ["from an empty slice's start to the next", () => select([body, 1], [body, 2]), '<h2 id="user-content-s1">S1</h2><p>text 1</p>', "S1\n\ntext 1"],
+      ["from inside an empty slice's box", () => select([boxes()[1], 0], [text(2, "h2"), 2]), '<h2 id="user-content-s1">S1</h2><p>text 1</p><h2 id="user-content-s2">S2</h2>', "S1\n\ntext 1\n\nS2"],
+      // As the engine's select-all ends when the last slice is empty.
+      ["into an empty slice's box", () => select([text(2, "p"), 5], [boxes()[3], 0]), '<p>2</p><h2 id="user-content-s3">S3</h2><p>text 3</p>', "2\n\nS3\n\ntext 3"],
+      ["from just before an empty slice to just after it", () => select([body, 1], [body, 2]), '<h2 id="user-content-s1">S1</h2><p>text 1</p>', "S1\n\ntext 1"],
       // The engine's own copy serves where only filled slices are selected.
-      ["up to an empty slice's start", () => select([text(0, "h2"), 0], [boxes()[1], 0]), null, null],
+      ["up to just before an empty slice", () => select([text(0, "h2"), 0], [body, 1]), null, null],
       ["inside filled slices only", () => select([text(2, "h2"), 0], [text(2, "p"), 3]), null, null],
       ["outside the view", () => select([document.body, 0], [document.body, 0]), null, null],
     ])("%s", (_, range, html, copied) => {

@@ -141,14 +141,12 @@ export class SlicedNoteView {
    * that is not filled: the selected part of the note as HTML, each filled slice's taken from the
    * box as the view shows it and cut at the selection's ends, each empty one's from the slice; and
    * as text (see renderedText.ts). Null when the engine's own copy holds all of it: the range
-   * spans no empty slice. An empty box is selected whole when the range begins at it or before it
-   * and ends after it: its only place is its start.
+   * spans no empty slice. An empty box the range begins or ends in is taken whole: an empty box
+   * has only one place, and the engine's select-all ends there when the last box is empty.
    */
   selectedContent(range: Range): { html: string; text: string } | null {
     if (range.collapsed || !range.intersectsNode(this.body)) return null;
-    const spanned = this.shown.filter((shown) =>
-      shown.html === null ? range.comparePoint(shown.box, 0) === 0 && range.endContainer !== shown.box : range.intersectsNode(shown.box),
-    );
+    const spanned = this.shown.filter((shown) => range.intersectsNode(shown.box));
     if (spanned.every((shown) => shown.html !== null)) return null;
     const html = spanned.map((shown) => (shown.html === null ? shown.slice.html() : selectedHtmlOf(shown.box, range))).join("");
     // A template's content is inert: parsing the HTML there loads and lays out nothing.

@@ -1,17 +1,13 @@
 // The page's keys while a note is open: Ctrl+S (Cmd+S) saves, Ctrl+F (Cmd+F) finds, and
 // Backspace or the browser-back key go back when the focus is not where text is typed.
 import { useEffect, useRef } from "react";
+import { typingInto } from "../../common/typingInto";
 
 interface DocsKeys {
   enabled: boolean;
   onSave(): void;
   onFind(): void;
   onBack(): void;
-}
-
-function typingInto(target: EventTarget | null): boolean {
-  if (!(target instanceof HTMLElement)) return false;
-  return target.isContentEditable || target.closest("input, textarea, [contenteditable='true']") !== null;
 }
 
 export function useDocsKeys(keys: DocsKeys): void {
