@@ -5,7 +5,8 @@
 // scrolls near it. The first screen is filled at once; the HTML of every other slice is rendered
 // in the background, in short turns that leave the page answering, while the scrolling
 // container says aria-busy="true". Once it is done, every part of the note is at hand: scrolling
-// to a heading fills its slice first, and the print copy holds the whole note.
+// to a heading fills its slice first, the print copy holds the whole note, and a copy of a
+// selection over slices not filled takes their HTML without putting it into the page.
 //
 // A slice filled above what the view shows would push the text in view down by the difference
 // between its height and the estimate: the view is scrolled by that difference, so the text in
