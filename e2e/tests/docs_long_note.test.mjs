@@ -80,13 +80,15 @@ const RECORD_COPY = `
     window.__copied = { text: event.clipboardData.getData("text/plain"), html: event.clipboardData.getData("text/html") };
   }, { once: true });`;
 
-/** Selects all with the keyboard and copies, the focus in the rendered note: what was copied. */
+/** Selects all with the keyboard and copies, the focus in the rendered note: what was copied. The selection is then cleared. */
 async function selectAllAndCopy(app) {
   await app.session.execute(RECORD_COPY);
   await app.session.click(await app.session.find(".markdown-preview h1"));
   await sendKeys(app, [CONTROL, "a"]);
   await sendKeys(app, [CONTROL, "c"]);
-  return waitFor(() => app.session.execute("return window.__copied"), 60000, "the copy");
+  const copied = await waitFor(() => app.session.execute("return window.__copied"), 60000, "the copy");
+  await app.session.execute("document.getSelection().removeAllRanges()");
+  return copied;
 }
 
 /** How many of the rendered note's parts are in the page, of how many. */
