@@ -318,7 +318,7 @@ export default {
       assert.match(text, /Body text before the code\./);
       assert.match(text, /Last line\./);
       for (const frameText of ["文件列表", "设置", "导出 PDF"]) assert.equal(text.includes(frameText), false, frameText);
-      await waitFor(() => app.session.execute("return document.querySelector('.markdown-print-root') === null"), 70000,
+      await waitFor(() => app.session.execute("return document.querySelector('.markdown-print-root') === null"), 20000,
         "the print element to go after printing");
     }],
   ],

@@ -3,15 +3,15 @@
 // File" gives a PDF).
 import "./print.css";
 
-/** How long the print element may stay when the page never reports the end of printing. */
-const PRINT_ROOT_LIFETIME_MS = 60_000;
-
 /**
  * Prints `title` above `bodyHtml`. The caller passes HTML that is already sanitised (a rendered
  * view's content or `renderMarkdownHtml` output); the title is shown as text. The print element
- * is removed after printing ends ("afterprint") or after 60 s, whichever comes first.
+ * is removed when printing ends ("afterprint"), or by the next print when the page is never told
+ * the end: a print of a long note can outlast any fixed time, and losing the element on the way
+ * would cut the printed note short. Until then it is hidden and costs no layout.
  */
 export function printMarkdown(title: string, bodyHtml: string): void {
+  document.querySelectorAll(".markdown-print-root").forEach((earlier) => earlier.remove());
   const root = document.createElement("div");
   root.className = "markdown-print-root";
   const heading = document.createElement("h1");
@@ -24,11 +24,9 @@ export function printMarkdown(title: string, bodyHtml: string): void {
   document.body.appendChild(root);
 
   const remove = () => {
-    clearTimeout(timer);
     window.removeEventListener("afterprint", remove);
     root.remove();
   };
-  const timer = setTimeout(remove, PRINT_ROOT_LIFETIME_MS);
   window.addEventListener("afterprint", remove);
   window.print();
 }
