@@ -96,9 +96,32 @@ class Stroke {
   }
 }
 
+/** A part of a line, from and to as shares of its length from its start. */
+interface LinePart {
+  from: number;
+  to: number;
+}
+
+/**
+ * Narrows `part` of the line that starts at `start` and moves `delta` along one axis over its
+ * length to where that axis lies within [low, high]; `part` is left empty (from ≥ to) when none does.
+ */
+function clipAxis(part: LinePart, start: number, delta: number, low: number, high: number): void {
+  if (delta === 0) {
+    if (start < low || start > high) part.to = part.from;
+    return;
+  }
+  const enter = (low - start) / delta;
+  const leave = (high - start) / delta;
+  part.from = Math.max(part.from, Math.min(enter, leave));
+  part.to = Math.min(part.to, Math.max(enter, leave));
+}
+
 export class LinkRaster {
   /** The strokes of the picture being drawn, in order; kept from picture to picture. */
   private readonly strokes: Stroke[] = [];
+  /** The part of the line being added that lies in the picture. */
+  private readonly part: LinePart = { from: 0, to: 1 };
   private begun = 0;
   private readonly alongX: Axes;
   private readonly alongY: Axes;
@@ -135,24 +158,12 @@ export class LinkRaster {
     // Clipped to the picture and a margin wider than the line's half width, so that what is cut
     // away could not have reached a pixel.
     const margin = stroke.lineWidth + 1;
-    let from = 0;
-    let to = 1;
-    if (dx === 0) {
-      if (ax < -margin || ax > this.width + margin) return;
-    } else {
-      const enter = (-margin - ax) / dx;
-      const leave = (this.width + margin - ax) / dx;
-      from = Math.max(from, Math.min(enter, leave));
-      to = Math.min(to, Math.max(enter, leave));
-    }
-    if (dy === 0) {
-      if (ay < -margin || ay > this.height + margin) return;
-    } else {
-      const enter = (-margin - ay) / dy;
-      const leave = (this.height + margin - ay) / dy;
-      from = Math.max(from, Math.min(enter, leave));
-      to = Math.min(to, Math.max(enter, leave));
-    }
+    const part = this.part;
+    part.from = 0;
+    part.to = 1;
+    clipAxis(part, ax, dx, -margin, this.width + margin);
+    clipAxis(part, ay, dy, -margin, this.height + margin);
+    const { from, to } = part;
     if (!(from < to)) return;
     const x0 = ax + from * dx;
     const y0 = ay + from * dy;

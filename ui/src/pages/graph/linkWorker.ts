@@ -1,6 +1,5 @@
-// A link worker: draws a band of the picture of the graph's links each time the page asks, and
-// answers its pixels. The page asks again only once it has the answer, and hands the pixels back
-// to be drawn into again.
+// A link worker: draws a band of the picture of the graph's links each time the page asks, in
+// the order asked, and answers its pixels; the page hands them back to be drawn into again.
 import { LinkRaster } from "./linkRaster";
 import { groupLinks, paintLinks, pictureSize, type LinkFrame, type LinkGroup, type LinkRequest } from "./linkPainter";
 
