@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Runs every suite: the check that the back end's modules include only lower layers, the C++ tests
+# Runs every suite: the check that each module (of both ends) uses only lower layers, the C++ tests
 # through ctest, the front end's through vitest, then the end-to-end tests of the real program under
 # Xvfb. The front end's suite runs once per edition;
 # the end-to-end runner picks each test file's edition itself. Every suite runs even when an earlier one

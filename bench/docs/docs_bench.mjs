@@ -1,31 +1,55 @@
 // Times, inside the real window with performance.now(), how long the documents page takes to
 // show a note in each view and how long one keystroke takes in the source and WYSIWYG editors,
 // on a 1 MB note (20,000 lines) and on a 10 KB note of the same kind. Each figure is the median
-// of several runs. Each keystroke is also timed in the bare editor on the same text (see
-// bare_editors.mjs), the library as it comes: what the page adds is the difference. The source
-// editor's key is timed once more in CodeMirror set up as the page sets it up, and nothing else
-// of the page: the time its language, highlighting and line numbers take, apart from the page's. The
-// bare WYSIWYG editor leaves a typed character to the engine's own editing command, which the
-// page's editor skips (it inserts plain typing itself), so the page can come in below it.
+// of several runs. Opening is timed to two points (see OPEN_SCRIPT): the first screen (the view
+// shows the note's title and the page answers input) and the whole note (no part of the view is
+// still preparing it, and its last line can be scrolled to).
+// Each keystroke is also timed in the bare editor on the same text (see bare_editors.mjs), the
+// library as it comes: what the page adds is the difference. The source editor's key is timed
+// once more in CodeMirror set up as the page sets it up, and nothing else of the page: the time
+// its language, highlighting and line numbers take, apart from the page's. The bare WYSIWYG
+// editor leaves a typed character to the engine's own editing command, which the page's editor
+// skips (it inserts plain typing itself), so the page can come in below it.
 // Each keystroke figure is followed by its parts (see KEY_SCRIPT), to show where the time goes.
 // The keys after a pause are timed too (see PAUSE_KEY_SCRIPT): what the page does once typing
 // stops (taking the text, the outline) must not hold up a key typed while it runs.
 // A key counts until the frame showing it has been drawn. Both are timed once more with nothing
 // typed, to show the engine's own share: the wait for its next frame, and how late its first frame
 // after an idle spell is drawn, which no page can shorten.
-// The last line is the worst of the figures with a goal over its goal: open in the source view
-// (1 s), a keystroke in the source editor (16 ms) and in the WYSIWYG editor (50 ms), a key after
-// a pause being a keystroke too, all on the 1 MB note; below 1 meets every goal. A second argument, "open",
-// "keystroke" or "pause", takes only those figures (opening a long note in every view takes
-// minutes on a busy machine). The argument "set-up" (never taken by default) weighs each feature
-// of the source editor's set-up instead: a key on the 1 MB note in CodeMirror with the set-up,
-// and without each feature in turn; its last line is then the set-up's key over the bare one.
+// Goals on the 1 MB note: the whole note open in the source view within 1 s, a keystroke in the
+// source editor within 16 ms and in the WYSIWYG editor within 50 ms, a key after a pause being a
+// keystroke too; a line tells the worst figure over its goal (below 1 meets every goal). In every
+// view the 1 MB note's first screen must come within 10 times the 10 KB note's and its whole note
+// within 25 times: the last line then tells the worst of those ratios over its limit (below 1
+// meets them all). A second argument, "open", "keystroke" or "pause", takes only those figures
+// (opening a long note in every view takes minutes on a busy machine). The argument "set-up"
+// (never taken by default) weighs each feature of the source editor's set-up instead: a key on
+// the 1 MB note in CodeMirror with the set-up, and without each feature in turn; its last line is
+// then the set-up's key over the bare one.
+//
+// Where the seconds went in the read and split views, which showed the whole note at once:
+// marks with performance.now() around each stage of opening the 1 MB note in the read view (the
+// machine busy with other work, so each stage as a range over runs). Reading the note 0.1-0.5 s,
+// parsing it with markdown-it 0.2-1.8 s, rendering its HTML 0.04 s (0.6 s while the formulas were
+// typeset for the first time), the engine's parse of the 4.3 MB of HTML into 107,000 elements
+// (82,000 of them KaTeX's) 0.3-0.6 s, then the engine's styling of them 8-13 s and their layout
+// 3-5 s: drawing the first frame took 20 ms. The same elements styled without the typography
+// classes took 4-5 s, without KaTeX's elements 1-4 s: the engine pays for each element in the
+// document, most of it in styling, before any layout. Once shown, the page took the loading
+// notice out of the page, after the view: the engine then styled the whole view again, 9-10 s
+// more (ours, and gone: the notice is hidden instead). Typing in the split view rendered and
+// styled the whole note again at each pause (13-15 s of a frozen page). Now the rendered view
+// holds only the slices near what it shows (see ui/src/markdown/slicedNoteView.ts): the first
+// screen is parsed from the note's first 16 KB, the whole note is parsed in the next task
+// (0.2-0.3 s), the rest of its HTML is rendered in turns of 12 ms, and a slice is styled and laid
+// out when it comes near view; a pause in the split view's typing costs its parse and the slices
+// that changed.
 import { mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
 import esbuild from "../../ui/node_modules/esbuild/lib/main.js";
 import { App } from "../../e2e/lib/app.mjs";
-import { makeNote } from "./make_note.mjs";
+import { lastLineOf, makeNote } from "./make_note.mjs";
 
 const buildDir = resolve(process.argv[2] || "build");
 const TAKEN = process.argv[3] ? [process.argv[3]] : ["open", "keystroke", "pause"];
@@ -38,13 +62,16 @@ const KEYSTROKES = 15;
 // catch: a user who stops for a moment and types on.
 const PAUSES_MS = Array.from({ length: 13 }, (_, step) => 300 + 100 * step);
 const VIEWS = ["source", "wysiwyg", "split", "read"];
-const GOALS = { "open source": 1000, "keystroke source": 16, "keystroke wysiwyg": 50, "pause key source": 16, "pause key wysiwyg": 50 };
+const GOALS = { "open source whole": 1000, "keystroke source": 16, "keystroke wysiwyg": 50, "pause key source": 16, "pause key wysiwyg": 50 };
+
+// How many times the 10 KB note's time the 1 MB note's may take: to the first screen, to the whole note.
+const OPEN_LIMITS = { first: 10, whole: 25 };
 
 const root = mkdtempSync("/tmp/brenlo-bench-docs-");
 const notes = {
-  large: { path: join(root, "large.md"), title: "Large note" },
-  small: { path: join(root, "small.md"), title: "Small note" },
-  other: { path: join(root, "other.md"), title: "Other note" },
+  large: { path: join(root, "large.md"), title: "Large note", last: lastLineOf("Large note") },
+  small: { path: join(root, "small.md"), title: "Small note", last: lastLineOf("Small note") },
+  other: { path: join(root, "other.md"), title: "Other note", last: "Other note" },
 };
 writeFileSync(notes.large.path, makeNote(notes.large.title, 1024 * 1024));
 writeFileSync(notes.small.path, makeNote(notes.small.title, 10 * 1024));
@@ -52,22 +79,47 @@ writeFileSync(notes.other.path, "# Other note\n");
 
 const route = (note) => `#/docs?${new URLSearchParams({ file: note.path, src: "local" })}`;
 
-// In the page: from the location change until every part of the view shows the note's title.
+// In the page: from the location change until the view's first screen and until the whole note,
+// answered as {first, whole}. First screen: every part of the view shows the note's title, and the
+// page answers: the time is taken by a task queued from the animation frame that first showed the
+// title, which runs only once whatever the page does next lets it, as a key typed then would.
+// Whole note: no container of the page is busy (a view that prepares the rest of the note after
+// its first screen marks its scrolling container aria-busy="true" until find, the outline, scroll
+// sync and printing can see all of it), and every part, scrolled to its end, shows the last line.
 const OPEN_SCRIPT = `
-  const [hash, title, view, done] = arguments;
-  const shown = () => {
-    const source = document.querySelector(".cm-content .cm-line");
-    const rendered = document.querySelector(".markdown-preview h1");
-    const wysiwyg = document.querySelector(".wysiwyg-surface h1");
-    const has = (element) => element !== null && element.textContent.includes(title);
-    if (view === "source") return has(source);
-    if (view === "wysiwyg") return has(wysiwyg);
-    if (view === "split") return has(source) && has(rendered);
-    return has(rendered);
+  const [hash, title, lastLine, view, done] = arguments;
+  const PARTS = { source: ["source"], wysiwyg: ["wysiwyg"], split: ["source", "rendered"], read: ["rendered"] };
+  const TITLES = { source: ".cm-content .cm-line", wysiwyg: ".wysiwyg-surface h1", rendered: ".markdown-preview h1" };
+  const ROOTS = { source: ".cm-content", wysiwyg: ".wysiwyg-surface", rendered: ".markdown-preview" };
+  const titled = (part) => document.querySelector(TITLES[part])?.textContent.includes(title) ?? false;
+  const scrollerOf = (element) => {
+    for (let at = element; at !== null; at = at.parentElement) {
+      if (/auto|scroll/.test(getComputedStyle(at).overflowY) && at.scrollHeight > at.clientHeight) return at;
+    }
+    return null;
+  };
+  const busy = () => document.querySelector('[data-testid="docs-page"] [aria-busy="true"]') !== null;
+  const lastLineShown = (part) => {
+    const root = document.querySelector(ROOTS[part]);
+    if (root === null) return false;
+    const scroller = scrollerOf(root);
+    if (scroller !== null) scroller.scrollTop = scroller.scrollHeight;
+    return root.textContent.includes(lastLine);
   };
   const started = performance.now();
+  let first = null;
   location.hash = hash;
-  const poll = () => (shown() ? done(performance.now() - started) : requestAnimationFrame(poll));
+  const poll = () => {
+    if (first === null) {
+      if (!PARTS[view].every(titled)) return requestAnimationFrame(poll);
+      return setTimeout(() => {
+        first = performance.now() - started;
+        requestAnimationFrame(poll);
+      }, 0);
+    }
+    if (!busy() && PARTS[view].every(lastLineShown)) return done({ first, whole: performance.now() - started });
+    requestAnimationFrame(poll);
+  };
   requestAnimationFrame(poll);`;
 
 // In the page: drawnFrame() answers when the next frame began and when it had been drawn.
@@ -134,6 +186,18 @@ const PAUSE_KEY_SCRIPT = `
     done(keys);
   })();`;
 
+// The WYSIWYG view on the 1 MB note, profiled in the real engine with performance.now() marks
+// around each stage (a busy shared machine): it took 12-16 s to show anything. markdown-it 0.7-1.5 s;
+// the Markdown extension's HTML handling 1-2.5 s (the whole note's HTML was parsed three times:
+// its code-block hook writes all of it out and reads it back, and it is written out once more to
+// be handed over); ProseMirror's parse 0.5-1.2 s; the editor's DOM about 1 s; the engine's style
+// and layout of the editor's 46,000 elements 7-11 s (still 2.7 s with no style sheet at all). Ours
+// and gone: the extra HTML passes (one DOM parse per slice now), and a typography rule
+// (`blockquote p:last-of-type`) that made every block appended to a long note restyle all blocks
+// before it. The view now shows the note's first 12 KB at once and reads the rest in slices of
+// about 100 ms each (aria-busy meanwhile); the whole note still takes about as long as before,
+// bound by the engine's style and layout per element.
+
 const here = dirname(fileURLToPath(import.meta.url));
 
 /** The bare editors as one script that sets `window.bareEditors` to the module's exports. */
@@ -164,13 +228,17 @@ async function setView(app, view) {
   await app.session.execute(`document.querySelector('[data-mode="' + arguments[0] + '"]').click()`, view);
 }
 
-async function openTime(app, note, view) {
+/** Opens the note in the view (its page set to it) until the whole note: {first, whole} (see OPEN_SCRIPT). */
+const openNote = (app, note, view) => app.session.executeAsync(OPEN_SCRIPT, route(note), note.title, note.last, view);
+
+/** The median times to the note's first screen and to the whole note in the view, each opened from another note. */
+async function openTimes(app, note, view) {
   const times = [];
   for (let run = 0; run < RUNS; run++) {
-    await app.session.executeAsync(OPEN_SCRIPT, route(notes.other), notes.other.title, view);
-    times.push(await app.session.executeAsync(OPEN_SCRIPT, route(note), note.title, view));
+    await openNote(app, notes.other, view);
+    times.push(await openNote(app, note, view));
   }
-  return median(times);
+  return { first: median(times.map((time) => time.first)), whole: median(times.map((time) => time.whole)) };
 }
 
 // In the page: leaves a note with unsaved typing for the other note, answering "don't save".
@@ -185,7 +253,7 @@ const DISCARD_SCRIPT = `
   requestAnimationFrame(poll);`;
 
 async function keystrokeTime(app, note, view) {
-  await app.session.executeAsync(OPEN_SCRIPT, route(note), note.title, view);
+  await openNote(app, note, view);
   const keys = await app.session.executeAsync(KEY_SCRIPT, view === "source" ? ".cm-content" : ".wysiwyg-surface", KEYSTROKES);
   await app.session.executeAsync(DISCARD_SCRIPT, route(notes.other), notes.other.title);
   return keyMedians(keys);
@@ -193,7 +261,7 @@ async function keystrokeTime(app, note, view) {
 
 /** The slowest key after a pause in `view` on the note (PAUSE_KEY_SCRIPT): {pause, total, waited}. */
 async function slowestPauseKey(app, note, view) {
-  await app.session.executeAsync(OPEN_SCRIPT, route(note), note.title, view);
+  await openNote(app, note, view);
   const keys = await app.session.executeAsync(PAUSE_KEY_SCRIPT, view === "source" ? ".cm-content" : ".wysiwyg-surface", PAUSES_MS);
   await app.session.executeAsync(DISCARD_SCRIPT, route(notes.other), notes.other.title);
   return slowestOf(keys);
@@ -243,7 +311,7 @@ try {
   await app.waitForShownWindow(1280, 800);
   await app.inWindow("main");
   await app.session.call("POST", "/timeouts", { script: 300000 });
-  await app.session.executeAsync(OPEN_SCRIPT, route(notes.other), notes.other.title, "wysiwyg");
+  await openNote(app, notes.other, "wysiwyg");
   await app.session.execute(bareScript);
   const figures = {};
   // The keystroke figures' parts, by figure name.
@@ -259,7 +327,8 @@ try {
   };
   for (const view of TAKEN.includes("open") ? VIEWS : []) {
     await setView(app, view);
-    figures[`open ${view}`] = { large: await openTime(app, notes.large, view), small: await openTime(app, notes.small, view) };
+    const [large, small] = [await openTimes(app, notes.large, view), await openTimes(app, notes.small, view)];
+    for (const stage of Object.keys(OPEN_LIMITS)) figures[`open ${view} ${stage}`] = { large: large[stage], small: small[stage] };
   }
   for (const view of TAKEN.includes("keystroke") ? ["source", "wysiwyg"] : []) {
     await setView(app, view);
@@ -296,8 +365,17 @@ try {
   for (const line of engineAlone) console.log(`the engine alone, nothing typed: ${line}`);
   const overGoals = Object.entries(GOALS).filter(([name]) => name in figures).map(([name, goal]) => figures[name].large / goal);
   if (overGoals.length > 0) {
-    console.log(`goals: open source <= 1000 ms, a key in source <= 16 ms, in wysiwyg <= 50 ms, also after a pause (1 MB note); worst figure over its goal:`);
+    console.log(`goals: open source (whole note) <= 1000 ms, a key in source <= 16 ms, in wysiwyg <= 50 ms, also after a pause (1 MB note); worst figure over its goal:`);
     console.log(`ratio ${Math.max(...overGoals).toFixed(3)}`);
+  }
+  if (TAKEN.includes("open")) {
+    const overLimits = VIEWS.flatMap((view) =>
+      Object.entries(OPEN_LIMITS).map(([stage, limit]) => {
+        const { large, small } = figures[`open ${view} ${stage}`];
+        return large / small / limit;
+      }));
+    console.log(`open, the 1 MB note over the 10 KB note: first screen within ${OPEN_LIMITS.first}x, whole note within ${OPEN_LIMITS.whole}x, in every view; worst over its limit:`);
+    console.log(`ratio ${Math.max(...overLimits).toFixed(3)}`);
   }
 } finally {
   await app.stop();

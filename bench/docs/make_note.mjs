@@ -1,5 +1,6 @@
 // A fixed-seed note of about the given size: headings, paragraphs in Chinese and Latin text,
-// lists, task lists, code fences, formulas, tables and links, as notes of this program hold.
+// lists, task lists, code fences, formulas, tables and links, as notes of this program hold. Its
+// last line is `lastLineOf(title)`, a paragraph that reads the same in the source and rendered.
 
 function generator(seed) {
   let state = seed >>> 0;
@@ -10,6 +11,9 @@ function generator(seed) {
 }
 
 const WORDS = ["知识", "笔记", "链接", "图谱", "文档", "编辑", "notes", "graph", "link", "draft", "markdown", "editor", "渲染", "公式"];
+
+/** The note's last line: plain text, so a view that holds it shows it as written. */
+export const lastLineOf = (title) => `${title} ends here.`;
 
 export function makeNote(title, targetBytes, seed = 1) {
   const random = generator(seed);
@@ -33,5 +37,6 @@ export function makeNote(title, targetBytes, seed = 1) {
     if (section % 5 === 0) add("```js", `const value${section} = ${section};`, "```", "");
     if (section % 7 === 0) add("| 列 A | 列 B |", "| --- | --- |", `| ${pick(WORDS)} | ${section} |`, "");
   }
+  add(lastLineOf(title));
   return lines.join("\n") + "\n";
 }

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Times the documents page in the real window: opening a 1 MB note (20,000 lines) in each view,
-# and one keystroke in the source and WYSIWYG editors on it, each beside the same on a 10 KB
-# note.  Usage: bench/docs/run.sh [BUILD_DIR] [open|keystroke|pause|set-up] (the second: only those
+# to its first screen and to the whole note, and one keystroke in the source and WYSIWYG editors
+# on it, each beside the same on a 10 KB note.
+# Usage: bench/docs/run.sh [BUILD_DIR] [open|keystroke|pause|set-up] (the second: only those
 # figures; set-up, never taken by default, weighs each feature of the source editor's set-up)
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"

@@ -63,13 +63,14 @@ export default {
       const answer = "article[data-role=assistant]";
       await waitFor(() => app.session.execute("const a = document.querySelector(arguments[0]); return a !== null && a.textContent.includes('missing note')", answer),
         20000, "the streamed answer");
-      const shown = await app.session.execute(`
+      // The answer is looked up again: the streamed article may give way to the stored one.
+      const shown = await waitFor(() => app.session.execute(`
         const answer = document.querySelector(arguments[0]);
-        return {
+        return answer && {
           images: answer.querySelectorAll("img, image, picture, video, audio").length,
           links: [...answer.querySelectorAll("a[target=_blank]")].map((a) => [a.textContent, a.getAttribute("href")]),
           namedLikeNotices: document.querySelectorAll("#brenlo-notices .markdown-body, .markdown-body #brenlo-notices").length,
-        };`, answer);
+        };`, answer), 20000, "the answer shown");
       assert.deepEqual(shown, {
         images: 0,
         links: [["secret chart", watched.address("image?d=the-note-text")], ["raw image", watched.address("raw-image")]],

@@ -282,13 +282,19 @@ export default {
     ["an anchor scrolls the note, and only web and mail addresses reach the system opener", async (app) => {
       await openNote(app, "showcase.md", "Body text before the code.");
       await app.session.execute("document.querySelector('.markdown-preview').scrollTop = 0");
-      // Where the heading stands below the top of the scrolling view, in pixels.
+      // Where the heading stands below the top of the scrolling view, in pixels; null while the
+      // part of the note that holds it is not in the page yet.
       const headingOffset = () => app.session.execute(`
         const view = document.querySelector(".markdown-preview");
-        return Math.round(document.getElementById("user-content-the-end").getBoundingClientRect().top - view.getBoundingClientRect().top);`);
-      assert.ok((await headingOffset()) > 800, "the heading starts out of view");
+        const heading = document.getElementById("user-content-the-end");
+        return heading && Math.round(heading.getBoundingClientRect().top - view.getBoundingClientRect().top);`);
+      const before = await headingOffset();
+      assert.ok(before === null || before > 800, "the heading starts out of view");
       await clickLink(app, "jump to the end");
-      await waitFor(async () => Math.abs(await headingOffset()) < 40, 10000, "the view to scroll the heading to its top");
+      await waitFor(async () => {
+        const offset = await headingOffset();
+        return offset !== null && Math.abs(offset) < 40;
+      }, 10000, "the view to scroll the heading to its top");
 
       // Each address starts an opener of its own: the second link is followed once the first has
       // arrived, so that the order on file is the order of the clicks.

@@ -2,13 +2,15 @@
 // all sizes): an edit saved changes the file by that edit and nothing else, whatever the rest of
 // the file looks like; switching views without typing, or undoing what was typed, leaves the
 // note unchanged, also when it mixes line breaks. bench/wysiwyg_source runs the same edits over
-// every file of the packages.
+// every file of the packages. A 1 MB note shows its first screen while the rest is read in: a
+// character typed then is all its save changes, and find counts over the whole note.
 import assert from "node:assert/strict";
 import { mkdtempSync, readFileSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { fileURLToPath } from "node:url";
 import { waitFor } from "../lib/app.mjs";
-import { focusInside, sendKeys } from "../lib/page.mjs";
+import { clickWhenEnabled, focusInside, sendKeys, typeText } from "../lib/page.mjs";
+import { makeNote } from "../../bench/docs/make_note.mjs";
 import { copyInto, describeDifference, editAndSave, markdownCorpus, openInView, switchView } from "../lib/markdown_corpus.mjs";
 
 const nodeModules = fileURLToPath(new URL("../../ui/node_modules", import.meta.url));
@@ -31,6 +33,9 @@ async function editCopies(app, files, kind, wanted) {
   }
   return { failures, done };
 }
+
+// In the page: whether the WYSIWYG view still reads in part of the note.
+const WYSIWYG_BUSY = "return document.querySelector('[data-view=\"wysiwyg\"]')?.getAttribute('aria-busy') === 'true'";
 
 export default {
   name: "WYSIWYG edits of real-world notes",
@@ -80,6 +85,37 @@ export default {
         assert.equal(after.saveDisabled, true, `${path}: still unchanged after the views`);
         assert.equal(readFileSync(path, "utf8"), original, describeDifference(original, readFileSync(path, "utf8")));
       }
+    }],
+
+    ["a character typed at the start of a 1 MB note while its rest is read in is all its save changes, and find counts every match", async (app) => {
+      const path = join(root, "large.md");
+      const original = makeNote("Large note", 1024 * 1024);
+      writeFileSync(path, original);
+      await openInView(app, path, "wysiwyg");
+      // The cursor at the start of the title once the first screen shows it; the rest is then
+      // still being read in on any machine that takes more than a moment for 1 MB.
+      await waitFor(() => app.session.execute(`
+        const surface = document.querySelector(".wysiwyg-surface");
+        if (!surface?.querySelector("h1")?.textContent.includes("Large note")) return false;
+        surface.editor.commands.setTextSelection(1);
+        surface.editor.view.focus();
+        return true;`), 120000, "the large note's first screen");
+      await sendKeys(app, "Z");
+      await waitFor(async () => !(await app.session.execute(WYSIWYG_BUSY)), 120000, "the whole note read in");
+      assert.ok(await app.session.execute("return document.querySelector('.wysiwyg-surface').textContent.includes('Large note ends here.')"), "the last line is there");
+      await clickWhenEnabled(app, '[data-tool="save"]');
+      const expected = original.replace("# Large note", "# ZLarge note");
+      const saved = await waitFor(() => (readFileSync(path, "utf8") !== original ? readFileSync(path, "utf8") : null), 30000, "the note saved");
+      assert.ok(saved === expected, describeDifference(expected, saved));
+      // Every section heading holds "第 ".
+      const sections = original.split("第 ").length - 1;
+      await clickWhenEnabled(app, '[data-tool="find"]');
+      const input = await waitFor(() => app.session.find('[data-testid="find-bar"] input').catch(() => null), 15000, "the find bar");
+      await typeText(app, input, "第 ");
+      await waitFor(async () => {
+        const counter = await app.session.execute("return document.querySelector('[data-testid=find-counter]').textContent");
+        return counter === `/${sections}` ? counter : null;
+      }, 60000, `the find counter "/${sections}"`);
     }],
   ],
 };

@@ -82,9 +82,10 @@ Result<ChatAnswer> stream_chat_answer(LlmClient& client, std::span<const LlmMess
                                       const std::function<bool()>& cancelled, const ChatFragmentSink& sink,
                                       std::size_t max_bytes) {
   AnswerCollector answer{sink, max_bytes, {}};
-  if (client.config.provider == kMockProvider) return stream_mock_answer(client, messages, cancelled, answer);
-  if (find_provider_preset(client.config.provider).transport == Transport::Cli) {
-    return stream_cli_answer(client, messages, cancelled, answer);
+  switch (llm_route(client.config.provider)) {
+    case LlmRoute::Mock: return stream_mock_answer(client, messages, cancelled, answer);
+    case LlmRoute::Cli: return stream_cli_answer(client, messages, cancelled, answer);
+    case LlmRoute::Http: break;
   }
   return stream_http_answer(client, messages, cancelled, answer);
 }

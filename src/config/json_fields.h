@@ -13,22 +13,9 @@
 #include <vector>
 
 #include "lib/json.h"
+#include "lib/json_read.h"
 
 namespace brenlo {
-
-template <typename T>
-using JsonRead = std::expected<T, std::string>;
-
-JsonRead<std::string> read_json_string(const Json& value);
-// null reads as absent.
-JsonRead<std::optional<std::string>> read_json_optional_string(const Json& value);
-JsonRead<bool> read_json_bool(const Json& value);
-// Whole numbers only: fractions, negative and out-of-range numbers are refused.
-JsonRead<std::uint64_t> read_json_u64(const Json& value);
-JsonRead<std::uint32_t> read_json_u32(const Json& value);
-// Any number, kept as the nearest 32-bit float.
-JsonRead<float> read_json_f32(const Json& value);
-JsonRead<std::vector<std::string>> read_json_string_list(const Json& value);
 
 // Reads the fields of one object in turn; the first failure is kept and later reads are skipped.
 class JsonFields {

@@ -2,36 +2,18 @@
 
 #include <limits>
 
+#include "lib/json_read.h"
+
 namespace brenlo {
 namespace {
 
 using ReadResult = std::expected<CommandArgs::Value, std::string>;
 
-ReadResult read_string(const Json& value) {
-  if (!value.is_string()) return std::unexpected(invalid_json_type(value, "a string"));
-  return value.get<std::string>();
-}
-
-ReadResult read_strings(const Json& value) {
-  if (!value.is_array()) return std::unexpected(invalid_json_type(value, "a sequence"));
-  std::vector<std::string> items;
-  items.reserve(value.size());
-  for (const Json& item : value) {
-    if (!item.is_string()) return std::unexpected(invalid_json_type(item, "a string"));
-    items.push_back(item.get<std::string>());
-  }
-  return items;
-}
-
-ReadResult read_count(const Json& value) {
-  if (value.is_number_unsigned()) return value.get<std::uint64_t>();
-  if (value.is_number_integer() && value.get<std::int64_t>() >= 0) {
-    return static_cast<std::uint64_t>(value.get<std::int64_t>());
-  }
-  if (value.is_number_integer()) {
-    return std::unexpected(invalid_json_value(value, "u64"));
-  }
-  return std::unexpected(invalid_json_type(value, "u64"));
+// The value of one reader as an argument value, its message kept on refusal.
+template <typename T>
+ReadResult as_value(JsonRead<T> read) {
+  if (!read) return std::unexpected(std::move(read.error()));
+  return CommandArgs::Value(std::move(*read));
 }
 
 ReadResult read_integer(const Json& value) {
@@ -67,13 +49,11 @@ bool is_optional(ArgKind kind) {
 ReadResult read_value(ArgKind kind, const Json& value, const ArgReaders& readers) {
   switch (kind) {
     case ArgKind::Text:
-    case ArgKind::OptText: return read_string(value);
+    case ArgKind::OptText: return as_value(read_json_string(value));
     case ArgKind::Texts:
-    case ArgKind::OptTexts: return read_strings(value);
-    case ArgKind::OptCount: return read_count(value);
-    case ArgKind::OptFlag:
-      if (!value.is_boolean()) return std::unexpected(invalid_json_type(value, "a boolean"));
-      return value.get<bool>();
+    case ArgKind::OptTexts: return as_value(read_json_string_list(value));
+    case ArgKind::OptCount: return as_value(read_json_u64(value));
+    case ArgKind::OptFlag: return as_value(read_json_bool(value));
     case ArgKind::Integer: return read_integer(value);
     case ArgKind::Bytes: return read_bytes(value);
     case ArgKind::Channel: {

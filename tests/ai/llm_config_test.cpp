@@ -50,19 +50,28 @@ TEST(LlmPresets, ListOrderAndWhatEachPresetOffers) {
   EXPECT_EQ(preset_view(find_provider_preset("ollama-local"))["base_url"], "http://localhost:11434");
 }
 
-TEST(LlmPresets, LookupIsExactAndFallsBackToCustom) {
+TEST(LlmPresets, LookupAndRouteAreExactAndFallBackToCustom) {
   const struct {
     std::string id;
     std::string found;
     bool known;
+    LlmRoute route;
   } cases[] = {
-      {"deepseek", "deepseek", true}, {"zhipu", "zhipu", true},    {"custom", "custom", true},
-      {"", "custom", false},          {"nope", "custom", false},   {" deepseek", "custom", false},
-      {"DeepSeek", "custom", false},  {"mock", "custom", false},
+      {"deepseek", "deepseek", true, LlmRoute::Http},
+      {"zhipu", "zhipu", true, LlmRoute::Http},
+      {"claude-code-cli", "claude-code-cli", true, LlmRoute::Cli},
+      {"custom", "custom", true, LlmRoute::Http},
+      {"", "custom", false, LlmRoute::Http},
+      {"nope", "custom", false, LlmRoute::Http},
+      {" deepseek", "custom", false, LlmRoute::Http},
+      {"DeepSeek", "custom", false, LlmRoute::Http},
+      {"mock", "custom", false, LlmRoute::Mock},
+      {" mock", "custom", false, LlmRoute::Http},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(find_provider_preset(c.id).id, c.found) << "'" << c.id << "'";
     EXPECT_EQ(is_known_provider(c.id), c.known) << "'" << c.id << "'";
+    EXPECT_EQ(llm_route(c.id), c.route) << "'" << c.id << "'";
   }
 }
 

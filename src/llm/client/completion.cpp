@@ -73,12 +73,12 @@ std::string mock_llm_reply(LlmTask task, std::span<const LlmMessage> messages) {
 }
 
 Result<std::string> complete_llm_call(LlmClient& client, LlmTask task, std::span<const LlmMessage> messages) {
-  if (client.config.provider == kMockProvider) {
-    client.last_usage.clear();
-    return mock_llm_reply(task, messages);
-  }
-  if (find_provider_preset(client.config.provider).transport == Transport::Cli) {
-    return complete_with_cli(client, task, messages);
+  switch (llm_route(client.config.provider)) {
+    case LlmRoute::Mock:
+      client.last_usage.clear();
+      return mock_llm_reply(task, messages);
+    case LlmRoute::Cli: return complete_with_cli(client, task, messages);
+    case LlmRoute::Http: break;
   }
   return complete_with_http(client, task, messages);
 }

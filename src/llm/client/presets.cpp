@@ -80,6 +80,11 @@ const ProviderPreset& find_provider_preset(std::string_view id) {
   return found != kProviderPresets.end() ? *found : kProviderPresets.back();
 }
 
+LlmRoute llm_route(std::string_view id) {
+  if (id == kMockProvider) return LlmRoute::Mock;
+  return find_provider_preset(id).transport == Transport::Cli ? LlmRoute::Cli : LlmRoute::Http;
+}
+
 bool is_known_provider(std::string_view id) {
   return std::any_of(kProviderPresets.begin(), kProviderPresets.end(),
                      [&](const auto& preset) { return preset.id == id; });

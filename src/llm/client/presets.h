@@ -42,6 +42,11 @@ extern const std::array<ProviderPreset, 5> kProviderPresets;
 // The preset whose id equals `id` byte for byte, else the "custom" preset.
 const ProviderPreset& find_provider_preset(std::string_view id);
 
+// How a client with the provider `id` reaches its model: the canned replies of "mock", else its
+// preset's transport (an id that is no preset is reached over HTTP like "custom").
+enum class LlmRoute { Mock, Http, Cli };
+LlmRoute llm_route(std::string_view id);
+
 // True when `id` equals one of the five preset ids byte for byte ("mock" is not one).
 bool is_known_provider(std::string_view id);
 

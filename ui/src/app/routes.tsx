@@ -7,7 +7,7 @@ import { OverviewPage } from "../pages/OverviewPage";
 import { SearchPage } from "../pages/search/SearchPage";
 import SharePage from "../pages/share/SharePage";
 import { SettingsPage } from "../pages/settings/SettingsPage";
-import { isEdition, isInEdition, type Edition } from "./edition";
+import { isEdition, isInEdition, type Edition } from "../common/edition";
 
 type EditionRoute = RouteObject & { editions?: readonly Edition[] };
 

@@ -26,9 +26,13 @@ export function ErrorBanner({ message, onClose }: { message: string; onClose(): 
   );
 }
 
-export function Modal({ labelledBy, width, role = "dialog", children }: { labelledBy: string; width: string; role?: "dialog" | "alertdialog"; children: ReactNode }) {
+/** A panel over the dimmed window; `onClickBeside`, when given, is called for a press beside the panel. */
+export function Modal({ labelledBy, width, role = "dialog", onClickBeside, children }: { labelledBy: string; width: string; role?: "dialog" | "alertdialog"; onClickBeside?: () => void; children: ReactNode }) {
   return (
-    <div className="fixed inset-0 z-[80] flex items-center justify-center bg-black/50 p-6">
+    <div
+      className="fixed inset-0 z-[80] flex items-center justify-center bg-black/50 p-6"
+      onMouseDown={onClickBeside && ((event) => event.target === event.currentTarget && onClickBeside())}
+    >
       <div
         role={role}
         aria-modal="true"

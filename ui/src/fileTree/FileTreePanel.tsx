@@ -2,8 +2,8 @@
 // opened by a click, created, renamed and deleted through the context menu.
 import { useCallback, useEffect, useMemo, useRef, useState, type MouseEvent } from "react";
 import { useLocation, useNavigate } from "react-router";
-import { navigateToDocument, navigateToMindMap } from "../app/navigation";
-import { showNotice } from "../components/notice";
+import { navigateToDocument, navigateToMindMap } from "../common/navigation";
+import { showNotice } from "../common/notice";
 import { useTranslate } from "../i18n/I18nProvider";
 import { SearchPanel } from "../pages/search/SearchPanel";
 import { currentRepository, currentRepositoryKind } from "../stores/dataSourceSelectors";

@@ -1,5 +1,5 @@
 // What the tree's context menu offers and where it opens.
-import type { RepositoryKind } from "../repository/records";
+import type { RepositoryKind } from "../lib/commands/repositoryRecords";
 
 export type MenuAction = "open" | "create" | "rename" | "delete";
 export type MenuTarget = "file" | "root" | "folder";

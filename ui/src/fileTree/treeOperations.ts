@@ -1,12 +1,12 @@
 // Create, rename and delete from a file tree. Local repositories go through the file commands
 // (the back end applies the name rules and refuses any path that leaves the root); remote
 // repositories only get pending entries, written to the service by their first save.
-import { documentRoute } from "../app/navigation";
+import { documentRoute } from "../common/navigation";
 import type { Translate } from "../i18n/I18nProvider";
 import { createDocument, deleteDocument, renamePath, type DocumentKind } from "../lib/commands/files";
 import { NEW_MINDMAP_TEMPLATE } from "../pages/mindmap/newMindMap";
 import { mindMapPage } from "../pages/mindmap/mindMapPageHooks";
-import type { RepositoryKind } from "../repository/records";
+import type { RepositoryKind } from "../lib/commands/repositoryRecords";
 import { useDataSourceStore } from "../stores/dataSourceStore";
 import { useDocumentStore } from "../stores/documentStore";
 import { folderPrefixes, type TreeNode } from "./buildFileTree";

@@ -3,7 +3,7 @@
 import { create } from "zustand";
 import { isDesktopShell } from "../lib/invoke";
 import { getAppLocale, setAppLocale } from "../lib/commands/app";
-import { persisted } from "../stores/persisted";
+import { persisted } from "../common/persisted";
 import { DEFAULT_LOCALE, setCurrentLocale, translateIn } from "./locales";
 import type { MessageParams } from "./messageTree";
 

@@ -4,10 +4,11 @@ import { useCallback, useEffect, useRef, useState } from "react";
 import { Outlet, useLocation, useNavigate } from "react-router";
 import { useTranslate } from "../i18n/I18nProvider";
 import { TitleBar } from "../components/TitleBar";
-import { setNavigator } from "../app/navigation";
-import { scheduleCloseSplash } from "../app/splashRequest";
-import { installLinkInterceptor } from "../app/linkInterceptor";
-import { activateLink } from "../app/documentLinks";
+import { UnsavedChangesDialog } from "../components/UnsavedChangesDialog";
+import { setNavigator } from "../common/navigation";
+import { scheduleCloseSplash } from "./splashRequest";
+import { installLinkInterceptor } from "../links/linkInterceptor";
+import { activateLink } from "../links/documentLinks";
 import { useBackendStatusStore } from "../stores/backendStatusStore";
 import { useDataSourceStore } from "../stores/dataSourceStore";
 import { currentCapabilities } from "../stores/dataSourceSelectors";
@@ -17,12 +18,12 @@ import { isRepositoryUsable } from "../repository/repositories";
 import { NavRail } from "./NavRail";
 import { SidePanel } from "./SidePanel";
 import { RightPanel, isDocumentsPath, useRightPanelShown } from "./RightPanel";
-import { UnsavedChangesDialog } from "../pages/docs/UnsavedChangesDialog";
 import { StatusBar } from "./StatusBar";
 import { RepositorySetupDialog } from "./RepositorySetupDialog";
 import { ConfigDamagedNotice } from "./ConfigDamagedNotice";
 import { RepositoryManager } from "../pages/settings/RepositoryManager";
 import { useAutomaticUpdateCheck } from "../stores/updateAutoCheck";
+import { useUnsavedPromptStore } from "../stores/unsavedPromptStore";
 
 /** Loads the repository list once, then lets the splash close; true once the list has loaded. */
 function useRepositoryListLoaded(): boolean {
@@ -44,6 +45,24 @@ function useRepositoryListLoaded(): boolean {
     };
   }, []);
   return loaded;
+}
+
+/** The document store's question before the open note's unsaved changes would be dropped; a click beside it counts as cancel. */
+function NoteUnsavedDialog() {
+  const t = useTranslate();
+  const asking = useUnsavedPromptStore((state) => state.asking);
+  const answer = useUnsavedPromptStore((state) => state.answer);
+  if (!asking) return null;
+  return (
+    <UnsavedChangesDialog
+      title={t("docs.unsaved.title")}
+      message={t("docs.unsaved.message")}
+      discardLabel={t("docs.unsaved.discard")}
+      testId="unsaved-dialog"
+      cancelOnClickBeside
+      onAnswer={answer}
+    />
+  );
 }
 
 /** Leaves the share page when the repository changes away from a remote one. */
@@ -127,7 +146,7 @@ export function AppLayout() {
         <RightPanel />
       </div>
       {showSetup && <RepositorySetupDialog manager={<RepositoryManager bootstrap />} />}
-      <UnsavedChangesDialog />
+      <NoteUnsavedDialog />
       <ConfigDamagedNotice />
     </div>
   );

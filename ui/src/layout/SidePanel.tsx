@@ -2,7 +2,7 @@
 import { lazy, Suspense, type ReactNode } from "react";
 import { useLocation } from "react-router";
 import { useTranslate } from "../i18n/I18nProvider";
-import { isEdition } from "../app/edition";
+import { isEdition } from "../common/edition";
 import { useLayoutStore } from "../stores/layoutStore";
 import { SettingsNav } from "../pages/settings/SettingsNav";
 import { FileTreePanel } from "../fileTree/FileTreePanel";

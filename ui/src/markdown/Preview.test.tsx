@@ -4,7 +4,7 @@ import { preferViewHandle } from "../documents/documentHandles";
 import { Preview } from "./Preview";
 
 const links = vi.hoisted(() => ({ activateLink: vi.fn(async () => {}), openWikiTarget: vi.fn(async () => {}) }));
-vi.mock("../app/documentLinks", () => links);
+vi.mock("../links/documentLinks", () => links);
 
 const diagrams = vi.hoisted(() => ({ renderDiagramBlocks: vi.fn(async () => {}) }));
 vi.mock("./diagrams/renderDiagramBlocks", () => diagrams);
@@ -59,15 +59,39 @@ describe("Preview", () => {
     expect(scrolled).toEqual(["user-content-intro-1", "user-content-入门"]);
   });
 
-  it("offers its container for printing and scrolls each outline entry to its own heading", () => {
+  it("offers a copy of its container with the whole note for printing and scrolls each outline entry to its own heading", () => {
     const { container } = render(<Preview content={note} />);
     const handle = preferViewHandle()!;
-    expect(handle.getPrintRoot!()).toBe(container.firstElementChild);
+    const printed = handle.getPrintRoot!()!;
+    expect(printed).not.toBe(container.firstElementChild);
+    expect(printed.className).toBe((container.firstElementChild as HTMLElement).className);
+    expect([...printed.querySelectorAll(".markdown-body > h1")].map((heading) => heading.id)).toEqual(["user-content-intro", "user-content-intro-1", "user-content-入门"]);
     handle.scrollToHeading!("intro-1");
     handle.scrollToHeading!("Intro");
     handle.scrollToHeading!("%E5%85%A5%E9%97%A8");
     handle.scrollToHeading!("%zz");
     expect(scrolled).toEqual(["user-content-intro-1", "user-content-intro", "user-content-入门"]);
+  });
+
+  it("shows a long note's start first and the whole note a moment later, or at once when it is printed", () => {
+    vi.useFakeTimers();
+    try {
+      const sections = Array.from({ length: 400 }, (_, n) => `## Part ${n}\n\n${"word ".repeat(40)}\n`).join("\n");
+      const headings = (root: Element) => root.querySelectorAll("h2").length;
+      const { container, rerender } = render(<Preview content={sections} />);
+      const scroller = container.firstElementChild!;
+      expect(scroller.getAttribute("aria-busy")).toBe("true");
+      expect(headings(scroller)).toBeLessThan(100);
+      expect(headings(preferViewHandle()!.getPrintRoot!()!)).toBe(400);
+      act(() => vi.runAllTimers());
+      expect(scroller.hasAttribute("aria-busy")).toBe(false);
+      expect(headings(scroller)).toBe(400);
+      // A new text of the note on show is taken whole.
+      rerender(<Preview content={`${sections}\n## Part 400\n`} />);
+      expect(headings(scroller)).toBe(401);
+    } finally {
+      vi.useRealTimers();
+    }
   });
 
   it("leaves the view slot when unmounted", () => {

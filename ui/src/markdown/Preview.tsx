@@ -1,21 +1,19 @@
-// The rendered view of a note: sanitised HTML of the text without its front matter, diagrams
-// drawn shortly after each change, links handled by the app, and the "view" document handle
-// (printing and scrolling to a heading).
-import { useCallback, useEffect, useMemo, useRef, type MouseEvent, type Ref } from "react";
-import { activateLink, openWikiTarget } from "../app/documentLinks";
-import { safeDecode } from "../app/linkTargets";
+// The rendered view of a note: sanitised HTML of the text without its front matter, put into the
+// page a slice at a time (see slicedNoteView.ts), diagrams drawn shortly after each slice is in
+// place, links handled by the app, and the "view" document handle (printing and scrolling to a
+// heading).
+import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, type MouseEvent, type Ref } from "react";
+import { activateLink, openWikiTarget } from "../links/documentLinks";
+import { safeDecode } from "../links/linkTargets";
 import { registerDocumentHandle } from "../documents/documentHandles";
-import { contentId } from "./contentAttributes";
 import { renderDiagramBlocks } from "./diagrams/renderDiagramBlocks";
 import { splitFrontMatter } from "./frontMatter";
 import { showAltTextOfFailedImages, type NoteImageBase } from "./noteImages";
+import { sliceNote, sliceNoteStart } from "./noteSlices";
 import { extractOutline, findOutlineEntry } from "./outline";
-import { renderMarkdownHtml } from "./render";
+import { SlicedNoteView } from "./slicedNoteView";
 import "katex/dist/katex.min.css";
 import "./markdown.css";
-
-/** Diagrams wait this long after the HTML changes, so quick successive renders draw nothing twice. */
-const DIAGRAM_DELAY_MS = 30;
 
 export interface PreviewProps {
   /** The note's text, front matter included. */
@@ -41,13 +39,11 @@ export function Preview({ content, className = "", scrollRef, onScrollRatio, onR
   const bodyRef = useRef<HTMLDivElement | null>(null);
   const body = useMemo(() => splitFrontMatter(content).body, [content]);
   const imageNotePath = imageBase ? imageBase.notePath : undefined;
-  const html = useMemo(
-    () => renderMarkdownHtml(body, imageNotePath === undefined ? undefined : { notePath: imageNotePath }),
-    [body, imageNotePath],
-  );
-  const outline = useMemo(() => extractOutline(body), [body]);
-  const outlineRef = useRef(outline);
-  outlineRef.current = outline;
+  const viewRef = useRef<SlicedNoteView | null>(null);
+  const textRef = useRef(body);
+  textRef.current = body;
+  // Shows the whole of a note whose start alone is on show; null once the whole is.
+  const showWholeRef = useRef<(() => void) | null>(null);
   const onReadyRef = useRef(onReady);
   onReadyRef.current = onReady;
 
@@ -60,14 +56,54 @@ export function Preview({ content, className = "", scrollRef, onScrollRatio, onR
   );
 
   const scrollToHeading = useCallback((id: string) => {
+    showWholeRef.current?.();
     const decoded = safeDecode(id);
-    const wanted = contentId(findOutlineEntry(outlineRef.current, decoded)?.slug ?? decoded);
-    const heading = [...(containerRef.current?.querySelectorAll("[id]") ?? [])].find((element) => element.id === wanted);
-    heading?.scrollIntoView({ behavior: "smooth", block: "start" });
+    viewRef.current?.scrollToId(findOutlineEntry(extractOutline(textRef.current), decoded)?.slug ?? decoded);
   }, []);
 
+  useLayoutEffect(() => {
+    const view = new SlicedNoteView(containerRef.current!, bodyRef.current!, { drawDiagrams: (element) => void renderDiagramBlocks(element) });
+    viewRef.current = view;
+    return () => {
+      view.dispose();
+      viewRef.current = null;
+    };
+  }, []);
+
+  // A long note just opened shows the slices of its start at once and its whole a moment later; a
+  // new text of a note on show is sliced whole at once, so that the part in view stays in place.
+  useLayoutEffect(() => {
+    const view = viewRef.current!;
+    const base = imageNotePath === undefined ? undefined : { notePath: imageNotePath };
+    const start = view.isEmpty() ? sliceNoteStart(body, base) : null;
+    if (start === null) return view.show(sliceNote(body, base));
+    view.show(start, true);
+    // After the frame that shows the start has been drawn: a timer set now would run first.
+    let timer: ReturnType<typeof setTimeout> | undefined;
+    const showWhole = () => {
+      cancelAnimationFrame(frame);
+      clearTimeout(timer);
+      showWholeRef.current = null;
+      view.show(sliceNote(body, base));
+    };
+    const frame = requestAnimationFrame(() => (timer = setTimeout(showWhole, 0)));
+    showWholeRef.current = showWhole;
+    return () => {
+      cancelAnimationFrame(frame);
+      clearTimeout(timer);
+      showWholeRef.current = null;
+    };
+  }, [body, imageNotePath]);
+
   useEffect(
-    () => registerDocumentHandle("view", { getPrintRoot: () => containerRef.current, scrollToHeading }),
+    () =>
+      registerDocumentHandle("view", {
+        getPrintRoot: () => {
+          showWholeRef.current?.();
+          return viewRef.current?.printCopy() ?? null;
+        },
+        scrollToHeading,
+      }),
     [scrollToHeading],
   );
 
@@ -75,16 +111,9 @@ export function Preview({ content, className = "", scrollRef, onScrollRatio, onR
 
   useEffect(() => (bodyRef.current ? showAltTextOfFailedImages(bodyRef.current) : undefined), []);
 
-  useEffect(() => {
-    const timer = setTimeout(() => {
-      if (bodyRef.current) void renderDiagramBlocks(bodyRef.current);
-    }, DIAGRAM_DELAY_MS);
-    return () => clearTimeout(timer);
-  }, [html]);
-
   const onScroll = () => {
     const element = containerRef.current;
-    if (!element || !onScrollRatio) return;
+    if (!element || !onScrollRatio || viewRef.current?.ownScroll(element.scrollTop)) return;
     const scrollable = element.scrollHeight - element.clientHeight;
     onScrollRatio(scrollable > 0 ? element.scrollTop / scrollable : 0);
   };
@@ -107,11 +136,7 @@ export function Preview({ content, className = "", scrollRef, onScrollRatio, onR
 
   return (
     <div ref={setContainer} className={`markdown-preview selectable overflow-auto ${className}`} onScroll={onScroll} onClick={onClick}>
-      <div
-        ref={bodyRef}
-        className="markdown-body prose prose-slate mx-auto max-w-[860px] px-8 py-6"
-        dangerouslySetInnerHTML={{ __html: html }}
-      />
+      <div ref={bodyRef} className="markdown-body prose prose-slate mx-auto max-w-[860px] px-8 py-6" />
     </div>
   );
 }

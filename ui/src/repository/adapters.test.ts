@@ -2,7 +2,7 @@ import { afterEach, describe, expect, it } from "vitest";
 import { installFakeShell, type FakeShell } from "../testing/fakeShell";
 import { createRepositoryAdapter, MISSING_ROOT_MESSAGE } from "./adapters";
 import { fallbackRepository, isRepositoryUsable, legacyRepository, repositoryRootLabel } from "./repositories";
-import { BROWSER_DEFAULT_CONFIG, type RepositoryView } from "./records";
+import { BROWSER_DEFAULT_CONFIG, type RepositoryView } from "../lib/commands/repositoryRecords";
 
 let shell: FakeShell | undefined;
 afterEach(() => shell?.remove());

@@ -4,8 +4,8 @@ import { analyzeVaultCached, listKmFiles, listMarkdownFiles, readDocument, write
 import type { DocumentContent, FileEntry } from "../lib/commands/files";
 import { remoteKnowledgeGraph, remoteListFiles, remoteListKmFiles, remoteReadFile, remoteWriteFile } from "../lib/commands/remote";
 import { capabilitiesOf, type RepositoryCapabilities } from "./capabilities";
-import { checkKnowledgeGraphReply } from "./knowledgeGraphReply";
-import type { RepositoryKind, RepositoryView } from "./records";
+import { checkKnowledgeGraphReply } from "../lib/commands/knowledgeGraphReply";
+import type { RepositoryKind, RepositoryView } from "../lib/commands/repositoryRecords";
 import { repositoryRootLabel } from "./repositories";
 
 export interface RepositoryListing {

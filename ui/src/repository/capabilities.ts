@@ -1,5 +1,5 @@
 // What each kind of repository offers the pages.
-import type { RepositoryKind } from "./records";
+import type { RepositoryKind } from "../lib/commands/repositoryRecords";
 
 export interface RepositoryCapabilities {
   /** Files created in the tree show at once, before the back end lists them. */

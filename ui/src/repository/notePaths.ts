@@ -1,7 +1,7 @@
 // A note's path inside its repository and back: the "/"-separated path below a local
 // repository's root, or a remote note's path inside its project without a leading "/". The link
 // analysis names notes this way, and the image route takes images this way.
-import type { RepositoryView } from "./records";
+import type { RepositoryView } from "../lib/commands/repositoryRecords";
 
 type RepositoryPlace = Pick<RepositoryView, "kind" | "local">;
 

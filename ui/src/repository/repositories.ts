@@ -4,7 +4,7 @@ import {
   type DataSourceConfigView,
   type RepositoryKind,
   type RepositoryView,
-} from "./records";
+} from "../lib/commands/repositoryRecords";
 
 const isBlank = (text: string | null | undefined) => !text || text.trim() === "";
 

@@ -1,7 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it } from "vitest";
 import { installFakeShell, type FakeShell } from "../testing/fakeShell";
 import { fallbackRepository } from "../repository/repositories";
-import type { RepositoryView } from "../repository/records";
+import type { RepositoryView } from "../lib/commands/repositoryRecords";
 import { initialDataSourceState, useDataSourceStore } from "./dataSourceStore";
 import { resetRepositoryScope } from "./repositoryScope";
 import { useAnalysisStore } from "./analysisStore";

@@ -1,6 +1,6 @@
 import { afterEach, describe, expect, it } from "vitest";
 import { cleanup, render, screen } from "@testing-library/react";
-import { BROWSER_DEFAULT_CONFIG } from "../repository/records";
+import { BROWSER_DEFAULT_CONFIG } from "../lib/commands/repositoryRecords";
 import { initialDataSourceState, useDataSourceStore } from "./dataSourceStore";
 import { currentRepository } from "./dataSourceSelectors";
 

@@ -1,7 +1,7 @@
 // Questions the pages ask of the data-source state.
 import { createRepositoryAdapter, type RepositoryAdapter } from "../repository/adapters";
 import { capabilitiesOf, type RepositoryCapabilities } from "../repository/capabilities";
-import type { DataSourceConfigView, RepositoryKind, RepositoryView } from "../repository/records";
+import type { DataSourceConfigView, RepositoryKind, RepositoryView } from "../lib/commands/repositoryRecords";
 import { isRemoteConfigured, legacyRepository } from "../repository/repositories";
 import type { ConnectionStatus } from "../lib/commands/remote";
 import type { FileKind, FileList } from "./dataSourceStore";

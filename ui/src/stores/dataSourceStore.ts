@@ -13,7 +13,7 @@ import {
   type DraftSummary,
 } from "../lib/commands/remote";
 import { getDataSourceConfig } from "../lib/commands/repositories";
-import { BROWSER_DEFAULT_CONFIG, type DataSourceConfigView, type RepositoryView } from "../repository/records";
+import { BROWSER_DEFAULT_CONFIG, type DataSourceConfigView, type RepositoryView } from "../lib/commands/repositoryRecords";
 import type { RepositoryAdapter, RepositoryListing } from "../repository/adapters";
 import { currentAdapter, currentRepository } from "./dataSourceSelectors";
 import { clearRepositoryLists } from "./repositoryScope";

@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it } from "vitest";
 import { fallbackRepository } from "../repository/repositories";
-import type { RepositoryView } from "../repository/records";
+import type { RepositoryView } from "../lib/commands/repositoryRecords";
 import { installFakeShell, type FakeShell } from "../testing/fakeShell";
 import { initialDataSourceState, useDataSourceStore } from "./dataSourceStore";
 import {
@@ -75,6 +75,24 @@ describe("opening", () => {
     });
     await store().openFileRef(fileRef("/notes/b.md"), "local", null);
     expect(store()).toMatchObject({ path: "/notes/a.md", opening: false, error: "读取文件失败（/notes/b.md）：No such file" });
+  });
+
+  it.each([
+    ["read", () => store().openFileRef(fileRef("/notes/c.md"), "local", null), "/notes/c.md"],
+    ["the sample", async () => store().openSampleDocument(), null],
+  ])("keeps the note asked for last (%s) when an earlier read comes back after it", async (_case, openLast, shown) => {
+    useRepository(local);
+    let answerSlowRead: () => void = () => {};
+    shell.handle("read_document", ({ path }) =>
+      path === "/notes/slow.md"
+        ? new Promise((resolve) => (answerSlowRead = () => resolve({ path, name: "slow.md", content: "slow", size: 4, modified_at: null })))
+        : { path, name: "c.md", content: "# C\n", size: 4, modified_at: null });
+    const slow = store().openFileRef(fileRef("/notes/slow.md"), "local", null);
+    await openLast();
+    answerSlowRead();
+    await slow;
+    expect(store()).toMatchObject({ path: shown, opening: false });
+    expect(store().content).not.toBe("slow");
   });
 });
 

@@ -2,12 +2,12 @@
 // as edited, its outline, and the state of a running open or save. One per window, not kept
 // across restarts.
 import { create } from "zustand";
-import { navigateToDocument } from "../app/navigation";
+import { navigateToDocument } from "../common/navigation";
 import { downloadText, localTimeText, pickTextFileInBrowser } from "../lib/browserFiles";
 import { pickDocumentFile, pickSavePath, writeDocument, type SavedDocument } from "../lib/commands/files";
 import { RemoteWriteError } from "../lib/commands/remote";
 import { errorMessage, isDesktopShell } from "../lib/invoke";
-import { SAMPLE_MARKDOWN, SAMPLE_NAME } from "../pages/docs/sampleDocument";
+import { SAMPLE_MARKDOWN, SAMPLE_NAME } from "../documents/sampleDocument";
 import { preferEditHandle } from "../documents/documentHandles";
 import { currentAdapter, currentRepositoryKind } from "./dataSourceSelectors";
 import { useDataSourceStore } from "./dataSourceStore";
@@ -131,6 +131,10 @@ export const useDocumentStore = create<DocumentStore>()((set, get) => {
   /** The state after `text` was written: the baseline moves to it. */
   const savedAs = (text: string) => ({ baseline: text, content: text, isDirty: false, saving: false });
 
+  // Counts the opens begun: a read that comes back after a later open began is dropped, so the
+  // note asked for last is the one shown, whichever read ends last.
+  let opensBegun = 0;
+
   const openText = (fields: Partial<DocumentState> & { content: string }) =>
     set((state) => ({
       ...closedDocumentState(),
@@ -191,6 +195,7 @@ export const useDocumentStore = create<DocumentStore>()((set, get) => {
     ...initialDocumentState(),
 
     openFileRef: async (file, _source, repositoryId) => {
+      const open = ++opensBegun;
       set({ opening: true, error: null });
       let adapter;
       try {
@@ -201,6 +206,7 @@ export const useDocumentStore = create<DocumentStore>()((set, get) => {
       if (repositoryId && repositoryId !== adapter.id) return set({ opening: false, error: FOREIGN_NOTE_MESSAGE });
       try {
         const read = await adapter.readDoc(file.path);
+        if (open !== opensBegun) return;
         const remote = adapter.kind === "remote";
         const repository = useDataSourceStore.getState().activeRepository;
         openText({
@@ -213,7 +219,7 @@ export const useDocumentStore = create<DocumentStore>()((set, get) => {
           modifiedAt: read.modifiedAt,
         });
       } catch (failure) {
-        set({ opening: false, error: errorMessage(failure) });
+        if (open === opensBegun) set({ opening: false, error: errorMessage(failure) });
       }
     },
 
@@ -229,7 +235,10 @@ export const useDocumentStore = create<DocumentStore>()((set, get) => {
       }
     },
 
-    openSampleDocument: () => openText({ inBrowser: true, name: SAMPLE_NAME, content: SAMPLE_MARKDOWN }),
+    openSampleDocument: () => {
+      opensBegun += 1;
+      openText({ inBrowser: true, name: SAMPLE_NAME, content: SAMPLE_MARKDOWN });
+    },
 
     saveDocument: async (text) => {
       const state = get();

@@ -1,6 +1,6 @@
 // The documents page's view, kept across restarts.
 import { create } from "zustand";
-import { persisted } from "./persisted";
+import { persisted } from "../common/persisted";
 
 export type EditorMode = "wysiwyg" | "source" | "split" | "read";
 

@@ -1,6 +1,6 @@
 // Panel flags of the frame and the open settings category, kept across restarts.
 import { create } from "zustand";
-import { persisted } from "./persisted";
+import { persisted } from "../common/persisted";
 
 interface LayoutFlags {
   sidePanelCollapsed: boolean;

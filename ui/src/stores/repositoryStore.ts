@@ -9,7 +9,7 @@ import {
   setActiveRepository,
   updateRepository,
 } from "../lib/commands/repositories";
-import type { RepositoryForm, RepositoryListView, RepositoryView } from "../repository/records";
+import type { RepositoryForm, RepositoryListView, RepositoryView } from "../lib/commands/repositoryRecords";
 import { findRepository } from "../repository/repositories";
 import { closeChildWindows } from "./childWindows";
 import { currentCapabilities } from "./dataSourceSelectors";

@@ -1,7 +1,7 @@
 // The colour theme: the user's preference ("system" follows the operating system) and the
 // resolved theme, written to the document element's data-theme attribute.
 import { create } from "zustand";
-import { persisted } from "./persisted";
+import { persisted } from "../common/persisted";
 
 export type ThemePreference = "light" | "dark" | "system";
 export type ResolvedTheme = "light" | "dark";

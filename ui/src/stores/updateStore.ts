@@ -4,10 +4,10 @@
 import { create } from "zustand";
 import { errorMessage } from "../lib/invoke";
 import { checkForUpdate, openUpdatePageUrl, type UpdateCheckView } from "../lib/commands/update";
-import { APP_EDITION } from "../app/edition";
-import { showNotice } from "../components/notice";
+import { APP_EDITION } from "../common/edition";
+import { showNotice } from "../common/notice";
 import { translateCurrent } from "../i18n/locales";
-import { persisted } from "./persisted";
+import { persisted } from "../common/persisted";
 
 /** The shortest time between the last successful check and an unforced one (24 hours). */
 export const AUTO_CHECK_INTERVAL_MS = 86_400_000;

@@ -1,6 +1,6 @@
 // The viewer window's page: the note read once, rendered, with its outline and properties beside it.
 import { useEffect, useMemo, useRef, useState } from "react";
-import { setLinkHost } from "../app/documentLinks";
+import { setLinkHost } from "../links/documentLinks";
 import { TitleBar } from "../components/TitleBar";
 import { BUTTON_CLASS } from "../components/controls";
 import { preferViewHandle } from "../documents/documentHandles";
@@ -13,7 +13,7 @@ import { exportDocumentPdf } from "../pages/docs/exportPdf";
 import { loadViewerDocument, readViewerQuery, type ViewerState } from "./viewerDocument";
 import { saveViewerCopy } from "./viewerActions";
 import { viewerLinkHost, type ShownNote } from "./viewerLinks";
-import { viewerWindowUrl } from "./viewerWindows";
+import { viewerWindowUrl } from "../stores/viewerWindows";
 
 // The query names the note the window opens with; a link followed in the window shows another
 // note in its place.
@@ -131,7 +131,7 @@ export function ViewerPage() {
         <button type="button" className={BUTTON_CLASS} disabled={!ready || saving} onClick={() => void saveAs()}>
           {t("docs.saveAs")}
         </button>
-        <button type="button" className={BUTTON_CLASS} disabled={!ready} onClick={() => ready && exportDocumentPdf(ready.content, ready.name, imageBaseOf(ready))}>
+        <button type="button" className={BUTTON_CLASS} disabled={!ready} onClick={() => ready && void exportDocumentPdf(ready.content, ready.name, imageBaseOf(ready))}>
           {t("docs.exportPdf")}
         </button>
       </header>

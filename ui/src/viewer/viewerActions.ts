@@ -1,5 +1,5 @@
 // Saving a copy of the note a viewer window shows (its PDF export is the documents page's).
-import { showNotice } from "../components/notice";
+import { showNotice } from "../common/notice";
 import { downloadText } from "../lib/browserFiles";
 import { errorMessage, isDesktopShell } from "../lib/invoke";
 import { pickSavePath, writeDocument } from "../lib/commands/files";

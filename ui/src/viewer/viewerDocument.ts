@@ -1,11 +1,11 @@
 // What a viewer window shows: the note named by the page's query, read once through the adapter of
 // its repository (or of the kind of repository the query names when it names none).
 import { createRepositoryAdapter } from "../repository/adapters";
-import type { RepositoryView } from "../repository/records";
+import type { RepositoryView } from "../lib/commands/repositoryRecords";
 import { fallbackRepository } from "../repository/repositories";
 import { errorMessage } from "../lib/appError";
 import { listRepositories } from "../lib/commands/repositories";
-import type { ViewerSource } from "./viewerWindows";
+import type { ViewerSource } from "../stores/viewerWindows";
 
 export const MISSING_PATH_MESSAGE = "缺少文档路径参数（path）";
 

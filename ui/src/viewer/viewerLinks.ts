@@ -1,12 +1,12 @@
 // Links inside a viewer window: resolved against the note the window shows, and followed in the
 // window itself, which then shows the linked note. The repository's note list and link analysis
 // are asked for once per window, when a link first needs them.
-import type { LinkHost } from "../app/documentLinks";
-import { resolveInAnalysis } from "../app/documentLinks";
+import type { LinkHost } from "../links/documentLinks";
+import { resolveInAnalysis } from "../links/documentLinks";
 import { normalizeVaultAnalysis, type VaultAnalysis } from "../lib/commands/vaultAnalysis";
 import { createRepositoryAdapter } from "../repository/adapters";
-import type { RepositoryView } from "../repository/records";
-import type { ViewerSource } from "./viewerWindows";
+import type { RepositoryView } from "../lib/commands/repositoryRecords";
+import type { ViewerSource } from "../stores/viewerWindows";
 
 export interface ShownNote {
   path: string;

@@ -7,7 +7,7 @@ import {
   type DataSourceConfigView,
   type RepositoryForm,
   type RepositoryListView,
-} from "../../repository/records";
+} from "./repositoryRecords";
 
 export async function listRepositories(): Promise<RepositoryListView> {
   return invokeAndRead("list_repositories", {}, readRepositoryList);

@@ -1,7 +1,7 @@
 // The link analysis of a vault: the reply of analyze_vault_cached and of the remote knowledge
 // graph, which share one shape. The reader checks the three parts every caller relies on and
 // coerces everything else, because the remote service's reply is not trusted to be well formed.
-import { checkKnowledgeGraphReply } from "../../repository/knowledgeGraphReply";
+import { checkKnowledgeGraphReply } from "./knowledgeGraphReply";
 import { finiteOrZero, membersOf, textOr } from "../jsonObject";
 
 export type LinkKind = "WIKI" | "MARKDOWN";

@@ -110,10 +110,10 @@ export default function DocsPage() {
 
   const save = useCallback(() => void useDocumentStore.getState().saveDocument(editedText()), []);
   const saveAs = useCallback(() => void useDocumentStore.getState().saveDocumentAs(editedText()), []);
-  const exportPdf = () => {
+  const exportPdf = async () => {
     setExporting(true);
     try {
-      exportDocumentPdf(editedText(), useDocumentStore.getState().name, currentNoteImageBase());
+      await exportDocumentPdf(editedText(), useDocumentStore.getState().name, currentNoteImageBase());
     } catch (failure) {
       useDocumentStore.setState({ error: errorMessage(failure) });
     } finally {
@@ -135,7 +135,7 @@ export default function DocsPage() {
             onMode={switchMode}
             onSave={save}
             onSaveAs={saveAs}
-            onExport={exportPdf}
+            onExport={() => void exportPdf()}
             onFind={openFind}
           />
           {!reading && <FormatRow />}
@@ -148,11 +148,12 @@ export default function DocsPage() {
       )}
       {open && find.open && !reading && <DocsFindBar recountKey={`${mode}:${revision}`} focusSignal={find.focusSignal} onClose={closeFind} />}
       <div className="min-h-0 flex-1">{open ? <DocumentViews mode={mode} onReady={markReady} /> : <NoDocument showOpen={showOpen} />}</div>
-      {loading && (
-        <div className="pointer-events-none absolute inset-x-0 top-24 flex justify-center" role="status" data-testid="docs-loading">
-          <span className="rounded-md border border-hairline bg-surface px-3 py-1 text-xs text-ink-muted shadow">{t("common.loading")}</span>
-        </div>
-      )}
+      {/* Hidden rather than taken out: an element put in or taken out after the view changes the
+          view's place among its siblings, and the engine then styles everything in the view
+          again, seconds for a long note. */}
+      <div className="pointer-events-none absolute inset-x-0 top-24 flex justify-center" role="status" data-testid="docs-loading" hidden={!loading}>
+        <span className="rounded-md border border-hairline bg-surface px-3 py-1 text-xs text-ink-muted shadow">{t("common.loading")}</span>
+      </div>
     </div>
   );
 }

@@ -92,17 +92,20 @@ export function DocumentViews({ mode, onReady }: DocumentViewsProps) {
   const viewReady = useCallback(() => onReady("view"), [onReady]);
   const key = `${mode}:${revision}`;
   const imageBase = useNoteImageBase();
+  // While the WYSIWYG editor still reads in part of the note, its scrolling box says so.
+  const [wysiwygBusy, setWysiwygBusy] = useState(false);
 
   switch (mode) {
     case "wysiwyg":
       return (
-        <div className="h-full overflow-auto" data-view="wysiwyg">
+        <div className="h-full overflow-auto" data-view="wysiwyg" aria-busy={wysiwygBusy || undefined}>
           <WysiwygEditor
             key={key}
             content={content}
             onChange={takeEditedText}
             onEdit={markEdited}
             onReady={editorReady}
+            onBusy={setWysiwygBusy}
             imageBase={imageBase}
           />
         </div>

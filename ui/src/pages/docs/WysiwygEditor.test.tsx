@@ -3,7 +3,7 @@ import { afterEach, describe, expect, it, vi } from "vitest";
 import { preferEditHandle, type DocumentHandle } from "../../documents/documentHandles";
 import { WysiwygEditor } from "./WysiwygEditor";
 
-vi.mock("../../app/documentLinks", () => ({ activateLink: vi.fn() }));
+vi.mock("../../links/documentLinks", () => ({ activateLink: vi.fn() }));
 
 afterEach(cleanup);
 

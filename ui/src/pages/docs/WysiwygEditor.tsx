@@ -1,12 +1,12 @@
 // The WYSIWYG editor: Tiptap over the note's body, with Markdown as the stored form. Every change
 // made in it marks the note edited at once; the whole text (front matter first, kept byte for
 // byte) follows once typing pauses, and before the editor goes. It never rewrites a note the user
-// has not changed in it: then getMarkdown answers nothing.
+// has not changed in it: then getMarkdown answers nothing. A long note shows its first screen
+// first and reads the rest in slices while the user may already read and type.
 import { Editor } from "@tiptap/core";
-import type { Node as ProseNode } from "@tiptap/pm/model";
 import { TextSelection } from "@tiptap/pm/state";
 import { useEffect, useRef, useState } from "react";
-import { activateLink, openWikiTarget } from "../../app/documentLinks";
+import { activateLink, openWikiTarget } from "../../links/documentLinks";
 import { registerDocumentHandle, type DocumentHandle } from "../../documents/documentHandles";
 import { splitFrontMatter } from "../../markdown/frontMatter";
 import type { NoteImageBase } from "../../markdown/noteImages";
@@ -16,8 +16,8 @@ import { createTextReporter, type TextReporter } from "./textReporter";
 import { applyWysiwygFormat } from "./wysiwygFormat";
 import { drawWaitingFormulas } from "./wysiwygPreviews";
 import { blockMarkdown } from "./wysiwygMarkdown";
-import { writeKeptSource, type KeptSource } from "./keptSource";
-import { loadBody } from "./loadedSource";
+import { writeKeptSource } from "./keptSource";
+import { BodyLoader, FIRST_SLICE_CHARS, readRestInSlices } from "./loadedSource";
 import { wysiwygExtensions } from "./wysiwygExtensions";
 
 interface WysiwygEditorProps {
@@ -30,6 +30,8 @@ interface WysiwygEditorProps {
   editable?: boolean;
   /** Where the note's images are looked up. */
   imageBase?: NoteImageBase;
+  /** Whether part of the note is still being read in (true), or all of it is there (false). */
+  onBusy?(busy: boolean): void;
 }
 
 function textPieces(editor: Editor): TextPiece[] {
@@ -58,13 +60,18 @@ function scrollHeadingIntoView(surface: HTMLElement, slug: string): void {
  * carried over, block by block (see keptSource): unchanged parts of a document are the same
  * nodes in every later version, so both cost what the changed blocks cost, and the text is
  * written only when it is wanted, never per keystroke.
+ *
+ * A long note is read in slices after its first screen (see loadedSource). Meanwhile its text is
+ * the part read, as above, followed by the rest as it stands in the note; what must see the whole
+ * note (find, a heading's place, printing) reads the rest at once.
  */
 class WysiwygSession {
   // Set by load, from the constructor on.
   private loadedText!: string;
-  private loadedDoc!: ProseNode;
-  private kept!: KeptSource;
+  private loader!: BodyLoader;
   private lastReported!: string;
+  /** Stops reading the rest of the note, while it is being read. */
+  private stopReading: (() => void) | null = null;
   private matches: TextRange[] = [];
   private readonly reporter: TextReporter;
 
@@ -74,6 +81,7 @@ class WysiwygSession {
     private readonly frontMatterOf: () => string,
     report: (text: string) => void,
     edited: () => void,
+    private readonly busy: (busy: boolean) => void,
   ) {
     this.load(content);
     // Every change is reported, even back to the text last reported: the page counted the note
@@ -90,17 +98,42 @@ class WysiwygSession {
 
   /** Loads `content` (front matter left out) as the editor's document, with no change of its own. */
   private load(content: string): void {
-    this.kept = loadBody(this.editor, splitFrontMatter(content).body);
+    this.stop();
+    this.loader = new BodyLoader(this.editor, splitFrontMatter(content).body);
+    this.loader.appendNext(FIRST_SLICE_CHARS);
     this.loadedText = content;
-    this.loadedDoc = this.editor.state.doc;
     this.lastReported = content;
+    if (this.loader.done) {
+      this.busy(false);
+      return;
+    }
+    this.busy(true);
+    this.stopReading = readRestInSlices(this.loader, () => {
+      this.stopReading = null;
+      this.busy(false);
+    });
+  }
+
+  /** Stops reading the rest of the note; before the editor goes or loads another text. */
+  stop(): void {
+    this.stopReading?.();
+    this.stopReading = null;
+  }
+
+  /** Reads the rest of the note at once. */
+  private readWhole(): void {
+    if (!this.stopReading) return;
+    this.stop();
+    this.loader.finish();
+    this.busy(false);
   }
 
   /** The editor's own text, or nothing while it equals what was loaded. */
   ownText(): string | undefined {
     const { doc } = this.editor.state;
-    if (doc.eq(this.loadedDoc)) return undefined;
-    return this.frontMatterOf() + writeKeptSource(this.kept, doc, (block) => blockMarkdown(this.editor, block));
+    if (doc.eq(this.loader.loadedDoc())) return undefined;
+    const written = writeKeptSource(this.loader.kept(), doc, (block) => blockMarkdown(this.editor, block));
+    return this.frontMatterOf() + written + this.loader.rest();
   }
 
   /** The text the editor shows: its own, else the loaded text byte for byte. */
@@ -139,11 +172,16 @@ class WysiwygSession {
       redo: () => void editor.commands.redo(),
       format: (action) => applyWysiwygFormat(editor, action),
       getPrintRoot: () => {
+        this.readWhole();
         drawWaitingFormulas(editor.view.dom);
         return editor.view.dom as HTMLElement;
       },
-      scrollToHeading: (slug) => scrollHeadingIntoView(editor.view.dom as HTMLElement, slug),
+      scrollToHeading: (slug) => {
+        this.readWhole();
+        scrollHeadingIntoView(editor.view.dom as HTMLElement, slug);
+      },
       findCount: (query) => {
+        this.readWhole();
         this.matches = findInPieces(textPieces(editor), query);
         return this.matches.length;
       },
@@ -205,15 +243,15 @@ function useDeferredMount(): boolean {
   return mounted;
 }
 
-function EditorSurface({ content, onChange, onEdit, onReady, editable = true, imageBase }: WysiwygEditorProps) {
+function EditorSurface({ content, onChange, onEdit, onReady, onBusy, editable = true, imageBase }: WysiwygEditorProps) {
   const hostRef = useRef<HTMLDivElement>(null);
   const sessionRef = useRef<WysiwygSession | null>(null);
   const contentRef = useRef(content);
   contentRef.current = content;
   // The editor is made for one note: the place its images are looked up at is taken once.
   const imageBaseRef = useRef(imageBase);
-  const callbacks = useRef({ onChange, onEdit, onReady });
-  callbacks.current = { onChange, onEdit, onReady };
+  const callbacks = useRef({ onChange, onEdit, onReady, onBusy });
+  callbacks.current = { onChange, onEdit, onReady, onBusy };
 
   useEffect(() => {
     const editor = createEditor(hostRef.current!, editable, imageBaseRef.current);
@@ -223,6 +261,7 @@ function EditorSurface({ content, onChange, onEdit, onReady, editable = true, im
       () => splitFrontMatter(contentRef.current).raw,
       (text) => callbacks.current.onChange(text),
       () => callbacks.current.onEdit?.(),
+      (busy) => callbacks.current.onBusy?.(busy),
     );
     editor.on("update", () => session.onEditorChange());
     sessionRef.current = session;
@@ -231,6 +270,8 @@ function EditorSurface({ content, onChange, onEdit, onReady, editable = true, im
     callbacks.current.onReady?.(handle);
     return () => {
       session.flush();
+      session.stop();
+      callbacks.current.onBusy?.(false);
       unregister();
       sessionRef.current = null;
       editor.destroy();

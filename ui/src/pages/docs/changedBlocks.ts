@@ -1,23 +1,27 @@
 // Where a transaction changed the WYSIWYG document, as top-level blocks of the new document.
 // Plugins that keep decorations per block work out again only these blocks, so a keystroke in a
-// long note costs what its block costs, not what the whole note does.
+// long note costs what its block costs, not what the whole note does, and blocks read in after
+// the note opened (or pasted) are worked out once, as they come.
 import type { Node as ProseNode } from "@tiptap/pm/model";
 import type { Transaction } from "@tiptap/pm/state";
 import { AttrStep } from "@tiptap/pm/transform";
 import type { TextRange } from "./findMatches";
 
-/** Positions in the transaction's new document at both edges of every change it made. */
-export function changedPositions(transaction: Transaction): number[] {
+/** The ranges of the transaction's new document that it changed: what each step put in or took out. */
+export function changedRanges(transaction: Transaction): TextRange[] {
   const { mapping, steps } = transaction;
-  const positions: number[] = [];
+  const ranges: TextRange[] = [];
   mapping.maps.forEach((stepMap, index) => {
     const after = mapping.slice(index + 1);
-    stepMap.forEach((_oldStart, _oldEnd, newStart, newEnd) => positions.push(after.map(newStart), after.map(newEnd)));
+    stepMap.forEach((_oldStart, _oldEnd, newStart, newEnd) => ranges.push({ from: after.map(newStart, -1), to: after.map(newEnd) }));
     // An attribute change (a code block's language) moves no text, so its map holds no range.
     const step = steps[index];
-    if (step instanceof AttrStep) positions.push(after.map(step.pos));
+    if (step instanceof AttrStep) {
+      const at = after.map(step.pos);
+      ranges.push({ from: at, to: at });
+    }
   });
-  return positions;
+  return ranges;
 }
 
 /** The top-level block around `position` in `doc`, as [from, to). */
@@ -28,12 +32,25 @@ function topLevelBlock(doc: ProseNode, position: number): TextRange {
   return { from: resolved.before(1), to: resolved.after(1) };
 }
 
-/** The top-level blocks of `doc` that hold the given positions, each once, in no set order. */
-export function topLevelBlocksAt(doc: ProseNode, positions: readonly number[]): TextRange[] {
+/**
+ * The top-level blocks of `doc` that the given ranges overlap (an empty range: the block around
+ * it, or after it between two blocks), each once, in document order.
+ */
+export function topLevelBlocksIn(doc: ProseNode, ranges: readonly TextRange[]): TextRange[] {
   const blocks = new Map<number, TextRange>();
-  for (const position of positions) {
-    const block = topLevelBlock(doc, position);
-    if (block.to > block.from) blocks.set(block.from, block);
+  const size = doc.content.size;
+  for (const range of ranges) {
+    const from = Math.max(0, Math.min(range.from, size));
+    const to = Math.max(from, Math.min(range.to, size));
+    if (from === to) {
+      const block = topLevelBlock(doc, from);
+      if (block.to > block.from) blocks.set(block.from, block);
+      continue;
+    }
+    doc.nodesBetween(from, to, (node, position) => {
+      blocks.set(position, { from: position, to: position + node.nodeSize });
+      return false;
+    });
   }
-  return [...blocks.values()];
+  return [...blocks.values()].sort((a, b) => a.from - b.from);
 }

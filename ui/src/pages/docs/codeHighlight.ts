@@ -6,7 +6,7 @@ import type { Node as ProseNode } from "@tiptap/pm/model";
 import { Plugin, PluginKey } from "@tiptap/pm/state";
 import { Decoration, DecorationSet } from "@tiptap/pm/view";
 import type { createLowlight } from "lowlight";
-import { changedPositions, topLevelBlocksAt } from "./changedBlocks";
+import { changedRanges, topLevelBlocksIn } from "./changedBlocks";
 
 type Lowlight = ReturnType<typeof createLowlight>;
 type HighlightNode = ReturnType<Lowlight["highlight"]>["children"][number];
@@ -74,12 +74,12 @@ export function codeHighlightPlugin(typeName: string, lowlight: Lowlight, defaul
       apply: (transaction, previous) => {
         if (!transaction.docChanged) return previous;
         const { doc } = transaction;
-        let decorations = previous.map(transaction.mapping, doc);
-        for (const block of topLevelBlocksAt(doc, changedPositions(transaction))) {
-          decorations = decorations.remove(decorations.find(block.from + 1, block.to - 1));
-          decorations = decorations.add(doc, decorationsBetween(doc, block.from, block.to));
-        }
-        return decorations;
+        const decorations = previous.map(transaction.mapping, doc);
+        const blocks = topLevelBlocksIn(doc, changedRanges(transaction));
+        // One removal and one addition: each copies the set's list of blocks.
+        const old = blocks.flatMap((block) => decorations.find(block.from + 1, block.to - 1));
+        const fresh = blocks.flatMap((block) => decorationsBetween(doc, block.from, block.to));
+        return decorations.remove(old).add(doc, fresh);
       },
     },
     props: { decorations: (state) => codeHighlightKey.getState(state) },

@@ -13,12 +13,14 @@ describe("following the location", () => {
 
   const file = locationTarget("?file=/n/b.md");
   it.each([
-    ["the target handled last", file, "/n/b.md", { path: "/n/a.md", isDirty: true }, "ignore"],
-    ["a location without a note", locationTarget(""), null, { path: "/n/a.md", isDirty: true }, "ignore"],
-    ["the open note", file, null, { path: "/n/b.md", isDirty: true }, "remember"],
-    ["another note over unsaved changes", file, null, { path: "/n/a.md", isDirty: true }, "ask"],
-    ["another note", file, null, { path: "/n/a.md", isDirty: false }, "open"],
-    ["the sample over unsaved changes", locationTarget("?sample=1"), null, { path: null, isDirty: true }, "ask"],
+    ["the target handled last", file, "/n/b.md", { path: "/n/a.md", isDirty: true, opening: false }, "ignore"],
+    ["a location without a note", locationTarget(""), null, { path: "/n/a.md", isDirty: true, opening: false }, "ignore"],
+    ["the open note", file, null, { path: "/n/b.md", isDirty: true, opening: false }, "remember"],
+    // Back to the open note before another one it was opening has come: that one must not replace it.
+    ["the open note while another opens", file, null, { path: "/n/b.md", isDirty: false, opening: true }, "open"],
+    ["another note over unsaved changes", file, null, { path: "/n/a.md", isDirty: true, opening: false }, "ask"],
+    ["another note", file, null, { path: "/n/a.md", isDirty: false, opening: false }, "open"],
+    ["the sample over unsaved changes", locationTarget("?sample=1"), null, { path: null, isDirty: true, opening: false }, "ask"],
   ] as const)("%s", (_case, target, handled, open, step) => {
     expect(locationStep(target, handled, open)).toBe(step);
   });

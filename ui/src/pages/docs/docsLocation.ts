@@ -28,16 +28,17 @@ export type LocationStep = "ignore" | "remember" | "ask" | "open";
 
 /**
  * What to do with a target: nothing when it is the one handled last or names no note (the open
- * note stays); only remember it when it is the open note; ask first when the open note has
- * unsaved changes; otherwise open it.
+ * note stays); only remember it when it is the open note, unless another note is being opened,
+ * which opening it again supersedes; ask first when the open note has unsaved changes; otherwise
+ * open it.
  */
 export function locationStep(
   target: LocationTarget,
   handledKey: string | null,
-  open: { path: string | null; isDirty: boolean },
+  open: { path: string | null; isDirty: boolean; opening: boolean },
 ): LocationStep {
   if (target.key === handledKey || target.kind === "none") return "ignore";
-  if (target.kind === "file" && target.path === open.path) return "remember";
+  if (target.kind === "file" && target.path === open.path) return open.opening ? "open" : "remember";
   if (open.isDirty) return "ask";
   return "open";
 }

@@ -1,7 +1,7 @@
 import { Editor } from "@tiptap/core";
 import { afterEach, describe, expect, it } from "vitest";
 import { writeKeptSource, type KeptSource } from "./keptSource";
-import { loadBody } from "./loadedSource";
+import { BodyLoader } from "./loadedSource";
 import { wysiwygExtensions } from "./wysiwygExtensions";
 import { blockMarkdown } from "./wysiwygMarkdown";
 
@@ -13,7 +13,9 @@ afterEach(() => {
 
 function load(body: string): { editor: Editor; kept: KeptSource } {
   editor = new Editor({ element: document.createElement("div"), extensions: wysiwygExtensions(), content: "" });
-  return { editor, kept: loadBody(editor, body) };
+  const loader = new BodyLoader(editor, body);
+  loader.finish();
+  return { editor, kept: loader.kept() };
 }
 
 const written = ({ editor, kept }: { editor: Editor; kept: KeptSource }) =>

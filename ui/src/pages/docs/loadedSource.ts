@@ -1,10 +1,18 @@
-// Loads a note's body into the WYSIWYG editor and keeps, for each top-level block, the source
-// range it was read from. While the body is read, a markdown-it rule puts a cut mark before every
-// top-level token (each token's line map gives its source lines); the marks come through the
-// HTML into the document as nodes of their own, and are taken out again, so that the blocks
-// between two marks are exactly those read from that token. Where marks cannot come through (inside
-// raw HTML, where the browser moves or drops them) the stretches around them become one unit.
-// One markdown-it pass and one DOM parse, as a plain load takes.
+// Reads a note's body into the WYSIWYG editor, a slice of top-level blocks at a time, and keeps
+// for each top-level block the source range it was read from.
+//
+// The body's block structure is read once, in full (markdown-it's block pass: it also collects the
+// link reference definitions that any block may use); each slice then goes through the inline pass,
+// HTML, one DOM parse and the editor's parse, and is appended to the document outside the undo
+// history and without counting as an edit. Slices begin only at a top-level block where no raw
+// HTML element is left open, so a slice reads as it would as part of the whole.
+//
+// Where each block came from: while a slice is read, a markdown-it rule puts a cut mark before
+// every top-level token (each token's line map gives its source lines); the marks come through the
+// HTML into the document as nodes of their own and are taken out again, so that the blocks between
+// two marks are exactly those read from that token. Where marks cannot come through (inside raw
+// HTML, where the browser moves or drops them) the stretches around them become one unit; if
+// anything looks wrong, the whole slice is one unit.
 import { elementFromString, Node, type Editor } from "@tiptap/core";
 import { DOMParser as ProseDOMParser, Fragment, type Node as ProseNode } from "@tiptap/pm/model";
 import type { MarkdownIt, StateCore, Token } from "markdown-it";
@@ -20,6 +28,16 @@ interface Loading {
 }
 
 let loading: Loading | null = null;
+
+/** Runs `read` with `active` as the load under way. */
+function whileLoading<T>(active: Loading, read: () => T): T {
+  loading = active;
+  try {
+    return read();
+  } finally {
+    loading = null;
+  }
+}
 
 /** The mark index of a cut element of the load under way, else -1. */
 function cutIndex(element: HTMLElement): number {
@@ -61,6 +79,20 @@ function sourceCuts(state: StateCore): void {
   state.tokens = tokens;
 }
 
+// Elements without a closing tag, which leave nothing open.
+const VOID_ELEMENTS = new Set(["area", "base", "br", "col", "embed", "hr", "img", "input", "link", "meta", "source", "track", "wbr"]);
+const HTML_TAG = /<(\/?)([a-zA-Z][\w-]*)\b[^>]*?(\/?)>/g;
+
+/** How many elements raw HTML opens and leaves open (negative when it closes more than it opens). */
+function openedElements(html: string): number {
+  let balance = 0;
+  for (const [, closing, name, selfClosing] of html.matchAll(HTML_TAG)) {
+    if (selfClosing || VOID_ELEMENTS.has(name.toLowerCase())) continue;
+    balance += closing ? -1 : 1;
+  }
+  return balance;
+}
+
 const prepared = new WeakSet<MarkdownIt>();
 
 /** The cut marks as document nodes: only at the top, only while loading, never written. */
@@ -93,8 +125,51 @@ export const SourceCut = Node.create({
   },
 });
 
+/** The Markdown extension's parser: its markdown-it, and the clean-up it gives rendered HTML. */
 interface MarkdownParser {
-  parse(markdown: string): string;
+  md: MarkdownIt;
+  normalizeDOM(element: HTMLElement, options: { inline: boolean; content: string }): void;
+}
+
+/** The parse hooks an extension gives the Markdown extension. */
+interface ParseHooks {
+  setup?(markdownIt: MarkdownIt): void;
+  updateDOM?(element: HTMLElement): void;
+}
+
+interface HookedExtension {
+  hooks: ParseHooks;
+  context: { editor: Editor; options: unknown };
+}
+
+/**
+ * Every extension's parse hooks, as the Markdown extension calls them. Its own defaults apply
+ * only where an extension gives none, and the editor's extensions give their own wherever a
+ * default has any (see wysiwygExtensions).
+ */
+function hookedExtensions(editor: Editor): HookedExtension[] {
+  return editor.extensionManager.extensions.flatMap((extension) => {
+    const storage = (editor.storage as unknown as Record<string, { markdown?: { parse?: ParseHooks } } | undefined>)[extension.name];
+    const hooks = storage?.markdown?.parse;
+    return hooks ? [{ hooks, context: { editor, options: extension.options } }] : [];
+  });
+}
+
+// The second parse of the Markdown extension's HTML drops these text nodes (see elementFromString).
+const DROPPED_WHITESPACE = /^(\n\s\s|\n)$/;
+
+/**
+ * Drops the text nodes that the Markdown extension's clean-up left empty or as bare line breaks,
+ * which its own way (writing the HTML out and parsing it once more) drops.
+ */
+function dropEmptiedText(root: HTMLElement): void {
+  const walker = root.ownerDocument.createTreeWalker(root, 4 /* NodeFilter.SHOW_TEXT */);
+  const dropped: globalThis.Node[] = [];
+  for (let text = walker.nextNode(); text; text = walker.nextNode()) {
+    const value = text.nodeValue ?? "";
+    if (value === "" || DROPPED_WHITESPACE.test(value)) dropped.push(text);
+  }
+  for (const text of dropped) text.parentNode?.removeChild(text);
 }
 
 /** Offsets where each line of `text` starts and ends (before its break), read as markdown-it reads lines. */
@@ -115,67 +190,245 @@ interface Region {
   nodes: ProseNode[];
 }
 
-/** The units of the loaded blocks, or null when the marks came through out of order. */
-function unitsOf(body: string, lines: readonly [number, number][], regions: readonly Region[], leading: number): SourceUnit[] | null {
-  if (leading > 0) return null;
-  const { starts, ends } = lineBounds(body);
-  const units: SourceUnit[] = [];
-  let previousIndex = -1;
-  for (let at = 0; at < regions.length; at++) {
-    const region = regions[at];
-    if (region.index <= previousIndex || region.index >= lines.length) return null;
-    previousIndex = region.index;
-    if (region.nodes.length === 0) continue;
-    // A mark that did not come through joins its stretch to the one before it.
-    const lastIndex = (regions[at + 1]?.index ?? lines.length) - 1;
-    const first = lines[region.index][0];
-    let end = 0;
-    for (let index = region.index; index <= lastIndex; index++) end = Math.max(end, lines[index][1]);
-    let last = Math.min(end, starts.length) - 1;
-    while (last > first && body.slice(starts[last], ends[last]).trim() === "") last--;
-    const unit = { nodes: region.nodes, from: starts[first], to: ends[last] };
-    if (units.length > 0 && unit.from < units[units.length - 1].to) return null;
-    units.push(unit);
+/** The markdown-it core rules: up to the block pass, and after it. */
+function coreChain(md: MarkdownIt): { blockPass: ((state: StateCore) => void)[]; laterPasses: ((state: StateCore) => void)[] } {
+  const rules = md.core.ruler.getRules("");
+  const named = (md.core.ruler as unknown as { __rules__: { name: string; fn: (state: StateCore) => void }[] }).__rules__;
+  const block = named.find((rule) => rule.name === "block")?.fn;
+  const split = block ? rules.indexOf(block) + 1 : 0;
+  return { blockPass: rules.slice(0, split), laterPasses: rules.slice(split) };
+}
+
+/** Source chars a first slice takes: more than a window's height of text. */
+export const FIRST_SLICE_CHARS = 12_000;
+
+/**
+ * A note's body being read into an editor. Nothing is read until `appendNext`; the blocks read are
+ * appended to the editor's document, which the user may be editing meanwhile.
+ */
+export class BodyLoader {
+  private readonly parser: MarkdownParser;
+  private readonly hooked: HookedExtension[];
+  private readonly env: Record<string, unknown> = {};
+  private readonly src: string;
+  private readonly tokens: Token[];
+  private readonly laterPasses: ((state: StateCore) => void)[];
+  /** Token indices where a slice may begin, and tokens.length at the end. */
+  private readonly sliceStarts: number[];
+  private readonly bounds: { starts: number[]; ends: number[] };
+  private readonly cuts: Loading = { key: Math.random().toString(36).slice(2), lines: [] };
+  private readonly lineBreak: string;
+  /** The next slice start to read, as an index into sliceStarts. */
+  private next = 0;
+  private readonly units: SourceUnit[] = [];
+  private readonly loadedBlocks: ProseNode[] = [];
+  private keptSoFar: KeptSource | null = null;
+  private loadedSoFar: ProseNode | null = null;
+
+  constructor(
+    private readonly editor: Editor,
+    readonly body: string,
+  ) {
+    this.parser = (editor.storage as unknown as { markdown: { parser: MarkdownParser } }).markdown.parser;
+    this.hooked = hookedExtensions(editor);
+    for (const { hooks, context } of this.hooked) hooks.setup?.call(context, this.parser.md);
+    const { md } = this.parser;
+    const { blockPass, laterPasses } = coreChain(md);
+    const state = new md.core.State(body, md, this.env);
+    for (const rule of blockPass) rule(state);
+    this.src = state.src;
+    this.tokens = state.tokens;
+    this.laterPasses = laterPasses;
+    this.sliceStarts = this.findSliceStarts();
+    this.bounds = lineBounds(body);
+    this.lineBreak = usualLineBreak(body);
   }
-  return units;
+
+  /** Top-level block starts where no raw HTML element is open. */
+  private findSliceStarts(): number[] {
+    const starts: number[] = [];
+    let openElements = 0;
+    this.tokens.forEach((token, index) => {
+      if (token.level === 0 && token.map && token.nesting >= 0 && openElements === 0) starts.push(index);
+      if (token.type === "html_block") openElements = Math.max(0, openElements + openedElements(token.content));
+    });
+    if (starts[0] !== 0) starts.unshift(0);
+    starts.push(this.tokens.length);
+    return starts;
+  }
+
+  get done(): boolean {
+    return this.next >= this.sliceStarts.length - 1;
+  }
+
+  /** Where the source not read yet starts. */
+  private restStart(): number {
+    if (this.done) return this.body.length;
+    const map = this.tokens[this.sliceStarts[this.next]]?.map;
+    return map ? this.bounds.starts[Math.min(map[0], this.bounds.starts.length - 1)] : 0;
+  }
+
+  /** The source not read into the editor yet. */
+  rest(): string {
+    return this.body.slice(this.restStart());
+  }
+
+  /** What the blocks read so far were read from: the body up to the rest, unit by unit. */
+  kept(): KeptSource {
+    this.keptSoFar ??= { body: this.body.slice(0, this.restStart()), units: [...this.units], lineBreak: this.lineBreak };
+    return this.keptSoFar;
+  }
+
+  /** The document of the blocks read so far, as read: the editor's while the user changed nothing. */
+  loadedDoc(): ProseNode {
+    this.loadedSoFar ??= this.editor.schema.topNodeType.create(null, Fragment.fromArray(this.loadedBlocks));
+    return this.loadedSoFar;
+  }
+
+  /**
+   * Reads the next slices, at least one and up to about `chars` source characters, and appends
+   * their blocks to the editor's document (the first replaces the editor's empty document).
+   */
+  appendNext(chars: number): void {
+    if (this.done) return;
+    const first = this.next;
+    const startOffset = this.restStart();
+    do this.next++;
+    while (!this.done && this.restStart() - startOffset < chars);
+    const tokens = this.tokens.slice(this.sliceStarts[first], this.sliceStarts[this.next]);
+    this.append(tokens, first === 0);
+    this.keptSoFar = null;
+    this.loadedSoFar = null;
+  }
+
+  /** Reads `tokens` (whole top-level blocks) into the document. */
+  private append(tokens: Token[], replacing: boolean): void {
+    const { md } = this.parser;
+    const firstMark = this.cuts.lines.length;
+    const state = new md.core.State(this.src, md, this.env);
+    state.tokens = tokens;
+    whileLoading(this.cuts, () => this.laterPasses.forEach((rule) => rule(state)));
+    const element = elementFromString(md.renderer.render(state.tokens, md.options, this.env));
+    for (const { hooks, context } of this.hooked) hooks.updateDOM?.call(context, element);
+    this.parser.normalizeDOM(element, { inline: false, content: this.body });
+    dropEmptiedText(element);
+    const parsed = whileLoading(this.cuts, () => ProseDOMParser.fromSchema(this.editor.schema).parse(element, this.editor.options.parseOptions));
+    const endMark = this.cuts.lines.length;
+
+    const regions: Region[] = [];
+    const blocks: ProseNode[] = [];
+    let leading = 0;
+    parsed.forEach((child) => {
+      if (child.type.name === CUT_NODE) {
+        regions.push({ index: child.attrs.index as number, nodes: [] });
+      } else {
+        blocks.push(child);
+        if (regions.length > 0) regions[regions.length - 1].nodes.push(child);
+        else leading++;
+      }
+    });
+
+    const appended = this.insert(blocks, replacing);
+    const same = appended.length === blocks.length && blocks.every((block, at) => appended[at] === block);
+    const units = same && leading === 0 ? this.unitsOf(regions, firstMark, endMark) : null;
+    this.units.push(...(units ?? this.oneUnit(appended, tokens)));
+    this.loadedBlocks.push(...appended);
+  }
+
+  /** Puts `blocks` in the document and answers the nodes they became there. */
+  private insert(blocks: ProseNode[], replacing: boolean): ProseNode[] {
+    const { state, view } = this.editor;
+    const before = replacing ? 0 : state.doc.childCount;
+    const at = replacing ? 0 : state.doc.content.size;
+    const to = replacing ? state.doc.content.size : at;
+    // An empty body leaves the document as an empty one is made.
+    const content = blocks.length > 0 || !replacing ? Fragment.fromArray(blocks) : (state.schema.topNodeType.createAndFill()?.content ?? Fragment.empty);
+    if (content.size === 0 && !replacing) return [];
+    // Not an edit: kept out of the undo history, announced to no one, and left as read (no links
+    // made from the text).
+    view.dispatch(state.tr.replaceWith(at, to, content).setMeta("addToHistory", false).setMeta("preventUpdate", true).setMeta("preventAutolink", true));
+    const { doc } = this.editor.state;
+    const appended: ProseNode[] = [];
+    for (let index = before; index < doc.childCount; index++) appended.push(doc.child(index));
+    return appended;
+  }
+
+  /** The units of one slice's blocks, or null when the marks came through out of order. */
+  private unitsOf(regions: readonly Region[], firstMark: number, endMark: number): SourceUnit[] | null {
+    const { lines } = this.cuts;
+    const units: SourceUnit[] = [];
+    let previousIndex = firstMark - 1;
+    for (let at = 0; at < regions.length; at++) {
+      const region = regions[at];
+      if (region.index <= previousIndex || region.index >= endMark) return null;
+      previousIndex = region.index;
+      if (region.nodes.length === 0) continue;
+      // A mark that did not come through joins its stretch to the one before it.
+      const lastIndex = (regions[at + 1]?.index ?? endMark) - 1;
+      let end = 0;
+      for (let index = region.index; index <= lastIndex; index++) end = Math.max(end, lines[index][1]);
+      const unit = { nodes: region.nodes, ...this.stretch(lines[region.index][0], end) };
+      if (units.length > 0 && unit.from < units[units.length - 1].to) return null;
+      units.push(unit);
+    }
+    return units;
+  }
+
+  /** A slice's blocks as one unit: its whole source is then the source of every edit in it. */
+  private oneUnit(nodes: ProseNode[], tokens: readonly Token[]): SourceUnit[] {
+    if (nodes.length === 0) return [];
+    const maps = tokens.flatMap((token) => (token.map ? [token.map] : []));
+    const first = maps.length > 0 ? Math.min(...maps.map((map) => map[0])) : 0;
+    const end = maps.length > 0 ? Math.max(...maps.map((map) => map[1])) : this.bounds.starts.length;
+    return [{ nodes, ...this.stretch(first, end) }];
+  }
+
+  /** Source lines [first, end) as offsets [from, to), without the blank lines at their end. */
+  private stretch(first: number, end: number): { from: number; to: number } {
+    const { starts, ends } = this.bounds;
+    let last = Math.min(end, starts.length) - 1;
+    while (last > first && this.body.slice(starts[last], ends[last]).trim() === "") last--;
+    return { from: starts[first], to: ends[last] };
+  }
+
+  /** Reads the rest at once. */
+  finish(): void {
+    this.appendNext(Infinity);
+  }
 }
 
 /**
- * Loads `body` into `editor` as its whole document, outside the undo history and without an
- * update, and answers where each top-level block came from.
+ * About how long reading one later slice may hold the page, the style and layout of its blocks
+ * included (the editor lays them out as it appends them, to keep the scroll position): a key typed
+ * meanwhile waits at most that long.
  */
-export function loadBody(editor: Editor, body: string): KeptSource {
-  const parser = (editor.storage as unknown as { markdown: { parser: MarkdownParser } }).markdown.parser;
-  const active: Loading = { key: Math.random().toString(36).slice(2), lines: [] };
-  let parsed: ProseNode;
-  loading = active;
-  try {
-    const element = elementFromString(parser.parse(body));
-    parsed = ProseDOMParser.fromSchema(editor.schema).parse(element, editor.options.parseOptions);
-  } finally {
-    loading = null;
-  }
-  const regions: Region[] = [];
-  const blocks: ProseNode[] = [];
-  let leading = 0;
-  parsed.forEach((child) => {
-    if (child.type.name === CUT_NODE) {
-      regions.push({ index: child.attrs.index as number, nodes: [] });
+export const SLICE_MS = 100;
+const SECOND_SLICE_CHARS = 8_000;
+const SMALLEST_SLICE_CHARS = 8_000;
+
+/**
+ * Reads the rest of `loader`'s body a slice per task, so that the page draws and answers input
+ * between slices; each slice is sized from the last one's time to take about SLICE_MS. Calls
+ * `onDone` once all is read; answers a function that stops reading.
+ */
+export function readRestInSlices(loader: BodyLoader, onDone: () => void): () => void {
+  let chars = SECOND_SLICE_CHARS;
+  let timer: ReturnType<typeof setTimeout> | null = null;
+  const step = () => {
+    const started = performance.now();
+    loader.appendNext(chars);
+    const took = Math.max(performance.now() - started, 1);
+    chars = Math.max(SMALLEST_SLICE_CHARS, Math.round(chars * Math.min(2, SLICE_MS / took)));
+    if (loader.done) {
+      timer = null;
+      onDone();
     } else {
-      blocks.push(child);
-      if (regions.length > 0) regions[regions.length - 1].nodes.push(child);
-      else leading++;
+      timer = setTimeout(step, 0);
     }
-  });
-  const doc = parsed.type.createAndFill(null, Fragment.fromArray(blocks)) ?? parsed;
-  editor.chain().setMeta("addToHistory", false).setContent(doc.content, { emitUpdate: false }).run();
-  const lineBreak = usualLineBreak(body);
-  const loaded = editor.state.doc;
-  const same = loaded.childCount === blocks.length && blocks.every((block, at) => loaded.child(at) === block);
-  const units = same ? unitsOf(body, active.lines, regions, leading) : null;
-  if (units) return { body, units, lineBreak };
-  // Read as one unit: the whole body is then the source of every edit.
-  const whole: ProseNode[] = [];
-  loaded.forEach((child) => void whole.push(child));
-  return { body, units: whole.length > 0 ? [{ nodes: whole, from: 0, to: body.trimEnd().length }] : [], lineBreak };
+  };
+  timer = setTimeout(step, 0);
+  return () => {
+    if (timer !== null) clearTimeout(timer);
+    timer = null;
+  };
 }

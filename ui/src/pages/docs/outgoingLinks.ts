@@ -1,6 +1,6 @@
 // The notes a note links to, as the properties panel lists them: wiki links and Markdown links
 // outside code, in order and without repeats; web addresses, anchors and assets are left out.
-import { isDocumentLink } from "../../app/linkTargets";
+import { isDocumentLink } from "../../links/linkTargets";
 
 const FENCE = /^(```|~~~)/;
 const INLINE_CODE = /`[^`\n]*`/g;

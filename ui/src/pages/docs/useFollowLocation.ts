@@ -3,7 +3,7 @@
 // a rename) the location follows it.
 import { useEffect, useRef } from "react";
 import { useLocation, useNavigate } from "react-router";
-import { documentRoute } from "../../app/navigation";
+import { documentRoute } from "../../common/navigation";
 import { settleUnsavedChanges, useDocumentStore } from "../../stores/documentStore";
 import { fileNameOf, locationStep, locationTarget, type LocationTarget } from "./docsLocation";
 
@@ -32,8 +32,8 @@ export function useFollowLocation(): void {
 
   useEffect(() => {
     const target = locationTarget(search);
-    const { path, isDirty } = useDocumentStore.getState();
-    const step = locationStep(target, handled.current.key, { path, isDirty });
+    const { path, isDirty, opening } = useDocumentStore.getState();
+    const step = locationStep(target, handled.current.key, { path, isDirty, opening });
     if (step === "ignore") return;
     if (step === "remember") {
       handled.current = { key: target.key, search };

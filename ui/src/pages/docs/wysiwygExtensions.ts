@@ -8,6 +8,8 @@ import { TableKit } from "@tiptap/extension-table";
 import { Placeholder } from "@tiptap/extensions";
 import StarterKit from "@tiptap/starter-kit";
 import { common, createLowlight } from "lowlight";
+import type { MarkdownIt } from "markdown-it";
+import taskListPlugin from "markdown-it-task-lists";
 import { Markdown } from "tiptap-markdown";
 import type { Node as ProseNode } from "@tiptap/pm/model";
 import { tableWikiLinksPlugin } from "../../markdown/tableWikiLinks";
@@ -37,6 +39,56 @@ const PlainText = Node.create({
   },
 });
 
+// How the Markdown extension reads code blocks and task lists from rendered HTML, written here
+// (the extension would use the same by default) because the WYSIWYG loader runs each extension's
+// parse hooks itself (see loadedSource). The code block's hook works on the elements: the
+// extension's own writes the whole note's HTML out and parses it again.
+
+/** Drops the line break that ends a code block's text, as the Markdown source has it. */
+function trimCodeBlockEnds(element: HTMLElement): void {
+  for (const code of element.querySelectorAll("pre > code")) {
+    const last = code.lastChild;
+    if (code.nextSibling !== null || last?.nodeType !== 3 /* Node.TEXT_NODE */) continue;
+    const text = last.nodeValue ?? "";
+    if (text.endsWith("\n")) last.nodeValue = text.slice(0, -1);
+  }
+}
+
+const codeBlockParsing = {
+  setup(this: { options: { languageClassPrefix?: string } }, markdownIt: MarkdownIt) {
+    markdownIt.set({ langPrefix: this.options.languageClassPrefix ?? "language-" });
+  },
+  updateDOM: trimCodeBlockEnds,
+};
+
+const taskListParsing = {
+  setup(markdownIt: MarkdownIt) {
+    markdownIt.use(taskListPlugin);
+  },
+  updateDOM(element: HTMLElement) {
+    for (const list of element.querySelectorAll(".contains-task-list")) list.setAttribute("data-type", "taskList");
+  },
+};
+
+const taskItemParsing = {
+  updateDOM(element: HTMLElement) {
+    for (const item of element.querySelectorAll(".task-list-item")) {
+      const input = item.querySelector("input");
+      item.setAttribute("data-type", "taskItem");
+      if (input) {
+        item.setAttribute("data-checked", String(input.checked));
+        input.remove();
+      }
+    }
+  },
+};
+
+const ReadTaskList = TaskList.extend({
+  addStorage() {
+    return { ...this.parent?.(), markdown: { parse: taskListParsing } };
+  },
+});
+
 /**
  * Task items without the visually hidden copy of their text that the checkbox's label carries:
  * the checkbox keeps that text as its accessible name (aria-label). Each copy is an absolutely
@@ -44,6 +96,9 @@ const PlainText = Node.create({
  * every keystroke in a long note.
  */
 const TaskItemWithoutHiddenText = TaskItem.extend({
+  addStorage() {
+    return { ...this.parent?.(), markdown: { parse: taskItemParsing } };
+  },
   addNodeView() {
     const render = this.parent?.();
     if (!render) return null;
@@ -82,6 +137,9 @@ const CodeBlock = BaseCodeBlock.extend({
   addNodeView() {
     return codeBlockView;
   },
+  addStorage() {
+    return { ...this.parent?.(), markdown: { parse: codeBlockParsing } };
+  },
   addProseMirrorPlugins() {
     return [...(this.parent?.() ?? []), codeHighlightPlugin(this.name, lowlight, HIGHLIGHT_FALLBACK_LANGUAGE)];
   },
@@ -102,7 +160,7 @@ export function wysiwygExtensions(imageBase?: NoteImageBase): AnyExtension[] {
     CodeBlock,
     noteImageNode(imageBase),
     TableKit.configure({ table: { resizable: false, HTMLAttributes: { class: "md-table" } } }),
-    TaskList,
+    ReadTaskList,
     TaskItemWithoutHiddenText.configure({ nested: true }),
     Placeholder.configure({ placeholder: WYSIWYG_PLACEHOLDER }),
     Markdown.configure({

@@ -7,7 +7,7 @@ import { Plugin, PluginKey, type EditorState, type Transaction } from "@tiptap/p
 import { Decoration, DecorationSet } from "@tiptap/pm/view";
 import katex from "katex";
 import { translateCurrent } from "../../i18n/locales";
-import { changedPositions, topLevelBlocksAt } from "./changedBlocks";
+import { changedRanges, topLevelBlocksIn } from "./changedBlocks";
 import type { TextRange } from "./findMatches";
 import { findFormulas, findWikiLinks, type FormulaRange, type WikiLinkRange } from "./inlinePreviews";
 import { isDiagramLanguage } from "./diagramLanguages";
@@ -155,13 +155,14 @@ function updateDecorations(transaction: Transaction, previous: DecorationSet, ol
   const { doc, mapping } = transaction;
   const oldSelection = selectionOf(oldState);
   const selection = selectionOf(state);
-  const positions = [...changedPositions(transaction), mapping.map(oldSelection.from), mapping.map(oldSelection.to), selection.from, selection.to];
-  let decorations = previous.map(mapping, doc);
-  for (const block of topLevelBlocksAt(doc, positions)) {
-    decorations = decorations.remove(decorations.find(block.from + 1, block.to - 1));
-    decorations = decorations.add(doc, decorationsBetween(doc, block.from, block.to, selection));
-  }
-  return decorations;
+  const at = (position: number) => ({ from: position, to: position });
+  const ranges = [...changedRanges(transaction), at(mapping.map(oldSelection.from)), at(mapping.map(oldSelection.to)), at(selection.from), at(selection.to)];
+  const decorations = previous.map(mapping, doc);
+  const blocks = topLevelBlocksIn(doc, ranges);
+  // One removal and one addition: each copies the set's list of blocks.
+  const old = blocks.flatMap((block) => decorations.find(block.from + 1, block.to - 1));
+  const fresh = blocks.flatMap((block) => decorationsBetween(doc, block.from, block.to, selection));
+  return decorations.remove(old).add(doc, fresh);
 }
 
 export const previewsKey = new PluginKey<DecorationSet>("brenloPreviews");

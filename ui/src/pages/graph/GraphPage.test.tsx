@@ -3,7 +3,7 @@ import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vite
 import { I18nProvider } from "../../i18n/I18nProvider";
 import { useLocaleStore } from "../../i18n/localeStore";
 import { fallbackRepository } from "../../repository/repositories";
-import type { DataSourceConfigView, RepositoryView } from "../../repository/records";
+import type { DataSourceConfigView, RepositoryView } from "../../lib/commands/repositoryRecords";
 import { initialDataSourceState, useDataSourceStore } from "../../stores/dataSourceStore";
 import { resetRepositoryScope } from "../../stores/repositoryScope";
 import { installFakeShell, type FakeShell } from "../../testing/fakeShell";

@@ -7,7 +7,7 @@ import { useTranslate } from "../../i18n/I18nProvider";
 import { isRemoteConfigured } from "../../repository/repositories";
 import { currentRepository } from "../../stores/dataSourceSelectors";
 import { useDataSourceStore } from "../../stores/dataSourceStore";
-import { openViewerWindow } from "../../viewer/viewerWindows";
+import { openViewerWindow } from "../../stores/viewerWindows";
 import { useAnalysisStore } from "../../stores/analysisStore";
 import { GraphCanvas } from "./GraphCanvas";
 import { buildGraphData, filterGraphData, initialLayout, type GraphData, type GraphNode } from "./graphData";

@@ -1,6 +1,6 @@
 // Which document a clicked note node opens in a viewer window.
 import type { FileEntry } from "../../lib/commands/files";
-import type { RepositoryKind } from "../../repository/records";
+import type { RepositoryKind } from "../../lib/commands/repositoryRecords";
 
 export interface ViewerTarget {
   path: string;

@@ -2,8 +2,8 @@
 import { useRef } from "react";
 import { BUTTON_CLASS, ErrorBanner, PRIMARY_BUTTON_CLASS } from "../../components/controls";
 import { Icon } from "../../components/Icon";
+import { UnsavedChangesDialog } from "../../components/UnsavedChangesDialog";
 import { useTranslate } from "../../i18n/I18nProvider";
-import { MindMapUnsavedDialog } from "./MindMapUnsavedDialog";
 import { useMindMapEditor } from "./useMindMapEditor";
 
 // The version query makes the shell's cache load the host page anew after an update.
@@ -63,7 +63,13 @@ export default function MindMapPage() {
         </div>
       )}
       {editor.pendingTarget !== null && editor.openPath && (
-        <MindMapUnsavedDialog name={editor.openPath} onAnswer={(answer) => void editor.answerUnsaved(answer)} />
+        <UnsavedChangesDialog
+          title={t("mindmap.unsavedTitle")}
+          message={t("mindmap.unsavedMessage", { name: editor.openPath })}
+          discardLabel={t("mindmap.discard")}
+          testId="mindmap-unsaved-dialog"
+          onAnswer={(answer) => void editor.answerUnsaved(answer)}
+        />
       )}
     </div>
   );

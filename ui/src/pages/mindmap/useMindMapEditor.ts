@@ -3,7 +3,7 @@
 // itself runs in a frame; a fresh frame is made for every map so no map inherits another's state.
 import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, type ChangeEvent } from "react";
 import { useSearchParams } from "react-router";
-import { showNotice } from "../../components/notice";
+import { showNotice } from "../../common/notice";
 import { useTranslate } from "../../i18n/I18nProvider";
 import { translateCurrent } from "../../i18n/locales";
 import { downloadText } from "../../lib/browserFiles";
@@ -12,13 +12,12 @@ import { errorMessage, isDesktopShell } from "../../lib/invoke";
 import { currentAdapter } from "../../stores/dataSourceSelectors";
 import { useDataSourceStore } from "../../stores/dataSourceStore";
 import { remoteSaveFailureMessage } from "../../stores/documentStore";
+import type { UnsavedAnswer } from "../../stores/unsavedPromptStore";
 import { registerMindMapPage } from "./mindMapPageHooks";
 import { MindMapFrameBridge, type ExportFormat } from "./mindMapFrameBridge";
 import { dataUrlBytes, EXPORT_EXTENSIONS, exportFileName, formatMindMap, isMindMapContent } from "./mindMapFiles";
 import { NEW_MINDMAP_TEMPLATE } from "./newMindMap";
 import { editorLabels } from "./editorLabels";
-
-export type UnsavedAnswer = "cancel" | "discard" | "save";
 
 interface PendingContent {
   path: string;

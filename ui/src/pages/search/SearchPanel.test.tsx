@@ -1,11 +1,11 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { act, cleanup, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
-import { setNavigator } from "../../app/navigation";
+import { setNavigator } from "../../common/navigation";
 import { I18nProvider } from "../../i18n/I18nProvider";
 import { useLocaleStore } from "../../i18n/localeStore";
 import type { SearchScope } from "../../lib/commands/search";
 import { fallbackRepository } from "../../repository/repositories";
-import type { RepositoryView } from "../../repository/records";
+import type { RepositoryView } from "../../lib/commands/repositoryRecords";
 import { useDataSourceStore } from "../../stores/dataSourceStore";
 import { installFakeShell, type FakeShell } from "../../testing/fakeShell";
 import { useSearchHistoryStore } from "./searchHistoryStore";

@@ -1,7 +1,7 @@
 // A search box over the active repository's notes or mind maps, with its field options,
 // recent searches, notices and hits. Every panel of one scope shows the same result.
 import { useCallback, useDeferredValue, useMemo, useRef, useState, type KeyboardEvent } from "react";
-import { navigateToDocument, navigateToMindMap } from "../../app/navigation";
+import { navigateToDocument, navigateToMindMap } from "../../common/navigation";
 import { Icon } from "../../components/Icon";
 import { useTranslate } from "../../i18n/I18nProvider";
 import type { SearchField, SearchHit, SearchScope } from "../../lib/commands/search";

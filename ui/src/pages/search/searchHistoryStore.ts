@@ -2,7 +2,7 @@
 import { create } from "zustand";
 import type { SearchScope } from "../../lib/commands/search";
 import { isJsonObject } from "../../lib/jsonObject";
-import { persisted } from "../../stores/persisted";
+import { persisted } from "../../common/persisted";
 
 export interface SearchHistoryEntry {
   /** Scope, field and lower-cased keyword: one entry per search the user would call the same. */

@@ -2,7 +2,7 @@
 // connection test of the active remote repository (its saved settings, not the editor's), and
 // the offline drafts of its project, to sync or discard.
 import { useEffect, useState } from "react";
-import { showNotice } from "../../components/notice";
+import { showNotice } from "../../common/notice";
 import { errorMessage } from "../../lib/invoke";
 import { useTranslate } from "../../i18n/I18nProvider";
 import { Icon } from "../../components/Icon";

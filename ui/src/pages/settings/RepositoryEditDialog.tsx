@@ -4,8 +4,8 @@
 import { useId, useState } from "react";
 import { useTranslate } from "../../i18n/I18nProvider";
 import { Icon } from "../../components/Icon";
-import { isEdition } from "../../app/edition";
-import { DEFAULT_IGNORE, type RepositoryForm, type RepositoryKind } from "../../repository/records";
+import { isEdition } from "../../common/edition";
+import { DEFAULT_IGNORE, type RepositoryForm, type RepositoryKind } from "../../lib/commands/repositoryRecords";
 import { useDataSourceStore } from "../../stores/dataSourceStore";
 import { BUTTON_CLASS, INPUT_CLASS, Modal, PRIMARY_BUTTON_CLASS } from "../../components/controls";
 import { Field, SwitchRow } from "./controls";

@@ -5,7 +5,7 @@ import { useEffect, useRef, useState } from "react";
 import { useTranslate } from "../../i18n/I18nProvider";
 import { Icon } from "../../components/Icon";
 import { findRepository, repositoryRootLabel } from "../../repository/repositories";
-import type { RepositoryForm, RepositoryView } from "../../repository/records";
+import type { RepositoryForm, RepositoryView } from "../../lib/commands/repositoryRecords";
 import { useRepositoryStore } from "../../stores/repositoryStore";
 import { ConfirmDialog } from "./ConfirmDialog";
 import { BUTTON_CLASS, ICON_BUTTON_CLASS } from "../../components/controls";

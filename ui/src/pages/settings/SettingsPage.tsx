@@ -4,7 +4,7 @@ import type { ComponentType } from "react";
 import { useTranslate } from "../../i18n/I18nProvider";
 import { PageShell } from "../../components/PageShell";
 import { useLayoutStore } from "../../stores/layoutStore";
-import { AboutPage } from "../about/AboutPage";
+import { AboutPage } from "./about/AboutPage";
 import { shownCategory } from "./categories";
 import { ChangelogPage } from "./ChangelogPage";
 import { DataSettingsPage } from "./DataSettingsPage";

@@ -1,6 +1,6 @@
 // The settings categories, their icons and the editions that show them. The page of each is
 // chosen by SettingsPage.
-import { isInEdition, type Edition } from "../../app/edition";
+import { isInEdition, type Edition } from "../../common/edition";
 import type { IconRole } from "../../components/icons";
 
 export interface SettingsCategory {

@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import { translateIn } from "../../i18n/locales";
-import type { RepositoryView } from "../../repository/records";
+import type { RepositoryView } from "../../lib/commands/repositoryRecords";
 import { editorFormFor, formToSave, newEditorForm, timeoutFromField, type EditorForm } from "./repositoryEditor";
 import { forbiddenNameChars, isUnsafeName } from "./repositoryNames";
 

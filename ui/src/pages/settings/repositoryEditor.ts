@@ -1,6 +1,6 @@
 // The repository editor's form: how it opens (new, or from a repository) and how a save is
 // checked and turned into the RepositoryForm the repository store sends.
-import { isEdition } from "../../app/edition";
+import { isEdition } from "../../common/edition";
 import {
   DEFAULT_IGNORE,
   DEFAULT_REMOTE_BASE_URL,
@@ -8,7 +8,7 @@ import {
   type RepositoryForm,
   type RepositoryKind,
   type RepositoryView,
-} from "../../repository/records";
+} from "../../lib/commands/repositoryRecords";
 import type { Translate } from "../../i18n/I18nProvider";
 import { forbiddenNameChars, isUnsafeName } from "./repositoryNames";
 

@@ -1,7 +1,7 @@
 // The table of one page of shared documents. A document's name saves the document when activated;
 // it is a button, not a link, so that no click or key ever takes the window to the service.
 import { useTranslate } from "../../i18n/I18nProvider";
-import type { RepositoryRemoteView } from "../../repository/records";
+import type { RepositoryRemoteView } from "../../lib/commands/repositoryRecords";
 import { shareDocumentAddress, type ShareRow } from "./shareRows";
 import type { ShareListState } from "./useShareList";
 

@@ -2,7 +2,7 @@
 // keys, and the snake_case form the repository editor sends. Mapping is field by field: a reply
 // field not named here never reaches the pages.
 
-import type { ReplyReader } from "../lib/commands/replyReader";
+import type { ReplyReader } from "./replyReader";
 
 const REPOSITORY_KINDS = ["local", "remote"] as const;
 const DATA_SOURCE_MODES = ["offline", "online"] as const;

@@ -4,18 +4,18 @@
 // it to, and web and mail addresses open with the system. The rendered view, the editors and the
 // document-wide click listener all come here; a viewer window sets its own host for the note it
 // shows.
-import { showNotice } from "../components/notice";
+import { showNotice } from "../common/notice";
 import { preferEditHandle } from "../documents/documentHandles";
 import { translateCurrent } from "../i18n/locales";
 import { openAddressExternally } from "../lib/commands/opener";
 import type { VaultAnalysis } from "../lib/commands/vaultAnalysis";
 import { notePathOf } from "../repository/notePaths";
-import type { RepositoryView } from "../repository/records";
+import type { RepositoryView } from "../lib/commands/repositoryRecords";
 import { useAnalysisStore } from "../stores/analysisStore";
 import { currentRepository } from "../stores/dataSourceSelectors";
 import { useDataSourceStore } from "../stores/dataSourceStore";
 import { useDocumentStore, type DocumentSource } from "../stores/documentStore";
-import { navigateToDocument } from "./navigation";
+import { navigateToDocument } from "../common/navigation";
 import {
   EXTERNAL_SCHEME,
   completeDocumentLink,

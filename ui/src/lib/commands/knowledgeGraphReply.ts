@@ -1,6 +1,6 @@
 // The remote knowledge graph arrives from the back end's cache unchecked; refuse a reply that
 // lacks the parts every reader of it relies on.
-import { isJsonObject } from "../lib/jsonObject";
+import { isJsonObject } from "../jsonObject";
 
 export function checkKnowledgeGraphReply(reply: unknown): Record<string, unknown> {
   if (!isJsonObject(reply)) throw new Error("知识图谱数据格式异常：响应不是 JSON 对象");

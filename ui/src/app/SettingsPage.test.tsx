@@ -1,14 +1,14 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { act, cleanup, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
 import { createMemoryRouter, RouterProvider } from "react-router";
-import { installFakeShell, type FakeShell } from "../../testing/fakeShell";
-import { ROUTES } from "../../app/routes";
-import { I18nProvider } from "../../i18n/I18nProvider";
-import { useLocaleStore } from "../../i18n/localeStore";
-import { initialRepositoryState, useRepositoryStore } from "../../stores/repositoryStore";
-import { initialDataSourceState, useDataSourceStore } from "../../stores/dataSourceStore";
-import { useLayoutStore } from "../../stores/layoutStore";
-import { useThemeStore } from "../../stores/themeStore";
+import { installFakeShell, type FakeShell } from "../testing/fakeShell";
+import { ROUTES } from "./routes";
+import { I18nProvider } from "../i18n/I18nProvider";
+import { useLocaleStore } from "../i18n/localeStore";
+import { initialRepositoryState, useRepositoryStore } from "../stores/repositoryStore";
+import { initialDataSourceState, useDataSourceStore } from "../stores/dataSourceStore";
+import { useLayoutStore } from "../stores/layoutStore";
+import { useThemeStore } from "../stores/themeStore";
 
 // Each test mounts the whole frame; on a busy machine that takes longer than vitest's default 5 s.
 vi.setConfig({ testTimeout: 15_000 });

@@ -1,11 +1,11 @@
 // The about page: the version with its build tag, the update check with its preferences, and a
 // short product section with a link to the web site.
-import { useTranslate } from "../../i18n/I18nProvider";
-import { Icon } from "../../components/Icon";
-import { openUpdatePageUrl, UPDATE_PAGE_HOSTS } from "../../lib/commands/update";
-import { useBackendStatusStore } from "../../stores/backendStatusStore";
-import { useUpdateStore } from "../../stores/updateStore";
-import { BUTTON_CLASS, PRIMARY_BUTTON_CLASS } from "../../components/controls";
+import { useTranslate } from "../../../i18n/I18nProvider";
+import { Icon } from "../../../components/Icon";
+import { openUpdatePageUrl, UPDATE_PAGE_HOSTS } from "../../../lib/commands/update";
+import { useBackendStatusStore } from "../../../stores/backendStatusStore";
+import { useUpdateStore } from "../../../stores/updateStore";
+import { BUTTON_CLASS, PRIMARY_BUTTON_CLASS } from "../../../components/controls";
 import { formatLocalTime } from "./formatLocalTime";
 
 /** Two blanks, the source revision and the build date, shown after the version label. */

@@ -1,5 +1,5 @@
 // The entries of the navigation rail, in order.
-import type { Edition } from "./edition";
+import type { Edition } from "../common/edition";
 import type { IconRole } from "../components/icons";
 
 export interface NavItem {

@@ -2,16 +2,16 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { act, cleanup, fireEvent, render, screen, waitFor } from "@testing-library/react";
 import { createMemoryRouter, RouterProvider } from "react-router";
 import { installFakeShell, type FakeShell } from "../testing/fakeShell";
-import { ROUTES } from "../app/routes";
+import { ROUTES } from "./routes";
 import { I18nProvider } from "../i18n/I18nProvider";
 import { useLocaleStore } from "../i18n/localeStore";
 import { initialRepositoryState, useRepositoryStore } from "../stores/repositoryStore";
 import { initialDataSourceState, useDataSourceStore } from "../stores/dataSourceStore";
 import { useLayoutStore } from "../stores/layoutStore";
-import { activateLink } from "../app/documentLinks";
-import { documentRoute, getNavigator } from "../app/navigation";
+import { activateLink } from "../links/documentLinks";
+import { documentRoute, getNavigator } from "../common/navigation";
 
-vi.mock("../app/documentLinks", () => ({ activateLink: vi.fn(async () => {}) }));
+vi.mock("../links/documentLinks", () => ({ activateLink: vi.fn(async () => {}) }));
 
 const repository = (id: string, kind: "local" | "remote", projectId: string | null = "p1") => ({
   id,

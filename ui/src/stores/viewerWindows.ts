@@ -1,10 +1,10 @@
 // Opening a note read-only in a window of its own (the viewer page, mdview.html). Each note has
 // one window, found again by a label computed from its path, and few enough windows stay open at
 // a time that the desktop keeps up.
-import { showNotice } from "../components/notice";
+import { showNotice } from "../common/notice";
 import { errorMessage } from "../lib/appError";
 import { appWindows, isDesktopShell, type WindowCreateOptions } from "../shell/bridge";
-import { useThemeStore } from "../stores/themeStore";
+import { useThemeStore } from "./themeStore";
 
 export const VIEWER_LABEL_PREFIX = "mdview-";
 export const MAX_VIEWER_WINDOWS = 10;

@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it } from "vitest";
 import { installFakeShell, type FakeShell } from "../testing/fakeShell";
-import { useThemeStore } from "../stores/themeStore";
+import { useThemeStore } from "./themeStore";
 import { openViewerWindow, viewerWindowLabel, viewerWindowUrl } from "./viewerWindows";
 
 describe("viewerWindowLabel", () => {

@@ -4,11 +4,11 @@ import { registerDocumentHandle } from "../documents/documentHandles";
 import { initialDataSourceState, useDataSourceStore, type FileList } from "../stores/dataSourceStore";
 import { MISSING_ROOT_MESSAGE } from "../repository/adapters";
 import { initialDocumentState, useDocumentStore } from "../stores/documentStore";
-import { BROWSER_DEFAULT_CONFIG } from "../repository/records";
+import { BROWSER_DEFAULT_CONFIG } from "../lib/commands/repositoryRecords";
 import { fallbackRepository } from "../repository/repositories";
 import { useAnalysisStore } from "../stores/analysisStore";
 import { activateLink, openExternalUrl, openWikiTarget } from "./documentLinks";
-import { setNavigator } from "./navigation";
+import { setNavigator } from "../common/navigation";
 
 const setNotes = (notes: Partial<FileList>) =>
   useDataSourceStore.setState((state) => ({ lists: { ...state.lists, docs: { ...state.lists.docs, ...notes } } }));

@@ -1,10 +1,10 @@
 import { afterEach, beforeEach, describe, expect, it } from "vitest";
 import { cleanup, fireEvent, render, screen, waitFor } from "@testing-library/react";
-import { installFakeShell, type FakeShell } from "../../testing/fakeShell";
-import { I18nProvider } from "../../i18n/I18nProvider";
-import { useLocaleStore } from "../../i18n/localeStore";
-import { useBackendStatusStore } from "../../stores/backendStatusStore";
-import { useUpdateStore } from "../../stores/updateStore";
+import { installFakeShell, type FakeShell } from "../../../testing/fakeShell";
+import { I18nProvider } from "../../../i18n/I18nProvider";
+import { useLocaleStore } from "../../../i18n/localeStore";
+import { useBackendStatusStore } from "../../../stores/backendStatusStore";
+import { useUpdateStore } from "../../../stores/updateStore";
 import { AboutPage, BUILD_TAG, PRODUCT_SITE_URL, shownVersion } from "./AboutPage";
 import { formatLocalTime } from "./formatLocalTime";
 

@@ -1,0 +1,112 @@
+// A 1 MB note (20,000 lines, the benchmark's) in the read and split views, which put it into the
+// page a part at a time: yet every part of the note is within reach. In the read view an outline
+// entry near the end scrolls the rendered note to its heading, the last line can be scrolled to,
+// and the printed note runs to its last line; in the split view find counts every match of the
+// note, and the rendered side follows the source to its end.
+import assert from "node:assert/strict";
+import { execFileSync } from "node:child_process";
+import { existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { join } from "node:path";
+import { lastLineOf, makeNote } from "../../bench/docs/make_note.mjs";
+import { waitFor } from "../lib/app.mjs";
+import { click, clickWhenEnabled, saveScreenshot, typeText } from "../lib/page.mjs";
+
+const root = mkdtempSync("/tmp/brenlo-e2e-long-note-");
+const TITLE = "Long note";
+const LAST_LINE = lastLineOf(TITLE);
+const notePath = join(root, "long.md");
+const text = makeNote(TITLE, 1024 * 1024);
+writeFileSync(notePath, text);
+// A heading near the end, with more than a screen of the note after it, as the outline and the
+// rendered note show it.
+const LATE_HEADING = [...text.matchAll(/^## (.+)$/gm)].at(-10)[1];
+const QUERY = "draft";
+const MATCHES = text.toLowerCase().split(QUERY).length - 1;
+// Under automation the program prints to this file instead of showing the print dialog.
+const printedPdf = join(root, "printed.pdf");
+
+async function openLongNote(app, view) {
+  await app.session.execute("location.hash = arguments[0]", `#/docs?${new URLSearchParams({ file: notePath, src: "local" })}`);
+  await clickWhenEnabled(app, `[data-mode="${view}"]`);
+  await waitFor(() => app.session.execute(
+    "return document.querySelector(`[data-view='${arguments[0]}'] .markdown-preview h1`)?.textContent === arguments[1]", view, TITLE),
+  120000, `the long note in the ${view} view`);
+}
+
+/** Whether the rendered side shows the element of `selector` holding exactly `wanted` in its box. */
+const shownInView = (app, selector, wanted) => app.session.execute(`
+  const [selector, wanted] = arguments;
+  const scroller = document.querySelector(".markdown-preview");
+  const element = [...scroller.querySelectorAll(selector)].find((candidate) => candidate.textContent === wanted);
+  if (!element) return false;
+  const box = scroller.getBoundingClientRect();
+  const top = element.getBoundingClientRect().top;
+  return top >= box.top && top < box.bottom;`, selector, wanted);
+
+// A complete printed PDF ends in its end-of-file mark. Printing a note of several hundred pages
+// takes a while.
+const printed = () => existsSync(printedPdf) && readFileSync(printedPdf).subarray(-1024).includes("%%EOF");
+
+export default {
+  name: "a 1 MB note",
+  options: {
+    config: { mode: "offline", offline: { root_path: root, ignore: [] } },
+    env: { BRENLO_AUTOMATION_PRINT_PDF: printedPdf },
+  },
+  after: () => rmSync(root, { recursive: true, force: true }),
+  tests: [
+    ["in the read view, an outline entry near the end scrolls to its heading, and the last line can be scrolled to", async (app, { buildDir }) => {
+      await app.waitForShownWindow(1280, 800);
+      await app.inWindow("main");
+      await openLongNote(app, "read");
+      // The outline draws the entries scrolled to.
+      await waitFor(() => app.session.execute(`
+        const list = document.querySelector("[data-testid=outline] > div");
+        if (list) list.scrollTop = list.scrollHeight;
+        return [...(list?.querySelectorAll("button") ?? [])].some((entry) => entry.textContent === arguments[0]);`, LATE_HEADING),
+      120000, "the last entry of the outline");
+      await click(app, LATE_HEADING, { within: "[data-testid=outline]" });
+      // At the top, and still there while the parts around it come into the page.
+      await waitFor(() => app.session.executeAsync(`
+        const [wanted, done] = arguments;
+        const scroller = document.querySelector(".markdown-preview");
+        const atTop = () => {
+          const heading = [...scroller.querySelectorAll("h2")].find((candidate) => candidate.textContent === wanted);
+          return heading !== undefined && Math.abs(heading.getBoundingClientRect().top - scroller.getBoundingClientRect().top) < 40;
+        };
+        let frames = 0;
+        const check = () => (!atTop() ? done(false) : ++frames === 10 ? done(true) : requestAnimationFrame(check));
+        requestAnimationFrame(check);`, LATE_HEADING),
+      120000, `the heading "${LATE_HEADING}" at the top of the rendered note`);
+      await saveScreenshot(app, buildDir, "docs-long-note-last-heading");
+
+      await app.session.execute("const scroller = document.querySelector('.markdown-preview'); scroller.scrollTop = scroller.scrollHeight;");
+      await waitFor(() => shownInView(app, "p", LAST_LINE), 120000, "the last line in view");
+    }],
+
+    ["in the read view, the printed note runs from its title to its last line", async (app) => {
+      await openLongNote(app, "read");
+      await waitFor(() => app.session.execute("return document.querySelector('.markdown-preview')?.getAttribute('aria-busy') !== 'true'"), 120000, "the whole note rendered");
+      await clickWhenEnabled(app, '[data-tool="exportPdf"]');
+      await waitFor(printed, 300000, "the printed note", 1000);
+      const printedText = execFileSync("pdftotext", [printedPdf, "-"], { encoding: "utf8", maxBuffer: 64 * 1024 * 1024 });
+      assert.match(printedText, new RegExp(TITLE));
+      assert.match(printedText, new RegExp(LATE_HEADING));
+      assert.match(printedText, new RegExp(LAST_LINE));
+    }],
+
+    ["in the split view, find counts every match of the note, and the rendered side follows the source to its end", async (app, { buildDir }) => {
+      await openLongNote(app, "split");
+      await clickWhenEnabled(app, '[data-tool="find"]');
+      const input = await waitFor(() => app.session.find('[data-testid="find-bar"] input').catch(() => null), 15000, "the find bar");
+      await typeText(app, input, QUERY);
+      await waitFor(async () => (await app.session.execute("return document.querySelector('[data-testid=find-counter]').textContent")) === `/${MATCHES}`,
+        120000, `the find counter "/${MATCHES}"`);
+      await clickWhenEnabled(app, '[data-testid="find-bar"] [aria-label="关闭"]');
+
+      await app.session.execute("const scroller = document.querySelector('.cm-scroller'); scroller.scrollTop = scroller.scrollHeight;");
+      await waitFor(() => shownInView(app, "p", LAST_LINE), 120000, "the last line in view on the rendered side");
+      await saveScreenshot(app, buildDir, "docs-long-note-split-end");
+    }],
+  ],
+};
