@@ -58,18 +58,26 @@ function createGraph(container: HTMLElement): Graph {
   }
 }
 
-/** Each link's colour (faded outside a non-empty highlight set) and width, for the link worker. */
-export function linkStyleOf(links: CanvasLink[], palette: GraphPalette, highlight: Set<GraphNode>, linkWidthScale: number): LinkStyle {
+/** Each item's colour as an index into the distinct colours, in the order each first occurs. */
+function indexedColors<Item>(items: Item[], colorOf: (item: Item) => string): { colors: string[]; colorOf: Uint8Array } {
   const colors: string[] = [];
   const indexOf = new Map<string, number>();
-  const colorOf = Uint8Array.from(links, (link) => {
-    const inSet = highlight.has(link.source) && highlight.has(link.target);
-    const color = highlight.size > 0 && !inSet ? palette.linkFaded : linkColor(palette, link.kind);
+  const indices = Uint8Array.from(items, (item) => {
+    const color = colorOf(item);
     let index = indexOf.get(color);
     if (index === undefined) indexOf.set(color, (index = colors.push(color) - 1));
     return index;
   });
-  return { colors, colorOf, widths: Float32Array.from(links, (link) => link.weight * linkWidthScale) };
+  return { colors, colorOf: indices };
+}
+
+/** Each link's colour (faded outside a non-empty highlight set) and width, for the link worker. */
+export function linkStyleOf(links: CanvasLink[], palette: GraphPalette, highlight: Set<GraphNode>, linkWidthScale: number): LinkStyle {
+  const faded = (link: CanvasLink) => highlight.size > 0 && !(highlight.has(link.source) && highlight.has(link.target));
+  return {
+    ...indexedColors(links, (link) => (faded(link) ? palette.linkFaded : linkColor(palette, link.kind))),
+    widths: Float32Array.from(links, (link) => link.weight * linkWidthScale),
+  };
 }
 
 /**
@@ -77,15 +85,11 @@ export function linkStyleOf(links: CanvasLink[], palette: GraphPalette, highligh
  * for the link workers.
  */
 export function nodeStyleOf(nodes: GraphNode[], palette: GraphPalette, highlight: Set<GraphNode>, dimming: boolean, radiusOf: (node: GraphNode) => number): NodeStyle {
-  const colors: string[] = [];
-  const indexOf = new Map<string, number>();
-  const colorOf = Uint8Array.from(nodes, (node) => {
-    const color = dimming && highlight.size > 0 && !highlight.has(node) ? palette.nodeDimmed : nodeColor(palette, node.kind);
-    let index = indexOf.get(color);
-    if (index === undefined) indexOf.set(color, (index = colors.push(color) - 1));
-    return index;
-  });
-  return { colors, colorOf, radii: Float32Array.from(nodes, radiusOf) };
+  const dimmed = (node: GraphNode) => dimming && highlight.size > 0 && !highlight.has(node);
+  return {
+    ...indexedColors(nodes, (node) => (dimmed(node) ? palette.nodeDimmed : nodeColor(palette, node.kind))),
+    radii: Float32Array.from(nodes, radiusOf),
+  };
 }
 
 /** Nothing: the link painter of the library while the links need no arrows. */
