@@ -15,11 +15,11 @@
 //                simulation runs, and beside it the pictures drawn per second: the frames in
 //                which the side's canvas was cleared and drawn anew. The page draws only when
 //                the layout has moved (or the view changed), so its two figures can differ; the
-//                library draws on every frame while its simulation runs. The page's links are
-//                drawn by its link workers, each a band of rows, into pictures that the page
-//                lays beneath the nodes on its canvas: a picture drawn shows new links and nodes.
-//                The link drawings per second (each a set of bands the workers answered) are
-//                printed beside.
+//                library draws on every frame while its simulation runs. The page's links and
+//                nodes are drawn by its link workers, each a band of rows, into pictures that the
+//                page lays beneath the labels on its canvas: a picture drawn shows new links and
+//                nodes. The link drawings per second (each a set of bands the workers answered)
+//                are printed beside.
 // Each side runs three times, alternating; the medians are printed. Beside them, the frame rate
 // of an empty canvas of the same size (drawn in memory, as the page's is) that is cleared every
 // frame: what the engine and the display manage at all on this machine at this moment, the

@@ -45,8 +45,8 @@ async function waitForCounts(app, nodes, links) {
 const drawnNodes = (app) =>
   app.session.execute("const e = document.querySelector('[data-testid=graph-canvas]'); return e ? e.dataset.drawnNodes ?? null : null");
 
-// The centre (in viewport pixels) of the pixels drawn in the colour `rgb` on the nodes' canvas (the
-// library's; the links are drawn on a canvas of the layout worker's), or null.
+// The centre (in viewport pixels) of the pixels drawn in the colour `rgb` on the library's canvas
+// (where the pictures of the links and nodes are laid), or null.
 const colourCentre = (app, rgb) =>
   app.session.execute(
     `const [r, g, b] = arguments[0];

@@ -244,7 +244,7 @@ describe("GraphCanvas", () => {
     expect(graph.redraws).toBe(redraws + 3);
   });
 
-  it("hands the link workers the view and each link's style", async () => {
+  it("hands the link workers the view and each link's and node's style", async () => {
     const data: GraphData = {
       ...nodesOf(3),
       links: [
@@ -267,13 +267,30 @@ describe("GraphCanvas", () => {
 
     const styleOf = () => {
       const style = linkWorker.last("style")?.style;
-      return style && { colors: Array.from(style.colorOf, (index) => style.colors[index]), widths: Array.from(style.widths) };
+      return (
+        style && {
+          colors: Array.from(style.links.colorOf, (index) => style.links.colors[index]),
+          widths: Array.from(style.links.widths),
+          nodeColors: Array.from(style.nodes.colorOf, (index) => style.nodes.colors[index]),
+          radii: Array.from(style.nodes.radii),
+        }
+      );
     };
-    expect(styleOf()).toEqual({ colors: ["rgba(148,163,184,0.45)", "rgba(244,114,182,0.45)"], widths: [2, expect.closeTo(1.2)] });
-    // Hovering n0 highlights n0 and n1: the link between them keeps its colour, the other fades;
-    // the links are drawn again.
+    // Degree 1 with the default sizes: radius √(2 + 0.8) × 1.8.
+    const radius = expect.closeTo(Math.sqrt(2.8) * 1.8);
+    expect(styleOf()).toEqual({
+      colors: ["rgba(148,163,184,0.45)", "rgba(244,114,182,0.45)"],
+      widths: [2, expect.closeTo(1.2)],
+      nodeColors: ["#60a5fa", "#60a5fa", "#60a5fa"],
+      radii: [radius, radius, radius],
+    });
+    // Hovering n0 highlights n0 and n1: the link between them keeps its colour, the other fades,
+    // n2 is dimmed; the links and nodes are drawn again.
     act(() => graph.call("onNodeHover", data.nodes[0]));
-    expect(styleOf()?.colors).toEqual(["rgba(148,163,184,0.45)", "rgba(148,163,184,0.08)"]);
+    expect(styleOf()).toMatchObject({
+      colors: ["rgba(148,163,184,0.45)", "rgba(148,163,184,0.08)"],
+      nodeColors: ["#60a5fa", "#60a5fa", "rgba(148,163,184,0.25)"],
+    });
     expect(linkWorkers.map(drawings)).toEqual(asked.map((count) => count + 1));
   });
 
@@ -385,9 +402,9 @@ describe("GraphCanvas", () => {
     expect(contextRequests.at(-1)).toEqual(["2d"]);
   });
 
-  it("leaves what lies outside the window out of the frame and the hit test", async () => {
-    // Without labels (over 200 nodes) a node is drawn only where it can be seen; with arrows
-    // shown, the library paints a link where it crosses the window.
+  it("leaves what lies outside the window out of the hit test, and the nodes' circles to the link workers", async () => {
+    // Without labels (over 200 nodes) the library draws nothing of a node, and hit-tests it only
+    // where it can be seen; with arrows shown, the library paints a link where it crosses the window.
     const data = nodesOf(201);
     const { graph } = await mount(data, {}, { arrows: true });
     graph.config.set("width", 100).set("height", 100);
@@ -400,7 +417,7 @@ describe("GraphCanvas", () => {
       return calls.some(([call]) => call === "fill");
     };
     expect(["nodeCanvasObject", "nodePointerAreaPaint"].map((name) => [painted(name, inside), painted(name, outside)])).toEqual([
-      [true, false],
+      [false, false],
       [true, false],
     ]);
     const visible = (source: GraphNode, target: GraphNode) => graph.call("linkVisibility", { source, target, kind: "wiki", weight: 1 });

@@ -1,19 +1,19 @@
 // The force-directed canvas: one force-graph instance per mount, fed the shown data and the page's
 // own drawing, a layout worker that runs the simulation with the page's forces, and link workers
-// that draw the links into pictures, which each frame lays beneath the nodes. The library's own
-// simulation is left empty: the library only draws the nodes (and arrows), zooms and reports the
-// pointer. Accessors read the latest props through a ref, so option changes redraw without
-// rebuilding the instance.
+// that draw the links and the nodes' circles into pictures, which each frame lays beneath the
+// labels. The library's own simulation is left empty: the library only draws the labels (and
+// arrows), zooms and reports the pointer. Accessors read the latest props through a ref, so
+// option changes redraw without rebuilding the instance.
 import { useEffect, useRef } from "react";
 import ForceGraph, { type CanvasCustomRenderFn } from "force-graph";
 import { useThemeStore } from "../../stores/themeStore";
 import type { GraphData, GraphNode } from "./graphData";
-import { drawArrow, drawNode, linkHasTooltip, linkTooltip, nodeTooltip } from "./graphDrawing";
+import { drawArrow, drawLabel, linkHasTooltip, linkTooltip, nodeTooltip } from "./graphDrawing";
 import type { GraphAppearance, GraphForces } from "./graphOptions";
 import { graphPalette, linkColor, nodeColor, type GraphPalette } from "./graphPalette";
 import { nodeRadius, showsLabels, usesCollision, type SimulationNode } from "./forces";
 import { joinLinks, LayoutClient, type JoinedLink } from "./layoutClient";
-import { drawLinkPictures, sameView, type LinkStyle, type LinkView } from "./linkPainter";
+import { drawLinkPictures, sameView, type LinkStyle, type LinkView, type NodeStyle } from "./linkPainter";
 import { boxBetween, circleInBox, EVERYWHERE, segmentInBox, VIEW_MARGIN_PX, type Box } from "./viewport";
 
 export interface GraphCanvasProps {
@@ -58,18 +58,38 @@ function createGraph(container: HTMLElement): Graph {
   }
 }
 
-/** Each link's colour (faded outside a non-empty highlight set) and width, for the link worker. */
-export function linkStyleOf(links: CanvasLink[], palette: GraphPalette, highlight: Set<GraphNode>, linkWidthScale: number): LinkStyle {
+/** Each item's colour as an index into the distinct colours, in the order each first occurs. */
+function indexedColors<Item>(items: Item[], colorOf: (item: Item) => string): { colors: string[]; colorOf: Uint8Array } {
   const colors: string[] = [];
   const indexOf = new Map<string, number>();
-  const colorOf = Uint8Array.from(links, (link) => {
-    const inSet = highlight.has(link.source) && highlight.has(link.target);
-    const color = highlight.size > 0 && !inSet ? palette.linkFaded : linkColor(palette, link.kind);
+  const indices = Uint8Array.from(items, (item) => {
+    const color = colorOf(item);
     let index = indexOf.get(color);
     if (index === undefined) indexOf.set(color, (index = colors.push(color) - 1));
     return index;
   });
-  return { colors, colorOf, widths: Float32Array.from(links, (link) => link.weight * linkWidthScale) };
+  return { colors, colorOf: indices };
+}
+
+/** Each link's colour (faded outside a non-empty highlight set) and width, for the link worker. */
+export function linkStyleOf(links: CanvasLink[], palette: GraphPalette, highlight: Set<GraphNode>, linkWidthScale: number): LinkStyle {
+  const faded = (link: CanvasLink) => highlight.size > 0 && !(highlight.has(link.source) && highlight.has(link.target));
+  return {
+    ...indexedColors(links, (link) => (faded(link) ? palette.linkFaded : linkColor(palette, link.kind))),
+    widths: Float32Array.from(links, (link) => link.weight * linkWidthScale),
+  };
+}
+
+/**
+ * Each node's colour (dimmed outside a non-empty highlight set when `dimming`) and drawn radius,
+ * for the link workers.
+ */
+export function nodeStyleOf(nodes: GraphNode[], palette: GraphPalette, highlight: Set<GraphNode>, dimming: boolean, radiusOf: (node: GraphNode) => number): NodeStyle {
+  const dimmed = (node: GraphNode) => dimming && highlight.size > 0 && !highlight.has(node);
+  return {
+    ...indexedColors(nodes, (node) => (dimmed(node) ? palette.nodeDimmed : nodeColor(palette, node.kind))),
+    radii: Float32Array.from(nodes, radiusOf),
+  };
 }
 
 /** Nothing: the link painter of the library while the links need no arrows. */
@@ -118,15 +138,18 @@ export function GraphCanvas(props: GraphCanvasProps) {
   });
   live.current.props = props;
   live.current.palette = graphPalette(theme);
-  /** How the shown links are drawn now. */
-  const currentLinkStyle = useRef(() => {
-    const { links, palette, highlight, props: current } = live.current;
-    return linkStyleOf(links, palette, highlight, current.appearance.linkWidthScale);
-  }).current;
   /** The drawn radius of a node under the current appearance. */
   const radiusOf = useRef((node: GraphNode) => {
     const { nodeSizeBase, nodeSizeScale } = live.current.props.appearance;
     return nodeRadius(node.degree, nodeSizeBase, nodeSizeScale);
+  }).current;
+  /** How the shown links and nodes are drawn now. */
+  const currentStyle = useRef(() => {
+    const { links, palette, highlight, props: current } = live.current;
+    return {
+      links: linkStyleOf(links, palette, highlight, current.appearance.linkWidthScale),
+      nodes: nodeStyleOf(current.data.nodes, palette, highlight, current.appearance.highlightNeighbors, radiusOf),
+    };
   }).current;
 
   useEffect(() => {
@@ -145,17 +168,13 @@ export function GraphCanvas(props: GraphCanvasProps) {
       })
       .nodeLabel(nodeTooltip)
       .linkLabel((link) => linkTooltip(link, live.current.zoom, live.current.props.appearance.labelZoomThreshold))
+      // The nodes' circles are in the link workers' pictures; the library draws their labels.
       .nodeCanvasObject((node, context, zoom) => {
         live.current.nodesInFrame++;
-        const { palette, highlight, props: current, view } = live.current;
-        const labelled = showsLabels(current.data.nodes.length);
-        const center = positionOf(node);
-        const radius = radiusOf(node);
-        // A label reaches beyond its circle; so few nodes are drawn whole wherever they are.
-        if (!labelled && !circleInBox(view, center, radius)) return;
+        const { palette, highlight, props: current } = live.current;
+        if (!showsLabels(current.data.nodes.length)) return;
         const dimmed = current.appearance.highlightNeighbors && highlight.size > 0 && !highlight.has(node);
-        const label = labelled ? { text: node.label, color: dimmed ? palette.labelDimmed : palette.label, zoom } : null;
-        drawNode(context, center, radius, dimmed ? palette.nodeDimmed : nodeColor(palette, node.kind), label);
+        drawLabel(context, positionOf(node), radiusOf(node), { text: node.label, color: dimmed ? palette.labelDimmed : palette.label, zoom });
       })
       .nodePointerAreaPaint((node, paintColor, context) => {
         const center = positionOf(node);
@@ -198,7 +217,7 @@ export function GraphCanvas(props: GraphCanvasProps) {
         live.current.zoom = k;
         live.current.props.onZoomChange(k);
       })
-      // The links' pictures go beneath everything the library draws.
+      // The pictures of the links and nodes go beneath everything the library draws.
       .onRenderFramePre((context, zoom) => {
         live.current.nodesInFrame = 0;
         const corner = graph.screen2GraphCoords(0, 0);
@@ -207,7 +226,7 @@ export function GraphCanvas(props: GraphCanvasProps) {
         live.current.sendView(zoom);
         if (live.current.linkView) drawLinkPictures(context, layout.pictures, live.current.linkView);
       })
-      // Marks the container once a frame has drawn every shown node over the links' pictures,
+      // Marks the container once a frame has drawn the pictures of the shown nodes and links,
       // for whoever waits on the first picture of new data (the end-to-end tests and the benchmark).
       .onRenderFramePost(() => {
         const shown = live.current.props.data;
@@ -239,7 +258,7 @@ export function GraphCanvas(props: GraphCanvasProps) {
     };
     // A tick of the library's empty simulation is how it is told to draw again once the layout rests.
     live.current.redraw = () => {
-      layout.setLinkStyle(currentLinkStyle());
+      layout.setStyle(currentStyle());
       graph.d3ReheatSimulation();
     };
 
@@ -253,7 +272,7 @@ export function GraphCanvas(props: GraphCanvasProps) {
       graph._destructor();
       graphRef.current = null;
     };
-  }, [radiusOf, currentLinkStyle]);
+  }, [radiusOf, currentStyle]);
 
   const { data, forces } = props;
   const { nodeSizeBase, nodeSizeScale } = props.appearance;
@@ -268,8 +287,8 @@ export function GraphCanvas(props: GraphCanvasProps) {
     // The link workers draw the new links at once, before the layout's first tick: they need to
     // know the view.
     live.current.sendView(graph.zoom());
-    layoutRef.current?.setData(data.nodes, live.current.links, collisionRadii(data.nodes, radiusOf), live.current.props.forces, currentLinkStyle());
-  }, [data, radiusOf, currentLinkStyle]);
+    layoutRef.current?.setData(data.nodes, live.current.links, collisionRadii(data.nodes, radiusOf), live.current.props.forces, currentStyle());
+  }, [data, radiusOf, currentStyle]);
 
   useEffect(() => {
     layoutRef.current?.setForces(forces);

@@ -1,4 +1,4 @@
-// How one node, its label and a link's arrow are drawn on the canvas, and the tooltip texts.
+// How a node's label and a link's arrow are drawn on the canvas, and the tooltip texts.
 import { translateCurrent } from "../../i18n/locales";
 import type { GraphLink, GraphNode } from "./graphData";
 
@@ -29,18 +29,8 @@ export interface Point {
   y: number;
 }
 
-export function drawNode(
-  context: CanvasRenderingContext2D,
-  center: Point,
-  radius: number,
-  color: string,
-  label: { text: string; color: string; zoom: number } | null,
-): void {
-  context.beginPath();
-  context.arc(center.x, center.y, radius, 0, 2 * Math.PI);
-  context.fillStyle = color;
-  context.fill();
-  if (!label) return;
+/** A node's label, centred below its circle of `radius` around `center`. */
+export function drawLabel(context: CanvasRenderingContext2D, center: Point, radius: number, label: { text: string; color: string; zoom: number }): void {
   context.font = `${Math.max(12 / label.zoom, 1)}px Sans-Serif`;
   context.textAlign = "center";
   context.textBaseline = "top";

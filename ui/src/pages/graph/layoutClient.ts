@@ -5,7 +5,7 @@
 import type { GraphLink, GraphNode } from "./graphData";
 import type { GraphForces } from "./graphOptions";
 import { LinkBands, linkWorkerCount } from "./linkBands";
-import type { LinkPicture, LinkStyle, LinkView } from "./linkPainter";
+import type { LinkPicture, LinkView, PictureStyle } from "./linkPainter";
 import type { LayoutData, LayoutFrame, LayoutRequest } from "./layoutSimulation";
 
 /** A link whose ends are the node objects themselves, as the canvas draws it. */
@@ -65,10 +65,10 @@ export class LayoutClient {
   }
 
   /**
-   * Starts laying out `nodes` afresh, their links drawn as `style` says (one entry per link);
+   * Starts laying out `nodes` afresh, they and their links drawn as `style` says;
    * positions of earlier data that are still on their way are dropped.
    */
-  setData(nodes: GraphNode[], links: JoinedLink<GraphNode>[], radii: Float32Array | null, forces: GraphForces, style: LinkStyle): void {
+  setData(nodes: GraphNode[], links: JoinedLink<GraphNode>[], radii: Float32Array | null, forces: GraphForces, style: PictureStyle): void {
     this.nodes = nodes;
     this.indexOf = new Map(nodes.map((node, index) => [node, index]));
     this.generation++;
@@ -95,8 +95,8 @@ export class LayoutClient {
     this.links.setView(view);
   }
 
-  /** How the current data's links are drawn from now on: one entry per link given to `setData`. */
-  setLinkStyle(style: LinkStyle): void {
+  /** How the current data's nodes and links are drawn from now on: one entry per each given to `setData`. */
+  setStyle(style: PictureStyle): void {
     this.links.setStyle(style);
   }
 

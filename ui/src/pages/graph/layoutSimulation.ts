@@ -1,10 +1,12 @@
-// The force simulation that lays the graph out, as the layout worker runs it: the charge, link and
-// centre forces of the canvas library's own simulation (the same package, the same defaults) with
-// the page's radial and collide forces, over plain nodes that carry only what the forces read.
+// The force simulation that lays the graph out, as the layout worker runs it: the link and centre
+// forces of the canvas library's own simulation (the same package, the same defaults), its charge
+// force computed over typed arrays, and the page's radial and collide forces, over plain nodes that
+// carry only what the forces read.
 // It runs off the page's thread because one tick of a large vault takes longer than a frame.
-import { forceCenter, forceLink, forceManyBody, forceSimulation, type SimulationNodeDatum } from "d3-force-3d";
+import { forceCenter, forceLink, forceSimulation, type SimulationNodeDatum } from "d3-force-3d";
 import { collideForce, radialForce, type MovingNode } from "./forces";
 import type { GraphForces } from "./graphOptions";
+import { manyBodyForce } from "./manyBody";
 
 /** The graph as the simulation needs it, in typed arrays that cross to the worker cheaply. */
 export interface LayoutData {
@@ -42,7 +44,7 @@ const finiteOrUndefined = (value: number) => (Number.isFinite(value) ? value : u
 
 export class LayoutSimulation {
   private readonly nodes: LayoutNode[];
-  private readonly charge = forceManyBody<LayoutNode>();
+  private readonly charge = manyBodyForce<LayoutNode>();
   private readonly link = forceLink<LayoutNode>();
   private readonly center = forceCenter<LayoutNode>();
   private readonly simulation = forceSimulation<LayoutNode>().stop();

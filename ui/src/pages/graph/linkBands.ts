@@ -1,10 +1,10 @@
-// The page's side of the link workers: each draws one band of rows of the picture of the links,
-// so that a large graph's links are drawn on several cores at once. A drawing is asked of every
+// The page's side of the link workers: each draws one band of rows of the picture of the links
+// and nodes, so that a large graph is drawn on several cores at once. A drawing is asked of every
 // worker at once, at one set of positions, and shown once each has answered, so that the bands
 // shown together always show one layout. Two drawings may be under way, so that a worker has the
 // next at hand while the page is busy; whatever changes meanwhile (positions, view, style) is drawn
 // next, the newest only, so the drawing never falls behind.
-import { bandsOf, pictureSize, type Band, type LinkFrame, type LinkPicture, type LinkRequest, type LinkStyle, type LinkView } from "./linkPainter";
+import { bandsOf, pictureSize, type Band, type LinkFrame, type LinkPicture, type LinkRequest, type LinkView, type PictureStyle } from "./linkPainter";
 
 /** How many link workers to start on a processor of `cores` cores: those left beside the page and the layout, one to four. */
 export const linkWorkerCount = (cores: number) => Math.min(4, Math.max(1, cores - 2));
@@ -57,15 +57,15 @@ export class LinkBands {
     this.spare = this.workers.map(() => []);
   }
 
-  /** New links, drawn as `style` says (one entry per link), at `positions` until others come. */
-  setData(ends: Uint32Array, style: LinkStyle, positions: Float32Array): void {
+  /** New links, drawn with the nodes as `style` says, at `positions` until others come. */
+  setData(ends: Uint32Array, style: PictureStyle, positions: Float32Array): void {
     this.generation++;
     this.send({ type: "data", ends, style });
     this.moveTo(positions);
   }
 
-  /** How the current links are drawn from now on. */
-  setStyle(style: LinkStyle): void {
+  /** How the current links and nodes are drawn from now on. */
+  setStyle(style: PictureStyle): void {
     this.send({ type: "style", style });
     this.redraw();
   }

@@ -1,8 +1,9 @@
-// Draws the graph's links into pictures of the window, in workers of their own (the link
-// workers), each a band of rows: tens of thousands of links take longer to rasterise than a frame
-// lasts, so they are drawn where they hold up neither the page's thread and its input nor the
-// layout's ticks, shared among the processor's cores. The page draws the pictures beneath the
-// nodes. Links of one colour and one width form one stroke.
+// Draws the graph's links and nodes into pictures of the window, in workers of their own (the
+// link workers), each a band of rows: tens of thousands of links and thousands of circles take
+// longer to rasterise than a frame lasts, so they are drawn where they hold up neither the page's
+// thread and its input nor the layout's ticks, shared among the processor's cores. The page draws
+// the pictures, and the labels and arrows over them. Links of one colour and one width form one
+// stroke; the nodes are drawn over the links, in their order.
 import { parseColor, type LinkRaster, type Rgba } from "./linkRaster";
 
 /** How each link is drawn: its colour as an index into `colors`, and its width in screen pixels. */
@@ -10,6 +11,26 @@ export interface LinkStyle {
   colors: string[];
   colorOf: Uint8Array;
   widths: Float32Array;
+}
+
+/** How each node is drawn: its colour as an index into `colors`, and its radius in graph units. */
+export interface NodeStyle {
+  colors: string[];
+  colorOf: Uint8Array;
+  radii: Float32Array;
+}
+
+/** How the links and the nodes are drawn: one entry per link, one per node. */
+export interface PictureStyle {
+  links: LinkStyle;
+  nodes: NodeStyle;
+}
+
+/** The nodes' style as a link worker keeps it: its colours read. */
+export interface NodePaint {
+  colors: Rgba[];
+  colorOf: Uint8Array;
+  radii: Float32Array;
 }
 
 /**
@@ -40,10 +61,10 @@ export interface Band {
 
 /** What the page asks of a link worker. */
 export type LinkRequest =
-  /** New links: each link's source and target index in turn, and how each is drawn. */
-  | { type: "data"; ends: Uint32Array; style: LinkStyle }
-  /** How the current links are drawn from now on. */
-  | { type: "style"; style: LinkStyle }
+  /** New links: each link's source and target index in turn, and how each link and node is drawn. */
+  | { type: "data"; ends: Uint32Array; style: PictureStyle }
+  /** How the current links and nodes are drawn from now on. */
+  | { type: "style"; style: PictureStyle }
   /**
    * A picture of `band` of `view`, the nodes' x and y at `positions` in turn; into `pixels`, the
    * bytes of an earlier answer handed back, when they are of the band's size.
@@ -78,6 +99,9 @@ export function groupLinks(style: LinkStyle): LinkGroup[] {
   return [...byKey.values()].map(({ color, width, links }) => ({ color, width, links: Uint32Array.from(links) }));
 }
 
+/** The nodes' style with its colours read, for `paintGraph`. */
+export const nodePaintOf = (style: NodeStyle): NodePaint => ({ ...style, colors: style.colors.map(parseColor) });
+
 /** Whether two views show the same part of the graph at the same size. */
 export const sameView = (a: LinkView | null, b: LinkView) =>
   !!a && a.left === b.left && a.top === b.top && a.zoom === b.zoom && a.width === b.width && a.height === b.height && a.pixelRatio === b.pixelRatio;
@@ -99,16 +123,17 @@ export function bandsOf(view: LinkView, count: number): Band[] {
 }
 
 /**
- * Draws every link of `groups` into `pixels` as `band` of `view` shows it, through `raster`: both
- * must be of the view's width and the band's height. `positions` holds each node's x and y in
- * turn, `ends` each link's source and target index in turn.
+ * Draws every link of `groups`, then every node of `nodes` over them, into `pixels` as `band` of
+ * `view` shows them, through `raster`: both must be of the view's width and the band's height.
+ * `positions` holds each node's x and y in turn, `ends` each link's source and target index in turn.
  */
-export function paintLinks(
+export function paintGraph(
   raster: LinkRaster,
   pixels: Uint8ClampedArray,
   positions: ArrayLike<number>,
   ends: Uint32Array,
   groups: LinkGroup[],
+  nodes: NodePaint,
   view: LinkView,
   band: Band,
 ): void {
@@ -127,6 +152,12 @@ export function paintLinks(
         (positions[target + 1] - top) * scale,
       );
     }
+  }
+  for (let node = 0; node < nodes.radii.length; node++) {
+    const color = nodes.colors[nodes.colorOf[node]];
+    const x = (positions[2 * node] - left) * scale;
+    const y = (positions[2 * node + 1] - top) * scale;
+    if (color) raster.addCircle(x, y, nodes.radii[node] * scale, color);
   }
   raster.render(pixels);
 }

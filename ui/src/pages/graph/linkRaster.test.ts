@@ -95,6 +95,58 @@ describe("LinkRaster strokes", () => {
   });
 });
 
+describe("LinkRaster circles", () => {
+  /** The picture of a circle of radius 3 around (6, 6), over a line across row 6 in `below`. */
+  function circleOver(below: Rgba, circle: Rgba) {
+    const raster = new LinkRaster(SIZE, SIZE);
+    raster.beginStroke(below, 1);
+    raster.addLine(0, 6.5, SIZE, 6.5);
+    raster.addCircle(6, 6, 3, circle);
+    const pixels = new Uint8ClampedArray(SIZE * SIZE * 4);
+    raster.render(pixels);
+    return (x: number, y: number) => Array.from(pixels.subarray((y * SIZE + x) * 4, (y * SIZE + x) * 4 + 4));
+  }
+  const blue = parseColor("#60a5fa");
+  const red = parseColor("rgba(255,0,0,1)");
+
+  it("fills the pixels inside, covers those on its edge in part, and leaves those outside", () => {
+    const pixel = circleOver(red, blue);
+    // Inside, over the line and beside it: the circle's colour alone.
+    expect([pixel(6, 6), pixel(5, 4)]).toEqual([
+      [96, 165, 250, 255],
+      [96, 165, 250, 255],
+    ]);
+    // On the edge (its centre 2.9 from the circle's): partly covered, over nothing.
+    expect(pixel(8, 4)[3]).toBeGreaterThan(100);
+    expect(pixel(8, 4)[3]).toBeLessThan(200);
+    pixel(8, 4)
+      .slice(0, 3)
+      .forEach((channel, index) => expect(Math.abs(channel - [96, 165, 250][index])).toBeLessThanOrEqual(1));
+    // Outside: the line where it runs, nothing elsewhere.
+    expect([pixel(10, 6), pixel(1, 1)]).toEqual([
+      [255, 0, 0, 255],
+      [0, 0, 0, 0],
+    ]);
+  });
+
+  it("blends a translucent circle over the line beneath it", () => {
+    const [red0, , blue0, alpha] = circleOver(red, parseColor("rgba(0,0,255,0.25)"))(6, 6);
+    expect([red0, blue0, alpha]).toEqual([191, 64, 255]);
+  });
+
+  it.each([
+    ["beyond the picture", 40, 6, 3],
+    ["with no radius", 6, 6, 0],
+    ["not placed", Number.NaN, 6, 3],
+  ])("draws nothing of a circle %s", (_case, x, y, radius) => {
+    const raster = new LinkRaster(SIZE, SIZE);
+    raster.addCircle(x, y, radius, blue);
+    const pixels = new Uint8ClampedArray(SIZE * SIZE * 4);
+    raster.render(pixels);
+    expect(pixels.every((value) => value === 0)).toBe(true);
+  });
+});
+
 describe("parseColor", () => {
   it.each([
     ["#60a5fa", { red: 96, green: 165, blue: 250, alpha: 1 }],

@@ -1,12 +1,13 @@
-// A picture of straight, anti-aliased lines, drawn into typed arrays without a canvas. Tens of
-// thousands of long, thin, translucent links make one path that the engine's canvas fills in a
-// tenth of a second without a GPU; here each line costs only the pixels it crosses.
+// A picture of straight, anti-aliased lines and filled circles over them, drawn into typed arrays
+// without a canvas. Tens of thousands of long, thin, translucent links make one path that the
+// engine's canvas fills in a tenth of a second without a GPU, and thousands of nodes as many
+// circles; here each line or circle costs only the pixels it covers.
 //
 // Lines are drawn in strokes of one colour and one width, and where lines of a stroke overlap they
 // look as the engine's canvas draws them: lines up to a pixel wide are laid one over another, so
 // that where many cross the colour deepens towards opaque; the area of wider lines is filled once,
 // in the stroke's colour, however many cover it. The strokes are blended over one another in turn
-// (source-over).
+// (source-over), and the circles over them in the order they were added.
 
 /** A colour: red, green and blue from 0 to 255, alpha from 0 to 1. */
 export interface Rgba {
@@ -96,9 +97,42 @@ class Stroke {
   }
 }
 
+/** A part of a line, from and to as shares of its length from its start. */
+interface LinePart {
+  from: number;
+  to: number;
+}
+
+/**
+ * Narrows `part` of the line that starts at `start` and moves `delta` along one axis over its
+ * length to where that axis lies within [low, high]; `part` is left empty (from ≥ to) when none does.
+ */
+function clipAxis(part: LinePart, start: number, delta: number, low: number, high: number): void {
+  if (delta === 0) {
+    if (start < low || start > high) part.to = part.from;
+    return;
+  }
+  const enter = (low - start) / delta;
+  const leave = (high - start) / delta;
+  part.from = Math.max(part.from, Math.min(enter, leave));
+  part.to = Math.min(part.to, Math.max(enter, leave));
+}
+
+/** A filled circle: its centre and radius in pixels, and its colour. */
+interface Circle {
+  x: number;
+  y: number;
+  radius: number;
+  color: Rgba;
+}
+
 export class LinkRaster {
   /** The strokes of the picture being drawn, in order; kept from picture to picture. */
   private readonly strokes: Stroke[] = [];
+  /** The circles of the picture being drawn, in order. */
+  private circles: Circle[] = [];
+  /** The part of the line being added that lies in the picture. */
+  private readonly part: LinePart = { from: 0, to: 1 };
   private begun = 0;
   private readonly alongX: Axes;
   private readonly alongY: Axes;
@@ -135,24 +169,12 @@ export class LinkRaster {
     // Clipped to the picture and a margin wider than the line's half width, so that what is cut
     // away could not have reached a pixel.
     const margin = stroke.lineWidth + 1;
-    let from = 0;
-    let to = 1;
-    if (dx === 0) {
-      if (ax < -margin || ax > this.width + margin) return;
-    } else {
-      const enter = (-margin - ax) / dx;
-      const leave = (this.width + margin - ax) / dx;
-      from = Math.max(from, Math.min(enter, leave));
-      to = Math.min(to, Math.max(enter, leave));
-    }
-    if (dy === 0) {
-      if (ay < -margin || ay > this.height + margin) return;
-    } else {
-      const enter = (-margin - ay) / dy;
-      const leave = (this.height + margin - ay) / dy;
-      from = Math.max(from, Math.min(enter, leave));
-      to = Math.min(to, Math.max(enter, leave));
-    }
+    const part = this.part;
+    part.from = 0;
+    part.to = 1;
+    clipAxis(part, ax, dx, -margin, this.width + margin);
+    clipAxis(part, ay, dy, -margin, this.height + margin);
+    const { from, to } = part;
     if (!(from < to)) return;
     const x0 = ax + from * dx;
     const y0 = ay + from * dy;
@@ -180,9 +202,20 @@ export class LinkRaster {
   }
 
   /**
-   * Draws the strokes over a transparent picture, each in turn, into `pixels`: four bytes a pixel
-   * (red, green, blue, alpha), not premultiplied, as ImageData holds them, width × height pixels.
-   * The next stroke begun starts a new picture.
+   * Adds a circle filled in `color` around (x, y) in pixels from the picture's top left corner,
+   * to be laid over every stroke and the circles added before it. One with a coordinate or radius
+   * that is not a finite positive number adds nothing.
+   */
+  addCircle(x: number, y: number, radius: number, color: Rgba): void {
+    if (!(Number.isFinite(x) && Number.isFinite(y) && radius > 0 && Number.isFinite(radius))) return;
+    if (x + radius < -1 || y + radius < -1 || x - radius > this.width + 1 || y - radius > this.height + 1) return;
+    this.circles.push({ x, y, radius, color });
+  }
+
+  /**
+   * Draws the strokes over a transparent picture, each in turn, then the circles, into `pixels`:
+   * four bytes a pixel (red, green, blue, alpha), not premultiplied, as ImageData holds them,
+   * width × height pixels. The next stroke or circle added starts a new picture.
    */
   render(pixels: Uint8ClampedArray): void {
     const { width } = this;
@@ -225,6 +258,12 @@ export class LinkRaster {
         }
       }
     }
+    for (const circle of this.circles) {
+      const [top, bottom] = this.fillCircle(pixels, circle);
+      firstRow = Math.min(firstRow, top);
+      lastRow = Math.max(lastRow, bottom);
+    }
+    this.circles = [];
     for (let at = Math.max(0, firstRow) * width * 4, end = (lastRow + 1) * width * 4; at < end; at += 4) {
       const alpha = pixels[at + 3];
       if (alpha === 0 || alpha === 255) continue;
@@ -235,6 +274,38 @@ export class LinkRaster {
     }
     for (const stroke of this.strokes) stroke.reset();
     this.begun = 0;
+  }
+
+  /**
+   * Lays `circle` over `pixels`, whose colours have their alpha multiplied in: each pixel is
+   * covered by the part of it within the circle, taken as the circle's reach past the pixel's
+   * centre (a circle under a pixel wide covers by its area). Answers the first and last rows it
+   * may have covered.
+   */
+  private fillCircle(pixels: Uint8ClampedArray, { x, y, radius, color }: Circle): [number, number] {
+    const top = Math.max(0, Math.floor(y - radius - 0.5));
+    const bottom = Math.min(this.height - 1, Math.floor(y + radius + 0.5));
+    const left = Math.max(0, Math.floor(x - radius - 0.5));
+    const right = Math.min(this.width - 1, Math.floor(x + radius + 0.5));
+    const tiny = radius < 0.5 ? Math.PI * radius * radius : 1;
+    const reach = radius + 0.5;
+    for (let row = top; row <= bottom; row++) {
+      const dy = row + 0.5 - y;
+      for (let column = left; column <= right; column++) {
+        const dx = column + 0.5 - x;
+        const distanceSquared = dx * dx + dy * dy;
+        if (distanceSquared >= reach * reach) continue;
+        const covered = Math.min(1, reach - Math.sqrt(distanceSquared)) * tiny;
+        const alpha = covered * color.alpha;
+        const kept = 1 - alpha;
+        const at = (row * this.width + column) * 4;
+        pixels[at] = color.red * alpha + pixels[at] * kept;
+        pixels[at + 1] = color.green * alpha + pixels[at + 1] * kept;
+        pixels[at + 2] = color.blue * alpha + pixels[at + 2] * kept;
+        pixels[at + 3] = 255 * alpha + pixels[at + 3] * kept;
+      }
+    }
+    return [top, bottom];
   }
 
   /**
