@@ -69,6 +69,8 @@ describe("writing a WYSIWYG edit back keeps the source", () => {
     ["a loose list with +", "+ one\n\n+ two\n", typeAfter("one", "!"), "+ one!\n\n+ two\n"],
     ["an ordered list with )", "1) one\n2) two\n", typeAfter("two", "!"), "1) one\n2) two!\n"],
     ["a task list", "* [x] done\n* [ ] open\n", typeAfter("open", "!"), "* [x] done\n* [ ] open!\n"],
+    ["a list of plain items and a task", "- a\n- b\n- [ ] c\n", typeAfter("b", "!"), "- a\n- b!\n- [ ] c\n"],
+    ["the task of a list that mixes them", "- [x] t\n- a\n- [ ] c\n", typeAfter("c", "!"), "- [x] t\n- a\n- [ ] c!\n"],
     ["a nested list", "- a\n    - deep\n- b\n", typeAfter("deep", "er"), "- a\n    - deeper\n- b\n"],
     ["a block quote over lazy lines", "> quoted\nlazy line\n", typeAfter("lazy line", "!"), "> quoted\nlazy line!\n"],
     ["a ~~~ code fence", "~~~python\nx = 1\n~~~\n", typeAfter("x = 1", "0"), "~~~python\nx = 10\n~~~\n"],
@@ -114,6 +116,13 @@ describe("writing a WYSIWYG edit back keeps the source", () => {
       rows.push(cells);
     });
     expect(rows).toEqual([["who", "role"], ["[[people/Ann|Ann]]", "lead"], ["[[p/Bo|Bo]]", "x"]]);
+  });
+
+  it("reads a list that mixes plain items and tasks as its items, with no task added", () => {
+    const { editor } = load("- a\n- b\n- [ ] c\n- [x] d\n- e\n");
+    const lists: string[] = [];
+    editor.state.doc.forEach((list) => void lists.push(`${list.type.name}: ${list.children.map((item) => item.textContent).join(", ")}`));
+    expect(lists).toEqual(["bulletList: a, b", "taskList: c, d", "bulletList: e"]);
   });
 
   it("keeps every block it does not touch, whatever the serializer would write for it", () => {

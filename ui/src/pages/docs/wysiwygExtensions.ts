@@ -65,8 +65,14 @@ const taskListParsing = {
   setup(markdownIt: MarkdownIt) {
     markdownIt.use(taskListPlugin);
   },
+  // A list is a task list only when every item is a task: the editor's task list holds nothing
+  // else, and read as one, a list that mixes plain items and tasks gained an empty task before its
+  // plain items. Such a list is read as plain lists and task lists of its runs of items.
   updateDOM(element: HTMLElement) {
-    for (const list of element.querySelectorAll(".contains-task-list")) list.setAttribute("data-type", "taskList");
+    for (const list of element.querySelectorAll(".contains-task-list")) {
+      const items = [...list.children].filter((child) => child.localName === "li");
+      if (items.every((item) => item.classList.contains("task-list-item"))) list.setAttribute("data-type", "taskList");
+    }
   },
 };
 
