@@ -197,6 +197,23 @@ const PAUSE_KEY_SCRIPT = `
 // before it. The view now shows the note's first 12 KB at once and reads the rest in slices of
 // about 100 ms each (aria-busy meanwhile); the whole note still takes about as long as before,
 // bound by the engine's style and layout per element.
+//
+// A key in the WYSIWYG view on the 1 MB note, profiled in the real engine with performance.now()
+// around each plugin's hooks, the view's update and the frame after the key (medians of 15 keys,
+// the machine loaded 15-25 on 8 cores, so each figure as a range over runs). Each of the note's
+// 1,723 formulas was an element watched by one IntersectionObserver, whose targets the engine
+// checks on every frame it draws; formulas are now drawn by a pass over the top-level blocks near
+// view (after the editor's updates and on scrolling, at most once a frame), and no longer watched:
+// over six runs taken in turns, the key went from 1.65 times the bare editor's (median of the runs'
+// ratios; 144-693 ms) to 0.97 times (83-394 ms). Of the rest, the editor's plugins take 2-20 ms of
+// a key (the previews' and code colours' decoration sets are mapped and only the blocks a change
+// touched worked out again, the table and link plugins look at the changed parts only), the view's
+// update with its layout 30-120 ms, as long as the bare editor's reading and update of the same
+// key; a key changes one text node of the page and nothing else. The frame after the key is the
+// engine's: 45-200 ms here against 10-37 ms for the bare editor, with its layout already done in
+// the key (the forced layout right after it is under 1 ms) and no script running in it; hiding the
+// note's tables, task lists or code blocks in turn, or giving the view its own compositing layer,
+// left it where it was.
 
 const here = dirname(fileURLToPath(import.meta.url));
 

@@ -3,13 +3,14 @@
 // the file looks like; switching views without typing, or undoing what was typed, leaves the
 // note unchanged, also when it mixes line breaks. bench/wysiwyg_source runs the same edits over
 // every file of the packages. A 1 MB note shows its first screen while the rest is read in: a
-// character typed then is all its save changes, and find counts over the whole note.
+// character typed then is all its save changes, and find counts over the whole note; its formulas
+// are drawn where the view shows them, and only there.
 import assert from "node:assert/strict";
 import { mkdtempSync, readFileSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { fileURLToPath } from "node:url";
 import { waitFor } from "../lib/app.mjs";
-import { clickWhenEnabled, focusInside, sendKeys, typeText } from "../lib/page.mjs";
+import { clickWhenEnabled, focusInside, saveScreenshot, sendKeys, typeText } from "../lib/page.mjs";
 import { makeNote } from "../../bench/docs/make_note.mjs";
 import { copyInto, describeDifference, editAndSave, markdownCorpus, openInView, switchView } from "../lib/markdown_corpus.mjs";
 
@@ -36,6 +37,24 @@ async function editCopies(app, files, kind, wanted) {
 
 // In the page: whether the WYSIWYG view still reads in part of the note.
 const WYSIWYG_BUSY = "return document.querySelector('[data-view=\"wysiwyg\"]')?.getAttribute('aria-busy') === 'true'";
+
+// In the page: the formulas of the WYSIWYG view, how many of them are drawn, and the same of those
+// in the window's visible part.
+const FORMULAS = `
+  const previews = [...document.querySelectorAll(".wysiwyg-surface .math-preview")];
+  const drawn = (preview) => preview.querySelector(".katex") !== null;
+  const inView = previews.filter((preview) => {
+    const box = preview.getBoundingClientRect();
+    return box.bottom > 0 && box.top < innerHeight;
+  });
+  return { total: previews.length, drawn: previews.filter(drawn).length, inView: inView.length, inViewDrawn: inView.filter(drawn).length };`;
+
+/** Waits until every formula the WYSIWYG view shows is drawn; answers the formulas' figures (see FORMULAS). */
+const formulasDrawnInView = (app, where) =>
+  waitFor(async () => {
+    const figures = await app.session.execute(FORMULAS);
+    return figures.inView > 0 && figures.inViewDrawn === figures.inView ? figures : null;
+  }, 30000, `the formulas shown ${where} drawn`);
 
 export default {
   name: "WYSIWYG edits of real-world notes",
@@ -116,6 +135,25 @@ export default {
         const counter = await app.session.execute("return document.querySelector('[data-testid=find-counter]').textContent");
         return counter === `/${sections}` ? counter : null;
       }, 60000, `the find counter "/${sections}"`);
+    }],
+
+    ["on a 1 MB note the formulas in view are drawn, and those further on once scrolled to", async (app, { buildDir }) => {
+      const path = join(root, "formulas.md");
+      writeFileSync(path, makeNote("Formula note", 1024 * 1024));
+      await openInView(app, path, "wysiwyg");
+      await waitFor(async () => {
+        const titled = await app.session.execute("return document.querySelector('.wysiwyg-surface h1')?.textContent.includes('Formula note') ?? false");
+        return titled && !(await app.session.execute(WYSIWYG_BUSY));
+      }, 120000, "the whole note read in");
+      const atTop = await formulasDrawnInView(app, "at the top");
+      assert.ok(atTop.drawn < atTop.total / 10, `${atTop.drawn} of ${atTop.total} formulas drawn at the top`);
+      await app.session.execute(`
+        let scroller = document.querySelector(".wysiwyg-surface");
+        while (scroller.scrollHeight <= scroller.clientHeight || !/auto|scroll/.test(getComputedStyle(scroller).overflowY)) scroller = scroller.parentElement;
+        scroller.scrollTop = scroller.scrollHeight / 2;`);
+      const halfway = await formulasDrawnInView(app, "halfway down");
+      await saveScreenshot(app, buildDir, "wysiwyg-formulas-halfway");
+      assert.ok(halfway.drawn > atTop.drawn && halfway.drawn < halfway.total / 5, `${halfway.drawn} of ${halfway.total} formulas drawn halfway down`);
     }],
   ],
 };

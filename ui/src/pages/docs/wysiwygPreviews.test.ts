@@ -1,9 +1,9 @@
 import { Editor } from "@tiptap/core";
 import type { EditorState } from "@tiptap/pm/state";
 import type { Decoration, DecorationSet } from "@tiptap/pm/view";
-import { afterEach, describe, expect, it } from "vitest";
+import { afterEach, describe, expect, it, vi } from "vitest";
 import { wysiwygExtensions } from "./wysiwygExtensions";
-import { buildDecorations, previewsKey } from "./wysiwygPreviews";
+import { buildDecorations, drawFormulasNearView, drawWaitingFormulas, previewsKey, renderFormula } from "./wysiwygPreviews";
 
 // Building editors takes seconds when every core is busy.
 const EDITOR_TEST_TIMEOUT_MS = 60000;
@@ -51,5 +51,52 @@ describe("WYSIWYG previews", { timeout: EDITOR_TEST_TIMEOUT_MS }, () => {
     expect(kept(editor)).toEqual(["3-8 $x^2$", "3-3 widget math:false:x^2", "9-17 [[Wiki]]"].sort());
     editor.commands.setTextSelection(5);
     expect(kept(editor)).toEqual(["9-17 [[Wiki]]"]);
+  });
+});
+
+/** A box at `top` of `height` pixels (client coordinates). */
+function box(top: number, height: number): DOMRect {
+  return { top, bottom: top + height, left: 0, right: 800, height, width: 800, x: 0, y: top, toJSON: () => ({}) } as DOMRect;
+}
+
+/**
+ * An editor surface of blocks 500 px high, the first at `firstTop`, each holding one waiting
+ * formula whose source names its block; `shown` tells whether the surface is laid out at all.
+ */
+function surfaceOfBlocks(count: number, firstTop: number, shown = true): HTMLElement {
+  const surface = document.createElement("div");
+  for (let index = 0; index < count; index++) {
+    const block = document.createElement("p");
+    block.append(renderFormula({ source: `b${index}`, display: false }));
+    vi.spyOn(block, "getBoundingClientRect").mockReturnValue(box(firstTop + 500 * index, 500));
+    surface.append(block);
+  }
+  vi.spyOn(surface, "getClientRects").mockReturnValue((shown ? [box(firstTop, 500 * count)] : []) as unknown as DOMRectList);
+  return surface;
+}
+
+const drawnBlocks = (surface: HTMLElement) =>
+  [...surface.children].flatMap((block, index) => (block.querySelector(".katex") ? [index] : []));
+
+describe("formulas drawn near view", () => {
+  // The window is 768 px high; formulas are drawn within 800 px above and below it.
+  it.each([
+    { where: "the note's top in view", firstTop: 0, drawn: [0, 1, 2, 3] },
+    { where: "scrolled far down", firstTop: -10_000, drawn: [18, 19, 20, 21, 22, 23] },
+    { where: "scrolled to the end", firstTop: -19_000, drawn: [36, 37, 38, 39] },
+  ])("draws only the blocks near the visible part with $where", ({ firstTop, drawn }) => {
+    const surface = surfaceOfBlocks(40, firstTop);
+    expect(drawFormulasNearView(surface)).toBe(true);
+    expect(drawnBlocks(surface)).toEqual(drawn);
+    // Drawn once: a second pass finds nothing left to draw there.
+    expect(drawFormulasNearView(surface)).toBe(false);
+  });
+
+  it("draws nothing while the surface is hidden, and everything when printing asks", () => {
+    const surface = surfaceOfBlocks(10, 0, false);
+    expect(drawFormulasNearView(surface)).toBe(false);
+    expect(drawnBlocks(surface)).toEqual([]);
+    drawWaitingFormulas(surface);
+    expect(drawnBlocks(surface)).toEqual([0, 1, 2, 3, 4, 5, 6, 7, 8, 9]);
   });
 });

@@ -1,10 +1,10 @@
 // Decorations of the WYSIWYG editor that never change the document: formulas shown rendered
 // (their source comes back while the selection is in them), wiki links marked with their target, and diagram
-// blocks revealed while the selection is in them.
+// blocks revealed while the selection is in them. Formulas are drawn as they come near view.
 import { Extension } from "@tiptap/core";
 import type { Node as ProseNode } from "@tiptap/pm/model";
 import { Plugin, PluginKey, type EditorState, type Transaction } from "@tiptap/pm/state";
-import { Decoration, DecorationSet } from "@tiptap/pm/view";
+import { Decoration, DecorationSet, type EditorView } from "@tiptap/pm/view";
 import katex from "katex";
 import { translateCurrent } from "../../i18n/locales";
 import { changedRanges, topLevelBlocksIn } from "./changedBlocks";
@@ -59,26 +59,17 @@ function drawFormula(element: HTMLElement, formula: Pick<FormulaRange, "source" 
   }
 }
 
-// A long note holds thousands of formulas, and drawing them all would hold up its opening: a
-// formula is drawn when it comes near the visible part (showing its source until then).
-const undrawn = new Map<Node, Pick<FormulaRange, "source" | "display">>();
-const nearView =
-  typeof IntersectionObserver === "undefined"
-    ? null
-    : new IntersectionObserver((entries) => entries.filter((entry) => entry.isIntersecting).forEach((entry) => drawNow(entry.target)), {
-        rootMargin: "800px 0px",
-      });
+// A long note holds thousands of formulas. Drawing them all would hold up its opening, and
+// watching each for when it comes into view weighs on every frame the engine draws, typing
+// included. So a formula's element shows its source until a pass over the blocks in and near
+// the visible part draws it (see FormulaDrawing).
+const waiting = new WeakMap<Element, Pick<FormulaRange, "source" | "display">>();
 
-function drawNow(element: Node): void {
-  const formula = undrawn.get(element);
+function drawNow(element: Element): void {
+  const formula = waiting.get(element);
   if (!formula) return;
-  forgetFormula(element);
+  waiting.delete(element);
   drawFormula(element as HTMLElement, formula);
-}
-
-function forgetFormula(element: Node): void {
-  if (!undrawn.delete(element)) return;
-  nearView?.unobserve(element as Element);
 }
 
 /** Draws every formula under `root` that still waits, as printing needs them all. */
@@ -86,19 +77,87 @@ export function drawWaitingFormulas(root: Element): void {
   root.querySelectorAll(".math-preview").forEach(drawNow);
 }
 
-/** A rendered formula, drawn at once or as it comes near the visible part. */
+/** A formula's element, showing its source until it is drawn. */
 export function renderFormula(formula: Pick<FormulaRange, "source" | "display">): HTMLElement {
   const element = document.createElement(formula.display ? "div" : "span");
   element.className = formula.display ? "math-preview math-preview--block" : "math-preview";
   element.contentEditable = "false";
-  if (!nearView) {
-    drawFormula(element, formula);
-    return element;
-  }
   element.textContent = formula.source;
-  undrawn.set(element, formula);
-  nearView.observe(element);
+  waiting.set(element, formula);
   return element;
+}
+
+/** How far above and below the visible part formulas are drawn ahead of scrolling, in pixels. */
+const NEAR_VIEW_PX = 800;
+
+/**
+ * The first of `blocks` whose box ends below `top` (client coordinates), by bisection: the
+ * top-level blocks of the editor lie one below the other.
+ */
+function firstBlockEndingBelow(blocks: HTMLCollection, top: number): number {
+  let low = 0;
+  let high = blocks.length;
+  while (low < high) {
+    const middle = (low + high) >>> 1;
+    if (blocks[middle].getBoundingClientRect().bottom < top) low = middle + 1;
+    else high = middle;
+  }
+  return low;
+}
+
+/**
+ * Draws the waiting formulas of the top-level blocks of `surface` that lie within NEAR_VIEW_PX
+ * of the window's visible part, and answers whether it drew any. Nothing while the surface is
+ * not laid out (hidden).
+ */
+export function drawFormulasNearView(surface: HTMLElement): boolean {
+  if (surface.getClientRects().length === 0) return false;
+  const top = -NEAR_VIEW_PX;
+  const bottom = window.innerHeight + NEAR_VIEW_PX;
+  const blocks = surface.children;
+  let drew = false;
+  for (let index = firstBlockEndingBelow(blocks, top); index < blocks.length; index++) {
+    const block = blocks[index];
+    if (block.getBoundingClientRect().top > bottom) break;
+    for (const element of block.querySelectorAll(".math-preview")) {
+      if (!waiting.has(element)) continue;
+      drawNow(element);
+      drew = true;
+    }
+  }
+  return drew;
+}
+
+/**
+ * The editor's side of drawing formulas near view: a pass once a frame at most, after each of the
+ * editor's updates and whenever anything on the page scrolls or the window changes size. A pass
+ * that drew something moves what follows, so another one comes in the next frame.
+ */
+class FormulaDrawing {
+  private frame = 0;
+  private readonly schedule = () => {
+    if (this.frame === 0) this.frame = requestAnimationFrame(this.pass);
+  };
+  private readonly pass = () => {
+    this.frame = 0;
+    if (drawFormulasNearView(this.view.dom)) this.schedule();
+  };
+
+  constructor(private readonly view: EditorView) {
+    document.addEventListener("scroll", this.schedule, { capture: true, passive: true });
+    window.addEventListener("resize", this.schedule);
+    this.schedule();
+  }
+
+  update(): void {
+    this.schedule();
+  }
+
+  destroy(): void {
+    cancelAnimationFrame(this.frame);
+    document.removeEventListener("scroll", this.schedule, { capture: true });
+    window.removeEventListener("resize", this.schedule);
+  }
 }
 
 function touches(range: TextRange, selection: TextRange): boolean {
@@ -127,7 +186,6 @@ function decorationsBetween(doc: ProseNode, from: number, to: number, selection:
           side: -1,
           key: `math:${formula.display}:${formula.source}`,
           ignoreSelection: true,
-          destroy: forgetFormula,
         }),
         Decoration.inline(range.from, range.to, { class: "math-source" }),
       );
@@ -179,6 +237,7 @@ export const InlinePreviews = Extension.create({
             transaction.docChanged || transaction.selectionSet ? updateDecorations(transaction, previous, oldState, state) : previous,
         },
         props: { decorations: (state) => previewsKey.getState(state) },
+        view: (view) => new FormulaDrawing(view),
       }),
     ];
   },
