@@ -1,15 +1,19 @@
-// A 1 MB note (20,000 lines, the benchmark's) in the read and split views, which put it into the
-// page a part at a time: yet every part of the note is within reach. In the read view an outline
-// entry near the end scrolls the rendered note to its heading, the last line can be scrolled to,
-// and the printed note runs to its last line; in the split view find counts every match of the
-// note, and the rendered side follows the source to its end.
+// A 1 MB note (20,000 lines, the benchmark's) in the read, split and WYSIWYG views, which put it
+// into the page a part at a time: yet every part of the note is within reach. In the read view an
+// outline entry near the end scrolls the rendered note to its heading, the last line can be
+// scrolled to, and the printed note runs to its last line; in the split view find counts every
+// match of the note, and the rendered side follows the source to its end. In the WYSIWYG view
+// find goes to the last line, an outline entry near the end scrolls to its heading, the last line
+// can be scrolled to and typed in (the save changes only that), and the printed note runs to its
+// last line.
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
 import { existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { lastLineOf, makeNote } from "../../bench/docs/make_note.mjs";
 import { waitFor } from "../lib/app.mjs";
-import { click, clickWhenEnabled, saveScreenshot, typeText } from "../lib/page.mjs";
+import { describeDifference } from "../lib/markdown_corpus.mjs";
+import { click, clickWhenEnabled, focusInside, saveScreenshot, sendKeys, typeText } from "../lib/page.mjs";
 
 const root = mkdtempSync("/tmp/brenlo-e2e-long-note-");
 const TITLE = "Long note";
@@ -33,19 +37,65 @@ async function openLongNote(app, view) {
   120000, `the long note in the ${view} view`);
 }
 
-/** Whether the rendered side shows the element of `selector` holding exactly `wanted` in its box. */
-const shownInView = (app, selector, wanted) => app.session.execute(`
-  const [selector, wanted] = arguments;
-  const scroller = document.querySelector(".markdown-preview");
+/** Whether the view scrolled by `scroller` (the rendered side's by default) shows the element of `selector` holding exactly `wanted` in its box. */
+const shownInView = (app, selector, wanted, scroller = ".markdown-preview") => app.session.execute(`
+  const [selector, wanted, scrollerSelector] = arguments;
+  const scroller = document.querySelector(scrollerSelector);
   const element = [...scroller.querySelectorAll(selector)].find((candidate) => candidate.textContent === wanted);
   if (!element) return false;
   const box = scroller.getBoundingClientRect();
   const top = element.getBoundingClientRect().top;
-  return top >= box.top && top < box.bottom;`, selector, wanted);
+  return top >= box.top && top < box.bottom;`, selector, wanted, scroller);
+
+const WYSIWYG_SCROLLER = '[data-view="wysiwyg"]';
+const END = "\uE010";
+const ENTER = "\uE007";
+const CONTROL = "\uE009";
+
+async function openInWysiwyg(app) {
+  await app.session.execute("location.hash = arguments[0]", `#/docs?${new URLSearchParams({ file: notePath, src: "local" })}`);
+  await clickWhenEnabled(app, '[data-mode="wysiwyg"]');
+  await waitFor(() => app.session.execute("return document.querySelector('.wysiwyg-surface h1')?.textContent === arguments[0]", TITLE), 120000, "the long note in the WYSIWYG view");
+}
+
+/** Scrolls the outline to its end and clicks the entry of LATE_HEADING. */
+async function clickLateOutlineEntry(app) {
+  // The outline draws the entries scrolled to.
+  await waitFor(() => app.session.execute(`
+    const list = document.querySelector("[data-testid=outline] > div");
+    if (list) list.scrollTop = list.scrollHeight;
+    return [...(list?.querySelectorAll("button") ?? [])].some((entry) => entry.textContent === arguments[0]);`, LATE_HEADING),
+  120000, "the last entry of the outline");
+  await click(app, LATE_HEADING, { within: "[data-testid=outline]" });
+}
+
+/** Waits until the h2 reading LATE_HEADING is at the top of the view scrolled by `scroller`, and stays there for ten frames. */
+const lateHeadingStaysAtTop = (app, scroller) => waitFor(() => app.session.executeAsync(`
+  const [wanted, scrollerSelector, done] = arguments;
+  const scroller = document.querySelector(scrollerSelector);
+  const atTop = () => {
+    const heading = [...scroller.querySelectorAll("h2")].find((candidate) => candidate.textContent === wanted);
+    return heading !== undefined && Math.abs(heading.getBoundingClientRect().top - scroller.getBoundingClientRect().top) < 40;
+  };
+  let frames = 0;
+  const check = () => (!atTop() ? done(false) : ++frames === 10 ? done(true) : requestAnimationFrame(check));
+  requestAnimationFrame(check);`, LATE_HEADING, scroller),
+120000, `the heading "${LATE_HEADING}" at the top of the view`);
 
 // A complete printed PDF ends in its end-of-file mark. Printing a note of several hundred pages
 // takes a while.
 const printed = () => existsSync(printedPdf) && readFileSync(printedPdf).subarray(-1024).includes("%%EOF");
+
+/** Prints the note shown and checks that the printed text runs from its title, past LATE_HEADING, to its last line. */
+async function printAndCheck(app) {
+  rmSync(printedPdf, { force: true });
+  await clickWhenEnabled(app, '[data-tool="exportPdf"]');
+  await waitFor(printed, 300000, "the printed note", 1000);
+  const printedText = execFileSync("pdftotext", [printedPdf, "-"], { encoding: "utf8", maxBuffer: 64 * 1024 * 1024 });
+  assert.match(printedText, new RegExp(TITLE));
+  assert.match(printedText, new RegExp(LATE_HEADING));
+  assert.match(printedText, new RegExp(LAST_LINE));
+}
 
 export default {
   name: "a 1 MB note",
@@ -59,25 +109,9 @@ export default {
       await app.waitForShownWindow(1280, 800);
       await app.inWindow("main");
       await openLongNote(app, "read");
-      // The outline draws the entries scrolled to.
-      await waitFor(() => app.session.execute(`
-        const list = document.querySelector("[data-testid=outline] > div");
-        if (list) list.scrollTop = list.scrollHeight;
-        return [...(list?.querySelectorAll("button") ?? [])].some((entry) => entry.textContent === arguments[0]);`, LATE_HEADING),
-      120000, "the last entry of the outline");
-      await click(app, LATE_HEADING, { within: "[data-testid=outline]" });
+      await clickLateOutlineEntry(app);
       // At the top, and still there while the parts around it come into the page.
-      await waitFor(() => app.session.executeAsync(`
-        const [wanted, done] = arguments;
-        const scroller = document.querySelector(".markdown-preview");
-        const atTop = () => {
-          const heading = [...scroller.querySelectorAll("h2")].find((candidate) => candidate.textContent === wanted);
-          return heading !== undefined && Math.abs(heading.getBoundingClientRect().top - scroller.getBoundingClientRect().top) < 40;
-        };
-        let frames = 0;
-        const check = () => (!atTop() ? done(false) : ++frames === 10 ? done(true) : requestAnimationFrame(check));
-        requestAnimationFrame(check);`, LATE_HEADING),
-      120000, `the heading "${LATE_HEADING}" at the top of the rendered note`);
+      await lateHeadingStaysAtTop(app, ".markdown-preview");
       await saveScreenshot(app, buildDir, "docs-long-note-last-heading");
 
       await app.session.execute("const scroller = document.querySelector('.markdown-preview'); scroller.scrollTop = scroller.scrollHeight;");
@@ -87,12 +121,7 @@ export default {
     ["in the read view, the printed note runs from its title to its last line", async (app) => {
       await openLongNote(app, "read");
       await waitFor(() => app.session.execute("return document.querySelector('.markdown-preview')?.getAttribute('aria-busy') !== 'true'"), 120000, "the whole note rendered");
-      await clickWhenEnabled(app, '[data-tool="exportPdf"]');
-      await waitFor(printed, 300000, "the printed note", 1000);
-      const printedText = execFileSync("pdftotext", [printedPdf, "-"], { encoding: "utf8", maxBuffer: 64 * 1024 * 1024 });
-      assert.match(printedText, new RegExp(TITLE));
-      assert.match(printedText, new RegExp(LATE_HEADING));
-      assert.match(printedText, new RegExp(LAST_LINE));
+      await printAndCheck(app);
     }],
 
     ["in the split view, find counts every match of the note, and the rendered side follows the source to its end", async (app, { buildDir }) => {
@@ -107,6 +136,38 @@ export default {
       await app.session.execute("const scroller = document.querySelector('.cm-scroller'); scroller.scrollTop = scroller.scrollHeight;");
       await waitFor(() => shownInView(app, "p", LAST_LINE), 120000, "the last line in view on the rendered side");
       await saveScreenshot(app, buildDir, "docs-long-note-split-end");
+    }],
+
+    ["in the WYSIWYG view, find goes to the last line, an outline entry near the end scrolls to its heading, and the last line can be typed in", async (app, { buildDir }) => {
+      await openInWysiwyg(app);
+      await clickWhenEnabled(app, '[data-tool="find"]');
+      const input = await waitFor(() => app.session.find('[data-testid="find-bar"] input').catch(() => null), 15000, "the find bar");
+      await typeText(app, input, "ends here");
+      await waitFor(async () => (await app.session.execute("return document.querySelector('[data-testid=find-counter]').textContent")) === "/1",
+        120000, 'the find counter "/1"');
+      await sendKeys(app, ENTER);
+      await waitFor(() => shownInView(app, "p", LAST_LINE, WYSIWYG_SCROLLER), 30000, "the match in view");
+      await clickWhenEnabled(app, '[data-testid="find-bar"] [aria-label="关闭"]');
+
+      await clickLateOutlineEntry(app);
+      await lateHeadingStaysAtTop(app, WYSIWYG_SCROLLER);
+      await saveScreenshot(app, buildDir, "docs-long-note-wysiwyg-last-heading");
+
+      await app.session.execute("const scroller = document.querySelector(arguments[0]); scroller.scrollTop = scroller.scrollHeight;", WYSIWYG_SCROLLER);
+      await waitFor(() => shownInView(app, "p", LAST_LINE, WYSIWYG_SCROLLER), 30000, "the last line in view");
+      await focusInside(app, ".wysiwyg-surface");
+      await sendKeys(app, [CONTROL, END], "Z");
+      await clickWhenEnabled(app, '[data-tool="save"]');
+      const expected = text.replace(`${LAST_LINE}\n`, `${LAST_LINE}Z\n`);
+      const saved = await waitFor(() => (readFileSync(notePath, "utf8") !== text ? readFileSync(notePath, "utf8") : null), 30000, "the note saved");
+      writeFileSync(notePath, text);
+      assert.ok(saved === expected, describeDifference(expected, saved));
+    }],
+
+    ["in the WYSIWYG view, the printed note runs from its title to its last line", async (app) => {
+      await openInWysiwyg(app);
+      await waitFor(() => app.session.execute("return document.querySelector(arguments[0])?.getAttribute('aria-busy') !== 'true'", WYSIWYG_SCROLLER), 120000, "the whole note read in");
+      await printAndCheck(app);
     }],
   ],
 };
