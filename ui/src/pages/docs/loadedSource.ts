@@ -3,9 +3,10 @@
 //
 // The body's block structure is read once, in full (markdown-it's block pass: it also collects the
 // link reference definitions that any block may use); each slice then goes through the inline pass,
-// HTML, one DOM parse and the editor's parse, and is appended to the document outside the undo
-// history and without counting as an edit. Slices begin only at a top-level block where no raw
-// HTML element is left open, so a slice reads as it would as part of the whole.
+// HTML, one DOM parse and the editor's parse, and the slices read are appended to the document
+// (several at once, see readRestInSlices) outside the undo history and without counting as an
+// edit. Slices begin only at a top-level block where no raw HTML element is left open, so a slice
+// reads as it would as part of the whole.
 //
 // Where each block came from: while a slice is read, a markdown-it rule puts a cut mark before
 // every top-level token (each token's line map gives its source lines); the marks come through the
@@ -307,7 +308,7 @@ export class BodyLoader {
     return this.restStart();
   }
 
-  /** The source not read into the editor yet. */
+  /** The source not in the editor's document yet. */
   rest(): string {
     return this.body.slice(this.restStart());
   }
