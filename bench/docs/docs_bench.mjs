@@ -194,9 +194,24 @@ const PAUSE_KEY_SCRIPT = `
 // and layout of the editor's 46,000 elements 7-11 s (still 2.7 s with no style sheet at all). Ours
 // and gone: the extra HTML passes (one DOM parse per slice now), and a typography rule
 // (`blockquote p:last-of-type`) that made every block appended to a long note restyle all blocks
-// before it. The view now shows the note's first 12 KB at once and reads the rest in slices of
-// about 100 ms each (aria-busy meanwhile); the whole note still takes about as long as before,
-// bound by the engine's style and layout per element.
+// before it. The view then showed the note's first 12 KB at once and read the rest in slices of
+// about 100 ms each (aria-busy meanwhile), the whole note in 15-29 s (42-48 times the 10 KB note's).
+// A second profile of that, replaying the note's 10,900 top-level blocks into the editor 200 at a
+// time, the time of each transaction split by wrapping the plugins' state functions and the
+// geometry calls the editor makes while it updates (they force the engine's style and layout):
+// plugins 2.7-5.4 s, the editor's DOM 3.5-4.4 s, style and layout 9.5-12.5 s, the frames between
+// 1.8-2.6 s. Style and layout cost the same per block wherever it was appended (about 1 ms a
+// block, 40-130 us an element; the same HTML in a plain element of the page 35-80 us an element),
+// so they can only be cut by laying out fewer elements. Ours, and quadratic: the formula and code
+// colour plugins looked up each appended block from the start of the document (a transaction of
+// 2,700 blocks into a 10,000-block note: 1.7 s), and so did a check of each block's depth (0.75 s).
+// Now blocks read after the first screen are drawn as empty boxes of their estimated height until
+// they come within a view's height of the part shown (see ui/src/pages/docs/farBlocks.ts): the
+// 1 MB note's editor holds 11,700 elements instead of 52,000. The plugins look up each stretch of
+// changed blocks once. Each transaction still costs ProseMirror a pass over all top-level blocks
+// (50-150 ms on the full note), so the slices read are appended together, a few hundred KB at a
+// time: reading the rest 1.4-3.3 s in about 30 turns of up to 100 ms, five appends of 0.1-0.8 s,
+// the whole note in 3.6 s (16.6 times the 10 KB note's) where it took 29 s in the same hour.
 //
 // A key in the WYSIWYG view on the 1 MB note, profiled in the real engine with performance.now()
 // around each plugin's hooks, the view's update and the frame after the key (medians of 15 keys,

@@ -1,19 +1,21 @@
-// A 1 MB note (20,000 lines, the benchmark's) in the read and split views and in a viewer window,
-// which put it into the page a part at a time: yet every part of the note is within reach. In the
-// read view an outline entry near the end scrolls the rendered note to its heading, the last line
-// can be scrolled to, select-all and copy take the whole note, and the printed note runs to its
-// last line; in the split view find counts every match of the note, select-all on the rendered
+// A 1 MB note (20,000 lines, the benchmark's) in the read, split and WYSIWYG views and in a viewer
+// window, which put it into the page a part at a time: yet every part of the note is within reach.
+// In the read view an outline entry near the end scrolls the rendered note to its heading, the last
+// line can be scrolled to, select-all and copy take the whole note, and the printed note runs to
+// its last line; in the split view find counts every match of the note, select-all on the rendered
 // side copies it whole, and the rendered side follows the source to its end; a viewer window
-// outlines the note to its last heading and copies it whole.
+// outlines the note to its last heading and copies it whole. In the WYSIWYG view
+// find goes to the last line, an outline entry near the end scrolls to its heading, the last line
+// can be scrolled to and typed in (the save changes only that), and the printed note runs to its
+// last line.
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
 import { existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { lastLineOf, makeNote } from "../../bench/docs/make_note.mjs";
 import { waitFor } from "../lib/app.mjs";
-import { click, clickWhenEnabled, saveScreenshot, sendKeys, typeText } from "../lib/page.mjs";
-
-const CONTROL = "\uE009";
+import { describeDifference } from "../lib/markdown_corpus.mjs";
+import { click, clickWhenEnabled, focusInside, saveScreenshot, sendKeys, typeText } from "../lib/page.mjs";
 
 const root = mkdtempSync("/tmp/brenlo-e2e-long-note-");
 const TITLE = "Long note";
@@ -37,21 +39,29 @@ async function openLongNote(app, view) {
   120000, `the long note in the ${view} view`);
 }
 
-/** Whether the rendered side shows the element of `selector` holding exactly `wanted` in its box. */
-const shownInView = (app, selector, wanted) => app.session.execute(`
-  const [selector, wanted] = arguments;
-  const scroller = document.querySelector(".markdown-preview");
+/** Whether the view scrolled by `scroller` (the rendered side's by default) shows the element of `selector` holding exactly `wanted` in its box. */
+const shownInView = (app, selector, wanted, scroller = ".markdown-preview") => app.session.execute(`
+  const [selector, wanted, scrollerSelector] = arguments;
+  const scroller = document.querySelector(scrollerSelector);
   const element = [...scroller.querySelectorAll(selector)].find((candidate) => candidate.textContent === wanted);
   if (!element) return false;
   const box = scroller.getBoundingClientRect();
   const top = element.getBoundingClientRect().top;
-  return top >= box.top && top < box.bottom;`, selector, wanted);
+  return top >= box.top && top < box.bottom;`, selector, wanted, scroller);
 
-/**
- * Clicks the outline entry of the late heading in the outline of `outline` (a selector), once the
- * outline has been built: the rendered note shows the heading at its top.
- */
-async function followOutlineToLateHeading(app, outline) {
+const WYSIWYG_SCROLLER = '[data-view="wysiwyg"]';
+const END = "\uE010";
+const ENTER = "\uE007";
+const CONTROL = "\uE009";
+
+async function openInWysiwyg(app) {
+  await app.session.execute("location.hash = arguments[0]", `#/docs?${new URLSearchParams({ file: notePath, src: "local" })}`);
+  await clickWhenEnabled(app, '[data-mode="wysiwyg"]');
+  await waitFor(() => app.session.execute("return document.querySelector('.wysiwyg-surface h1')?.textContent === arguments[0]", TITLE), 120000, "the long note in the WYSIWYG view");
+}
+
+/** Scrolls the outline `outline` (a selector) to its end and clicks the entry of LATE_HEADING. */
+async function clickLateOutlineEntry(app, outline = "[data-testid=outline]") {
   // The outline draws the entries scrolled to.
   await waitFor(() => app.session.execute(`
     const list = document.querySelector(arguments[0] + " > div");
@@ -59,18 +69,26 @@ async function followOutlineToLateHeading(app, outline) {
     return [...(list?.querySelectorAll("button") ?? [])].some((entry) => entry.textContent === arguments[1]);`, outline, LATE_HEADING),
   120000, "the last entry of the outline");
   await click(app, LATE_HEADING, { within: outline });
+}
+
+/** Waits until the h2 reading LATE_HEADING is at the top of the view scrolled by `scroller`, and stays there for ten frames. */
+const lateHeadingStaysAtTop = (app, scroller) => waitFor(() => app.session.executeAsync(`
+  const [wanted, scrollerSelector, done] = arguments;
+  const scroller = document.querySelector(scrollerSelector);
+  const atTop = () => {
+    const heading = [...scroller.querySelectorAll("h2")].find((candidate) => candidate.textContent === wanted);
+    return heading !== undefined && Math.abs(heading.getBoundingClientRect().top - scroller.getBoundingClientRect().top) < 40;
+  };
+  let frames = 0;
+  const check = () => (!atTop() ? done(false) : ++frames === 10 ? done(true) : requestAnimationFrame(check));
+  requestAnimationFrame(check);`, LATE_HEADING, scroller),
+120000, `the heading "${LATE_HEADING}" at the top of the view`);
+
+/** Clicks the late heading's entry in the outline `outline` (a selector): the rendered note shows the heading at its top. */
+async function followOutlineToLateHeading(app, outline) {
+  await clickLateOutlineEntry(app, outline);
   // At the top, and still there while the parts around it come into the page.
-  await waitFor(() => app.session.executeAsync(`
-    const [wanted, done] = arguments;
-    const scroller = document.querySelector(".markdown-preview");
-    const atTop = () => {
-      const heading = [...scroller.querySelectorAll("h2")].find((candidate) => candidate.textContent === wanted);
-      return heading !== undefined && Math.abs(heading.getBoundingClientRect().top - scroller.getBoundingClientRect().top) < 40;
-    };
-    let frames = 0;
-    const check = () => (!atTop() ? done(false) : ++frames === 10 ? done(true) : requestAnimationFrame(check));
-    requestAnimationFrame(check);`, LATE_HEADING),
-  120000, `the heading "${LATE_HEADING}" at the top of the rendered note`);
+  await lateHeadingStaysAtTop(app, ".markdown-preview");
 }
 
 // Keeps what the next copy puts on the clipboard, as the page's copy handlers leave it.
@@ -99,6 +117,17 @@ const filledParts = (app) => app.session.execute(`
 // A complete printed PDF ends in its end-of-file mark. Printing a note of several hundred pages
 // takes a while.
 const printed = () => existsSync(printedPdf) && readFileSync(printedPdf).subarray(-1024).includes("%%EOF");
+
+/** Prints the note shown and checks that the printed text runs from its title, past LATE_HEADING, to its last line. */
+async function printAndCheck(app) {
+  rmSync(printedPdf, { force: true });
+  await clickWhenEnabled(app, '[data-tool="exportPdf"]');
+  await waitFor(printed, 300000, "the printed note", 1000);
+  const printedText = execFileSync("pdftotext", [printedPdf, "-"], { encoding: "utf8", maxBuffer: 64 * 1024 * 1024 });
+  assert.match(printedText, new RegExp(TITLE));
+  assert.match(printedText, new RegExp(LATE_HEADING));
+  assert.match(printedText, new RegExp(LAST_LINE));
+}
 
 export default {
   name: "a 1 MB note",
@@ -133,12 +162,7 @@ export default {
     ["in the read view, the printed note runs from its title to its last line", async (app) => {
       await openLongNote(app, "read");
       await waitFor(() => app.session.execute("return document.querySelector('.markdown-preview')?.getAttribute('aria-busy') !== 'true'"), 120000, "the whole note rendered");
-      await clickWhenEnabled(app, '[data-tool="exportPdf"]');
-      await waitFor(printed, 300000, "the printed note", 1000);
-      const printedText = execFileSync("pdftotext", [printedPdf, "-"], { encoding: "utf8", maxBuffer: 64 * 1024 * 1024 });
-      assert.match(printedText, new RegExp(TITLE));
-      assert.match(printedText, new RegExp(LATE_HEADING));
-      assert.match(printedText, new RegExp(LAST_LINE));
+      await printAndCheck(app);
     }],
 
     ["a viewer window shows the note with its outline to the last heading, and select-all and copy take the whole note", async (app, { buildDir }) => {
@@ -176,6 +200,38 @@ export default {
       await app.session.execute("const scroller = document.querySelector('.cm-scroller'); scroller.scrollTop = scroller.scrollHeight;");
       await waitFor(() => shownInView(app, "p", LAST_LINE), 120000, "the last line in view on the rendered side");
       await saveScreenshot(app, buildDir, "docs-long-note-split-end");
+    }],
+
+    ["in the WYSIWYG view, find goes to the last line, an outline entry near the end scrolls to its heading, and the last line can be typed in", async (app, { buildDir }) => {
+      await openInWysiwyg(app);
+      await clickWhenEnabled(app, '[data-tool="find"]');
+      const input = await waitFor(() => app.session.find('[data-testid="find-bar"] input').catch(() => null), 15000, "the find bar");
+      await typeText(app, input, "ends here");
+      await waitFor(async () => (await app.session.execute("return document.querySelector('[data-testid=find-counter]').textContent")) === "/1",
+        120000, 'the find counter "/1"');
+      await sendKeys(app, ENTER);
+      await waitFor(() => shownInView(app, "p", LAST_LINE, WYSIWYG_SCROLLER), 30000, "the match in view");
+      await clickWhenEnabled(app, '[data-testid="find-bar"] [aria-label="关闭"]');
+
+      await clickLateOutlineEntry(app);
+      await lateHeadingStaysAtTop(app, WYSIWYG_SCROLLER);
+      await saveScreenshot(app, buildDir, "docs-long-note-wysiwyg-last-heading");
+
+      await app.session.execute("const scroller = document.querySelector(arguments[0]); scroller.scrollTop = scroller.scrollHeight;", WYSIWYG_SCROLLER);
+      await waitFor(() => shownInView(app, "p", LAST_LINE, WYSIWYG_SCROLLER), 30000, "the last line in view");
+      await focusInside(app, ".wysiwyg-surface");
+      await sendKeys(app, [CONTROL, END], "Z");
+      await clickWhenEnabled(app, '[data-tool="save"]');
+      const expected = text.replace(`${LAST_LINE}\n`, `${LAST_LINE}Z\n`);
+      const saved = await waitFor(() => (readFileSync(notePath, "utf8") !== text ? readFileSync(notePath, "utf8") : null), 30000, "the note saved");
+      writeFileSync(notePath, text);
+      assert.ok(saved === expected, describeDifference(expected, saved));
+    }],
+
+    ["in the WYSIWYG view, the printed note runs from its title to its last line", async (app) => {
+      await openInWysiwyg(app);
+      await waitFor(() => app.session.execute("return document.querySelector(arguments[0])?.getAttribute('aria-busy') !== 'true'", WYSIWYG_SCROLLER), 120000, "the whole note read in");
+      await printAndCheck(app);
     }],
   ],
 };

@@ -121,7 +121,11 @@ export default {
         return true;`), 120000, "the large note's first screen");
       await sendKeys(app, "Z");
       await waitFor(async () => !(await app.session.execute(WYSIWYG_BUSY)), 120000, "the whole note read in");
-      assert.ok(await app.session.execute("return document.querySelector('.wysiwyg-surface').textContent.includes('Large note ends here.')"), "the last line is there");
+      // Blocks far from the part in view are drawn as they come near it: the last line, once scrolled to.
+      await waitFor(() => app.session.execute(`
+        const scroller = document.querySelector('[data-view="wysiwyg"]');
+        scroller.scrollTop = scroller.scrollHeight;
+        return document.querySelector('.wysiwyg-surface').textContent.includes('Large note ends here.');`), 30000, "the last line");
       await clickWhenEnabled(app, '[data-tool="save"]');
       const expected = original.replace("# Large note", "# ZLarge note");
       const saved = await waitFor(() => (readFileSync(path, "utf8") !== original ? readFileSync(path, "utf8") : null), 30000, "the note saved");

@@ -18,6 +18,7 @@ import { drawWaitingFormulas } from "./wysiwygPreviews";
 import { blockMarkdown } from "./wysiwygMarkdown";
 import { writeKeptSource } from "./keptSource";
 import { BodyLoader, FIRST_SLICE_CHARS, readRestInSlices } from "./loadedSource";
+import { drawAllBlocks, scrollNodeToTop } from "./farBlocks";
 import { wysiwygExtensions } from "./wysiwygExtensions";
 
 interface WysiwygEditorProps {
@@ -42,12 +43,15 @@ function textPieces(editor: Editor): TextPiece[] {
   return pieces;
 }
 
-function scrollHeadingIntoView(surface: HTMLElement, slug: string): void {
-  const headings = [...surface.querySelectorAll<HTMLElement>("h1, h2, h3, h4, h5, h6")];
-  const target =
-    headings.find((heading) => headingSlug(heading.textContent ?? "") === slug) ??
-    headings.find((heading) => (heading.textContent ?? "").trim() === slug);
-  target?.scrollIntoView({ behavior: "smooth", block: "start" });
+/** Scrolls the first heading whose text gives `slug` (else whose text is `slug`) to the top. */
+function scrollHeadingIntoView(editor: Editor, slug: string): void {
+  const headings: { text: string; at: number }[] = [];
+  editor.state.doc.descendants((node, at) => {
+    if (node.type.name === "heading") headings.push({ text: node.textContent, at });
+    return node.isBlock && !node.isTextblock;
+  });
+  const target = headings.find(({ text }) => headingSlug(text) === slug) ?? headings.find(({ text }) => text.trim() === slug);
+  if (target) scrollNodeToTop(editor, target.at);
 }
 
 /**
@@ -173,12 +177,13 @@ class WysiwygSession {
       format: (action) => applyWysiwygFormat(editor, action),
       getPrintRoot: () => {
         this.readWhole();
+        drawAllBlocks(editor);
         drawWaitingFormulas(editor.view.dom);
         return editor.view.dom as HTMLElement;
       },
       scrollToHeading: (slug) => {
         this.readWhole();
-        scrollHeadingIntoView(editor.view.dom as HTMLElement, slug);
+        scrollHeadingIntoView(editor, slug);
       },
       findCount: (query) => {
         this.readWhole();

@@ -34,7 +34,9 @@ function topLevelBlock(doc: ProseNode, position: number): TextRange {
 
 /**
  * The top-level blocks of `doc` that the given ranges overlap (an empty range: the block around
- * it, or after it between two blocks), each once, in document order.
+ * it, or after it between two blocks), each once, in document order, adjacent blocks joined into
+ * one range: each stretch of blocks is then looked through once, however many blocks it holds (a
+ * long note's blocks are read in thousands at a time, and each look from the start of the document).
  */
 export function topLevelBlocksIn(doc: ProseNode, ranges: readonly TextRange[]): TextRange[] {
   const blocks = new Map<number, TextRange>();
@@ -52,5 +54,11 @@ export function topLevelBlocksIn(doc: ProseNode, ranges: readonly TextRange[]): 
       return false;
     });
   }
-  return [...blocks.values()].sort((a, b) => a.from - b.from);
+  const joined: TextRange[] = [];
+  for (const block of [...blocks.values()].sort((a, b) => a.from - b.from)) {
+    const last = joined[joined.length - 1];
+    if (last !== undefined && last.to === block.from) last.to = block.to;
+    else joined.push({ ...block });
+  }
+  return joined;
 }

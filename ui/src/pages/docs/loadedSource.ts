@@ -3,9 +3,10 @@
 //
 // The body's block structure is read once, in full (markdown-it's block pass: it also collects the
 // link reference definitions that any block may use); each slice then goes through the inline pass,
-// HTML, one DOM parse and the editor's parse, and is appended to the document outside the undo
-// history and without counting as an edit. Slices begin only at a top-level block where no raw
-// HTML element is left open, so a slice reads as it would as part of the whole.
+// HTML, one DOM parse and the editor's parse, and the slices read are appended to the document
+// (several at once, see readRestInSlices) outside the undo history and without counting as an
+// edit. Slices begin only at a top-level block where no raw HTML element is left open, so a slice
+// reads as it would as part of the whole.
 //
 // Where each block came from: while a slice is read, a markdown-it rule puts a cut mark before
 // every top-level token (each token's line map gives its source lines); the marks come through the
@@ -16,6 +17,7 @@
 import { elementFromString, Node, type Editor } from "@tiptap/core";
 import { DOMParser as ProseDOMParser, Fragment, type Node as ProseNode } from "@tiptap/pm/model";
 import type { MarkdownIt, StateCore, Token } from "markdown-it";
+import { drawFar } from "./farBlocks";
 import { usualLineBreak, type KeptSource, type SourceUnit } from "./keptSource";
 
 const CUT_ATTRIBUTE = "data-source-cut";
@@ -202,9 +204,22 @@ function coreChain(md: MarkdownIt): { blockPass: ((state: StateCore) => void)[];
 /** Source chars a first slice takes: more than a window's height of text. */
 export const FIRST_SLICE_CHARS = 12_000;
 
+/** Slices read and not yet in the document: their blocks, and where each came from. */
+interface ReadSlices {
+  tokens: Token[];
+  blocks: ProseNode[];
+  regions: Region[];
+  /** Blocks before the first cut mark. */
+  leading: number;
+  firstMark: number;
+  endMark: number;
+  /** Where the slices end, as an index into sliceStarts. */
+  end: number;
+}
+
 /**
- * A note's body being read into an editor. Nothing is read until `appendNext`; the blocks read are
- * appended to the editor's document, which the user may be editing meanwhile.
+ * A note's body being read into an editor. Nothing is read until `appendNext` or `readNext`; the
+ * blocks read are appended to the editor's document, which the user may be editing meanwhile.
  */
 export class BodyLoader {
   private readonly parser: MarkdownParser;
@@ -220,6 +235,10 @@ export class BodyLoader {
   private readonly lineBreak: string;
   /** The next slice start to read, as an index into sliceStarts. */
   private next = 0;
+  /** The next slice start to put in the document, as an index into sliceStarts. */
+  private placed = 0;
+  /** What was read and is not in the document yet, in order. */
+  private readonly read: ReadSlices[] = [];
   private readonly units: SourceUnit[] = [];
   private readonly loadedBlocks: ProseNode[] = [];
   private keptSoFar: KeptSource | null = null;
@@ -257,18 +276,39 @@ export class BodyLoader {
     return starts;
   }
 
+  /** Whether every block is in the document. */
   get done(): boolean {
+    return this.placed >= this.sliceStarts.length - 1;
+  }
+
+  /** Whether every block has been read (some may still wait to be appended). */
+  get allRead(): boolean {
     return this.next >= this.sliceStarts.length - 1;
   }
 
-  /** Where the source not read yet starts. */
-  private restStart(): number {
-    if (this.done) return this.body.length;
-    const map = this.tokens[this.sliceStarts[this.next]]?.map;
+  /** Where the source starting at the slice start `index` (into sliceStarts) begins. */
+  private offsetOf(index: number): number {
+    if (index >= this.sliceStarts.length - 1) return this.body.length;
+    const map = this.tokens[this.sliceStarts[index]]?.map;
     return map ? this.bounds.starts[Math.min(map[0], this.bounds.starts.length - 1)] : 0;
   }
 
-  /** The source not read into the editor yet. */
+  /** Where the source not in the document yet starts. */
+  private restStart(): number {
+    return this.offsetOf(this.placed);
+  }
+
+  /** Source characters read and not in the document yet. */
+  get waitingChars(): number {
+    return this.offsetOf(this.next) - this.offsetOf(this.placed);
+  }
+
+  /** Source characters in the document. */
+  get placedChars(): number {
+    return this.restStart();
+  }
+
+  /** The source not in the editor's document yet. */
   rest(): string {
     return this.body.slice(this.restStart());
   }
@@ -287,22 +327,45 @@ export class BodyLoader {
 
   /**
    * Reads the next slices, at least one and up to about `chars` source characters, and appends
-   * their blocks to the editor's document (the first replaces the editor's empty document).
+   * them, with all read before, to the editor's document (the first replaces the editor's empty
+   * document). With `far`, the blocks are drawn as boxes while they are far from view (see farBlocks).
    */
-  appendNext(chars: number): void {
-    if (this.done) return;
+  appendNext(chars: number, far = false): void {
+    this.readNext(chars);
+    this.appendRead(far);
+  }
+
+  /** Reads the next slices, at least one and up to about `chars` source characters, without appending them. */
+  readNext(chars: number): void {
+    if (this.allRead) return;
     const first = this.next;
-    const startOffset = this.restStart();
+    const startOffset = this.offsetOf(first);
     do this.next++;
-    while (!this.done && this.restStart() - startOffset < chars);
-    const tokens = this.tokens.slice(this.sliceStarts[first], this.sliceStarts[this.next]);
-    this.append(tokens, first === 0);
+    while (!this.allRead && this.offsetOf(this.next) - startOffset < chars);
+    this.read.push(this.readSlices(this.tokens.slice(this.sliceStarts[first], this.sliceStarts[this.next]), this.next));
+  }
+
+  /** Appends what was read to the document, in one step (see appendNext for `far`). */
+  appendRead(far = false): void {
+    if (this.read.length === 0) return;
+    const read = this.read.splice(0);
+    const blocks = read.flatMap((slices) => slices.blocks);
+    if (far) drawFar(this.editor, blocks);
+    const appended = this.insert(blocks, this.placed === 0);
+    const same = appended.length === blocks.length && blocks.every((block, at) => appended[at] === block);
+    if (same) {
+      for (const slices of read) this.units.push(...(this.unitsOf(slices) ?? this.oneUnit(slices.blocks, slices.tokens)));
+    } else {
+      this.units.push(...this.oneUnit(appended, read.flatMap((slices) => slices.tokens)));
+    }
+    this.loadedBlocks.push(...appended);
+    this.placed = read[read.length - 1].end;
     this.keptSoFar = null;
     this.loadedSoFar = null;
   }
 
-  /** Reads `tokens` (whole top-level blocks) into the document. */
-  private append(tokens: Token[], replacing: boolean): void {
+  /** Reads `tokens` (whole top-level blocks) into blocks of the editor's schema, ending at slice start `end`. */
+  private readSlices(tokens: Token[], end: number): ReadSlices {
     const { md } = this.parser;
     const firstMark = this.cuts.lines.length;
     const state = new md.core.State(this.src, md, this.env);
@@ -327,12 +390,7 @@ export class BodyLoader {
         else leading++;
       }
     });
-
-    const appended = this.insert(blocks, replacing);
-    const same = appended.length === blocks.length && blocks.every((block, at) => appended[at] === block);
-    const units = same && leading === 0 ? this.unitsOf(regions, firstMark, endMark) : null;
-    this.units.push(...(units ?? this.oneUnit(appended, tokens)));
-    this.loadedBlocks.push(...appended);
+    return { tokens, blocks, regions, leading, firstMark, endMark, end };
   }
 
   /** Puts `blocks` in the document and answers the nodes they became there. */
@@ -353,8 +411,9 @@ export class BodyLoader {
     return appended;
   }
 
-  /** The units of one slice's blocks, or null when the marks came through out of order. */
-  private unitsOf(regions: readonly Region[], firstMark: number, endMark: number): SourceUnit[] | null {
+  /** The units of read slices' blocks, or null when the marks came through out of order. */
+  private unitsOf({ regions, leading, firstMark, endMark }: ReadSlices): SourceUnit[] | null {
+    if (leading > 0) return null;
     const { lines } = this.cuts;
     const units: SourceUnit[] = [];
     let previousIndex = firstMark - 1;
@@ -374,7 +433,7 @@ export class BodyLoader {
     return units;
   }
 
-  /** A slice's blocks as one unit: its whole source is then the source of every edit in it. */
+  /** Blocks as one unit: their whole source is then the source of every edit in them. */
   private oneUnit(nodes: ProseNode[], tokens: readonly Token[]): SourceUnit[] {
     if (nodes.length === 0) return [];
     const maps = tokens.flatMap((token) => (token.map ? [token.map] : []));
@@ -391,34 +450,45 @@ export class BodyLoader {
     return { from: starts[first], to: ends[last] };
   }
 
-  /** Reads the rest at once. */
+  /** Reads the rest at once, its blocks drawn as boxes while far from view. */
   finish(): void {
-    this.appendNext(Infinity);
+    this.appendNext(Infinity, true);
   }
 }
 
 /**
- * About how long reading one later slice may hold the page, the style and layout of its blocks
- * included (the editor lays them out as it appends them, to keep the scroll position): a key typed
- * meanwhile waits at most that long.
+ * About how long reading one later slice may hold the page: a key typed meanwhile waits at most
+ * that long.
  */
 export const SLICE_MS = 100;
 const SECOND_SLICE_CHARS = 8_000;
 const SMALLEST_SLICE_CHARS = 8_000;
+/**
+ * The most source read in before it is appended at once. Each append costs the editor a pass over
+ * its whole document, so slices read are gathered and appended together: once they are as long as
+ * what the document holds (so that a note takes a few appends, not one per slice), and at most this.
+ */
+const LARGEST_APPEND_CHARS = 256_000;
 
 /**
  * Reads the rest of `loader`'s body a slice per task, so that the page draws and answers input
- * between slices; each slice is sized from the last one's time to take about SLICE_MS. Calls
- * `onDone` once all is read; answers a function that stops reading.
+ * between slices; each slice is sized from the last one's time to take about SLICE_MS. The slices
+ * read are appended together (see LARGEST_APPEND_CHARS), in a task of their own, their blocks drawn
+ * as boxes while far from view. Calls `onDone` once all is in the document; answers a function
+ * that stops reading.
  */
 export function readRestInSlices(loader: BodyLoader, onDone: () => void): () => void {
   let chars = SECOND_SLICE_CHARS;
   let timer: ReturnType<typeof setTimeout> | null = null;
   const step = () => {
-    const started = performance.now();
-    loader.appendNext(chars);
-    const took = Math.max(performance.now() - started, 1);
-    chars = Math.max(SMALLEST_SLICE_CHARS, Math.round(chars * Math.min(2, SLICE_MS / took)));
+    if (loader.allRead || loader.waitingChars >= Math.min(loader.placedChars, LARGEST_APPEND_CHARS)) {
+      loader.appendRead(true);
+    } else {
+      const started = performance.now();
+      loader.readNext(chars);
+      const took = Math.max(performance.now() - started, 1);
+      chars = Math.max(SMALLEST_SLICE_CHARS, Math.round(chars * Math.min(2, SLICE_MS / took)));
+    }
     if (loader.done) {
       timer = null;
       onDone();

@@ -21,6 +21,7 @@ import { TypedText } from "./typedText";
 import { noteImageNode } from "./wysiwygImage";
 import { InlinePreviews } from "./wysiwygPreviews";
 import { SourceCut } from "./loadedSource";
+import { FarBlockBoxes } from "./farBlocks";
 
 export const WYSIWYG_PLACEHOLDER = "开始书写吧…";
 
@@ -182,6 +183,7 @@ export function wysiwygExtensions(imageBase?: NoteImageBase): AnyExtension[] {
     RawFormulas,
     TableWikiLinks,
     SourceCut,
+    FarBlockBoxes,
     InlinePreviews,
     TypedText,
   ];

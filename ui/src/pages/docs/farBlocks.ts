@@ -1,0 +1,369 @@
+// Top-level blocks of the WYSIWYG editor drawn as empty boxes of about their height while they are
+// far from what the editor shows. The engine styles and lays out every element in the page, and a
+// long note's blocks hold tens of thousands: a block read in after the first screen is drawn as
+// such a box (it is whole in the document, for find, copy, undo and saving) and drawn as it is once
+// it comes within a view's height of the part shown, or the selection enters it.
+//
+// Drawing a block again is a transaction that changes nothing but a decoration on that block for
+// that one transaction: the box's node view declines the update, and the editor draws the block
+// anew. A block once drawn stays drawn. The text in view keeps its place when blocks above it are
+// drawn (the engine has no scroll anchoring of its own).
+//
+// Where the page has no layout (a test's document) every block is drawn as it is.
+import { Extension, type Editor } from "@tiptap/core";
+import type { Node as ProseNode } from "@tiptap/pm/model";
+import { Plugin, PluginKey, type EditorState, type Transaction } from "@tiptap/pm/state";
+import { Decoration, DecorationSet, type EditorView, type NodeView, type NodeViewConstructor } from "@tiptap/pm/view";
+
+/** The class of a block's box while it is drawn far. */
+export const FAR_BLOCK_CLASS = "far-block";
+
+interface Range {
+  from: number;
+  to: number;
+  block: ProseNode;
+}
+
+interface Box {
+  node: ProseNode;
+  getPos(): number | undefined;
+}
+
+/** The spec of the decoration that asks for a block, `block`, to be drawn as it is. */
+interface DrawSpec {
+  drawFarBlock: ProseNode;
+}
+
+const blockToDraw = (decoration: Decoration) => (decoration.spec as Partial<DrawSpec>).drawFarBlock;
+
+const drawsBlock = (decorations: readonly Decoration[]) => decorations.some((decoration) => blockToDraw(decoration) !== undefined);
+
+/** What a node view constructor answers for the editor to draw the node as usual (it takes no answer so). */
+const AS_USUAL = null as unknown as NodeView;
+
+const farBlocksKey = new PluginKey<DecorationSet>("farBlocks");
+
+/** How wide and tall the editor's text runs, for a box's estimated height. */
+interface TextMetrics {
+  width: number;
+  fontSize: number;
+  lineHeight: number;
+}
+
+// Wide characters (CJK and the like) take about a font size across, others about half of it.
+const WIDE_FROM = 0x2e80;
+
+function textWidth(text: string, fontSize: number): number {
+  let width = 0;
+  for (let at = 0; at < text.length; at++) width += text.charCodeAt(at) >= WIDE_FROM ? fontSize : fontSize / 2;
+  return width;
+}
+
+/** About how tall `block` is drawn: its text blocks' lines, and a gap after each. */
+export function estimatedHeight(block: ProseNode, metrics: TextMetrics): number {
+  const { width, fontSize, lineHeight } = metrics;
+  const gap = lineHeight * 0.7;
+  if (block.type.spec.code) return (block.textContent.split("\n").length + 1) * lineHeight * 0.9 + gap;
+  if (block.isTextblock) {
+    const rows = Math.max(1, Math.ceil(textWidth(block.textContent, fontSize) / Math.max(width, fontSize)));
+    return rows * lineHeight * (block.type.name === "heading" ? 1.3 : 1) + gap;
+  }
+  if (block.isLeaf) return lineHeight + gap;
+  let height = 0;
+  block.forEach((child) => (height += estimatedHeight(child, metrics)));
+  return height;
+}
+
+/** The first scrolling ancestor of `element`, or null. */
+function scrollerOf(element: HTMLElement): HTMLElement | null {
+  for (let at = element.parentElement; at !== null; at = at.parentElement) {
+    if (/auto|scroll/.test(getComputedStyle(at).overflowY)) return at;
+  }
+  return null;
+}
+
+/** The blocks of one editor drawn far, their boxes, and the watch on the part in view. */
+class FarBlocks {
+  /** Blocks to draw as boxes while far: top-level blocks appended after the first screen. */
+  readonly far = new WeakSet<ProseNode>();
+  private readonly boxes = new Map<Element, Box>();
+  private view: EditorView | null = null;
+  private scroller: HTMLElement | null = null;
+  private metrics: TextMetrics | null = null;
+  private frame = 0;
+  /** The node views the editor had, which draw every block that is not far. */
+  private ownNodeViews: Record<string, NodeViewConstructor> = {};
+
+  /** Whether boxes are drawn here: in a page with layout (a test's document has no IntersectionObserver, and no layout). */
+  readonly enabled = typeof IntersectionObserver !== "undefined";
+
+  attach(view: EditorView): void {
+    this.view = view;
+    this.ownNodeViews = view.props.nodeViews ?? {};
+    view.setProps({ nodeViews: this.wrapNodeViews() });
+  }
+
+  detach(): void {
+    cancelAnimationFrame(this.frame);
+    this.scroller?.removeEventListener("scroll", this.onScroll);
+    this.boxes.clear();
+    this.view = null;
+    this.scroller = null;
+  }
+
+  /** The editor's node views, each giving a far top-level block a box instead. */
+  private wrapNodeViews(): Record<string, NodeViewConstructor> {
+    const own = this.ownNodeViews;
+    const wrapped: Record<string, NodeViewConstructor> = { ...own };
+    for (const type of Object.values(this.view!.state.schema.nodes)) {
+      if (!type.isBlock) continue;
+      const drawn = own[type.name];
+      wrapped[type.name] = (node, nodeView, getPos, decorations, inner) => {
+        if (this.far.has(node) && !drawsBlock(decorations)) return this.box(node, getPos);
+        return drawn ? drawn(node, nodeView, getPos, decorations, inner) : AS_USUAL;
+      };
+    }
+    return wrapped;
+  }
+
+  private box(node: ProseNode, getPos: () => number | undefined): NodeView {
+    const dom = document.createElement("div");
+    dom.className = FAR_BLOCK_CLASS;
+    dom.style.height = `${Math.round(estimatedHeight(node, this.textMetrics()))}px`;
+    this.boxes.set(dom, { node, getPos });
+    this.watch();
+    return {
+      dom,
+      update: (next, decorations) => next === node && !drawsBlock(decorations),
+      ignoreMutation: () => true,
+      destroy: () => this.boxes.delete(dom),
+    };
+  }
+
+  private textMetrics(): TextMetrics {
+    if (this.metrics === null) {
+      const dom = this.view!.dom as HTMLElement;
+      const style = getComputedStyle(dom);
+      const fontSize = parseFloat(style.fontSize) || 16;
+      const width = dom.clientWidth - (parseFloat(style.paddingLeft) || 0) - (parseFloat(style.paddingRight) || 0);
+      this.metrics = { width, fontSize, lineHeight: parseFloat(style.lineHeight) || fontSize * 1.75 };
+    }
+    return this.metrics;
+  }
+
+  /** Starts following the scroll of the editor's scrolling container, once there are boxes. */
+  private watch(): void {
+    if (this.scroller !== null || !this.view) return;
+    this.scroller = scrollerOf(this.view.dom as HTMLElement);
+    this.scroller?.addEventListener("scroll", this.onScroll, { passive: true });
+  }
+
+  private readonly onScroll = () => this.checkSoon();
+
+  /** Draws the boxes near the part in view at the next frame. */
+  checkSoon(): void {
+    if (this.boxes.size === 0 || this.frame !== 0) return;
+    this.frame = requestAnimationFrame(() => {
+      this.frame = 0;
+      this.drawNearView();
+    });
+  }
+
+  /** The index of the first top-level block that ends below `y` (in client coordinates). */
+  private blockIndexBelow(y: number): number {
+    const blocks = this.view!.dom.children;
+    let low = 0;
+    let high = blocks.length;
+    while (low < high) {
+      const middle = (low + high) >>> 1;
+      if (blocks[middle].getBoundingClientRect().bottom <= y) low = middle + 1;
+      else high = middle;
+    }
+    return low;
+  }
+
+  private shownRect(): DOMRect {
+    return (this.scroller ?? document.documentElement).getBoundingClientRect();
+  }
+
+  /**
+   * The boxes within a view's height of the part in view: top-level blocks, and boxes inside
+   * blocks (a far block that an edit has wrapped into a list or quotation).
+   */
+  private boxesNearView(): Box[] {
+    const view = this.view;
+    if (!view || this.boxes.size === 0) return [];
+    const shown = this.shownRect();
+    const bottom = shown.bottom + shown.height;
+    const blocks = view.dom.children;
+    const near: Box[] = [];
+    for (let index = this.blockIndexBelow(shown.top - shown.height); index < blocks.length; index++) {
+      const block = blocks[index];
+      if (block.getBoundingClientRect().top >= bottom) break;
+      const box = this.boxes.get(block);
+      if (box) near.push(box);
+      else for (const inner of block.getElementsByClassName(FAR_BLOCK_CLASS)) near.push(...this.boxOf(inner));
+    }
+    return near;
+  }
+
+  private boxOf(element: Element): Box[] {
+    const box = this.boxes.get(element);
+    return box ? [box] : [];
+  }
+
+  private drawNearView(): void {
+    const near = this.boxesNearView();
+    if (near.length > 0) this.draw(near);
+  }
+
+  /** Draws the blocks of `boxes` as they are, keeping the text in view where it is. */
+  private draw(boxes: readonly Box[]): void {
+    const view = this.view;
+    if (!view) return;
+    const { doc } = view.state;
+    const ranges: Range[] = [];
+    for (const { node, getPos } of boxes) {
+      const at = getPos();
+      if (at !== undefined && doc.nodeAt(at) === node) ranges.push({ from: at, to: at + node.nodeSize, block: node });
+    }
+    if (ranges.length === 0) return;
+    const anchor = this.blockAtTop();
+    view.dispatch(view.state.tr.setMeta(farBlocksKey, ranges).setMeta("addToHistory", false));
+    if (anchor) this.keepInPlace(anchor);
+  }
+
+  /**
+   * Draws every block as it is: for printing. All at once, the editor draws its whole document
+   * anew (a decoration on each block would cost each block a look at every other).
+   */
+  drawAll(): void {
+    const view = this.view;
+    if (!view || this.boxes.size === 0) return;
+    for (const { node } of this.boxes.values()) this.far.delete(node);
+    view.setProps({ nodeViews: this.wrapNodeViews() });
+  }
+
+  /** The top-level block at the top of the part in view: its position and where it shows. */
+  private blockAtTop(): { at: number; top: number } | null {
+    const view = this.view!;
+    const index = this.blockIndexBelow(this.shownRect().top);
+    const block = view.dom.children[index];
+    return block ? { at: view.posAtDOM(view.dom, index), top: block.getBoundingClientRect().top } : null;
+  }
+
+  /** Scrolls so that the block once at the top shows where it did. */
+  private keepInPlace({ at, top }: { at: number; top: number }): void {
+    const element = this.view?.nodeDOM(at);
+    if (!(element instanceof HTMLElement) || !this.scroller) return;
+    const moved = element.getBoundingClientRect().top - top;
+    if (Math.abs(moved) >= 1) this.scroller.scrollTop += moved;
+  }
+
+  /**
+   * Scrolls the node at `at` to the top of the view, its block drawn first. The scroll is smooth
+   * when no block on the way is drawn far, else a jump: blocks drawn on the way would move the
+   * node while a smooth scroll runs towards where it was.
+   */
+  scrollToTop(at: number): void {
+    const view = this.view;
+    if (!view) return;
+    const $at = view.state.doc.resolve(at);
+    const block = view.nodeDOM($at.depth === 0 ? at : $at.before(1));
+    if (!(block instanceof Element)) return;
+    const blocks = [...view.dom.children];
+    const [from, to] = [this.blockIndexBelow(this.shownRect().top), blocks.indexOf(block)].sort((a, b) => a - b);
+    const smooth = !blocks.slice(from, to + 1).some((between) => this.boxes.has(between) || between.getElementsByClassName(FAR_BLOCK_CLASS).length > 0);
+    const boxes = [block, ...block.getElementsByClassName(FAR_BLOCK_CLASS)].flatMap((element) => this.boxOf(element));
+    if (boxes.length > 0) this.draw(boxes);
+    const element = view.nodeDOM(at);
+    if (element instanceof HTMLElement) element.scrollIntoView({ behavior: smooth ? "smooth" : "auto", block: "start" });
+  }
+
+  /**
+   * The blocks to draw in the state after `transaction`: those it asks for, and the far ones the
+   * selection is in.
+   */
+  toDraw(transaction: Transaction, state: EditorState): Range[] {
+    const ranges: Range[] = [...((transaction.getMeta(farBlocksKey) as Range[] | undefined) ?? [])];
+    if (transaction.selectionSet) {
+      const { $from, $to } = state.selection;
+      for (const $position of [$from, $to]) {
+        for (let depth = 1; depth <= $position.depth; depth++) {
+          const block = $position.node(depth);
+          if (this.far.has(block)) ranges.push({ from: $position.before(depth), to: $position.after(depth), block });
+        }
+        // A block selected whole, or the one after a position between blocks.
+        const after = $position.nodeAfter;
+        if (after && this.far.has(after)) ranges.push({ from: $position.pos, to: $position.pos + after.nodeSize, block: after });
+      }
+    }
+    return ranges;
+  }
+
+  /** After an update: the blocks drawn are far no longer, and boxes that came near are drawn. */
+  updated(state: EditorState): void {
+    farBlocksKey.getState(state)?.find().forEach((decoration) => {
+      const block = blockToDraw(decoration);
+      if (block) this.far.delete(block);
+    });
+    this.checkSoon();
+  }
+}
+
+const farBlocksOfEditor = new WeakMap<Editor, FarBlocks>();
+
+function farBlocksOf(editor: Editor): FarBlocks {
+  let blocks = farBlocksOfEditor.get(editor);
+  if (!blocks) {
+    blocks = new FarBlocks();
+    farBlocksOfEditor.set(editor, blocks);
+  }
+  return blocks;
+}
+
+/** Gives `blocks`, top-level blocks about to be appended to the editor's document, boxes while they are far. */
+export function drawFar(editor: Editor, blocks: readonly ProseNode[]): void {
+  const far = farBlocksOf(editor);
+  if (far.enabled) for (const block of blocks) far.far.add(block);
+}
+
+/** Draws every block of the editor as it is: for printing. */
+export function drawAllBlocks(editor: Editor): void {
+  farBlocksOf(editor).drawAll();
+}
+
+/** Scrolls the node at `at` to the top of the editor's view (see FarBlocks.scrollToTop). */
+export function scrollNodeToTop(editor: Editor, at: number): void {
+  farBlocksOf(editor).scrollToTop(at);
+}
+
+export const FarBlockBoxes = Extension.create({
+  name: "farBlockBoxes",
+  onBeforeCreate() {
+    const { editor } = this;
+    const blocks = farBlocksOf(editor);
+    if (!blocks.enabled) return;
+    // The node views are given once the view exists, while its document is still empty.
+    editor.on("mount", () => blocks.attach(editor.view));
+    editor.on("destroy", () => blocks.detach());
+  },
+  addProseMirrorPlugins() {
+    const blocks = farBlocksOf(this.editor);
+    return [
+      new Plugin<DecorationSet>({
+        key: farBlocksKey,
+        state: {
+          init: () => DecorationSet.empty,
+          apply: (transaction, previous, _old, state) => {
+            const ranges = blocks.toDraw(transaction, state);
+            if (ranges.length === 0) return previous === DecorationSet.empty ? previous : DecorationSet.empty;
+            return DecorationSet.create(state.doc, ranges.map(({ from, to, block }) => Decoration.node(from, to, {}, { drawFarBlock: block } satisfies DrawSpec)));
+          },
+        },
+        props: { decorations: (state) => farBlocksKey.getState(state) },
+        view: () => ({ update: (view) => blocks.updated(view.state) }),
+      }),
+    ];
+  },
+});
