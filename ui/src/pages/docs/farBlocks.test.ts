@@ -106,6 +106,20 @@ describe("far blocks of a long note", () => {
     expect(written).toBe(NOTE.replace("Text of section 30.", "!Text of section 30."));
   });
 
+  it.each([
+    ["the cursor", false],
+    ["the selection's head", true],
+  ])("are passed over by the key to the note's end, which takes %s to the last line", (_case, shift) => {
+    loadNote();
+    editor.view.dispatch(editor.state.tr.setSelection(TextSelection.create(editor.state.doc, 2)));
+    const key = new KeyboardEvent("keydown", { key: "End", ctrlKey: true, shiftKey: shift });
+    editor.view.someProp("handleKeyDown", (handle) => handle(editor.view, key));
+    const { doc, selection } = editor.state;
+    expect(selection.head).toBe(doc.content.size - 1);
+    expect(selection.anchor).toBe(shift ? 2 : doc.content.size - 1);
+    expect(drawnAsItIs(blockWith(`Text of section ${SECTIONS}.`))).toBe(true);
+  });
+
   it("are drawn as the view comes near them, the text at the top of the view staying where it is", async () => {
     loadNote();
     await nextFrame();

@@ -12,7 +12,7 @@
 // Where the page has no layout (a test's document) every block is drawn as it is.
 import { Extension, type Editor } from "@tiptap/core";
 import type { Node as ProseNode } from "@tiptap/pm/model";
-import { Plugin, PluginKey, type EditorState, type Transaction } from "@tiptap/pm/state";
+import { Plugin, PluginKey, Selection, TextSelection, type EditorState, type Transaction } from "@tiptap/pm/state";
 import { Decoration, DecorationSet, type EditorView, type NodeView, type NodeViewConstructor } from "@tiptap/pm/view";
 
 /** The class of a block's box while it is drawn far. */
@@ -338,8 +338,27 @@ export function scrollNodeToTop(editor: Editor, at: number): void {
   farBlocksOf(editor).scrollToTop(at);
 }
 
+/**
+ * Moves the cursor, or with `extend` the selection's head, to the end of the note, and scrolls it
+ * into view. The engine's own key would stop at the last block it draws as it is: the ones after
+ * it are boxes with nothing to put a cursor in.
+ */
+function toNoteEnd(editor: Editor, extend: boolean): boolean {
+  return editor.commands.command(({ tr }) => {
+    const end = Selection.atEnd(tr.doc);
+    tr.setSelection(extend ? TextSelection.between(tr.selection.$anchor, end.$head) : end).scrollIntoView();
+    return true;
+  });
+}
+
 export const FarBlockBoxes = Extension.create({
   name: "farBlockBoxes",
+  addKeyboardShortcuts() {
+    return {
+      "Mod-End": () => toNoteEnd(this.editor, false),
+      "Mod-Shift-End": () => toNoteEnd(this.editor, true),
+    };
+  },
   onBeforeCreate() {
     const { editor } = this;
     const blocks = farBlocksOf(editor);
