@@ -36,6 +36,10 @@ describe("LinkRaster lines", () => {
     ["diagonal", [[0, 0, 12, 12, 1]], (x, y) => (x === y ? 255 : Math.abs(x - y) === 1 ? 53 : 0)],
     ["wholly across the picture, its ends far outside", [[-1e6, 7.5, 1e9, 7.5, 1]], (_x, y) => (y === 7 ? 255 : 0)],
     ["beside the picture", [[-50, -50, -2, 100, 1]], () => 0],
+    ["wholly above the picture", [[0, -5, 12, -3, 1]], () => 0],
+    ["wholly below the picture", [[-4, 14, 16, 30, 1]], () => 0],
+    // Centred 0.2 above the picture, half a pixel to either side: 0.3 of the first row.
+    ["just above the picture, reaching into it", [[0, -0.2, 12, -0.2, 1]], (_x, y) => (y === 0 ? 77 : 0)],
     ["of zero length", [[5, 5, 5, 5, 1]], () => 0],
     ["with an end not placed", [[Number.NaN, 1, 5, 5, 1]], () => 0],
     ["three pixels wide, between pixel rows", [[0, 6, 12, 6, 3]], (_x, y) => (y === 5 || y === 6 ? 255 : y === 4 || y === 7 ? 128 : 0)],

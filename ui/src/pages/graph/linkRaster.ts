@@ -162,13 +162,14 @@ export class LinkRaster {
   addLine(ax: number, ay: number, bx: number, by: number): void {
     const stroke = this.strokes[this.begun - 1];
     if (!stroke || !(stroke.lineWidth > 0)) return;
+    // Clipped to the picture and a margin wider than the line's half width, so that what is cut
+    // away could not have reached a pixel. Most lines of a band of rows lie wholly above or below it.
+    const margin = stroke.lineWidth + 1;
+    if ((ay < -margin && by < -margin) || (ay > this.height + margin && by > this.height + margin)) return;
     if (!(Number.isFinite(ax) && Number.isFinite(ay) && Number.isFinite(bx) && Number.isFinite(by))) return;
     const dx = bx - ax;
     const dy = by - ay;
     if (dx === 0 && dy === 0) return;
-    // Clipped to the picture and a margin wider than the line's half width, so that what is cut
-    // away could not have reached a pixel.
-    const margin = stroke.lineWidth + 1;
     const part = this.part;
     part.from = 0;
     part.to = 1;
@@ -346,16 +347,22 @@ export class LinkRaster {
         this.coverAcross(stroke, major * majorStride, top, thickness, minorSize, minorStride);
         continue;
       }
-      // The covered part of each of the three pixels across: the first from the top edge to its
-      // own far side, the second whole or to the bottom edge, the third what is left.
-      let near = WHOLE - ((top >> 8) & 255);
-      if (near > thickness) near = thickness;
-      let middle = thickness - near;
-      if (middle > WHOLE) middle = WHOLE;
+      // The covered part of each of the pixels across: the first from the top edge to its own far
+      // side, the second whole or to the bottom edge, the third (rarely covered) what is left.
+      const near = WHOLE - ((top >> 8) & 255);
       const index = major * majorStride + minor * minorStride;
+      if (near >= thickness) {
+        amount[index] += added[thickness];
+        continue;
+      }
       amount[index] += added[near];
-      amount[index + minorStride] += added[middle];
-      amount[index + 2 * minorStride] += added[thickness - near - middle];
+      const rest = thickness - near;
+      if (rest <= WHOLE) {
+        amount[index + minorStride] += added[rest];
+        continue;
+      }
+      amount[index + minorStride] += added[WHOLE];
+      amount[index + 2 * minorStride] += added[rest - WHOLE];
     }
   }
 
