@@ -139,7 +139,9 @@ export function Preview({ content, className = "", scrollRef, onScrollRatio, onR
 
   useEffect(() => onReadyRef.current?.(), []);
 
-  useEffect(() => (bodyRef.current ? showAltTextOfFailedImages(bodyRef.current) : undefined), []);
+  // Before the page draws: an image that fails at once must find its error heard, and an effect
+  // may run only after its error event on a busy page.
+  useLayoutEffect(() => (bodyRef.current ? showAltTextOfFailedImages(bodyRef.current) : undefined), []);
 
   const onScroll = () => {
     const element = containerRef.current;
