@@ -11,6 +11,10 @@
 // editor leaves a typed character to the engine's own editing command, which the page's editor
 // skips (it inserts plain typing itself), so the page can come in below it.
 // Each keystroke figure is followed by its parts (see KEY_SCRIPT), to show where the time goes.
+// Keys are typed at the note's start, in the note as opened (the view done preparing it, not
+// scrolled) and once more, in figures marked "read", after the editor has been scrolled to its
+// end and back (see READ_THROUGH_SCRIPT), the page's editors and the bare ones alike: a user who
+// has read a note through before typing, whose source editor then holds the whole note parsed.
 // The keys after a pause are timed too (see PAUSE_KEY_SCRIPT): what the page does once typing
 // stops (taking the text, the outline) must not hold up a key typed while it runs.
 // A key counts until the frame showing it has been drawn. Both are timed once more with nothing
@@ -79,6 +83,14 @@ writeFileSync(notes.other.path, "# Other note\n");
 
 const route = (note) => `#/docs?${new URLSearchParams({ file: note.path, src: "local" })}`;
 
+// In the page: scrollerOf(element) answers the element's nearest scrolling ancestor, or null.
+const SCROLLER_OF = `const scrollerOf = (element) => {
+    for (let at = element; at !== null; at = at.parentElement) {
+      if (/auto|scroll/.test(getComputedStyle(at).overflowY) && at.scrollHeight > at.clientHeight) return at;
+    }
+    return null;
+  };`;
+
 // In the page: from the location change until the view's first screen and until the whole note,
 // answered as {first, whole}. First screen: every part of the view shows the note's title, and the
 // page answers: the time is taken by a task queued from the animation frame that first showed the
@@ -86,18 +98,15 @@ const route = (note) => `#/docs?${new URLSearchParams({ file: note.path, src: "l
 // Whole note: no container of the page is busy (a view that prepares the rest of the note after
 // its first screen marks its scrolling container aria-busy="true" until find, the outline, scroll
 // sync and printing can see all of it), and every part, scrolled to its end, shows the last line.
+// Without `toLastLine` the whole note is only the first: the view is left at the note's start, as
+// a user who opens a note and types finds it.
 const OPEN_SCRIPT = `
-  const [hash, title, lastLine, view, done] = arguments;
+  const [hash, title, lastLine, view, toLastLine, done] = arguments;
   const PARTS = { source: ["source"], wysiwyg: ["wysiwyg"], split: ["source", "rendered"], read: ["rendered"] };
   const TITLES = { source: ".cm-content .cm-line", wysiwyg: ".wysiwyg-surface h1", rendered: ".markdown-preview h1" };
   const ROOTS = { source: ".cm-content", wysiwyg: ".wysiwyg-surface", rendered: ".markdown-preview" };
   const titled = (part) => document.querySelector(TITLES[part])?.textContent.includes(title) ?? false;
-  const scrollerOf = (element) => {
-    for (let at = element; at !== null; at = at.parentElement) {
-      if (/auto|scroll/.test(getComputedStyle(at).overflowY) && at.scrollHeight > at.clientHeight) return at;
-    }
-    return null;
-  };
+  ${SCROLLER_OF}
   const busy = () => document.querySelector('[data-testid="docs-page"] [aria-busy="true"]') !== null;
   const lastLineShown = (part) => {
     const root = document.querySelector(ROOTS[part]);
@@ -117,7 +126,7 @@ const OPEN_SCRIPT = `
         requestAnimationFrame(poll);
       }, 0);
     }
-    if (!busy() && PARTS[view].every(lastLineShown)) return done({ first, whole: performance.now() - started });
+    if (!busy() && (!toLastLine || PARTS[view].every(lastLineShown))) return done({ first, whole: performance.now() - started });
     requestAnimationFrame(poll);
   };
   requestAnimationFrame(poll);`;
@@ -158,6 +167,27 @@ const KEY_SCRIPT = `
     }
     done(keys);
   })();`;
+
+// In the page: the editor whose editable element `selector` names is read through, as a user
+// reads a note before typing at its top: scrolled to its end until the last screen has been drawn
+// (with `highlighted`, with the highlighting of its last heading, which needs the text parsed up
+// to there), then back to its start.
+const READ_THROUGH_SCRIPT = `
+  const [selector, lastLine, highlighted, done] = arguments;
+  ${SCROLLER_OF}
+  const root = document.querySelector(selector);
+  const scroller = scrollerOf(root);
+  const lastHeadingHighlighted = () => {
+    const headings = [...root.querySelectorAll(".cm-line")].filter((line) => line.textContent.startsWith("## "));
+    return headings.length > 0 && headings[headings.length - 1].firstElementChild !== null;
+  };
+  const poll = () => {
+    scroller.scrollTop = scroller.scrollHeight;
+    if (!root.textContent.includes(lastLine) || (highlighted && !lastHeadingHighlighted())) return requestAnimationFrame(poll);
+    scroller.scrollTop = 0;
+    requestAnimationFrame(() => requestAnimationFrame(() => done(true)));
+  };
+  requestAnimationFrame(poll);`;
 
 // In the page: after one key, a key after each pause, each timed from when it is due (the end of
 // its pause) until the frame after it has been drawn. A key due while the page's thread is busy
@@ -261,7 +291,10 @@ async function setView(app, view) {
 }
 
 /** Opens the note in the view (its page set to it) until the whole note: {first, whole} (see OPEN_SCRIPT). */
-const openNote = (app, note, view) => app.session.executeAsync(OPEN_SCRIPT, route(note), note.title, note.last, view);
+const openNote = (app, note, view) => app.session.executeAsync(OPEN_SCRIPT, route(note), note.title, note.last, view, true);
+
+/** Opens the note in the view until the view is done preparing it, left at its start as a user finds it. */
+const openNoteAtStart = (app, note, view) => app.session.executeAsync(OPEN_SCRIPT, route(note), note.title, note.last, view, false);
 
 /** The median times to the note's first screen and to the whole note in the view, each opened from another note. */
 async function openTimes(app, note, view) {
@@ -284,17 +317,24 @@ const DISCARD_SCRIPT = `
   };
   requestAnimationFrame(poll);`;
 
-async function keystrokeTime(app, note, view) {
-  await openNote(app, note, view);
-  const keys = await app.session.executeAsync(KEY_SCRIPT, view === "source" ? ".cm-content" : ".wysiwyg-surface", KEYSTROKES);
+const EDITABLE = { source: ".cm-content", wysiwyg: ".wysiwyg-surface" };
+
+/** Reads the editor through (READ_THROUGH_SCRIPT); `highlighted` for a source editor with its language. */
+const readThrough = (app, selector, note, highlighted) => app.session.executeAsync(READ_THROUGH_SCRIPT, selector, note.last, highlighted);
+
+/** The median key in the view on the note as opened, or after reading it through (`readFirst`). */
+async function keystrokeTime(app, note, view, readFirst) {
+  await openNoteAtStart(app, note, view);
+  if (readFirst) await readThrough(app, EDITABLE[view], note, view === "source");
+  const keys = await app.session.executeAsync(KEY_SCRIPT, EDITABLE[view], KEYSTROKES);
   await app.session.executeAsync(DISCARD_SCRIPT, route(notes.other), notes.other.title);
   return keyMedians(keys);
 }
 
 /** The slowest key after a pause in `view` on the note (PAUSE_KEY_SCRIPT): {pause, total, waited}. */
 async function slowestPauseKey(app, note, view) {
-  await openNote(app, note, view);
-  const keys = await app.session.executeAsync(PAUSE_KEY_SCRIPT, view === "source" ? ".cm-content" : ".wysiwyg-surface", PAUSES_MS);
+  await openNoteAtStart(app, note, view);
+  const keys = await app.session.executeAsync(PAUSE_KEY_SCRIPT, EDITABLE[view], PAUSES_MS);
   await app.session.executeAsync(DISCARD_SCRIPT, route(notes.other), notes.other.title);
   return slowestOf(keys);
 }
@@ -305,9 +345,11 @@ const slowestOf = (keys) => keys.reduce((slowest, key) => (key.total > slowest.t
 /** How the slowest key after a pause went: after which pause, and how long it waited to start. */
 const pauseKeyText = (key) => `after ${key.pause} ms, waited ${key.waited.toFixed(1)} ms`;
 
-// One keystroke timed as in the page, in a bare editor over the note's text laid over the page.
-async function bareKeystrokeTime(app, note, kind) {
+// One keystroke timed as in the page, in a bare editor over the note's text laid over the page,
+// as mounted or after reading it through (`readFirst`).
+async function bareKeystrokeTime(app, note, kind, readFirst = false) {
   const selector = await app.session.execute(`return window.bareEditors.mount(arguments[0], arguments[1]);`, kind, readFileSync(note.path, "utf8"));
+  if (readFirst) await readThrough(app, selector, note, kind === "source set-up");
   const keys = await app.session.executeAsync(KEY_SCRIPT, selector, KEYSTROKES);
   await app.session.execute(`window.bareEditors.unmount();`);
   return keyMedians(keys);
@@ -364,11 +406,13 @@ try {
   }
   for (const view of TAKEN.includes("keystroke") ? ["source", "wysiwyg"] : []) {
     await setView(app, view);
-    addKeyFigure(`keystroke ${view}`, await keystrokeTime(app, notes.large, view), await keystrokeTime(app, notes.small, view));
-    addKeyFigure(`  bare ${view}`, await bareKeystrokeTime(app, notes.large, view), await bareKeystrokeTime(app, notes.small, view));
-    if (view === "source") {
-      const kind = "source set-up";
-      addKeyFigure(`  bare ${kind}`, await bareKeystrokeTime(app, notes.large, kind), await bareKeystrokeTime(app, notes.small, kind));
+    for (const readFirst of [false, true]) {
+      const read = readFirst ? " read" : "";
+      const bareKinds = view === "source" ? ["source", "source set-up"] : [view];
+      addKeyFigure(`keystroke ${view}${read}`, await keystrokeTime(app, notes.large, view, readFirst), await keystrokeTime(app, notes.small, view, readFirst));
+      for (const kind of bareKinds) {
+        addKeyFigure(`  bare ${kind}${read}`, await bareKeystrokeTime(app, notes.large, kind, readFirst), await bareKeystrokeTime(app, notes.small, kind, readFirst));
+      }
     }
   }
   if (TAKEN.includes("keystroke")) {
@@ -395,6 +439,10 @@ try {
     if (slowest) console.log(`    slowest key: 1 MB ${pauseKeyText(slowest.large)}   10 KB ${pauseKeyText(slowest.small)}`);
   }
   for (const line of engineAlone) console.log(`the engine alone, nothing typed: ${line}`);
+  for (const view of TAKEN.includes("keystroke") ? ["source", "wysiwyg"] : []) {
+    const overBare = (read) => (figures[`keystroke ${view}${read}`].large / figures[`  bare ${view}${read}`].large).toFixed(2);
+    console.log(`a key in ${view} on the 1 MB note over the bare editor's: as opened ${overBare("")}, read through ${overBare(" read")}`);
+  }
   const overGoals = Object.entries(GOALS).filter(([name]) => name in figures).map(([name, goal]) => figures[name].large / goal);
   if (overGoals.length > 0) {
     console.log(`goals: open source (whole note) <= 1000 ms, a key in source <= 16 ms, in wysiwyg <= 50 ms, also after a pause (1 MB note); worst figure over its goal:`);
