@@ -259,6 +259,18 @@ const PAUSE_KEY_SCRIPT = `
 // the key (the forced layout right after it is under 1 ms) and no script running in it; hiding the
 // note's tables, task lists or code blocks in turn, or giving the view its own compositing layer,
 // left it where it was.
+//
+// A key in the source view on the 1 MB note, profiled in the real engine by timing the editor's
+// update, each of its plugins and update listeners, and the transaction's new state apart (the
+// machine quiet, then loaded 7-11 on 8 cores). As opened, the page's key is CodeMirror's with the
+// page's set-up (21 against 20 ms quiet; 16 ms bare): the page's own listener marks the note
+// edited and re-arms a timer, its plugins take under 1 ms, and no task of the page runs between
+// a key and its frame but a parse slice of under 1 ms. Read through, the editor holds the whole
+// note parsed, and each key's transaction reparses it: the Markdown parser reuses the unchanged
+// blocks of the old tree, but walks them all (6-10 ms in node for this note, wherever the change
+// is; in the engine 2-5 ms in its middle and 10-19 ms at its start, against 3-4 ms as opened).
+// That is the language's own cost and CodeMirror with the set-up pays it alike (29 against the
+// page's 25 ms quiet).
 
 const here = dirname(fileURLToPath(import.meta.url));
 
