@@ -90,7 +90,7 @@ export function GraphSettingsWindow({ containerRef, initialX = 16, initialY = 16
       role="dialog"
       aria-label={t("graph.settings.title")}
       data-testid="graph-settings-window"
-      className="absolute z-10 flex max-h-[calc(100%-32px)] w-[15rem] flex-col overflow-hidden rounded-lg border border-hairline bg-surface/95 text-sm text-ink shadow-lg backdrop-blur"
+      className="absolute z-10 flex max-h-[calc(100%-32px)] w-[15rem] flex-col overflow-hidden rounded-lg border border-hairline bg-surface/95 text-sm text-ink shadow-lg"
       style={{ left: position.x, top: position.y }}
     >
       <header
