@@ -25,6 +25,25 @@
 // frame: what the engine and the display manage at all on this machine at this moment, the
 // ceiling for any drawing; then the page's pictures per second over the empty canvas's, each
 // round's measured in the same round. The last line is "ratio <ours / library first frame>".
+//
+// Where the time goes while the layout runs (5,020 nodes, 25,000 links, a canvas of 1232 × 663,
+// no GPU, the program on six cores of a shared machine; per second, over 3 s, measured with
+// performance.now() around the page's own calls and the threads' CPU time in /proc):
+//   - the page's thread is idle most of the time: 50-90 ms of animation-frame callbacks (the
+//     library's frame: clearing, laying the bands' pictures, 0.05-0.1 ms each, the node loop and,
+//     every 800 ms, the hit canvas with its 5,000 circles, 9-12 ms), 20-80 ms of answers from the
+//     workers, putting the bands' pixels on canvases 0.1-0.2 ms each before the workers answered
+//     images;
+//   - the link workers take 0.6-0.7 of a core each and the layout worker 0.5; the band drawing
+//     itself is two thirds the walking of the lines' pixels and a sixth the blending (bands.mjs);
+//   - the rest is the engine showing the frames: the X server 0.6-0.9 of a core and the software
+//     GL compositor 0.6. A blurred backdrop over the canvas (the settings window had one) made the
+//     compositor blur it anew with every picture: 1.5 cores, and the page answered 13-15
+//     animation frames a second instead of 30-50.
+// So the pictures per second follow the drawings the link workers finish, which follow the
+// cores left to them; drawing the bands' images in the workers changed none of these figures
+// beyond the noise, nor did a third drawing under way (the workers then only took more of the
+// cores the frames need).
 import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
