@@ -32,8 +32,7 @@
 //   - the page's thread is idle most of the time: 50-90 ms of animation-frame callbacks (the
 //     library's frame: clearing, laying the bands' pictures, 0.05-0.1 ms each, the node loop and,
 //     every 800 ms, the hit canvas with its 5,000 circles, 9-12 ms), 20-80 ms of answers from the
-//     workers, putting the bands' pixels on canvases 0.1-0.2 ms each before the workers answered
-//     images;
+//     workers, putting the bands' pixels on canvases 0.1-0.2 ms each;
 //   - the link workers take 0.6-0.7 of a core each and the layout worker 0.5; the band drawing
 //     itself is two thirds the walking of the lines' pixels and a sixth the blending (bands.mjs);
 //   - the rest is the engine showing the frames: the X server 0.6-0.9 of a core and the software
@@ -41,9 +40,10 @@
 //     compositor blur it anew with every picture: 1.5 cores, and the page answered 13-15
 //     animation frames a second instead of 30-50.
 // So the pictures per second follow the drawings the link workers finish, which follow the
-// cores left to them; drawing the bands' images in the workers changed none of these figures
-// beyond the noise, nor did a third drawing under way (the workers then only took more of the
-// cores the frames need).
+// cores left to them. Tried and left out, as they changed none of these figures beyond the noise:
+// the workers making the bands' images (OffscreenCanvas, handed over as ImageBitmap) so that the
+// page's thread no longer puts their pixels, and a third drawing under way (the workers then only
+// took more of the cores the frames need).
 import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
