@@ -143,6 +143,21 @@ describe("far blocks of a long note", () => {
     expect(editor.view.dom.textContent).toContain(`Text of section ${SECTIONS}.`);
   });
 
+  it("end in a block drawn as it is from the first frame, wherever the view is, also once an edit leaves another block last", async () => {
+    loadNote();
+    const lastBlock = () => editor.view.dom.lastElementChild;
+    expect(isBox(lastBlock())).toBe(true);
+    await nextFrame();
+    expect(isBox(lastBlock())).toBe(false);
+    expect(drawnAsItIs(blockWith(`Section ${SECTIONS}`))).toBe(false);
+
+    const { doc } = editor.state;
+    editor.view.dispatch(editor.state.tr.delete(doc.content.size - doc.lastChild!.nodeSize, doc.content.size));
+    expect(isBox(lastBlock())).toBe(true);
+    await nextFrame();
+    expect(lastBlock()?.textContent).toBe(`Section ${SECTIONS}`);
+  });
+
   it("takes a heading scrolled to out of its box, and jumps to it past boxes", () => {
     const scrolled = vi.fn<(options?: ScrollIntoViewOptions) => void>();
     Element.prototype.scrollIntoView = scrolled;

@@ -2,7 +2,10 @@
 // far from what the editor shows. The engine styles and lays out every element in the page, and a
 // long note's blocks hold tens of thousands: a block read in after the first screen is drawn as
 // such a box (it is whole in the document, for find, copy, undo and saving) and drawn as it is once
-// it comes within a view's height of the part shown, or the selection enters it.
+// it comes within a view's height of the part shown, or the selection enters it. The note's last
+// block is drawn as it is whatever the view shows: while the editor ended in a box, the engine spent
+// the frame after every key in a walk over the editor's top-level elements, each step counting them
+// (see the key profile in bench/docs/docs_bench.mjs).
 //
 // Drawing a block again is a transaction that changes nothing but a decoration on that block for
 // that one transaction: the box's node view declines the update, and the editor draws the block
@@ -212,9 +215,16 @@ class FarBlocks {
     return box ? [box] : [];
   }
 
+  /** Draws the boxes near the part in view, and the editor's last block if it is a box. */
   private drawNearView(): void {
-    const near = this.boxesNearView();
-    if (near.length > 0) this.draw(near);
+    const near = new Set([...this.boxesNearView(), ...this.lastBlockBox()]);
+    if (near.size > 0) this.draw([...near]);
+  }
+
+  /** The box of the editor's last top-level block, if it is one (after the last slice read, or an edit that took the blocks after it). */
+  private lastBlockBox(): Box[] {
+    const last = this.view?.dom.lastElementChild;
+    return last ? this.boxOf(last) : [];
   }
 
   /** Draws the blocks of `boxes` as they are, keeping the text in view where it is. */
