@@ -9,8 +9,9 @@
 //
 // Drawing a block again is a transaction that changes nothing but a decoration on that block for
 // that one transaction: the box's node view declines the update, and the editor draws the block
-// anew. A block once drawn stays drawn. The text in view keeps its place when blocks above it are
-// drawn (the engine has no scroll anchoring of its own).
+// anew. A block once drawn stays drawn. The text in view keeps its place when blocks around it are
+// drawn (the engine has no scroll anchoring of its own): the selection's block where it shows, else
+// the block at the top of the view.
 //
 // Where the page has no layout (a test's document) every block is drawn as it is.
 import { Extension, type Editor } from "@tiptap/core";
@@ -238,7 +239,7 @@ class FarBlocks {
       if (at !== undefined && doc.nodeAt(at) === node) ranges.push({ from: at, to: at + node.nodeSize, block: node });
     }
     if (ranges.length === 0) return;
-    const anchor = this.blockAtTop();
+    const anchor = this.selectionBlockInView() ?? this.blockAtTop();
     view.dispatch(view.state.tr.setMeta(farBlocksKey, ranges).setMeta("addToHistory", false));
     if (anchor) this.keepInPlace(anchor);
   }
@@ -262,7 +263,23 @@ class FarBlocks {
     return block ? { at: view.posAtDOM(view.dom, index), top: block.getBoundingClientRect().top } : null;
   }
 
-  /** Scrolls so that the block once at the top shows where it did. */
+  /**
+   * The top-level block holding the selection's head, if it shows: what the user works on (a
+   * match find went to, the line typed in) keeps its place as the boxes around it are drawn.
+   */
+  private selectionBlockInView(): { at: number; top: number } | null {
+    const view = this.view!;
+    const { doc, selection } = view.state;
+    const $head = doc.resolve(selection.head);
+    const at = $head.depth === 0 ? selection.head : $head.before(1);
+    const block = view.nodeDOM(at);
+    if (!(block instanceof HTMLElement)) return null;
+    const { top, bottom } = block.getBoundingClientRect();
+    const shown = this.shownRect();
+    return bottom > shown.top && top < shown.bottom ? { at, top } : null;
+  }
+
+  /** Scrolls so that the block once at `top` shows where it did. */
   private keepInPlace({ at, top }: { at: number; top: number }): void {
     const element = this.view?.nodeDOM(at);
     if (!(element instanceof HTMLElement) || !this.scroller) return;
