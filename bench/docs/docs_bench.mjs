@@ -259,6 +259,19 @@ const PAUSE_KEY_SCRIPT = `
 // the key (the forced layout right after it is under 1 ms) and no script running in it; hiding the
 // note's tables, task lists or code blocks in turn, or giving the view its own compositing layer,
 // left it where it was.
+// Typed in the note as opened (not scrolled, the rest read in), a key then took 0.6-0.8 s, nearly
+// all of it in the frame after it, with no script running there and the layout already done; once
+// the editor had been scrolled to its end and back, 44 ms. Hiding the boxes, text put into them,
+// scrolling part of the way and back left it there; drawing one block near the end shortened it
+// the more the nearer to the end, and drawing the last block alone took the frame to 8-13 ms.
+// Sampled in the engine's process during that frame: its work after an edit (the editing state it
+// gathers for the input method, text attributes included) spent the time in loops counting and
+// indexing the editor's top-level elements (9,200 of them, 9,000 boxes), one count per step of
+// a walk over them, as long as the editor ended in a box. The last block is now drawn as it is
+// from the first frame on, and again whenever an edit leaves a box last: the frame after a key
+// went from 730 ms to 15 ms (medians of 15 keys), the key from 755 ms against the bare editor's
+// 127 ms to 164 ms against 84 ms, and read through from 122 ms against 144 ms to 50 ms against
+// 76 ms (one run each, the machine busy).
 //
 // A key in the source view on the 1 MB note, profiled in the real engine by timing the editor's
 // update, each of its plugins and update listeners, and the transaction's new state apart (the

@@ -193,9 +193,10 @@ class WysiwygSession {
       gotoMatch: (index) => {
         const match = this.matches[index];
         if (!match) return false;
-        const { state, view } = editor;
-        view.dispatch(state.tr.setSelection(TextSelection.create(state.doc, match.from, match.to)).scrollIntoView());
+        const { view } = editor;
+        // Focused first: the editor scrolls to a selection only while the page's selection is in it.
         view.focus();
+        view.dispatch(view.state.tr.setSelection(TextSelection.create(view.state.doc, match.from, match.to)).scrollIntoView());
         return true;
       },
       endFind: () => {

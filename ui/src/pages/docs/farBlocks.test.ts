@@ -143,6 +143,38 @@ describe("far blocks of a long note", () => {
     expect(editor.view.dom.textContent).toContain(`Text of section ${SECTIONS}.`);
   });
 
+  it("are drawn around the selection where it shows, the selection's block staying where it is", async () => {
+    loadNote();
+    await nextFrame();
+    scroller.scrollTop = 2000;
+    // A block in the lower part of the view, drawn as the cursor enters it, the boxes above it still boxes.
+    const below = blocks().findIndex((block) => block.getBoundingClientRect().top > VIEW_PX / 2);
+    const at = editor.view.posAtDOM(editor.view.dom, below);
+    editor.view.dispatch(editor.state.tr.setSelection(TextSelection.create(editor.state.doc, at + 1)));
+    expect(isBox(blocks()[below - 1])).toBe(true);
+    const top = blocks()[below].getBoundingClientRect().top;
+
+    scroller.dispatchEvent(new Event("scroll"));
+    await nextFrame();
+    expect(isBox(blocks()[below - 1])).toBe(false);
+    expect(blocks()[below].getBoundingClientRect().top).toBeCloseTo(top, 0);
+  });
+
+  it("end in a block drawn as it is from the first frame, wherever the view is, also once an edit leaves another block last", async () => {
+    loadNote();
+    const lastBlock = () => editor.view.dom.lastElementChild;
+    expect(isBox(lastBlock())).toBe(true);
+    await nextFrame();
+    expect(isBox(lastBlock())).toBe(false);
+    expect(drawnAsItIs(blockWith(`Section ${SECTIONS}`))).toBe(false);
+
+    const { doc } = editor.state;
+    editor.view.dispatch(editor.state.tr.delete(doc.content.size - doc.lastChild!.nodeSize, doc.content.size));
+    expect(isBox(lastBlock())).toBe(true);
+    await nextFrame();
+    expect(lastBlock()?.textContent).toBe(`Section ${SECTIONS}`);
+  });
+
   it("takes a heading scrolled to out of its box, and jumps to it past boxes", () => {
     const scrolled = vi.fn<(options?: ScrollIntoViewOptions) => void>();
     Element.prototype.scrollIntoView = scrolled;

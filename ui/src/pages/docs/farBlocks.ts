@@ -2,12 +2,16 @@
 // far from what the editor shows. The engine styles and lays out every element in the page, and a
 // long note's blocks hold tens of thousands: a block read in after the first screen is drawn as
 // such a box (it is whole in the document, for find, copy, undo and saving) and drawn as it is once
-// it comes within a view's height of the part shown, or the selection enters it.
+// it comes within a view's height of the part shown, or the selection enters it. The note's last
+// block is drawn as it is whatever the view shows: while the editor ended in a box, the engine spent
+// the frame after every key in a walk over the editor's top-level elements, each step counting them
+// (see the key profile in bench/docs/docs_bench.mjs).
 //
 // Drawing a block again is a transaction that changes nothing but a decoration on that block for
 // that one transaction: the box's node view declines the update, and the editor draws the block
-// anew. A block once drawn stays drawn. The text in view keeps its place when blocks above it are
-// drawn (the engine has no scroll anchoring of its own).
+// anew. A block once drawn stays drawn. The text in view keeps its place when blocks around it are
+// drawn (the engine has no scroll anchoring of its own): the selection's block where it shows, else
+// the block at the top of the view.
 //
 // Where the page has no layout (a test's document) every block is drawn as it is.
 import { Extension, type Editor } from "@tiptap/core";
@@ -212,9 +216,16 @@ class FarBlocks {
     return box ? [box] : [];
   }
 
+  /** Draws the boxes near the part in view, and the editor's last block if it is a box. */
   private drawNearView(): void {
-    const near = this.boxesNearView();
-    if (near.length > 0) this.draw(near);
+    const near = new Set([...this.boxesNearView(), ...this.lastBlockBox()]);
+    if (near.size > 0) this.draw([...near]);
+  }
+
+  /** The box of the editor's last top-level block, if it is one (after the last slice read, or an edit that took the blocks after it). */
+  private lastBlockBox(): Box[] {
+    const last = this.view?.dom.lastElementChild;
+    return last ? this.boxOf(last) : [];
   }
 
   /** Draws the blocks of `boxes` as they are, keeping the text in view where it is. */
@@ -228,7 +239,7 @@ class FarBlocks {
       if (at !== undefined && doc.nodeAt(at) === node) ranges.push({ from: at, to: at + node.nodeSize, block: node });
     }
     if (ranges.length === 0) return;
-    const anchor = this.blockAtTop();
+    const anchor = this.selectionBlockInView() ?? this.blockAtTop();
     view.dispatch(view.state.tr.setMeta(farBlocksKey, ranges).setMeta("addToHistory", false));
     if (anchor) this.keepInPlace(anchor);
   }
@@ -252,7 +263,23 @@ class FarBlocks {
     return block ? { at: view.posAtDOM(view.dom, index), top: block.getBoundingClientRect().top } : null;
   }
 
-  /** Scrolls so that the block once at the top shows where it did. */
+  /**
+   * The top-level block holding the selection's head, if it shows: what the user works on (a
+   * match find went to, the line typed in) keeps its place as the boxes around it are drawn.
+   */
+  private selectionBlockInView(): { at: number; top: number } | null {
+    const view = this.view!;
+    const { doc, selection } = view.state;
+    const $head = doc.resolve(selection.head);
+    const at = $head.depth === 0 ? selection.head : $head.before(1);
+    const block = view.nodeDOM(at);
+    if (!(block instanceof HTMLElement)) return null;
+    const { top, bottom } = block.getBoundingClientRect();
+    const shown = this.shownRect();
+    return bottom > shown.top && top < shown.bottom ? { at, top } : null;
+  }
+
+  /** Scrolls so that the block once at `top` shows where it did. */
   private keepInPlace({ at, top }: { at: number; top: number }): void {
     const element = this.view?.nodeDOM(at);
     if (!(element instanceof HTMLElement) || !this.scroller) return;
