@@ -1,5 +1,6 @@
 import { Editor, elementFromString } from "@tiptap/core";
 import { DOMParser as ProseDOMParser } from "@tiptap/pm/model";
+import { Selection } from "@tiptap/pm/state";
 import { cleanup, render, waitFor } from "@testing-library/react";
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { preferEditHandle, type DocumentHandle } from "../../documents/documentHandles";
@@ -59,6 +60,13 @@ describe("reading a note in slices", () => {
     expect(sliced.editor.state.doc.toJSON()).toEqual(whole.editor.state.doc.toJSON());
     expect(written(sliced)).toBe(body);
     expect(sliced.loader.kept().units.map(({ from, to }) => [from, to])).toEqual(whole.loader.kept().units.map(({ from, to }) => [from, to]));
+  });
+
+  it("leaves the cursor at the note's start, however many slices it was read in", () => {
+    for (const chars of [1, 200, Infinity]) {
+      const { editor } = readInSlices(longNote(20), chars);
+      expect(editor.state.selection.head).toBe(Selection.atStart(editor.state.doc).head);
+    }
   });
 
   it("gives every block read its formula previews and wiki links, not only the first", () => {

@@ -16,6 +16,7 @@
 // anything looks wrong, the whole slice is one unit.
 import { elementFromString, Node, type Editor } from "@tiptap/core";
 import { DOMParser as ProseDOMParser, Fragment, type Node as ProseNode } from "@tiptap/pm/model";
+import { Selection } from "@tiptap/pm/state";
 import type { MarkdownIt, StateCore, Token } from "markdown-it";
 import { drawFar } from "./farBlocks";
 import { usualLineBreak, type KeptSource, type SourceUnit } from "./keptSource";
@@ -403,8 +404,11 @@ export class BodyLoader {
     const content = blocks.length > 0 || !replacing ? Fragment.fromArray(blocks) : (state.schema.topNodeType.createAndFill()?.content ?? Fragment.empty);
     if (content.size === 0 && !replacing) return [];
     // Not an edit: kept out of the undo history, announced to no one, and left as read (no links
-    // made from the text).
-    view.dispatch(state.tr.replaceWith(at, to, content).setMeta("addToHistory", false).setMeta("preventUpdate", true).setMeta("preventAutolink", true));
+    // made from the text). A note read anew opens with the cursor at its start, not after the part
+    // read first.
+    const transaction = state.tr.replaceWith(at, to, content);
+    if (replacing) transaction.setSelection(Selection.atStart(transaction.doc));
+    view.dispatch(transaction.setMeta("addToHistory", false).setMeta("preventUpdate", true).setMeta("preventAutolink", true));
     const { doc } = this.editor.state;
     const appended: ProseNode[] = [];
     for (let index = before; index < doc.childCount; index++) appended.push(doc.child(index));
