@@ -33,6 +33,12 @@ interface Box {
   getPos(): number | undefined;
 }
 
+/** A top-level block kept in place while blocks around it are drawn: its position, and where it showed. */
+interface Anchor {
+  at: number;
+  top: number;
+}
+
 /** The spec of the decoration that asks for a block, `block`, to be drawn as it is. */
 interface DrawSpec {
   drawFarBlock: ProseNode;
@@ -84,6 +90,21 @@ function scrollerOf(element: HTMLElement): HTMLElement | null {
     if (/auto|scroll/.test(getComputedStyle(at).overflowY)) return at;
   }
   return null;
+}
+
+/**
+ * The index of the first of `blocks` (an editor's top-level elements, which lie one below the
+ * other) whose box ends below `y`, in client coordinates, by bisection.
+ */
+export function firstBlockEndingBelow(blocks: HTMLCollection, y: number): number {
+  let low = 0;
+  let high = blocks.length;
+  while (low < high) {
+    const middle = (low + high) >>> 1;
+    if (blocks[middle].getBoundingClientRect().bottom <= y) low = middle + 1;
+    else high = middle;
+  }
+  return low;
 }
 
 /** The blocks of one editor drawn far, their boxes, and the watch on the part in view. */
@@ -173,19 +194,6 @@ class FarBlocks {
     });
   }
 
-  /** The index of the first top-level block that ends below `y` (in client coordinates). */
-  private blockIndexBelow(y: number): number {
-    const blocks = this.view!.dom.children;
-    let low = 0;
-    let high = blocks.length;
-    while (low < high) {
-      const middle = (low + high) >>> 1;
-      if (blocks[middle].getBoundingClientRect().bottom <= y) low = middle + 1;
-      else high = middle;
-    }
-    return low;
-  }
-
   private shownRect(): DOMRect {
     return (this.scroller ?? document.documentElement).getBoundingClientRect();
   }
@@ -201,7 +209,7 @@ class FarBlocks {
     const bottom = shown.bottom + shown.height;
     const blocks = view.dom.children;
     const near: Box[] = [];
-    for (let index = this.blockIndexBelow(shown.top - shown.height); index < blocks.length; index++) {
+    for (let index = firstBlockEndingBelow(blocks, shown.top - shown.height); index < blocks.length; index++) {
       const block = blocks[index];
       if (block.getBoundingClientRect().top >= bottom) break;
       const box = this.boxes.get(block);
@@ -256,9 +264,9 @@ class FarBlocks {
   }
 
   /** The top-level block at the top of the part in view: its position and where it shows. */
-  private blockAtTop(): { at: number; top: number } | null {
+  private blockAtTop(): Anchor | null {
     const view = this.view!;
-    const index = this.blockIndexBelow(this.shownRect().top);
+    const index = firstBlockEndingBelow(view.dom.children, this.shownRect().top);
     const block = view.dom.children[index];
     return block ? { at: view.posAtDOM(view.dom, index), top: block.getBoundingClientRect().top } : null;
   }
@@ -267,7 +275,7 @@ class FarBlocks {
    * The top-level block holding the selection's head, if it shows: what the user works on (a
    * match find went to, the line typed in) keeps its place as the boxes around it are drawn.
    */
-  private selectionBlockInView(): { at: number; top: number } | null {
+  private selectionBlockInView(): Anchor | null {
     const view = this.view!;
     const { doc, selection } = view.state;
     const $head = doc.resolve(selection.head);
@@ -280,7 +288,7 @@ class FarBlocks {
   }
 
   /** Scrolls so that the block once at `top` shows where it did. */
-  private keepInPlace({ at, top }: { at: number; top: number }): void {
+  private keepInPlace({ at, top }: Anchor): void {
     const element = this.view?.nodeDOM(at);
     if (!(element instanceof HTMLElement) || !this.scroller) return;
     const moved = element.getBoundingClientRect().top - top;
@@ -299,7 +307,7 @@ class FarBlocks {
     const block = view.nodeDOM($at.depth === 0 ? at : $at.before(1));
     if (!(block instanceof Element)) return;
     const blocks = [...view.dom.children];
-    const [from, to] = [this.blockIndexBelow(this.shownRect().top), blocks.indexOf(block)].sort((a, b) => a - b);
+    const [from, to] = [firstBlockEndingBelow(view.dom.children, this.shownRect().top), blocks.indexOf(block)].sort((a, b) => a - b);
     const smooth = !blocks.slice(from, to + 1).some((between) => this.boxes.has(between) || between.getElementsByClassName(FAR_BLOCK_CLASS).length > 0);
     const boxes = [block, ...block.getElementsByClassName(FAR_BLOCK_CLASS)].flatMap((element) => this.boxOf(element));
     if (boxes.length > 0) this.draw(boxes);

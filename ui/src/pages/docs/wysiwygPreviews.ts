@@ -8,6 +8,7 @@ import { Decoration, DecorationSet, type EditorView } from "@tiptap/pm/view";
 import katex from "katex";
 import { translateCurrent } from "../../i18n/locales";
 import { changedRanges, topLevelBlocksIn } from "./changedBlocks";
+import { firstBlockEndingBelow } from "./farBlocks";
 import type { TextRange } from "./findMatches";
 import { findFormulas, findWikiLinks, type FormulaRange, type WikiLinkRange } from "./inlinePreviews";
 import { isDiagramLanguage } from "./diagramLanguages";
@@ -89,21 +90,6 @@ export function renderFormula(formula: Pick<FormulaRange, "source" | "display">)
 
 /** How far above and below the visible part formulas are drawn ahead of scrolling, in pixels. */
 const NEAR_VIEW_PX = 800;
-
-/**
- * The first of `blocks` whose box ends below `top` (client coordinates), by bisection: the
- * top-level blocks of the editor lie one below the other.
- */
-function firstBlockEndingBelow(blocks: HTMLCollection, top: number): number {
-  let low = 0;
-  let high = blocks.length;
-  while (low < high) {
-    const middle = (low + high) >>> 1;
-    if (blocks[middle].getBoundingClientRect().bottom < top) low = middle + 1;
-    else high = middle;
-  }
-  return low;
-}
 
 /**
  * Draws the waiting formulas of the top-level blocks of `surface` that lie within NEAR_VIEW_PX
