@@ -1,23 +1,25 @@
 import { markdown } from "@codemirror/lang-markdown";
-import { syntaxTreeAvailable } from "@codemirror/language";
+import { ensureSyntaxTree, syntaxTree, syntaxTreeAvailable } from "@codemirror/language";
 import { EditorState } from "@codemirror/state";
 import { EditorView } from "@codemirror/view";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { PARSE_AHEAD_CHARS, parseAhead } from "./parseAhead";
+import { PARSE_AHEAD_CHARS, PARSE_KEPT_CHARS, parseAhead } from "./parseAhead";
 
 // About 400,000 characters: far longer than the view and the stretch parsed past it.
 const NOTE = Array.from({ length: 8000 }, (_, index) => `## Part ${index}\n\nSome *text* with a [link](x.md) and \`code\`.\n`).join("\n");
 
 let view: EditorView | undefined;
 beforeEach(() => {
-  // Only the timers: the slices measure real time. CodeMirror's own background parse waits 500 ms,
-  // which these tests never let pass, so what is parsed is the plugin's doing.
+  // Only the timers: the slices measure real time and follow each other by messages. CodeMirror's
+  // own background parse waits 500 ms, which these tests never let pass, so what is parsed is the
+  // plugin's doing.
   vi.useFakeTimers({ toFake: ["setTimeout", "clearTimeout"] });
 });
 afterEach(() => {
   view?.destroy();
   view = undefined;
   vi.useRealTimers();
+  vi.restoreAllMocks();
 });
 
 function openNote(withLanguage = true) {
@@ -27,23 +29,53 @@ function openNote(withLanguage = true) {
 
 const parsedAhead = (editor: EditorView) => syntaxTreeAvailable(editor.state, editor.viewport.to + PARSE_AHEAD_CHARS);
 
-/** Lets the plugin's slices run, up to `ms` of timer time (well short of CodeMirror's 500 ms). */
-function runSlices(ms = 200) {
-  for (let step = 0; step < ms; step++) vi.advanceTimersByTime(1);
+/** One turn of the event loop for the plugin's messages, the timers standing still. */
+const nextMessage = () =>
+  new Promise<void>((resolve) => {
+    const channel = new MessageChannel();
+    channel.port1.onmessage = () => {
+      channel.port1.close();
+      resolve();
+    };
+    channel.port2.postMessage(null);
+  });
+
+/** Lets the plugin's slices run until the text is parsed ahead of the view (or a few hundred turns). */
+async function runSlices(editor: EditorView) {
+  for (let turn = 0; turn < 500 && !parsedAhead(editor); turn++) await nextMessage();
 }
 
 describe("parsing a long note ahead of the view", () => {
-  it("parses in the background as far past the view as the editor highlights, and no further", () => {
+  it("parses in the background as far past the view as the editor highlights, and no further", async () => {
     const editor = openNote();
     expect(parsedAhead(editor)).toBe(false);
-    runSlices();
+    await runSlices(editor);
     expect(parsedAhead(editor)).toBe(true);
+    for (let turn = 0; turn < 20; turn++) await nextMessage();
     expect(syntaxTreeAvailable(editor.state)).toBe(false);
-    expect(vi.getTimerCount()).toBeLessThanOrEqual(1);  // CodeMirror's own wait at most: the slices have stopped
+  });
+
+  it("cuts a parse that reaches far past the view back, and a key then reparses only up to there, as a whole parse would have", () => {
+    const editor = openNote();
+    ensureSyntaxTree(editor.state, NOTE.length, 1e9);  // as after reading the note through to its end
+    editor.dispatch({});
+    expect(syntaxTree(editor.state).length).toBe(NOTE.length);  // the tree shown stays until the next edit,
+    expect(syntaxTreeAvailable(editor.state)).toBe(false);  // but what a reparse starts from is cut
+
+    editor.dispatch({ changes: { from: 0, insert: "# " } });
+    const keptTo = editor.viewport.to + PARSE_AHEAD_CHARS;
+    expect(syntaxTree(editor.state).length).toBeGreaterThanOrEqual(keptTo);
+    expect(syntaxTree(editor.state).length).toBeLessThan(editor.viewport.to + PARSE_KEPT_CHARS);
+
+    // Parsed on to the end, it is the tree of a parse of the whole text from scratch.
+    const whole = ensureSyntaxTree(editor.state, editor.state.doc.length, 1e9);
+    const fresh = ensureSyntaxTree(EditorState.create({ doc: editor.state.doc, extensions: markdown() }), editor.state.doc.length, 1e9);
+    expect(whole?.toString()).toBe(fresh?.toString());
   });
 
   it("does nothing in an editor without a language", () => {
+    const posted = vi.spyOn(MessagePort.prototype, "postMessage");
     openNote(false);
-    expect(vi.getTimerCount()).toBe(0);
+    expect(posted).not.toHaveBeenCalled();
   });
 });
