@@ -5,6 +5,13 @@ import { OutlineList } from "./NoteOutline";
 
 const headings = Array.from({ length: 1000 }, (_, index) => ({ level: (index % 3) + 1, text: `Heading ${index}`, slug: `heading-${index}` }));
 
+/** Where a drawn row sits in the list: its layer's offset and the rows before it on that layer. */
+function placedAt(row: HTMLElement) {
+  const layer = row.parentElement as HTMLElement;
+  const offset = Number(/translateY\((\d+)px\)/.exec(layer.style.transform)?.[1]);
+  return offset + [...layer.children].indexOf(row) * 28;
+}
+
 it("draws only the headings scrolled to, each where it belongs, and a click picks that heading", () => {
   const onPick = vi.fn();
   const { container } = render(
@@ -23,7 +30,7 @@ it("draws only the headings scrolled to, each where it belongs, and a click pick
   expect(drawn()).toContain("Heading 500");
   expect(drawn()).not.toContain("Heading 0");
   const button = screen.getByText("Heading 500");
-  expect(button.style.top).toBe(`${500 * 28}px`);
+  expect(placedAt(button)).toBe(500 * 28);
   expect(button.style.paddingLeft).toBe(`${(headings[500].level - 1) * 14 + 12}px`);
   fireEvent.click(button);
   expect(onPick).toHaveBeenCalledWith("heading-500");

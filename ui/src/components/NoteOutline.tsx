@@ -3,7 +3,7 @@
 import { useTranslate } from "../i18n/I18nProvider";
 import { frontMatterValueText, type FrontMatterValue } from "../markdown/frontMatter";
 import type { OutlineEntry } from "../markdown/outline";
-import { useRowWindow } from "./rowWindow";
+import { RowWindowRows, useRowWindow } from "./rowWindow";
 
 const ROW_HEIGHT = 28;
 const OVERSCAN = 20;
@@ -18,19 +18,19 @@ export function OutlineList({ headings, onPick, className }: { headings: Outline
   const { ref, onScroll, first, last } = useRowWindow(headings.length, ROW_HEIGHT, OVERSCAN);
   return (
     <div ref={ref} className={`overflow-y-auto ${className}`} onScroll={onScroll}>
-      <div className="relative" style={{ height: headings.length * ROW_HEIGHT }}>
+      <RowWindowRows count={headings.length} rowHeight={ROW_HEIGHT} first={first}>
         {headings.slice(first, last).map((entry, offset) => (
           <button
             key={first + offset}
             type="button"
-            className="absolute inset-x-0 block truncate pr-3 text-left text-sm text-ink hover:bg-canvas"
-            style={{ top: (first + offset) * ROW_HEIGHT, height: ROW_HEIGHT, paddingLeft: (entry.level - 1) * 14 + 12 }}
+            className="block w-full truncate pr-3 text-left text-sm text-ink hover:bg-canvas"
+            style={{ height: ROW_HEIGHT, paddingLeft: (entry.level - 1) * 14 + 12 }}
             onClick={() => onPick(entry.slug)}
           >
             {entry.text || t("docs.emptyHeading")}
           </button>
         ))}
-      </div>
+      </RowWindowRows>
     </div>
   );
 }

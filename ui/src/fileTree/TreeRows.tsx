@@ -2,7 +2,7 @@
 // thousands of notes.
 import { useMemo, type MouseEvent } from "react";
 import { Icon } from "../components/Icon";
-import { useRowWindow } from "../components/rowWindow";
+import { RowWindowRows, useRowWindow } from "../components/rowWindow";
 import { useTranslate } from "../i18n/I18nProvider";
 import type { TreeNode } from "./buildFileTree";
 import { visibleRows } from "./visibleRows";
@@ -28,8 +28,8 @@ export function TreeRows({ root, expanded, activePath, pendingPaths, onToggle, o
 
   return (
     <div ref={viewport.ref} className="min-h-0 flex-1 overflow-y-auto" onScroll={viewport.onScroll} data-testid="file-tree">
-      <div role="tree" style={{ height: rows.length * ROW_HEIGHT, position: "relative" }}>
-        {rows.slice(first, last).map(({ node, depth }, offset) => {
+      <RowWindowRows role="tree" count={rows.length} rowHeight={ROW_HEIGHT} first={first}>
+        {rows.slice(first, last).map(({ node, depth }) => {
           const file = node.file;
           const pending = file ? pendingPaths.has(file.path) : false;
           const open = !file && expanded.has(node.relPath);
@@ -42,10 +42,10 @@ export function TreeRows({ root, expanded, activePath, pendingPaths, onToggle, o
               aria-selected={active}
               data-rel-path={node.relPath}
               title={file ? (pending ? t("fileTree.pendingTitle", { path: file.path }) : file.path) : node.relPath}
-              className={`absolute inset-x-0 flex cursor-pointer items-center gap-1 truncate pr-2 text-[13px] ${
+              className={`flex cursor-pointer items-center gap-1 truncate pr-2 text-[13px] ${
                 active ? "bg-accent/15 text-accent-strong" : "text-ink hover:bg-canvas"
               }`}
-              style={{ top: (first + offset) * ROW_HEIGHT, height: ROW_HEIGHT, paddingLeft: 12 + depth * 16 + (file ? 20 : 0) }}
+              style={{ height: ROW_HEIGHT, paddingLeft: 12 + depth * 16 + (file ? 20 : 0) }}
               onClick={() => (file ? onOpen(node) : onToggle(node.relPath))}
               onContextMenu={(event) => onMenu(event, node)}
             >
@@ -56,7 +56,7 @@ export function TreeRows({ root, expanded, activePath, pendingPaths, onToggle, o
             </div>
           );
         })}
-      </div>
+      </RowWindowRows>
     </div>
   );
 }
