@@ -283,7 +283,17 @@ const PAUSE_KEY_SCRIPT = `
 // blocks of the old tree, but walks them all (6-10 ms in node for this note, wherever the change
 // is; in the engine 2-5 ms in its middle and 10-19 ms at its start, against 3-4 ms as opened).
 // That is the language's own cost and CodeMirror with the set-up pays it alike (29 against the
-// page's 25 ms quiet).
+// page's 25 ms quiet). The parse is now cut back to 100,000 characters past the view once the
+// view has left its end 200,000 behind (see ui/src/pages/docs/parseAhead.ts): read through, the
+// key went from 25 ms against 14 ms bare to 14-15 ms against 14 ms.
+// As opened, the page's key still came at 19-31 ms over runs against 14-16 ms for CodeMirror with
+// the set-up. Timing the frames after the note opened, nothing typed: after the first few, every
+// frame took 30-40 ms for another half second, the page's thread idle; a sample of the engine's
+// process then found its software rasteriser's threads busy. Hiding the outline took that away:
+// its rows were painted on its scrolling box's content, 47,600 px tall for the note's 1,700
+// headings, and the engine painted that surface whole. The rows now sit on a layer of their own
+// (see ui/src/components/rowWindow.tsx), and the key as opened came to 15 ms against 14 ms bare
+// in three runs out of three.
 
 const here = dirname(fileURLToPath(import.meta.url));
 

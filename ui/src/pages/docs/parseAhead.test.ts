@@ -10,16 +10,14 @@ const NOTE = Array.from({ length: 8000 }, (_, index) => `## Part ${index}\n\nSom
 
 let view: EditorView | undefined;
 beforeEach(() => {
-  // Only the timers: the slices measure real time and follow each other by messages. CodeMirror's
-  // own background parse waits 500 ms, which these tests never let pass, so what is parsed is the
-  // plugin's doing.
+  // Only the timers: the slices measure real time. CodeMirror's own background parse waits 500 ms,
+  // which these tests never let pass, so what is parsed is the plugin's doing.
   vi.useFakeTimers({ toFake: ["setTimeout", "clearTimeout"] });
 });
 afterEach(() => {
   view?.destroy();
   view = undefined;
   vi.useRealTimers();
-  vi.restoreAllMocks();
 });
 
 function openNote(withLanguage = true) {
@@ -29,30 +27,19 @@ function openNote(withLanguage = true) {
 
 const parsedAhead = (editor: EditorView) => syntaxTreeAvailable(editor.state, editor.viewport.to + PARSE_AHEAD_CHARS);
 
-/** One turn of the event loop for the plugin's messages, the timers standing still. */
-const nextMessage = () =>
-  new Promise<void>((resolve) => {
-    const channel = new MessageChannel();
-    channel.port1.onmessage = () => {
-      channel.port1.close();
-      resolve();
-    };
-    channel.port2.postMessage(null);
-  });
-
-/** Lets the plugin's slices run until the text is parsed ahead of the view (or a few hundred turns). */
-async function runSlices(editor: EditorView) {
-  for (let turn = 0; turn < 500 && !parsedAhead(editor); turn++) await nextMessage();
+/** Lets the plugin's slices run, up to `ms` of timer time (well short of CodeMirror's 500 ms). */
+function runSlices(ms = 200) {
+  for (let step = 0; step < ms; step++) vi.advanceTimersByTime(1);
 }
 
 describe("parsing a long note ahead of the view", () => {
-  it("parses in the background as far past the view as the editor highlights, and no further", async () => {
+  it("parses in the background as far past the view as the editor highlights, and no further", () => {
     const editor = openNote();
     expect(parsedAhead(editor)).toBe(false);
-    await runSlices(editor);
+    runSlices();
     expect(parsedAhead(editor)).toBe(true);
-    for (let turn = 0; turn < 20; turn++) await nextMessage();
     expect(syntaxTreeAvailable(editor.state)).toBe(false);
+    expect(vi.getTimerCount()).toBeLessThanOrEqual(1);  // CodeMirror's own wait at most: the slices have stopped
   });
 
   it("cuts a parse that reaches far past the view back, and a key then reparses only up to there, as a whole parse would have", () => {
@@ -74,8 +61,7 @@ describe("parsing a long note ahead of the view", () => {
   });
 
   it("does nothing in an editor without a language", () => {
-    const posted = vi.spyOn(MessagePort.prototype, "postMessage");
     openNote(false);
-    expect(posted).not.toHaveBeenCalled();
+    expect(vi.getTimerCount()).toBe(0);
   });
 });

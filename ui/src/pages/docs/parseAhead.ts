@@ -5,16 +5,13 @@
 // engine, that background parse runs in slices of up to 100 ms, and a key typed during one waits
 // for it: on a long note, the first seconds after it opens and every pause in typing. The slices
 // here are a few milliseconds long, so a key waits at most that; once they are done the
-// background parse finds nothing left to do but take the tree. They follow each other through a
-// message channel, not a timer: a timer set from a timer waits at least 4 ms in this engine, which
-// stretched the parse of a long note as opened past the background parse's start, and a key then
-// waited for its slice again.
+// background parse finds nothing left to do but take the tree.
 //
 // Each edit reparses the note up to where the parse had got (reusing the unchanged blocks, but
-// walking every one of them), so once a long note had been
-// read through to its end, every key typed at its top reparsed the whole note (10-19 ms a key
-// on 1 MB). When the view leaves the parse's end far behind, the parse is cut back to the same
-// stretch past the view; scrolling down again parses the rest anew, as it did the first time.
+// walking every one of them), so once a long note had been read through to its end, every key
+// typed at its top reparsed the whole note (10-19 ms a key on 1 MB). When the view leaves the
+// parse's end far behind, the parse is cut back to the same stretch past the view; scrolling down
+// again parses the rest anew, as it did the first time.
 import { ensureSyntaxTree, Language, language } from "@codemirror/language";
 import type { StateField } from "@codemirror/state";
 import { EditorView, ViewPlugin, type ViewUpdate } from "@codemirror/view";
@@ -55,11 +52,9 @@ function cutParseFarBelow(view: EditorView): void {
 }
 
 class ParseAhead {
-  private pending = false;
-  private readonly channel = new MessageChannel();
+  private timer: ReturnType<typeof setTimeout> | null = null;
 
   constructor(private readonly view: EditorView) {
-    this.channel.port1.onmessage = () => this.slice();
     this.schedule();
   }
 
@@ -69,21 +64,19 @@ class ParseAhead {
   }
 
   destroy(): void {
-    this.channel.port1.onmessage = null;
-    this.channel.port1.close();
+    if (this.timer !== null) clearTimeout(this.timer);
+    this.timer = null;
   }
 
   // An editor without a language has nothing to parse.
   private schedule(): void {
-    if (this.view.state.facet(language) === null || this.pending) return;
-    this.pending = true;
-    this.channel.port2.postMessage(null);
+    if (this.view.state.facet(language) !== null) this.timer ??= setTimeout(() => this.slice(), 0);
   }
 
   // Advances the parse the editor's state holds; the state takes the finished tree on its next
   // update, as it does from its own background parse.
   private slice(): void {
-    this.pending = false;
+    this.timer = null;
     const upto = this.view.viewport.to + PARSE_AHEAD_CHARS;
     if (ensureSyntaxTree(this.view.state, upto, PARSE_SLICE_MS) === null) this.schedule();
   }
