@@ -292,8 +292,9 @@ const PAUSE_KEY_SCRIPT = `
 // process then found its software rasteriser's threads busy. Hiding the outline took that away:
 // its rows were painted on its scrolling box's content, 47,600 px tall for the note's 1,700
 // headings, and the engine painted that surface whole. The rows now sit on a layer of their own
-// (see ui/src/components/rowWindow.tsx), and the key as opened came to 15 ms against 14 ms bare
-// in three runs out of three.
+// (see ui/src/components/rowWindow.tsx). Since, over five runs on a quiet machine, the key as
+// opened came at 0.93-1.13 times the bare editor's (14-17 ms), one run at 1.33, and read through
+// at 0.93-1.07 times.
 
 const here = dirname(fileURLToPath(import.meta.url));
 
