@@ -25,7 +25,7 @@ export function changedRanges(transaction: Transaction): TextRange[] {
 }
 
 /** The top-level block around `position` in `doc`, as [from, to). */
-function topLevelBlock(doc: ProseNode, position: number): TextRange {
+export function topLevelBlock(doc: ProseNode, position: number): TextRange {
   const clamped = Math.max(0, Math.min(position, doc.content.size));
   const resolved = doc.resolve(clamped);
   if (resolved.depth === 0) return { from: clamped, to: clamped + (resolved.nodeAfter?.nodeSize ?? 0) };

@@ -18,6 +18,7 @@ import { Extension, type Editor } from "@tiptap/core";
 import type { Node as ProseNode } from "@tiptap/pm/model";
 import { Plugin, PluginKey, Selection, TextSelection, type EditorState, type Transaction } from "@tiptap/pm/state";
 import { Decoration, DecorationSet, type EditorView, type NodeView, type NodeViewConstructor } from "@tiptap/pm/view";
+import { topLevelBlock } from "./changedBlocks";
 
 /** The class of a block's box while it is drawn far. */
 export const FAR_BLOCK_CLASS = "far-block";
@@ -278,8 +279,7 @@ class FarBlocks {
   private selectionBlockInView(): Anchor | null {
     const view = this.view!;
     const { doc, selection } = view.state;
-    const $head = doc.resolve(selection.head);
-    const at = $head.depth === 0 ? selection.head : $head.before(1);
+    const at = topLevelBlock(doc, selection.head).from;
     const block = view.nodeDOM(at);
     if (!(block instanceof HTMLElement)) return null;
     const { top, bottom } = block.getBoundingClientRect();
@@ -303,8 +303,7 @@ class FarBlocks {
   scrollToTop(at: number): void {
     const view = this.view;
     if (!view) return;
-    const $at = view.state.doc.resolve(at);
-    const block = view.nodeDOM($at.depth === 0 ? at : $at.before(1));
+    const block = view.nodeDOM(topLevelBlock(view.state.doc, at).from);
     if (!(block instanceof Element)) return;
     const blocks = [...view.dom.children];
     const [from, to] = [firstBlockEndingBelow(view.dom.children, this.shownRect().top), blocks.indexOf(block)].sort((a, b) => a - b);
