@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -16,7 +17,7 @@
 #include "ai_state/app_context.h"
 #include "commands/bindings.h"
 #include "commands/annotation_documents.h"
-#include "commands/vault_images.h"
+#include "commands/note_image_route.h"
 #include "lib/runtime.h"
 #include "platform/this_process.h"
 #include "search/startup.h"
@@ -116,20 +117,19 @@ void fetch_document_of_window(std::string_view label) {
   if (const auto doc_id = document_id(label.substr(kAnnotationWindowPrefix.size()))) fetch_window_document(label, *doc_id);
 }
 
-// Notes show their images from "/dataapi/image/<path inside the active repository>": the main
-// window's views and the viewer windows, no other window. The file is read on the blocking pool.
-// An SVG is meant to be drawn as an image: should a page ever be sent to the address itself, the
-// policy sandboxes it and lets it load or run nothing.
+// Notes show their images from "/dataapi/image/<path inside the active repository>"
+// (commands/note_image_route.h). An SVG is meant to be drawn as an image: should a page ever be
+// sent to the address itself, the policy sandboxes it and lets it load or run nothing.
 const std::vector<std::pair<std::string, std::string>> kNoteImageHeaders = {
     {"Content-Security-Policy", "default-src 'none'; style-src 'unsafe-inline'; sandbox"},
     {"X-Content-Type-Options", "nosniff"},
 };
 
 void serve_note_image(shell::DataRequest request, shell::DataAnswer answer) {
-  spawn_blocking([relative = std::move(request.rest), answer = std::move(answer)] {
-    auto image = read_active_note_image(relative);
-    if (!image) return answer({404, "text/plain; charset=utf-8", render_app_error(image.error()), {}});
-    answer({200, std::move(image->content_type), std::move(image->bytes), kNoteImageHeaders});
+  answer_note_image(std::move(request.rest), [answer = std::move(answer)](NoteImageAnswer image) {
+    if (!image.image) return answer({image.status, "text/plain; charset=utf-8", std::move(image.text), kNoteImageHeaders});
+    auto streamed = std::make_shared<shell::StreamedFile>(std::move(image.image->file), image.image->size);
+    answer({200, std::move(image.image->content_type), {}, kNoteImageHeaders, std::move(streamed)});
   });
 }
 
@@ -139,9 +139,10 @@ void run(bool automation) {
   bind_splash_commands();
   static AppContext& app = *new AppContext;  // outlives every thread
 
-  shell::add_data_route({"/dataapi/document/", {std::string(kAnnotationWindowPrefix)}, serve_shared_document,
-                         forget_window_document, fetch_document_of_window});
-  shell::add_data_route({"/dataapi/image/", {"main", "mdview-"}, serve_note_image, {}, {}});
+  shell::add_data_route({"/dataapi/document/", shell::labels_matching({std::string(kAnnotationWindowPrefix) + "*"}),
+                         serve_shared_document, forget_window_document, fetch_document_of_window});
+  shell::add_data_route({"/dataapi/image/", shell::labels_matching(std::vector<std::string>(kNoteImageWindows.begin(), kNoteImageWindows.end())),
+                         serve_note_image, {}, {}});
   shell::ShellAppContext context = build_context_with_large_stack();
   if (auto started = shell::start_shell(app, std::move(context), {automation}); !started) {
     fatal("启动应用失败：" + started.error().message, 101);

@@ -171,6 +171,13 @@ export class App {
     return descendants(this.driver.process.pid).find((pid) => executableOf(pid) === binary) ?? null;
   }
 
+  // The ids of the web engine's page processes of the program.
+  webProcessPids() {
+    const program = this.programPid();
+    if (program === null) return [];
+    return descendants(program).filter((pid) => executableOf(pid)?.endsWith("/WebKitWebProcess"));
+  }
+
   configFile() {
     return join(this.paths.configHome, APP_DIR_NAME, "brenlo-config.json");
   }

@@ -1,6 +1,9 @@
 #include "commands/vault_images.h"
 
+#include <fcntl.h>
+
 #include <algorithm>
+#include <expected>
 #include <filesystem>
 #include <optional>
 #include <system_error>
@@ -11,6 +14,7 @@
 #include "path_guard/contained_read.h"
 #include "path_guard/path_guard.h"
 #include "lib/json.h"
+#include "platform/file_system.h"
 #include "remote/remote_client.h"
 #include "remote/remote_files.h"
 
@@ -78,6 +82,22 @@ ActiveRepository active_repository(const AppConfig& config) {
   return {RepositoryKind::Local, config.offline.root_path};
 }
 
+AppError too_large(std::string_view relative) {
+  return classified_error(ErrorKind::LimitExceeded,
+                          "图片超过 " + std::to_string(kMaxNoteImageBytes >> 20) + " MiB：" + std::string(relative));
+}
+
+// A file of the temporary folder that has no name and goes with its last descriptor.
+std::expected<UniqueFd, std::error_code> unnamed_file_holding(std::string_view bytes) {
+  std::error_code error;
+  const fs::path folder = fs::temp_directory_path(error);
+  if (error) return std::unexpected(error);
+  UniqueFd file(::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
+  if (!file) return std::unexpected(last_system_error());
+  if (const auto written = write_all(file.get(), bytes)) return std::unexpected(written);
+  return file;
+}
+
 Result<NoteImage> read_remote_note_image(const AppConfig& config, std::string_view relative) {
   auto type = checked_image_path(relative);
   if (!type) return fail(type.error());
@@ -92,8 +112,11 @@ Result<NoteImage> read_remote_note_image(const AppConfig& config, std::string_vi
   }
   // The file's bytes, unless the service wrapped a text file (an SVG) in its JSON content reply.
   const auto json = parse_json(reply->body);
-  std::string bytes = json && json->is_object() ? extract_remote_text(std::move(reply->body)) : std::move(reply->body);
-  return NoteImage{std::string(*type), std::move(bytes)};
+  const std::string bytes = json && json->is_object() ? extract_remote_text(std::move(reply->body)) : std::move(reply->body);
+  if (bytes.size() > kMaxNoteImageBytes) return fail(too_large(relative));
+  auto file = unnamed_file_holding(bytes);
+  if (!file) return fail(internal_error("暂存图片失败（" + std::string(relative) + "）：" + file.error().message()));
+  return NoteImage{std::string(*type), std::move(*file), bytes.size()};
 }
 
 }  // namespace
@@ -101,21 +124,19 @@ Result<NoteImage> read_remote_note_image(const AppConfig& config, std::string_vi
 Result<NoteImage> read_local_note_image(std::string_view root, std::string_view relative) {
   auto type = checked_image_path(relative);
   if (!type) return fail(type.error());
+  // The root's own errors name it: the page hears of it by no path.
   auto canonical_root = validate_repository_root(root);
-  if (!canonical_root) return fail(canonical_root.error());
+  if (!canonical_root) return fail(invalid_input("当前仓库根目录不可用"));
   const fs::path named = *canonical_root / fs::path(relative);
   auto resolved = ensure_path_allowed(named.native(), PathAccess::Read, kNoteImageExtensions);
   if (!resolved) return fail(resolved.error());
   if (!path_is_inside(*resolved, *canonical_root)) return fail(invalid_input("图片不在当前仓库目录内"));
 
-  NoteImage image{std::string(*type), {}};
-  const std::error_code error = read_file_inside(*canonical_root, named, image.bytes, kMaxNoteImageBytes);
-  if (error == std::errc::file_too_large) {
-    return fail(classified_error(ErrorKind::LimitExceeded,
-                                 "图片超过 " + std::to_string(kMaxNoteImageBytes >> 20) + " MiB：" + resolved->string()));
-  }
-  if (error) return fail(internal_error("读取图片失败（" + resolved->string() + "）：" + error_text(error)));
-  return image;
+  auto file = open_file_inside(*canonical_root, named);
+  const auto info = file ? open_file_info(file->get()) : std::unexpected(file.error());
+  if (!info) return fail(internal_error("读取图片失败（" + std::string(relative) + "）：" + error_text(info.error())));
+  if (info->size > kMaxNoteImageBytes) return fail(too_large(relative));
+  return NoteImage{std::string(*type), std::move(*file), info->size};
 }
 
 Result<NoteImage> read_active_note_image(std::string_view relative) {

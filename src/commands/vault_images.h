@@ -2,7 +2,9 @@
 // image files are served, only from inside the repository: a local image is read beneath the
 // repository's root without following any link out of it (a link that stays inside is read like
 // its target), after the path guard; a remote repository's image is asked of the service's file
-// content endpoint. Nothing is ever written.
+// content endpoint and kept in an unnamed temporary file. Either is handed on open, so that it is
+// read as it is served rather than held in memory, and error texts name the image by its path
+// inside the repository only. Nothing in the repository is ever written.
 #pragma once
 
 #include <array>
@@ -11,6 +13,7 @@
 #include <string_view>
 
 #include "lib/app_error.h"
+#include "platform/unique_fd.h"
 
 namespace brenlo {
 
@@ -23,16 +26,18 @@ inline constexpr std::uintmax_t kMaxNoteImageBytes = std::uintmax_t(32) << 20;
 
 struct NoteImage {
   std::string content_type;  // by the extension: image/png, image/svg+xml, ...
-  std::string bytes;
+  UniqueFd file;             // open for reading; read it at offsets (pread), its position is not kept
+  std::uint64_t size = 0;    // the file's size when opened, at most kMaxNoteImageBytes
 };
 
-// Reads the image `relative` ("/"-separated names below the root) of the local repository whose
+// Opens the image `relative` ("/"-separated names below the root) of the local repository whose
 // root is `root`. Refused (InvalidInput), before anything is opened: a NUL character, an empty
 // path, an absolute path, an empty, "." or ".." name, an extension outside kNoteImageExtensions.
 // Then the path guard for Read with those extensions (a link is judged by its target), and the
 // resolved file must lie inside the root (a grant outside it does not count). The read itself
-// follows no link out of the root. A folder, a missing file or a read failure is an internal
-// error; a file over kMaxNoteImageBytes is LimitExceeded.
+// follows no link out of the root, and what it opens is a regular file (no pipe, no device). A
+// folder, a missing file or an open failure is an internal error; a file over kMaxNoteImageBytes
+// is LimitExceeded.
 Result<NoteImage> read_local_note_image(std::string_view root, std::string_view relative);
 
 // The image `relative` of the active repository: read_local_note_image under a local

@@ -1,6 +1,7 @@
 #include "path_guard/contained_read.h"
 
 #include "path_guard/path_guard.h"
+#include "platform/atomic_file.h"
 #include "platform/no_follow_read.h"
 
 namespace brenlo {
@@ -26,22 +27,29 @@ std::optional<std::filesystem::path> canonical_inside(const std::filesystem::pat
   return canonical;
 }
 
-std::error_code read_file_inside(const std::filesystem::path& root, const std::filesystem::path& path,
-                                 std::string& out, std::uintmax_t max_bytes) {
-  // Most files are reached without any link: read them below the root directly.
+std::expected<UniqueFd, std::error_code> open_file_inside(const std::filesystem::path& root,
+                                                          const std::filesystem::path& path) {
+  // Most files are reached without any link: open them below the root directly.
   if (const auto below = text_below(root.native(), path.native())) {
-    const std::error_code error = read_file_below(root, *below, out, max_bytes);
-    if (error != std::errc::too_many_symbolic_link_levels) return error;
+    auto file = open_file_below(root, *below);
+    if (file || file.error() != std::errc::too_many_symbolic_link_levels) return file;
   }
   std::error_code error;
   const std::filesystem::path canonical_root = std::filesystem::canonical(root, error);
-  if (error) return error;
+  if (error) return std::unexpected(error);
   const auto target = canonical_inside(canonical_root, path);
   if (!target) {
-    if (!std::filesystem::exists(path, error)) return std::make_error_code(std::errc::no_such_file_or_directory);
-    return std::make_error_code(std::errc::permission_denied);
+    if (!std::filesystem::exists(path, error)) return std::unexpected(std::make_error_code(std::errc::no_such_file_or_directory));
+    return std::unexpected(std::make_error_code(std::errc::permission_denied));
   }
-  return read_canonical_file(*target, out, max_bytes);
+  return open_canonical_file(*target);
+}
+
+std::error_code read_file_inside(const std::filesystem::path& root, const std::filesystem::path& path,
+                                 std::string& out, std::uintmax_t max_bytes) {
+  const auto file = open_file_inside(root, path);
+  if (!file) return file.error();
+  return read_open_file(file->get(), out, max_bytes);
 }
 
 }  // namespace brenlo

@@ -5,10 +5,13 @@
 #pragma once
 
 #include <cstdint>
+#include <expected>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <system_error>
+
+#include "platform/unique_fd.h"
 
 namespace brenlo {
 
@@ -17,9 +20,13 @@ namespace brenlo {
 std::optional<std::filesystem::path> canonical_inside(const std::filesystem::path& canonical_root,
                                                       const std::filesystem::path& path);
 
-// Reads the regular file `path`, which names a file below `root`, of at most `max_bytes`
-// (std::errc::file_too_large beyond it). A path that leads out of the root once its links are
-// followed gives std::errc::permission_denied; otherwise the errors of read_file_below.
+// Opens the regular file `path`, which names a file below `root`, for reading. A path that leads
+// out of the root once its links are followed gives std::errc::permission_denied; otherwise the
+// errors of open_file_below.
+std::expected<UniqueFd, std::error_code> open_file_inside(const std::filesystem::path& root,
+                                                          const std::filesystem::path& path);
+
+// Reads the file open_file_inside opens, of at most `max_bytes` (std::errc::file_too_large beyond it).
 std::error_code read_file_inside(const std::filesystem::path& root, const std::filesystem::path& path,
                                  std::string& out, std::uintmax_t max_bytes);
 

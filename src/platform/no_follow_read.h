@@ -21,14 +21,21 @@ namespace brenlo {
 // std::errc::invalid_argument, ".." std::errc::permission_denied. A pipe never blocks the open.
 std::expected<UniqueFd, std::error_code> open_regular_beneath(int root, std::string_view relative);
 
+// Opens the regular file `relative` below `folder` for reading. The folder's own path is opened
+// as given; below it, the errors of open_regular_beneath.
+std::expected<UniqueFd, std::error_code> open_file_below(const std::filesystem::path& folder, std::string_view relative);
+
 // Reads the regular file `relative` below `folder`, of at most `max_bytes`
-// (std::errc::file_too_large beyond it, decided by the size before reading). The folder's own
-// path is opened as given; below it, the errors of open_regular_beneath.
+// (std::errc::file_too_large beyond it, decided by the size before reading); the errors of
+// open_file_below.
 std::error_code read_file_below(const std::filesystem::path& folder, std::string_view relative, std::string& out,
                                 std::uintmax_t max_bytes);
 
-// Reads a canonical (link-free) absolute path, following no link anywhere: a path a check has
-// passed cannot be redirected between the check and the read.
+// Opens the regular file at a canonical (link-free) absolute path, following no link anywhere: a
+// path a check has passed cannot be redirected between the check and the open.
+std::expected<UniqueFd, std::error_code> open_canonical_file(const std::filesystem::path& canonical);
+
+// Reads a canonical (link-free) absolute path as open_canonical_file opens it.
 std::error_code read_canonical_file(const std::filesystem::path& canonical, std::string& out,
                                     std::uintmax_t max_bytes);
 

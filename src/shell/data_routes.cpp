@@ -1,5 +1,7 @@
 #include "shell/data_routes.h"
 
+#include "shell/permissions.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
@@ -71,12 +73,15 @@ RangePlan plan_range(std::string_view range, std::uint64_t length) {
   return {206, first, last};
 }
 
-bool route_serves_window(const DataRoute& route, std::string_view label) {
-  return std::any_of(route.label_prefixes.begin(), route.label_prefixes.end(),
-                     [label](const std::string& prefix) { return label.starts_with(prefix); });
-}
+bool route_serves_window(const DataRoute& route, std::string_view label) { return route.admits(label); }
 
 }  // namespace
+
+WindowCheck labels_matching(std::vector<std::string> patterns) {
+  return [patterns = std::move(patterns)](std::string_view label) {
+    return std::any_of(patterns.begin(), patterns.end(), [label](const std::string& pattern) { return label_matches(pattern, label); });
+  };
+}
 
 void add_data_route(DataRoute route) { routes().push_back(std::move(route)); }
 

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -22,6 +23,7 @@ struct DataReply {
   std::string content_type;
   ReplyBody body;  // a document's route answers with (a part of) the window's memory file, uncopied
   std::vector<std::pair<std::string, std::string>> headers;  // sent besides Content-Type and Content-Length
+  std::shared_ptr<StreamedFile> streamed;  // when set, the body instead of `body`
 };
 
 // Called exactly once, from any thread; the backend carries the reply to the main thread.
@@ -38,10 +40,16 @@ struct DataRequest {
   DataProgress progress;     // empty when the caller follows no progress; the route may ignore it
 };
 
+// Whether the window of a label may ask a route.
+using WindowCheck = std::function<bool(std::string_view label)>;
+
+// The check that admits the labels matching one of `patterns`, as a capability file's window
+// patterns match them ("main" only that label, "mdview-*" every label starting "mdview-").
+WindowCheck labels_matching(std::vector<std::string> patterns);
+
 struct DataRoute {
   std::string path_prefix;   // e.g. "/dataapi/document/"
-  // Only windows whose label starts with one of these may ask; others get 403.
-  std::vector<std::string> label_prefixes;
+  WindowCheck admits;        // only the windows it admits may ask; others get 403
   // Answers one request through `answer`. Runs on the main thread.
   std::function<void(DataRequest request, DataAnswer answer)> serve;
   // Optional: the window `label` has gone; drop whatever the route keeps for it. Main thread.

@@ -108,12 +108,25 @@ gboolean drain_task_queue(gpointer) {
 
 // ---- the application scheme ---------------------------------------------------------------
 
-void finish_scheme_request(WebKitURISchemeRequest* request, AppResponse response) {
-  auto* body = new ReplyBody(std::move(response.body));  // the engine reads it in place
+// The stream of a reply's body and its length: an open file read as the engine asks, or bytes
+// the engine reads in place.
+std::pair<GInputStream*, gint64> body_stream(AppResponse& response) {
+  if (response.streamed) {
+    return {scheme_file_stream(response.streamed->file.release(), response.streamed->length),
+            static_cast<gint64>(response.streamed->length)};
+  }
+  auto* body = new ReplyBody(std::move(response.body));
   GBytes* bytes = g_bytes_new_with_free_func(body->bytes().data(), body->bytes().size(),
                                              [](gpointer owner) { delete static_cast<ReplyBody*>(owner); }, body);
   GInputStream* stream = scheme_body_stream(bytes);
-  WebKitURISchemeResponse* reply = webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(bytes)));
+  const auto length = static_cast<gint64>(g_bytes_get_size(bytes));
+  g_bytes_unref(bytes);
+  return {stream, length};
+}
+
+void finish_scheme_request(WebKitURISchemeRequest* request, AppResponse response) {
+  const auto [stream, length] = body_stream(response);
+  WebKitURISchemeResponse* reply = webkit_uri_scheme_response_new(stream, length);
   webkit_uri_scheme_response_set_status(reply, response.status, soup_status_get_phrase(response.status));
   webkit_uri_scheme_response_set_content_type(reply,
                                               response.content_type.empty() ? "text/plain" : response.content_type.c_str());
@@ -128,7 +141,6 @@ void finish_scheme_request(WebKitURISchemeRequest* request, AppResponse response
   webkit_uri_scheme_request_finish_with_response(request, reply);
   g_object_unref(reply);
   g_object_unref(stream);
-  g_bytes_unref(bytes);
 }
 
 std::string label_of_view(WebKitWebView* view) {
@@ -150,7 +162,7 @@ bool serve_from_data_route(WebKitURISchemeRequest* request) {
   const bool served = serve_data_route(*path, caller, range != nullptr ? range : "", [request](DataReply reply) {
     post_to_main_thread([request, reply = std::move(reply)]() mutable {
       finish_scheme_request(request, {reply.status, std::move(reply.content_type), std::move(reply.body), {},
-                                      std::move(reply.headers)});
+                                      std::move(reply.headers), std::move(reply.streamed)});
       g_object_unref(request);
     });
   });

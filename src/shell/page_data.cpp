@@ -1,9 +1,11 @@
 #include "shell/page_data.h"
 
+#include <expected>
 #include <memory>
 #include <utility>
 
 #include "lib/runtime.h"
+#include "platform/atomic_file.h"
 #include "platform/sealed_memory.h"
 #include "shell/backend.h"
 #include "shell/data_routes.h"
@@ -52,9 +54,16 @@ void package_and_deliver(const std::string& caller, std::uint64_t request, const
   post_delivery(caller, request, std::move(*memory), body.bytes().size(), reply);
 }
 
+// Reads a streamed body whole for copying into a memory file (blocking pool).
+std::expected<ReplyBody, std::string> read_streamed(const StreamedFile& streamed) {
+  std::string bytes;
+  if (const auto error = read_open_file(streamed.file.get(), bytes, streamed.length)) return std::unexpected(error.message());
+  return ReplyBody(std::move(bytes));
+}
+
 // The route's answer, on any thread (the main thread when the route has the data at once). A body
 // that is a whole sealed memory file (a window's downloaded document) goes as it is; any other is
-// copied into one on the blocking pool.
+// copied into one on the blocking pool, a streamed file read whole first.
 DataAnswer delivery_of(std::string caller, std::uint64_t request, BuiltinReply reply) {
   return [caller = std::move(caller), request, reply = std::move(reply)](DataReply data) {
     if (data.status != 200) {
@@ -63,7 +72,12 @@ DataAnswer delivery_of(std::string caller, std::uint64_t request, BuiltinReply r
     if (auto file = data.body.whole_sealed_file()) {
       return post_delivery(caller, request, std::move(*file), data.body.bytes().size(), reply);
     }
-    spawn_blocking([caller, request, reply, body = std::move(data.body)] { package_and_deliver(caller, request, body, reply); });
+    spawn_blocking([caller, request, reply, body = std::move(data.body), streamed = std::move(data.streamed)] {
+      if (!streamed) return package_and_deliver(caller, request, body, reply);
+      const auto read = read_streamed(*streamed);
+      if (!read) return post_to_main_thread([reply, text = read.error()] { reply(std::unexpected(text)); });
+      package_and_deliver(caller, request, *read, reply);
+    });
   };
 }
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -37,6 +38,13 @@ class ReplyBody {
  private:
   std::variant<std::shared_ptr<const std::string>, std::shared_ptr<const MemoryFile>> owner_;
   std::string_view bytes_;
+};
+
+// A body read from an open file as the page takes it, never held whole in memory: the file's
+// first `length` bytes.
+struct StreamedFile {
+  UniqueFd file;
+  std::uint64_t length = 0;
 };
 
 }  // namespace brenlo::shell

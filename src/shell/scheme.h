@@ -2,6 +2,7 @@
 // files. Platform-neutral; the window backend turns the answer into its webview's response.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -18,6 +19,7 @@ struct AppResponse {
   ReplyBody body;
   std::string content_policy;  // set for HTML pages only
   std::vector<std::pair<std::string, std::string>> headers;  // any other response headers
+  std::shared_ptr<StreamedFile> streamed;  // when set, the body instead of `body`
 };
 
 // Answers a request for `url` (an application address; query and fragment are ignored). An HTML

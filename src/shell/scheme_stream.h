@@ -29,4 +29,10 @@ inline constexpr gsize kSchemeReadBytes = 3584;
 // most kSchemeReadBytes. Pollable and seekable as a memory stream is. Free with g_object_unref.
 GInputStream* scheme_body_stream(GBytes* bytes);
 
+// A stream of the first `length` bytes of the open file `fd` (it takes the descriptor and closes
+// it with the stream), read at offsets as they are asked for, at most kSchemeReadBytes at a time:
+// the file is never held whole. Reads that would block run on GIO's threads. A file shorter than
+// `length` by now fails the read at its end. Free with g_object_unref.
+GInputStream* scheme_file_stream(int fd, guint64 length);
+
 }  // namespace brenlo::shell

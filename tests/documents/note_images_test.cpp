@@ -4,6 +4,7 @@
 #include <string>
 
 #include "commands/vault_images.h"
+#include "support/note_image_bytes.h"
 #include "fs_repository.h"
 #include "support/active_repository.h"
 #include "support/temp_dir.h"
@@ -73,7 +74,7 @@ TEST_F(NoteImages, ServesOnlyImageFilesInsideTheRoot) {
       continue;
     }
     ASSERT_TRUE(image) << c.relative << ": " << render_app_error(image.error());
-    EXPECT_EQ(image->bytes, c.bytes) << c.relative;
+    EXPECT_EQ(testing::note_image_bytes(*image), c.bytes) << c.relative;
     EXPECT_EQ(image->content_type, c.content_type) << c.relative;
   }
 }
@@ -88,7 +89,8 @@ TEST_F(NoteImages, RefusalsSayWhy) {
   EXPECT_EQ(message("notes/plan.md"), "参数不合法：不允许的文件类型：.md");
   EXPECT_EQ(message("link-out.png"), "参数不合法：路径不在当前仓库目录内，或未经用户显式选择");
   EXPECT_EQ(message("text-as.png"), "参数不合法：不允许的文件类型：.txt");
-  EXPECT_EQ(message("folder.png"), "内部错误：读取图片失败（" + at("folder.png") + "）：不是文件");
+  EXPECT_EQ(message("folder.png"), "内部错误：读取图片失败（folder.png）：不是文件");
+  EXPECT_EQ(message("missing.png").find(root()), std::string::npos) << message("missing.png");
 }
 
 TEST_F(NoteImages, AGrantOutsideTheRootDoesNotOpenIt) {
@@ -99,14 +101,14 @@ TEST_F(NoteImages, AGrantOutsideTheRootDoesNotOpenIt) {
 TEST_F(NoteImages, TheActiveRepositoryDecidesTheRoot) {
   const auto image = read_active_note_image("projects/alpha/img/d.png");
   ASSERT_TRUE(image) << render_app_error(image.error());
-  EXPECT_EQ(image->bytes, "PNG beside the note");
+  EXPECT_EQ(testing::note_image_bytes(*image), "PNG beside the note");
 
   testing::TempDir other;
   other.write("projects/alpha/img/d.png", "another repository's image");
   testing::use_single_repository(other.path(), RepositoryKind::Local);
   const auto switched = read_active_note_image("projects/alpha/img/d.png");
   ASSERT_TRUE(switched) << render_app_error(switched.error());
-  EXPECT_EQ(switched->bytes, "another repository's image");
+  EXPECT_EQ(testing::note_image_bytes(*switched), "another repository's image");
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "commands/vault_images.h"
+#include "support/note_image_bytes.h"
 #include "config/app_config.h"
 #include "support/remote_double.h"
 #include "support/temp_dir.h"
@@ -34,7 +35,7 @@ TEST_F(RemoteNoteImages, TheServiceAnswersTheImageBytes) {
   service_.reply("GET", "/api/v1/projects/proj/files/content", {200, png, "image/png"});
   const auto image = read_active_note_image("notes/img/d.png");
   ASSERT_TRUE(image) << render_app_error(image.error());
-  EXPECT_EQ(image->bytes, png);
+  EXPECT_EQ(testing::note_image_bytes(*image), png);
   EXPECT_EQ(image->content_type, "image/png");
   const std::vector<std::pair<std::string, std::string>> query = {{"path", "notes/img/d.png"}};
   EXPECT_EQ(service_.last_request().query, query);
@@ -44,7 +45,7 @@ TEST_F(RemoteNoteImages, AnSvgWrappedInTheContentReplyIsItsText) {
   service_.reply("GET", "/api/v1/projects/proj/files/content", {200, R"({"content": "<svg xmlns='http://www.w3.org/2000/svg'/>"})"});
   const auto image = read_active_note_image("pic.svg");
   ASSERT_TRUE(image) << render_app_error(image.error());
-  EXPECT_EQ(image->bytes, "<svg xmlns='http://www.w3.org/2000/svg'/>");
+  EXPECT_EQ(testing::note_image_bytes(*image), "<svg xmlns='http://www.w3.org/2000/svg'/>");
   EXPECT_EQ(image->content_type, "image/svg+xml");
 }
 

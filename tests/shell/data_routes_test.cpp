@@ -26,7 +26,7 @@ TEST(DataRoutes, ServesItsOwnWindowsAndRefusesTheOthers) {
   std::optional<DataRequest> seen;
   std::vector<std::string> gone;
   std::vector<std::string> opened;
-  add_data_route({"/test-route/", {"viewer-"},
+  add_data_route({"/test-route/", labels_matching({"viewer-*"}),
                   [&seen](DataRequest request, DataAnswer answer) {
                     seen = std::move(request);
                     answer({200, "application/pdf", "bytes", {}});

@@ -89,7 +89,7 @@ class Router : public ::testing::Test {
   // another kind of window; "/test-files/whole" and "/test-files/part" serve all and part of
   // kept_file().
   static void add_test_data_routes() {
-    add_data_route({"/test-pages/", {"pdfannot-"}, [](DataRequest request, DataAnswer answer) {
+    add_data_route({"/test-pages/", labels_matching({"pdfannot-*"}), [](DataRequest request, DataAnswer answer) {
                       if (request.rest == "fail") return answer({502, "text/plain", "内部错误：远程请求失败（500）", {}});
                       const std::string body = request.rest + std::string(3200 - request.rest.size(), '.');
                       for (std::uint64_t received = 0; request.progress && received < body.size(); received += 50) {
@@ -97,8 +97,8 @@ class Router : public ::testing::Test {
                       }
                       answer({200, "application/pdf", body, {}});
                     }});
-    add_data_route({"/test-others/", {"other-"}, [](DataRequest, DataAnswer answer) { answer({200, "", "x", {}}); }});
-    add_data_route({"/test-files/", {"pdfannot-"}, [](DataRequest request, DataAnswer answer) {
+    add_data_route({"/test-others/", labels_matching({"other-*"}), [](DataRequest, DataAnswer answer) { answer({200, "", "x", {}}); }});
+    add_data_route({"/test-files/", labels_matching({"pdfannot-*"}), [](DataRequest request, DataAnswer answer) {
                       const ReplyBody whole(kept_file());
                       answer({200, "application/pdf", request.rest == "whole" ? whole : whole.part(1, 4), {}});
                     }});

@@ -2,6 +2,10 @@
 // than the cap, and the reads together give the body's bytes in order.
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <optional>
 #include <string>
 
 #include "shell/scheme_stream.h"
@@ -63,6 +67,47 @@ TEST(SchemeStream, AnswersEveryKindOfReadInPiecesNoLargerThanTheCap) {
     }
     EXPECT_EQ(received, body);
     g_object_unref(stream);
+  }
+}
+
+// A file holding `bytes`, open for reading and already unlinked.
+int open_file_holding(const std::string& bytes) {
+  char name[] = "/tmp/brenlo-scheme-file-XXXXXX";
+  const int fd = ::mkstemp(name);
+  ::unlink(name);
+  EXPECT_EQ(::write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  return fd;
+}
+
+// What a stream of an open file gives to the end, read blockingly or asynchronously: nullopt
+// when a read fails.
+std::optional<std::string> read_through(GInputStream* stream, bool asynchronously) {
+  std::string received;
+  char buffer[8192];
+  for (;;) {
+    const gssize count = asynchronously ? read_asynchronously(stream, buffer, sizeof buffer)
+                                        : g_input_stream_read(stream, buffer, sizeof buffer, nullptr, nullptr);
+    if (count < 0) return std::nullopt;
+    if (count == 0) return received;
+    EXPECT_LE(static_cast<gsize>(count), kSchemeReadBytes);
+    received.append(buffer, static_cast<gsize>(count));
+  }
+}
+
+TEST(SchemeFileStream, GivesTheAnnouncedBytesOfTheFileInCappedPieces) {
+  const std::string body = sample_body();
+  for (const bool asynchronously : {false, true}) {
+    SCOPED_TRACE(asynchronously ? "asynchronous" : "blocking");
+    GInputStream* whole = scheme_file_stream(open_file_holding(body), body.size());
+    EXPECT_EQ(read_through(whole, asynchronously), body);
+    g_object_unref(whole);
+    // A file that grew since it was announced is read no further; one that shrank fails its read.
+    GInputStream* grown = scheme_file_stream(open_file_holding(body + "more"), body.size());
+    EXPECT_EQ(read_through(grown, asynchronously), body);
+    g_object_unref(grown);
+    GInputStream* shrunk = scheme_file_stream(open_file_holding(body.substr(0, 100)), body.size());
+    EXPECT_EQ(read_through(shrunk, asynchronously), std::nullopt);
+    g_object_unref(shrunk);
   }
 }
 

@@ -1,5 +1,5 @@
-import { describe, expect, it } from "vitest";
-import { noteImageSource, showAltTextOfFailedImages } from "./noteImages";
+import { afterEach, describe, expect, it, vi } from "vitest";
+import { noteImageSource, showAltTextInstead, showAltTextOfFailedImages } from "./noteImages";
 import { renderMarkdownHtml } from "./render";
 
 const beside = { notePath: "projects/alpha/plan.md" };
@@ -71,5 +71,49 @@ describe("showAltTextOfFailedImages", () => {
       'Text <img alt="a picture" src="/dataapi/image/gone.png" class="image-failed"><span class="image-unavailable">a picture</span> more',
     );
     stop();
+  });
+});
+
+describe("an image the route refuses", () => {
+  afterEach(() => {
+    vi.unstubAllGlobals();
+  });
+
+  // Fails the image of `src` with the route answering `status` and `text` when asked again.
+  async function failedImage(src: string, status: number, text: string): Promise<{ standIn: HTMLElement; asked: string[] }> {
+    const asked: string[] = [];
+    vi.stubGlobal("fetch", async (url: URL) => {
+      asked.push(url.pathname);
+      return new Response(text, { status });
+    });
+    const root = document.createElement("div");
+    const image = document.createElement("img");
+    image.alt = "<b>bomb</b>";
+    image.src = src;
+    root.append(image);
+    await showAltTextInstead(image);
+    return { standIn: root.querySelector<HTMLElement>(".image-unavailable")!, asked };
+  }
+
+  it.each([
+    ["too-many-pixels", "图片未显示：像素过多"],
+    ["too-complex", "图片未显示：绘制过于复杂"],
+    ["too-large", "图片未显示：文件过大"],
+    ["unreadable", "图片未显示：无法识别的图片"],
+  ])("shows the alt text as text with the reason for %s", async (code, reason) => {
+    const { standIn, asked } = await failedImage("/dataapi/image/a%20b.svg", 422, code);
+    expect(asked).toEqual(["/dataapi/image/a%20b.svg"]);
+    expect(standIn.querySelector(".image-refusal")?.textContent).toBe(reason);
+    expect(standIn.firstChild?.textContent).toBe("<b>bomb</b>");
+    expect(standIn.querySelector("b")).toBeNull();
+  });
+
+  it.each([
+    ["another failure", "/dataapi/image/gone.png", 404, "内部错误：读取图片失败（gone.png）：不是文件"],
+    ["an unknown code", "/dataapi/image/odd.png", 422, "<i>odd</i>"],
+    ["an address off the route", "https://example.org/a.png", 422, "too-complex"],
+  ])("shows the alt text alone for %s", async (_name, src, status, text) => {
+    const { standIn } = await failedImage(src, status, text);
+    expect(standIn.outerHTML).toBe('<span class="image-unavailable">&lt;b&gt;bomb&lt;/b&gt;</span>');
   });
 });

@@ -2,8 +2,10 @@
 // the repository's root, and both are drawn from the back end's image route, which serves image
 // files of the active repository only. Web addresses (and any other address with a scheme) stay
 // as written. An address that climbs out of the repository is never asked for: the image shows
-// its alt text, as it does when the route has no such image.
+// its alt text, as it does when the route has no such image. An image the route refuses to hand to
+// the engine (too many pixels, an SVG too costly to draw) shows its alt text with the reason.
 import type { MarkdownIt } from "markdown-it";
+import { translateCurrent } from "../i18n/locales";
 import { escapeHtml } from "./escapeHtml";
 
 /** Where the back end serves a repository's images, by their "/"-separated path inside it. */
@@ -21,6 +23,18 @@ export interface NoteImageBase {
 export const IMAGE_UNAVAILABLE_CLASS = "image-unavailable";
 /** Set on an image that failed to load, which is then hidden. */
 const IMAGE_FAILED_CLASS = "image-failed";
+/** Set on the reason beside the alt text of an image the route refused. */
+const IMAGE_REFUSAL_CLASS = "image-refusal";
+
+/** The status with which the image route refuses an image; the reply's text is the refusal's code. */
+export const IMAGE_REFUSED_STATUS = 422;
+
+const REFUSAL_MESSAGES: Readonly<Record<string, string>> = {
+  "too-large": "docs.imageRefused.tooLarge",
+  "too-many-pixels": "docs.imageRefused.tooManyPixels",
+  "too-complex": "docs.imageRefused.tooComplex",
+  unreadable: "docs.imageRefused.unreadable",
+};
 
 const HAS_SCHEME = /^[a-z][a-z0-9+.-]*:/i;
 
@@ -81,22 +95,54 @@ export function noteImagesPlugin(md: MarkdownIt): void {
 }
 
 /**
- * Shows the alt text beside an image that failed to load (a missing file, or one the remote
- * service does not have), and hides the image. The image stays in place, marked failed.
+ * The catalogue key of why the image route refused the image at `address`, or null for an
+ * address off the route and for any other failure. The route is asked again, and the reply is
+ * dropped as soon as its status tells that it is no refusal.
  */
-export function showAltTextInstead(image: HTMLImageElement): void {
+export async function imageRefusalMessage(address: string): Promise<string | null> {
+  const url = new URL(address, window.location.href);
+  if (url.origin !== window.location.origin || !url.pathname.startsWith(NOTE_IMAGE_ROUTE)) return null;
+  const controller = new AbortController();
+  try {
+    const reply = await fetch(url, { signal: controller.signal });
+    if (reply.status !== IMAGE_REFUSED_STATUS) return null;
+    return REFUSAL_MESSAGES[(await reply.text()).trim()] ?? null;
+  } catch {
+    return null;
+  } finally {
+    controller.abort();
+  }
+}
+
+async function addRefusalReason(address: string, standIn: HTMLElement): Promise<void> {
+  const message = await imageRefusalMessage(address);
+  if (message === null) return;
+  const reason = document.createElement("span");
+  reason.className = IMAGE_REFUSAL_CLASS;
+  reason.textContent = translateCurrent(message);
+  standIn.append(reason);
+}
+
+/**
+ * Shows the alt text beside an image that failed to load (a missing file, or one the remote
+ * service does not have), and hides the image. The image stays in place, marked failed. When the
+ * image route refused the image, the reason follows the alt text once the route has said it, which
+ * the answer waits for.
+ */
+export async function showAltTextInstead(image: HTMLImageElement): Promise<void> {
   if (image.classList.contains(IMAGE_FAILED_CLASS)) return;
   image.classList.add(IMAGE_FAILED_CLASS);
   const standIn = document.createElement("span");
   standIn.className = IMAGE_UNAVAILABLE_CLASS;
   standIn.textContent = image.alt;
   image.after(standIn);
+  await addRefusalReason(image.src, standIn);
 }
 
 /** Shows the alt text of every image under `root` that fails to load; answers the function that stops it. */
 export function showAltTextOfFailedImages(root: HTMLElement): () => void {
   const onError = (event: Event) => {
-    if (event.target instanceof HTMLImageElement) showAltTextInstead(event.target);
+    if (event.target instanceof HTMLImageElement) void showAltTextInstead(event.target);
   };
   // Load errors do not bubble: they are caught on their way down.
   root.addEventListener("error", onError, true);

@@ -754,6 +754,12 @@ export const enUS: MessageTree = {
     noDocumentShort: "No document",
     linkMissing: "The linked document does not exist: {target}",
     linkNoReference: "No reference document here, so the relative link cannot be opened: {href}",
+    imageRefused: {
+      tooLarge: "image not shown: the file is too large",
+      tooManyPixels: "image not shown: too many pixels",
+      tooComplex: "image not shown: too complex to draw",
+      unreadable: "image not shown: not a readable image",
+    },
     outlineTab: "Outline",
     panelSwitch: "Switch panel",
     expandPanel: "Expand the outline panel",

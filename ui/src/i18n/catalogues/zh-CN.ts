@@ -754,6 +754,12 @@ export const zhCN: MessageTree = {
     noDocumentShort: "未打开文档",
     linkMissing: "链接指向的文档不存在：{target}",
     linkNoReference: "当前环境没有参照文档，无法打开相对链接：{href}",
+    imageRefused: {
+      tooLarge: "图片未显示：文件过大",
+      tooManyPixels: "图片未显示：像素过多",
+      tooComplex: "图片未显示：绘制过于复杂",
+      unreadable: "图片未显示：无法识别的图片",
+    },
     outlineTab: "大纲",
     panelSwitch: "切换面板",
     expandPanel: "展开大纲面板",

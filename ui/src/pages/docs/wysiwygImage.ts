@@ -27,7 +27,7 @@ export function drawnImage(node: ProseNode, imageBase: NoteImageBase | undefined
   if (title) image.title = title;
   if (width) image.setAttribute("width", width);
   if (height) image.setAttribute("height", height);
-  image.addEventListener("error", () => showAltTextInstead(image), { once: true });
+  image.addEventListener("error", () => void showAltTextInstead(image), { once: true });
   image.src = address;
   wrapper.append(image);
   return wrapper;
