@@ -113,6 +113,7 @@ async function openNote(app, view) {
     20000, "the note");
   await clickWhenEnabled(app, `[data-mode="${view}"]`);
   await waitFor(() => app.session.execute("return document.querySelector('[data-view]')?.dataset.view === arguments[0]", view), 20000, `the ${view} view`);
+  await waitFor(() => app.session.execute("return document.querySelector('[data-testid=docs-loading]')?.hidden === true"), 20000, "the note loaded");
 }
 
 export default {

@@ -80,27 +80,87 @@ std::optional<Dimensions> jpeg_dimensions(const ByteReader& read) {
   return std::nullopt;
 }
 
-// The logical screen, which every frame is drawn into.
+// Reads a file forwards a byte at a time through a window of 64 KiB.
+class ForwardBytes {
+ public:
+  explicit ForwardBytes(const ByteReader& read) : read_(read) {}
+
+  // The byte at `offset`, or nullopt past the end.
+  std::optional<std::uint8_t> at(std::uint64_t offset) {
+    if (offset < start_ || offset >= start_ + window_.size()) {
+      window_.resize(kWindowBytes);
+      window_.resize(read_(offset, window_));
+      start_ = offset;
+      if (window_.empty()) return std::nullopt;
+    }
+    return window_[offset - start_];
+  }
+
+ private:
+  static constexpr std::size_t kWindowBytes = 64 * 1024;
+  const ByteReader& read_;
+  std::vector<std::uint8_t> window_;
+  std::uint64_t start_ = 0;
+};
+
+// The position after the data sub-blocks starting at `position` (a size byte, that many bytes,
+// ..., a zero), or nullopt when the file ends first.
+std::optional<std::uint64_t> after_gif_sub_blocks(ForwardBytes& bytes, std::uint64_t position) {
+  for (;;) {
+    const auto size = bytes.at(position);
+    if (!size) return std::nullopt;
+    position += 1 + *size;
+    if (*size == 0) return position;
+  }
+}
+
+// The logical screen, grown to hold every frame: the engine grows it so for a frame that does not
+// fit it, so each frame's place and size is read, block by block, up to the trailer.
 std::optional<Dimensions> gif_dimensions(const ByteReader& read) {
-  const auto header = bytes_at<10>(read, 0);
+  const auto header = bytes_at<13>(read, 0);
   if (!header) return std::nullopt;
-  return Dimensions{little_endian(std::span(*header).subspan(6, 2)), little_endian(std::span(*header).subspan(8, 2))};
+  Dimensions screen{little_endian(std::span(*header).subspan(6, 2)), little_endian(std::span(*header).subspan(8, 2))};
+  const auto colour_table = [](std::uint8_t flags) { return (flags & 0x80) != 0 ? 3u << ((flags & 0x07) + 1) : 0u; };
+  ForwardBytes bytes(read);
+  for (std::uint64_t position = 13 + colour_table((*header)[10]);;) {
+    const auto block = bytes.at(position);
+    if (!block || *block == 0x3B) return screen;  // the trailer, or a file cut short after its frames
+    if (*block == 0x21) {
+      const auto after = after_gif_sub_blocks(bytes, position + 2);
+      if (!after) return screen;
+      position = *after;
+      continue;
+    }
+    if (*block != 0x2C) return std::nullopt;
+    const auto frame = bytes_at<10>(read, position);
+    if (!frame) return screen;
+    const auto field = [&frame](std::size_t at) { return little_endian(std::span(*frame).subspan(at, 2)); };
+    screen.width = std::max<std::uint64_t>(screen.width, std::uint64_t(field(1)) + field(5));
+    screen.height = std::max<std::uint64_t>(screen.height, std::uint64_t(field(3)) + field(7));
+    const auto after = after_gif_sub_blocks(bytes, position + 10 + colour_table((*frame)[9]) + 1);
+    if (!after) return screen;
+    position = *after;
+  }
 }
 
 // The first chunk says: a lossy frame (VP8), a lossless one (VP8L), or the extended canvas (VP8X).
 std::optional<Dimensions> webp_dimensions(const ByteReader& read) {
-  const auto header = bytes_at<30>(read, 0);
+  const auto header = bytes_at<16>(read, 0);
   if (!header) return std::nullopt;
   const std::span<const std::uint8_t> chunk = std::span(*header).subspan(12);
-  const std::span<const std::uint8_t> data = chunk.subspan(8);
-  if (starts_with(chunk, "VP8 ") && starts_with(data.subspan(3), "\x9d\x01\x2a")) {
-    return Dimensions{little_endian(data.subspan(6, 2)) & 0x3FFFu, little_endian(data.subspan(8, 2)) & 0x3FFFu};
-  }
-  if (starts_with(chunk, "VP8L") && data[0] == 0x2F) {
-    const std::uint32_t bits = little_endian(data.subspan(1, 4));
+  if (starts_with(chunk, "VP8L")) {
+    const auto data = bytes_at<5>(read, 20);
+    if (!data || (*data)[0] != 0x2F) return std::nullopt;
+    const std::uint32_t bits = little_endian(std::span(*data).subspan(1, 4));
     return Dimensions{(bits & 0x3FFFu) + 1, ((bits >> 14) & 0x3FFFu) + 1};
   }
-  if (starts_with(chunk, "VP8X")) return Dimensions{little_endian(data.subspan(4, 3)) + 1u, little_endian(data.subspan(7, 3)) + 1u};
+  const auto data = bytes_at<10>(read, 20);
+  if (!data) return std::nullopt;
+  const std::span<const std::uint8_t> fields(*data);
+  if (starts_with(chunk, "VP8 ") && starts_with(fields.subspan(3), "\x9d\x01\x2a")) {
+    return Dimensions{little_endian(fields.subspan(6, 2)) & 0x3FFFu, little_endian(fields.subspan(8, 2)) & 0x3FFFu};
+  }
+  if (starts_with(chunk, "VP8X")) return Dimensions{little_endian(fields.subspan(4, 3)) + 1u, little_endian(fields.subspan(7, 3)) + 1u};
   return std::nullopt;
 }
 

@@ -1,15 +1,16 @@
 // What an image a note shows may cost the engine that draws it, judged before the engine sees it.
 // A raster image is decoded into width x height pixels whatever its file's size, so its header's
-// dimensions are read (PNG, JPEG, GIF, WebP, BMP, ICO, AVIF, told apart by their signatures, not
-// by the file's name) and a picture over kMaxImagePixels is refused, as is a file none of these
-// headers describes. An SVG is drawn element by element, and a `<use>` (or any `url(#id)`) draws
+// dimensions are read (PNG, JPEG, GIF with its frames, WebP, BMP, ICO, AVIF, told apart by their
+// signatures, not by the file's name) and a picture over kMaxImagePixels is refused, as is a file
+// none of these headers describes. An SVG is drawn element by element, and a `<use>` (or any `url(#id)`) draws
 // its target again, so a small file can nest references into billions of elements: the SVG is
 // read with a bounded parser of its own and refused when the elements it would draw, references
 // expanded, exceed kMaxSvgDrawnElements, or when its document type could add markup the count
 // does not see (entities holding markup, attribute defaults).
 //
 // Every read goes through a ByteReader at explicit offsets and stays bounded: a header check reads
-// a few hundred small pieces at most, the SVG check reads the file once in pieces of 64 KiB.
+// a few thousand small pieces at most (a GIF's blocks, the file once in pieces of 64 KiB), the SVG
+// check reads the file once in pieces of 64 KiB.
 #pragma once
 
 #include <cstdint>

@@ -52,6 +52,15 @@ std::string gif(std::uint32_t width, std::uint32_t height) {
   return "GIF89a" + little_endian(width, 2) + little_endian(height, 2) + std::string("\0\0\0;", 4);
 }
 
+// A screen of 1 x 1 with a global colour table, an extension, then a frame of its own size.
+std::string gif_frame(std::uint32_t width, std::uint32_t height) {
+  const std::string screen = "GIF89a" + little_endian(1, 2) + little_endian(1, 2) + std::string("\x80\0\0", 3) + std::string(6, '\0');
+  const std::string control = std::string("\x21\xf9\x04\0\0\0\0\0", 8);
+  const std::string frame = "\x2c" + little_endian(0, 4) + little_endian(width, 2) + little_endian(height, 2) +
+                            std::string("\0\x02\x02\x44\x01\0", 6);
+  return screen + control + frame + ";";
+}
+
 std::string webp(const std::string& chunk, const std::string& data) {
   const std::string body = "WEBP" + chunk + little_endian(static_cast<std::uint32_t>(data.size()), 4) + data;
   return "RIFF" + little_endian(static_cast<std::uint32_t>(body.size()), 4) + body;
@@ -136,6 +145,7 @@ TEST_F(NoteImageRoute, RefusesARasterImageWhoseHeaderDeclaresTooManyPixels) {
   };
   const Format formats[] = {
       {"image.png", png, 20000},           {"image.jpg", jpeg, 20000},          {"image.gif", gif, 20000},
+      {"frame.gif", gif_frame, 20000},
       {"lossy.webp", webp_lossy, 16000},   {"lossless.webp", webp_lossless, 16000},
       {"extended.webp", webp_extended, 20000}, {"image.bmp", bmp, 20000},       {"image.avif", avif, 20000},
       {"image.ico", icon, 20000},
@@ -238,7 +248,9 @@ TEST_F(NoteImageRoute, ErrorsNameTheImageByItsRepositoryPathOnly) {
   EXPECT_EQ(texts[1], "内部错误：读取图片失败（folder.png）：不是文件");
   EXPECT_EQ(ask("huge.png").text, "too-large");
 
+  fs::create_directory(repo_.path() / "gone");
   testing::use_single_repository(repo_.path() / "gone", RepositoryKind::Local);
+  fs::remove(repo_.path() / "gone");
   const std::string without_root = text_of("missing.png");
   EXPECT_EQ(without_root.find(repo_.path().string()), std::string::npos) << without_root;
 }
