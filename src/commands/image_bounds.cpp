@@ -274,12 +274,13 @@ constexpr std::size_t kMaxSvgNesting = 1024;
 constexpr std::size_t kMaxNameBytes = 1024;          // an id or a reference's target
 constexpr std::size_t kMaxDoctypeBytes = 64 * 1024;
 
+constexpr std::uint32_t kNoParent = UINT32_MAX;
+
 // An element as the count needs it: where it sits and what it draws again.
 struct SvgElement {
-  std::uint32_t parent = 0;  // kNoParent for the root
+  std::uint32_t parent = kNoParent;  // an index into the elements, in the order they start
   std::vector<std::string> references;
 };
-constexpr std::uint32_t kNoParent = UINT32_MAX;
 
 using Entities = std::unordered_map<std::string, std::string>;
 
@@ -340,7 +341,7 @@ class SvgReader {
     return true;
   }
 
-  std::vector<SvgElement>& elements() { return elements_; }
+  const std::vector<SvgElement>& elements() const { return elements_; }
   const std::unordered_map<std::string, std::uint32_t>& ids() const { return ids_; }
 
  private:
@@ -612,7 +613,7 @@ class SvgReader {
 
 // How many elements the SVG draws, each reference drawing its target's whole tree again; nullopt
 // past kMaxSvgDrawnElements or for a reference that leads back into itself.
-std::optional<std::uint64_t> drawn_elements(std::vector<SvgElement>& elements,
+std::optional<std::uint64_t> drawn_elements(const std::vector<SvgElement>& elements,
                                             const std::unordered_map<std::string, std::uint32_t>& ids) {
   const std::size_t count = elements.size();
   // What each element draws besides itself: its children, then the targets it references.
