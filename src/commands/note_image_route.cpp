@@ -73,7 +73,7 @@ std::optional<ImageRefusal> refusal_of(const NoteImage& image) {
 }
 
 NoteImageAnswer checked_note_image(std::string_view relative) {
-  auto image = read_active_note_image(relative);
+  auto image = open_active_note_image(relative);
   if (!image) {
     const AppError& error = image.error();
     if (error.variant == AppError::Variant::Classified && error.kind == ErrorKind::LimitExceeded) {

@@ -98,7 +98,7 @@ std::expected<UniqueFd, std::error_code> unnamed_file_holding(std::string_view b
   return file;
 }
 
-Result<NoteImage> read_remote_note_image(const AppConfig& config, std::string_view relative) {
+Result<NoteImage> open_remote_note_image(const AppConfig& config, std::string_view relative) {
   auto type = checked_image_path(relative);
   if (!type) return fail(type.error());
   auto project = require_remote_config(config);
@@ -121,7 +121,7 @@ Result<NoteImage> read_remote_note_image(const AppConfig& config, std::string_vi
 
 }  // namespace
 
-Result<NoteImage> read_local_note_image(std::string_view root, std::string_view relative) {
+Result<NoteImage> open_local_note_image(std::string_view root, std::string_view relative) {
   auto type = checked_image_path(relative);
   if (!type) return fail(type.error());
   // The root's own errors name it: the page hears of it by no path.
@@ -139,12 +139,12 @@ Result<NoteImage> read_local_note_image(std::string_view root, std::string_view 
   return NoteImage{std::string(*type), std::move(*file), info->size};
 }
 
-Result<NoteImage> read_active_note_image(std::string_view relative) {
+Result<NoteImage> open_active_note_image(std::string_view relative) {
   const AppConfig config = load_app_config();
   const ActiveRepository active = active_repository(config);
-  if (active.kind == RepositoryKind::Remote) return read_remote_note_image(config, relative);
+  if (active.kind == RepositoryKind::Remote) return open_remote_note_image(config, relative);
   if (!active.root) return fail(invalid_input("当前仓库没有根目录"));
-  return read_local_note_image(*active.root, relative);
+  return open_local_note_image(*active.root, relative);
 }
 
 }  // namespace brenlo

@@ -38,11 +38,11 @@ struct NoteImage {
 // follows no link out of the root, and what it opens is a regular file (no pipe, no device). A
 // folder, a missing file or an open failure is an internal error; a file over kMaxNoteImageBytes
 // is LimitExceeded.
-Result<NoteImage> read_local_note_image(std::string_view root, std::string_view relative);
+Result<NoteImage> open_local_note_image(std::string_view root, std::string_view relative);
 
-// The image `relative` of the active repository: read_local_note_image under a local
+// The image `relative` of the active repository: open_local_note_image under a local
 // repository's root, or the file content that the remote service answers for that path (the same
 // name and extension checks first). Without a usable repository: InvalidInput.
-Result<NoteImage> read_active_note_image(std::string_view relative);
+Result<NoteImage> open_active_note_image(std::string_view relative);
 
 }  // namespace brenlo

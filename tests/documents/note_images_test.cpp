@@ -68,7 +68,7 @@ TEST_F(NoteImages, ServesOnlyImageFilesInsideTheRoot) {
       {"missing.png", "", ""},
   };
   for (const ImageCase& c : cases) {
-    const auto image = read_local_note_image(root(), c.relative);
+    const auto image = open_local_note_image(root(), c.relative);
     if (c.bytes.empty()) {
       EXPECT_FALSE(image) << c.relative << " was served";
       continue;
@@ -81,7 +81,7 @@ TEST_F(NoteImages, ServesOnlyImageFilesInsideTheRoot) {
 
 TEST_F(NoteImages, RefusalsSayWhy) {
   const auto message = [this](std::string_view relative) {
-    const auto image = read_local_note_image(root(), relative);
+    const auto image = open_local_note_image(root(), relative);
     return image ? std::string("served") : render_app_error(image.error());
   };
   EXPECT_EQ(message("../outside.png"), "参数不合法：路径中包含非法跳转段");
@@ -95,18 +95,18 @@ TEST_F(NoteImages, RefusalsSayWhy) {
 
 TEST_F(NoteImages, AGrantOutsideTheRootDoesNotOpenIt) {
   ASSERT_TRUE(grant_user_path((outside_.path() / "outside.png").string(), {PathAccess::Read}));
-  EXPECT_FALSE(read_local_note_image(root(), "link-out.png"));
+  EXPECT_FALSE(open_local_note_image(root(), "link-out.png"));
 }
 
 TEST_F(NoteImages, TheActiveRepositoryDecidesTheRoot) {
-  const auto image = read_active_note_image("projects/alpha/img/d.png");
+  const auto image = open_active_note_image("projects/alpha/img/d.png");
   ASSERT_TRUE(image) << render_app_error(image.error());
   EXPECT_EQ(testing::note_image_bytes(*image), "PNG beside the note");
 
   testing::TempDir other;
   other.write("projects/alpha/img/d.png", "another repository's image");
   testing::use_single_repository(other.path(), RepositoryKind::Local);
-  const auto switched = read_active_note_image("projects/alpha/img/d.png");
+  const auto switched = open_active_note_image("projects/alpha/img/d.png");
   ASSERT_TRUE(switched) << render_app_error(switched.error());
   EXPECT_EQ(testing::note_image_bytes(*switched), "another repository's image");
 }

@@ -33,7 +33,7 @@ class RemoteNoteImages : public ::testing::Test {
 TEST_F(RemoteNoteImages, TheServiceAnswersTheImageBytes) {
   const std::string png("\x89PNG\r\n\x1a\n\0\0binary", 16);
   service_.reply("GET", "/api/v1/projects/proj/files/content", {200, png, "image/png"});
-  const auto image = read_active_note_image("notes/img/d.png");
+  const auto image = open_active_note_image("notes/img/d.png");
   ASSERT_TRUE(image) << render_app_error(image.error());
   EXPECT_EQ(testing::note_image_bytes(*image), png);
   EXPECT_EQ(image->content_type, "image/png");
@@ -43,7 +43,7 @@ TEST_F(RemoteNoteImages, TheServiceAnswersTheImageBytes) {
 
 TEST_F(RemoteNoteImages, AnSvgWrappedInTheContentReplyIsItsText) {
   service_.reply("GET", "/api/v1/projects/proj/files/content", {200, R"({"content": "<svg xmlns='http://www.w3.org/2000/svg'/>"})"});
-  const auto image = read_active_note_image("pic.svg");
+  const auto image = open_active_note_image("pic.svg");
   ASSERT_TRUE(image) << render_app_error(image.error());
   EXPECT_EQ(testing::note_image_bytes(*image), "<svg xmlns='http://www.w3.org/2000/svg'/>");
   EXPECT_EQ(image->content_type, "image/svg+xml");
@@ -51,10 +51,10 @@ TEST_F(RemoteNoteImages, AnSvgWrappedInTheContentReplyIsItsText) {
 
 TEST_F(RemoteNoteImages, MissingImagesAndOtherFilesAreNotServed) {
   service_.reply("GET", "/api/v1/projects/proj/files/content", {404, R"({"detail": "not found"})"});
-  EXPECT_FALSE(read_active_note_image("notes/img/missing.png"));
+  EXPECT_FALSE(open_active_note_image("notes/img/missing.png"));
   const auto asked = service_.requests().size();
-  EXPECT_FALSE(read_active_note_image("notes/plan.md"));
-  EXPECT_FALSE(read_active_note_image("../other/x.png"));
+  EXPECT_FALSE(open_active_note_image("notes/plan.md"));
+  EXPECT_FALSE(open_active_note_image("../other/x.png"));
   EXPECT_EQ(service_.requests().size(), asked) << "a refused path was asked of the service";
 }
 
