@@ -25,12 +25,6 @@ const NO_MODEL = { provider: "custom", base_url: "", model_chat: "", model_inges
 
 let double;
 
-// The window's picture can lag the page by a few frames: the shot waits until two have been drawn.
-async function screenshot(app, buildDir, name) {
-  await app.session.executeAsync("const done = arguments[0]; requestAnimationFrame(() => requestAnimationFrame(() => done()));");
-  await screenshot(app, buildDir, name);
-}
-
 const goTo = (app, hash) => app.session.execute("location.hash = arguments[0]", hash);
 
 async function ask(app, question) {
@@ -85,7 +79,7 @@ export default {
       await waitForText(app, "Ingestion did not start: no model is set up.");
       assert.equal(await app.session.execute("return document.querySelector('[data-testid=ingest-needs-model] a')?.textContent"), "Open LLM settings");
       assert.equal(await app.session.execute("return document.querySelector('[data-testid=ingest-progress]')"), null);
-      await screenshot(app, buildDir, "ai-en-needs-model");
+      await saveScreenshot(app, buildDir, "ai-en-needs-model");
       assert.equal(double.requests.length, 0);
       // Called directly, the back end refuses as well.
       const refused = await app.session.executeAsync(
@@ -113,7 +107,7 @@ export default {
         "return [...document.querySelectorAll('main article[data-role=assistant]')].map((a) => a.querySelector('section[aria-label=Sources] li span').textContent)");
       assert.notEqual(sources[0], sources[1], JSON.stringify(sources));
       assert.ok((await conversationHeight(app)) >= 300, `the conversation is ${await conversationHeight(app)} px high`);
-      await screenshot(app, buildDir, "ai-en-chat-light");
+      await saveScreenshot(app, buildDir, "ai-en-chat-light");
 
       await app.session.execute("document.querySelector('main article[data-role=assistant] .markdown-body button[data-citation=\"1\"]').click()");
       const preview = await waitFor(() => app.session.execute("return document.querySelector('[data-testid=wiki-preview]')?.innerText ?? null"),
@@ -124,7 +118,7 @@ export default {
       await clickWhenEnabled(app, "main section button[aria-expanded]");
       await waitForText(app, "Token usage");
       assert.ok((await conversationHeight(app)) >= 120, "the conversation keeps room with the details open");
-      await screenshot(app, buildDir, "ai-en-chat-details");
+      await saveScreenshot(app, buildDir, "ai-en-chat-details");
       await clickWhenEnabled(app, "main section button[aria-expanded]");
     }],
 
@@ -150,7 +144,7 @@ export default {
       await app.session.call("POST", `/element/${input}/value`, { text: ENTER });
       await waitFor(() => app.session.execute(
         "return document.querySelector('[data-testid=search-panel-markdown]')?.innerText.includes('1 result\\n') ?? false"), 20000, "1 result");
-      await screenshot(app, buildDir, "ai-en-search-one-result");
+      await saveScreenshot(app, buildDir, "ai-en-search-one-result");
     }],
 
     ["the chat page, a mermaid diagram and a mind map in the dark theme", async (app, { buildDir }) => {
@@ -164,7 +158,7 @@ export default {
       await chooseDarkTheme(app);
       await goTo(app, "#/chat");
       await waitFor(async () => (await answers(app)) === 2, 15000, "the conversation");
-      await screenshot(app, buildDir, "ai-en-chat-dark");
+      await saveScreenshot(app, buildDir, "ai-en-chat-dark");
 
       await goTo(app, diagram);
       await waitFor(drawn, 30000, "the drawn diagram");
@@ -173,14 +167,14 @@ export default {
         return { drawnIn: drawing.dataset.drawnIn, tile: getComputedStyle(drawing).backgroundColor };`);
       // Drawn anew in the dark theme, or kept from the light one on a light tile.
       assert.ok(look.drawnIn === "dark" || look.tile === "rgb(255, 255, 255)", JSON.stringify(look));
-      await screenshot(app, buildDir, "ai-en-mermaid-dark");
+      await saveScreenshot(app, buildDir, "ai-en-mermaid-dark");
 
       await goTo(app, `#/mindmap?${new URLSearchParams({ file: join(root, "plan.km") })}`);
       await waitForMap(app, ["Plan", "Step"]);
       const canvas = await app.session.execute("return getComputedStyle(window.__kmEditor.minder.getRenderTarget()).backgroundColor");
       await leaveFrame(app);
       assert.equal(canvas, "rgb(27, 29, 33)");
-      await screenshot(app, buildDir, "ai-en-mindmap-dark");
+      await saveScreenshot(app, buildDir, "ai-en-mindmap-dark");
     }],
   ],
 };

@@ -213,7 +213,9 @@ export default {
 
       const question = "月亮离地球多远？";
       await ask(app, question);
-      await waitForText(app, "调用模型失败");
+      // What to fix in a sentence; the transfer library's words folded away as its detail.
+      await waitForText(app, "无法连接模型服务：请在“大语言模型”设置中检查 API 地址，并确认服务正在运行。");
+      assert.match(await app.session.execute("return document.querySelector('main details')?.textContent ?? ''"), /调用模型失败：/);
       await waitFor(async () => (await app.session.execute("return document.querySelector('main textarea').value")) === question,
         15000, "the question back in the input");
       assert.ok(await composerInWindow(app), "the input inside the window after the failure");
