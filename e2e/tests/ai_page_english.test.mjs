@@ -79,7 +79,6 @@ export default {
       await waitForText(app, "Ingestion did not start: no model is set up.");
       assert.equal(await app.session.execute("return document.querySelector('[data-testid=ingest-needs-model] a')?.textContent"), "Open LLM settings");
       assert.equal(await app.session.execute("return document.querySelector('[data-testid=ingest-progress]')"), null);
-      await saveScreenshot(app, buildDir, "ai-en-needs-model");
       assert.equal(double.requests.length, 0);
       // Called directly, the back end refuses as well.
       const refused = await app.session.executeAsync(
@@ -88,6 +87,8 @@ export default {
            () => done("started"), (error) => done(String(error)));`);
       assert.match(refused, /No model is set up for ingestion/);
       assert.equal(double.requests.length, 0);
+      // The window's picture lags the page a little: taken last, it shows the refusal.
+      await saveScreenshot(app, buildDir, "ai-en-needs-model");
     }],
 
     ["after two questions the conversation keeps most of the window and each [1] opens its own turn's source", async (app, { buildDir }) => {
@@ -107,13 +108,13 @@ export default {
         "return [...document.querySelectorAll('main article[data-role=assistant]')].map((a) => a.querySelector('section[aria-label=Sources] li span').textContent)");
       assert.notEqual(sources[0], sources[1], JSON.stringify(sources));
       assert.ok((await conversationHeight(app)) >= 300, `the conversation is ${await conversationHeight(app)} px high`);
-      await saveScreenshot(app, buildDir, "ai-en-chat-light");
 
       await app.session.execute("document.querySelector('main article[data-role=assistant] .markdown-body button[data-citation=\"1\"]').click()");
       const preview = await waitFor(() => app.session.execute("return document.querySelector('[data-testid=wiki-preview]')?.innerText ?? null"),
         15000, "the cited page's preview");
       assert.ok(preview.includes(sources[0]), `${sources[0]} in ${preview}`);
       await click(app, "Close", { within: "[data-testid=wiki-preview]" });
+      await saveScreenshot(app, buildDir, "ai-en-chat-light");
 
       await clickWhenEnabled(app, "main section button[aria-expanded]");
       await waitForText(app, "Token usage");
