@@ -7,7 +7,7 @@ import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "nod
 import { createServer } from "node:net";
 import { join } from "node:path";
 import { waitFor } from "../lib/app.mjs";
-import { click, pageText, saveScreenshot, typeText, waitForNoText, waitForText } from "../lib/page.mjs";
+import { click, clickWhenEnabled, pageText, saveScreenshot, typeText, waitForNoText, waitForText } from "../lib/page.mjs";
 import { LlmDouble, LONG_QUESTION_MARK } from "../lib/llm_double.mjs";
 
 const root = mkdtempSync("/tmp/brenlo-e2e-ai-");
@@ -104,6 +104,8 @@ export default {
       await waitForAttribute(app, "[role=progressbar]", "aria-valuenow", "67");
       await waitForText(app, "wiki 页面 2 个 · raw/sources 资料 3 个");
       await waitForText(app, "wiki/index.md 已生成");
+      // The token usage sits behind the knowledge base's disclosure.
+      await clickWhenEnabled(app, "main section button[aria-expanded=false]");
       await waitForText(app, "累计 600 tokens（输入 480 / 输出 120，4 次调用）");
       await waitForText(app, "摄入 600 · 对话 0");
     }],
@@ -211,7 +213,9 @@ export default {
 
       const question = "月亮离地球多远？";
       await ask(app, question);
-      await waitForText(app, "调用模型失败");
+      // What to fix in a sentence; the transfer library's words folded away as its detail.
+      await waitForText(app, "无法连接模型服务：请在“大语言模型”设置中检查 API 地址，并确认服务正在运行。");
+      assert.match(await app.session.execute("return document.querySelector('main details')?.textContent ?? ''"), /调用模型失败：/);
       await waitFor(async () => (await app.session.execute("return document.querySelector('main textarea').value")) === question,
         15000, "the question back in the input");
       assert.ok(await composerInWindow(app), "the input inside the window after the failure");

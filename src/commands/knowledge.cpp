@@ -17,6 +17,8 @@
 #include "lib/dispatch.h"
 #include "lib/runtime.h"
 #include "lib/text.h"
+#include "lib/ui_language.h"
+#include "llm/client/llm_client.h"
 #include "path_guard/path_guard.h"
 #include "platform/atomic_file.h"
 
@@ -39,10 +41,21 @@ Result<void> adopt_stored_queue(IngestRegistry& registry, const KnowledgeLayout&
   return {};
 }
 
+// Without a model every source would fail alike, each with the transfer library's words; the
+// job is not started and the user is told what to fill in.
+AppError no_ingest_model() {
+  return invalid_input(ui_language_is_english()
+                           ? "No model is set up for ingestion: fill in the API address (the Claude Code CLI needs "
+                             "none) and the ingest model in the LLM settings"
+                           : "尚未配置摄入所用的模型：请在“大语言模型”设置中填写 API 地址（Claude Code CLI 无需地址）和 "
+                             "Ingest 模型");
+}
+
 Result<Json> start_ingest(CommandCall& call) {
   const AppConfig config = ensure_repository_list();
   auto layout = resolve_knowledge_layout(config);
   if (!layout) return fail(std::move(layout.error()));
+  if (!llm_model_set_up(config.llm, LlmTask::Ingest)) return fail(no_ingest_model());
   if (auto made = ensure_knowledge_dirs(*layout); !made) return fail(std::move(made.error()));
   if (auto checked = check_knowledge_layout(*layout); !checked) return fail(std::move(checked.error()));
   std::shared_ptr<IngestRegistry> registry = ingest_registry_of(call.app.ai_state);

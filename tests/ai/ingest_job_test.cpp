@@ -350,5 +350,29 @@ TEST_F(IngestJobTest, StartRefusesARemoteRepositoryAndTakesInTheStoredQueue) {
   EXPECT_EQ(refused->error_text(), "参数不合法：AI 知识摄入与对话仅支持本地仓库；远程仓库没有本地 raw/ 与 wiki/ 目录");
 }
 
+TEST_F(IngestJobTest, WithoutAModelSetUpNoJobStartsAndNoRequestIsSent) {
+  source("a.md", "# 潮汐\n\n正文\n");
+  for (const bool english : {false, true}) {
+    LanguageGuard language(english);
+    ASSERT_TRUE(update_app_config([](AppConfig& config) -> Result<void> {
+      config.llm.base_url = " ";
+      return {};
+    }));
+    channel_ = ChannelRecorder();
+    const auto refused = testing::call_command(app_, "ingest_start", {{"channel", 7}}, channel_.opener());
+    ASSERT_TRUE(refused);
+    EXPECT_FALSE(refused->ok);
+    EXPECT_EQ(refused->error_text(),
+              english ? "Invalid input: No model is set up for ingestion: fill in the API address (the Claude Code "
+                        "CLI needs none) and the ingest model in the LLM settings"
+                      : "参数不合法：尚未配置摄入所用的模型：请在“大语言模型”设置中填写 API 地址（Claude Code CLI "
+                        "无需地址）和 Ingest 模型");
+  }
+  EXPECT_TRUE(double_.requests().empty());
+  EXPECT_TRUE(channel_.messages().empty());
+  EXPECT_TRUE(list_ingest_jobs(*ingest_registry_of(app_.ai_state)).empty());
+  EXPECT_FALSE(fs::exists(layout_.wiki / "log.md"));
+}
+
 }  // namespace
 }  // namespace brenlo

@@ -10,6 +10,7 @@
 #include "config/app_config.h"
 #include "core/config_command_test.h"
 #include "llm/client/config.h"
+#include "llm/client/llm_client.h"
 #include "llm/client/presets.h"
 
 namespace brenlo {
@@ -72,6 +73,36 @@ TEST(LlmPresets, LookupAndRouteAreExactAndFallBackToCustom) {
     EXPECT_EQ(find_provider_preset(c.id).id, c.found) << "'" << c.id << "'";
     EXPECT_EQ(is_known_provider(c.id), c.known) << "'" << c.id << "'";
     EXPECT_EQ(llm_route(c.id), c.route) << "'" << c.id << "'";
+  }
+}
+
+TEST(LlmSetup, AModelIsSetUpWhenTheRouteHasWhatItNeeds) {
+  const struct {
+    std::string provider;
+    std::string base_url;
+    std::string model;
+    bool set_up;
+  } cases[] = {
+      {"mock", "", "", true},
+      {"claude-code-cli", "", "claude-sonnet-4-6", true},
+      {"claude-code-cli", "", " ", false},
+      {"ollama-local", "http://localhost:11434", "qwen", true},
+      {"ollama-local", "http://localhost:11434", "", false},
+      {"custom", "", "m", false},
+      {"custom", "\u3000", "m", false},
+      {"no-preset", "https://example.test/v1", "m", true},
+      {" mock", "", "", false},
+  };
+  for (const auto& c : cases) {
+    for (const LlmTask task : {LlmTask::Chat, LlmTask::Ingest}) {
+      LlmConfig config{.provider = c.provider, .base_url = c.base_url};
+      (task == LlmTask::Chat ? config.model_chat : config.model_ingest) = c.model;
+      EXPECT_EQ(llm_model_set_up(config, task), c.set_up) << c.provider << " '" << c.base_url << "' '" << c.model << "'";
+      // The other task's model counts for nothing.
+      LlmConfig other{.provider = c.provider, .base_url = c.base_url};
+      (task == LlmTask::Chat ? other.model_ingest : other.model_chat) = "m";
+      if (c.provider != "mock") EXPECT_FALSE(llm_model_set_up(other, task)) << c.provider;
+    }
   }
 }
 

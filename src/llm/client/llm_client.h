@@ -27,4 +27,9 @@ struct LlmClient {
 // counts, not estimated.
 CallUsage take_call_usage(LlmClient& client);
 
+// Whether the settings name a model that `task` can ask: the provider "mock" needs nothing, the
+// local `claude` client the task's model, an HTTP provider (any id that is no preset included)
+// its base URL as well; a text counts when it is not blank after trimming.
+bool llm_model_set_up(const LlmConfig& config, LlmTask task);
+
 }  // namespace brenlo

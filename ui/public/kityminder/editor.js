@@ -526,7 +526,47 @@
 
   // ---- theme of the surrounding program -------------------------------------------------------
 
-  function followProgramTheme() {
+  // The light map themes (the "fresh" family) paint a near-white canvas with black text beside the
+  // nodes. In the program's dark look the canvas takes the frame's dark colour and that text turns
+  // light; the map keeps its own theme, so nothing of this reaches the saved file.
+  var DARK_CANVAS = {
+    background: "#1b1d21",
+    "sub-color": "#e6e8eb",
+    "selected-stroke": "#9ec1ff",
+    "blur-selected-stroke": "#6b7480",
+  };
+
+  function isDarkLook() {
+    return document.documentElement.getAttribute("data-theme") === "dark";
+  }
+
+  // A canvas colour written "#rrggbb" whose lightness is above 80 %.
+  function isLightCanvas(colour) {
+    var rgb = /^#([0-9a-f]{2})([0-9a-f]{2})([0-9a-f]{2})$/i.exec(String(colour));
+    if (!rgb) return false;
+    var channels = rgb.slice(1).map(function (hex) { return parseInt(hex, 16); });
+    return (Math.max.apply(null, channels) + Math.min.apply(null, channels)) / 510 > 0.8;
+  }
+
+  function drawInProgramLook(minder) {
+    var themeStyle = minder.getStyle;
+    minder.getStyle = function (item, node) {
+      if (isDarkLook() && Object.prototype.hasOwnProperty.call(DARK_CANVAS, item) && isLightCanvas(themeStyle.call(this, "background"))) {
+        return DARK_CANVAS[item];
+      }
+      return themeStyle.call(this, item, node);
+    };
+  }
+
+  // Paints the map again in the current look without touching its content (no change event).
+  function repaint(minder) {
+    var container = minder.getRenderTarget();
+    if (container) container.style.background = minder.getStyle("background");
+    minder.getRoot().renderTree();
+    minder.layout();
+  }
+
+  function followProgramTheme(onChange) {
     var apply = function () {
       var theme = "light";
       try {
@@ -535,6 +575,7 @@
         // Another origin: keep the light look.
       }
       document.documentElement.setAttribute("data-theme", theme);
+      onChange();
     };
     apply();
     try {
@@ -545,8 +586,9 @@
   }
 
   function start() {
-    followProgramTheme();
     var editor = new Editor(document.getElementById("km-editor"));
+    drawInProgramLook(editor.minder);
+    followProgramTheme(function () { repaint(editor.minder); });
     editor.refreshToolbar();
     window.__kmEditor = editor;
     if (typeof window.__kmInit === "function") window.__kmInit(editor, editor.minder);

@@ -132,6 +132,31 @@ describe("navigation rail", () => {
     expect(screen.queryByRole("menu")).toBeNull();
   });
 
+  it("closes the switcher's popover on Escape and on a press beside it, which still reaches its target", async () => {
+    renderAt("/docs");
+    const switcher = await screen.findByRole("button", { name: "仓库：仓库 a" });
+    const onContextMenu = vi.fn();
+    const beside = document.querySelector("main") as HTMLElement;
+    beside.addEventListener("contextmenu", onContextMenu);
+
+    fireEvent.click(switcher);
+    fireEvent.mouseDown(await screen.findByRole("menu"));
+    expect(screen.queryByRole("menu")).not.toBeNull();
+    fireEvent.keyDown(window, { key: "Escape" });
+    expect(screen.queryByRole("menu")).toBeNull();
+
+    fireEvent.click(switcher);
+    await screen.findByRole("menu");
+    fireEvent.contextMenu(beside);
+    expect(screen.queryByRole("menu")).toBeNull();
+    expect(onContextMenu).toHaveBeenCalledTimes(1);
+
+    fireEvent.click(switcher);
+    await screen.findByRole("menu");
+    fireEvent.mouseDown(beside);
+    expect(screen.queryByRole("menu")).toBeNull();
+  });
+
   it("names the repository in use in the switcher's tooltip with the punctuation of the language", async () => {
     useLocaleStore.setState({ locale: "en-US" });
     try {

@@ -13,7 +13,7 @@ export const PRIMARY_BUTTON_CLASS =
 export const ICON_BUTTON_CLASS =
   "inline-flex h-8 w-8 items-center justify-center rounded-md text-ink-muted transition-colors hover:bg-canvas hover:text-ink disabled:opacity-40 disabled:hover:bg-transparent";
 
-export function ErrorBanner({ message, onClose }: { message: string; onClose(): void }) {
+export function ErrorBanner({ message, onClose }: { message: ReactNode; onClose(): void }) {
   const t = useTranslate();
   return (
     <div className="flex items-start gap-2 rounded-md border border-red-500/30 bg-error-bg px-3 py-2 text-sm text-red-600 dark:text-red-400">

@@ -1,6 +1,7 @@
 // The tree's context menu: placed inside the window, closed by Escape, any scroll, a resize, or a
 // click or right click outside it.
-import { useEffect, useRef } from "react";
+import { useRef } from "react";
+import { useDismiss } from "../components/useDismiss";
 import { useTranslate } from "../i18n/I18nProvider";
 import { MENU_WIDTH, placeMenu, type MenuAction } from "./contextMenu";
 
@@ -24,23 +25,7 @@ export function TreeContextMenu({ x, y, actions, onChoose, onClose }: TreeContex
   const menuRef = useRef<HTMLDivElement>(null);
   const { left, top } = placeMenu({ x, y }, actions.length, { width: window.innerWidth, height: window.innerHeight });
 
-  useEffect(() => {
-    const outside = (event: MouseEvent) => {
-      if (!(event.target instanceof Node && menuRef.current?.contains(event.target))) onClose();
-    };
-    const onKey = (event: KeyboardEvent) => event.key === "Escape" && onClose();
-    const listeners: Array<[string, EventListener, boolean]> = [
-      ["mousedown", outside as EventListener, true],
-      ["contextmenu", outside as EventListener, true],
-      ["keydown", onKey as EventListener, false],
-      ["scroll", onClose, true],
-      ["resize", onClose, false],
-    ];
-    for (const [type, listener, capture] of listeners) window.addEventListener(type, listener, capture);
-    return () => {
-      for (const [type, listener, capture] of listeners) window.removeEventListener(type, listener, capture);
-    };
-  }, [onClose]);
+  useDismiss([menuRef], onClose, { onScroll: true });
 
   return (
     <div

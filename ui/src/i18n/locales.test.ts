@@ -9,7 +9,8 @@ function leafKeys(tree: MessageTree, prefix = ""): string[] {
   );
 }
 
-const placeholders = (text: string) => [...text.matchAll(/\{([A-Za-z0-9_]+)\}/g)].map((match) => match[1]).sort();
+// The names a text fills, each once: "{count}" and the plural choice "{count|one|other}" name the same.
+const placeholders = (text: string) => [...new Set([...text.matchAll(/\{([A-Za-z0-9_]+)(?:\|[^{}]*)?\}/g)].map((match) => match[1]))].sort();
 
 describe("catalogue", () => {
   const zh = leafKeys(CATALOGUES["zh-CN"]);
@@ -60,6 +61,9 @@ describe("lookup", () => {
     ["placeholders stay without parameters", "zh-CN", "settings.data.projectIdPlaceholder", undefined, "拼接为 /api/v1/projects/{id}/..."],
     ["an unnamed placeholder stays", "zh-CN", "settings.about.updateAvailable", { name: "x" }, "发现新版本 {version}"],
     ["numbers fill as digits", "en-US", "search.hitCount", { count: 12 }, "12 results"],
+    ["one takes the singular", "en-US", "search.hitCount", { count: 1 }, "1 result"],
+    ["zero takes the plural", "en-US", "search.resultCount", { count: 0 }, "0 results"],
+    ["Chinese has one form", "zh-CN", "search.hitCount", { count: 1 }, "1 项结果"],
     ["an inserted value is not expanded again", "zh-CN", "settings.repo.deleteConfirm", { name: "{name}" }, "确定删除仓库「{name}」？此操作不可撤销。"],
   ])("%s", (_case, locale, key, params, expected) => {
     expect(translateIn(locale, key, params)).toBe(expected);
@@ -81,6 +85,17 @@ describe("lookup", () => {
     expect(lookupMessage({ a: { b: "y" } }, "a.b")).toBe("y");
     expect(lookupMessage(undefined, "a")).toBeUndefined();
     expect(interpolate("{a}{b}", { a: "{b}", b: 1 })).toBe("{b}1");
+  });
+
+  it.each([
+    ["exactly one", { n: 1 }, "1 file, 1 page"],
+    ["one as text", { n: "1" }, "1 file, 1 page"],
+    ["many", { n: 21 }, "21 files, 21 pages"],
+    ["none", { n: 0 }, "0 files, 0 pages"],
+    ["a fraction", { n: 1.5 }, "1.5 files, 1.5 pages"],
+    ["an unnamed count leaves the choice as written", { m: 1 }, "{n} {n|file|files}, {n} {n|page|pages}"],
+  ])("picks the plural form: %s", (_case, params, expected) => {
+    expect(interpolate("{n} {n|file|files}, {n} {n|page|pages}", params)).toBe(expected);
   });
 });
 

@@ -3,6 +3,7 @@
 // A source it cannot draw gives nothing: mermaid's own error drawing would stay behind in the
 // page, outside the note.
 import type { Mermaid } from "mermaid";
+import type { DiagramTheme } from "./diagramTheme";
 
 type MermaidTheme = "default" | "dark";
 
@@ -38,6 +39,11 @@ export function setDiagramTheme(theme: string): void {
   if (next === currentTheme) return;
   currentTheme = next;
   if (loaded) initialise(loaded);
+}
+
+/** The page theme that mermaid draws for now. */
+export function mermaidDrawingTheme(): DiagramTheme {
+  return currentTheme === "dark" ? "dark" : "light";
 }
 
 /**

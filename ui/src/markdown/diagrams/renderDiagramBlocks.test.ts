@@ -3,6 +3,7 @@ import { renderDiagramBlocks } from "./renderDiagramBlocks";
 import { normaliseSequenceSource } from "./sequence";
 
 const drawing = vi.hoisted(() => ({
+  mermaidTheme: "light" as "light" | "dark",
   renderMermaid: vi.fn(async (source: string): Promise<string | null> => (source.includes("bad") ? null : `<svg data-source="${source.trim()}"></svg>`)),
   renderFlowchart: vi.fn(async (source: string, theme: string) => (source.includes("bad") ? null : drawnSvg(`${source.trim()} ${theme}`))),
   renderSequence: vi.fn(async (source: string, theme: string) => (source.includes("bad") ? null : drawnSvg(`${source.trim()} ${theme}`))),
@@ -14,7 +15,7 @@ function drawnSvg(label: string): SVGSVGElement {
   return svg;
 }
 
-vi.mock("./mermaid", () => ({ renderMermaid: drawing.renderMermaid }));
+vi.mock("./mermaid", () => ({ renderMermaid: drawing.renderMermaid, mermaidDrawingTheme: () => drawing.mermaidTheme }));
 vi.mock("./flowchart", () => ({ renderFlowchart: drawing.renderFlowchart }));
 vi.mock("./sequence", async (original) => ({ ...(await original<typeof import("./sequence")>()), renderSequence: drawing.renderSequence }));
 
@@ -75,6 +76,20 @@ describe("renderDiagramBlocks", () => {
     const root = note(`${wrapper}${block("flowchart", "data-flowchart", "st")}</div>`);
     await renderDiagramBlocks(root);
     expect(drawing.renderFlowchart).toHaveBeenLastCalledWith("st", expected);
+  });
+
+  it("marks each drawing with the theme it was drawn in, whatever the page shows later", async () => {
+    drawing.mermaidTheme = "dark";
+    document.documentElement.setAttribute("data-theme", "light");
+    const root = note([block("mermaid", "data-mermaid", "graph A"), block("flowchart", "data-flowchart", "st"), block("sequence-diagram", "data-sequence", "A->B: hi")].join(""));
+    await renderDiagramBlocks(root);
+    document.documentElement.setAttribute("data-theme", "dark");
+    expect([...root.querySelectorAll<HTMLElement>("[data-drawn-in]")].map((drawn) => `${drawn.className} ${drawn.dataset.drawnIn}`)).toEqual([
+      "mermaid-rendered dark",
+      "flowchart-rendered light",
+      "sequence-rendered light",
+    ]);
+    drawing.mermaidTheme = "light";
   });
 });
 

@@ -1,8 +1,10 @@
 // Replaces the diagram source blocks of a rendered note by the drawn diagrams. Each kind and
-// each block is drawn independently; a block that fails keeps or shows its source.
-import { diagramThemeOfPage } from "./diagramTheme";
+// each block is drawn independently; a block that fails keeps or shows its source. A drawn
+// diagram records the theme it was drawn in (data-drawn-in), so that one kept on screen after the
+// theme changed sits on a tile of its own theme's colour instead of vanishing into the page.
+import { diagramThemeOfPage, type DiagramTheme } from "./diagramTheme";
 import { renderFlowchart } from "./flowchart";
-import { renderMermaid } from "./mermaid";
+import { mermaidDrawingTheme, renderMermaid } from "./mermaid";
 import { renderSequence } from "./sequence";
 
 function sourceBlock(text: string): HTMLPreElement {
@@ -11,9 +13,10 @@ function sourceBlock(text: string): HTMLPreElement {
   return pre;
 }
 
-function drawnOrError(kind: string, source: string, svg: Element | null): HTMLDivElement {
+function drawnOrError(kind: string, source: string, svg: Element | null, theme: DiagramTheme): HTMLDivElement {
   const div = document.createElement("div");
   div.className = svg ? `${kind}-rendered` : `${kind}-rendered ${kind}-error`;
+  if (svg) div.dataset.drawnIn = theme;
   div.appendChild(svg ?? sourceBlock(source));
   return div;
 }
@@ -22,6 +25,7 @@ function drawnOrError(kind: string, source: string, svg: Element | null): HTMLDi
 // (labels are HTML inside foreignObject) into the element that shows it.
 async function drawMermaid(block: Element): Promise<void> {
   const source = block.textContent ?? "";
+  const theme = mermaidDrawingTheme();
   const svgText = await renderMermaid(source);
   const holder = document.createElement("div");
   if (svgText !== null) holder.innerHTML = svgText;
@@ -31,19 +35,22 @@ async function drawMermaid(block: Element): Promise<void> {
     svg.style.maxWidth = "100%";
     svg.style.height = "auto";
   }
-  block.replaceWith(drawnOrError("mermaid", source, svg));
+  block.replaceWith(drawnOrError("mermaid", source, svg, theme));
 }
 
 async function drawFlowchart(block: Element): Promise<void> {
   const source = block.textContent ?? "";
-  block.replaceWith(drawnOrError("flowchart", source, await renderFlowchart(source, diagramThemeOfPage())));
+  const theme = diagramThemeOfPage();
+  block.replaceWith(drawnOrError("flowchart", source, await renderFlowchart(source, theme), theme));
 }
 
 async function drawSequence(block: Element): Promise<void> {
-  const svg = await renderSequence(block.textContent ?? "", diagramThemeOfPage());
+  const theme = diagramThemeOfPage();
+  const svg = await renderSequence(block.textContent ?? "", theme);
   if (!svg) return;
   const div = document.createElement("div");
   div.className = "sequence-rendered";
+  div.dataset.drawnIn = theme;
   div.appendChild(svg);
   block.replaceWith(div);
 }

@@ -53,7 +53,7 @@ it("asks with Enter, renders the answer with known markers as buttons, and opens
       <ChatPage />
     </I18nProvider>,
   );
-  expect(await screen.findByText("wiki 页面 3 个 · raw/sources 资料 2 个")).toBeTruthy();
+  expect(await screen.findByText("wiki 页面 3 个 · raw/sources 资料 2 个 · wiki/index.md 已生成")).toBeTruthy();
   const field = screen.getByPlaceholderText("输入问题，Enter 发送，Shift+Enter 换行") as HTMLTextAreaElement;
   fireEvent.change(field, { target: { value: "潮汐是什么" } });
   fireEvent.keyDown(field, { key: "Enter", shiftKey: true });
@@ -67,9 +67,12 @@ it("asks with Enter, renders the answer with known markers as buttons, and opens
   });
   expect(field.value).toBe("");
   expect(answer.querySelector("strong")?.textContent).toBe("月球");
-  expect([...answer.querySelectorAll("button")].map((button) => button.textContent)).toEqual(["[2]"]);
+  expect([...answer.querySelectorAll(".markdown-body button")].map((button) => button.textContent)).toEqual(["[2]"]);
+  expect([...answer.querySelectorAll("section[aria-label=引用来源] button")].map((button) => button.textContent)).toEqual(["[1] 页面 1", "[2] 页面 2", "[3] 页面 3"]);
   expect(answer.textContent).toContain("见[7]");
   expect(within(screen.getByTestId("chat-sessions")).getByRole("button", { name: "潮汐是什么" })).toBeTruthy();
+  expect(screen.queryByTestId("usage")).toBeNull();
+  fireEvent.click(screen.getByRole("button", { name: /知识库状态/ }));
   expect(screen.getByTestId("usage").textContent).toContain("本会话 42 · 本轮 42 · 本轮为估算");
 
   fireEvent.click(within(answer).getByRole("button", { name: "[2]" }));
@@ -92,4 +95,44 @@ it("gives a question whose sending failed back to the input", async () => {
   expect(await screen.findByText("网络请求失败：连接被拒绝")).toBeTruthy();
   await waitFor(() => expect(field.value).toBe("潮汐是什么"));
   expect(useAiStore.getState().returnedQuestion).toBeNull();
+});
+
+it("links every answer's markers to its own turn's sources, also after a later turn", async () => {
+  const turns = [
+    { question: "潮汐", answer: "潮汐[1]", cited: { n: 1, title: "潮汐页", relative_path: "wiki/concepts/tide.md", excerpt: "" } },
+    { question: "月相", answer: "月相[1]", cited: { n: 1, title: "月相页", relative_path: "wiki/concepts/moon.md", excerpt: "" } },
+  ];
+  let turn = 0;
+  shell.handle("chat_send", ({ channel }) => {
+    const { answer, cited } = turns[turn];
+    const post = (message: unknown) => (channel as FakeChannel).post(message);
+    post({ kind: "delta", text: answer });
+    post({ kind: "citations", items: [cited] });
+    const asked = turns.slice(0, ++turn).flatMap((each) => [{ role: "user", content: each.question }, { role: "assistant", content: each.answer }]);
+    stored = [{ ...stored[0], messages: asked }];
+    post({ kind: "done", session_id: "s1", prompt_tokens: 1, completion_tokens: 1, estimated: false });
+    return null;
+  });
+  render(
+    <I18nProvider>
+      <ChatPage />
+    </I18nProvider>,
+  );
+  const field = screen.getByPlaceholderText("输入问题，Enter 发送，Shift+Enter 换行") as HTMLTextAreaElement;
+  for (const { question } of turns) {
+    fireEvent.change(field, { target: { value: question } });
+    fireEvent.keyDown(field, { key: "Enter" });
+    await waitFor(() => expect(useAiStore.getState().streaming).toBe(false));
+  }
+
+  const answers = await waitFor(() => {
+    const shown = [...document.querySelectorAll<HTMLElement>('article[data-role="assistant"]')];
+    expect(shown).toHaveLength(2);
+    return shown;
+  });
+  for (const [index, answer] of answers.entries()) {
+    fireEvent.click(within(answer).getByRole("button", { name: "[1]" }));
+    await waitFor(() => expect(shell.calls.filter((call) => call.name === "knowledge_read_page").at(-1)?.args).toEqual({ relative_path: turns[index].cited.relative_path }));
+    expect(within(answer).getByText(turns[index].cited.relative_path)).toBeTruthy();
+  }
 });

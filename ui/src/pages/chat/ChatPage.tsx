@@ -1,64 +1,37 @@
 // The route "/chat": the knowledge base's status and token usage, the ingest job, and the chat
-// with the wiki (conversation, streamed answer, citations and the cited page's preview).
+// with the wiki (conversation, streamed answers, each with its own citations, and the cited
+// page's preview). The conversation takes the height the one-row head and the input leave.
 import { useEffect, useRef, useState, type KeyboardEvent } from "react";
 import { useTranslate } from "../../i18n/I18nProvider";
 import { PageShell } from "../../components/PageShell";
 import { BUTTON_CLASS, ErrorBanner, ICON_BUTTON_CLASS, INPUT_CLASS, PRIMARY_BUTTON_CLASS } from "../../components/controls";
 import { Icon } from "../../components/Icon";
-import type { ChatMessage } from "../../lib/commands/ai";
+import type { ChatMessage, Citation } from "../../lib/commands/ai";
 import { useAiStore } from "./aiStore";
-import { draftWithReturnedQuestion, tokenTotal } from "./chatText";
+import { citationsOfAnswer, draftWithReturnedQuestion } from "./chatText";
 import { CitedText } from "./CitedText";
-import { IngestPanel } from "./IngestPanel";
+import { KnowledgeBar } from "./KnowledgeBar";
+import { ModelErrorText } from "./ModelErrorText";
 
 const NO_MESSAGES: ChatMessage[] = [];
 
-function KnowledgeStatus() {
+/** An answer's sources, under the answer they belong to. */
+function AnswerSources({ citations, onOpen }: { citations: readonly Citation[]; onOpen(relativePath: string): void }) {
   const t = useTranslate();
-  const wiki = useAiStore((state) => state.wiki);
-  const wikiError = useAiStore((state) => state.wikiError);
-  const usage = useAiStore((state) => state.usage);
-  const lastChatUsage = useAiStore((state) => state.lastChatUsage);
-  const session = useAiStore((state) => state.sessions.find((entry) => entry.id === state.activeSessionId));
-
+  if (citations.length === 0) return null;
   return (
-    <section aria-label={t("ai.ingest.wikiTitle")} className="rounded-xl border border-hairline bg-surface p-5 text-sm">
-      <h2 className="text-base font-semibold text-ink">{t("ai.ingest.wikiTitle")}</h2>
-      {wiki ? (
-        <div className="mt-1 text-ink-muted" data-testid="wiki-status">
-          <p>{t("ai.ingest.summary", { pages: wiki.pages, sources: wiki.sources })}</p>
-          <p className="break-all">
-            {`${t(wiki.index_exists ? "ai.ingest.indexReady" : "ai.ingest.indexMissing")} · ${wiki.root}`}
-          </p>
-        </div>
-      ) : (
-        <p className="mt-1 text-ink-muted">{t("ai.ingest.noRepo")}</p>
-      )}
-      {wikiError && <p className="mt-1 text-red-600 dark:text-red-400">{wikiError}</p>}
-      <hr className="my-3 border-hairline" />
-      <h3 className="font-semibold text-ink">{t("ai.usage.title")}</h3>
-      <div className="mt-1 text-ink-muted" data-testid="usage">
-        {usage ? (
-          <>
-            <p>
-              {t("ai.usage.global", {
-                total: tokenTotal(usage),
-                prompt: usage.prompt_tokens,
-                completion: usage.completion_tokens,
-                calls: usage.calls,
-              })}
-            </p>
-            <p>{t("ai.usage.byTask", { ingest: tokenTotal(usage.by_task.ingest), chat: tokenTotal(usage.by_task.chat) })}</p>
-            {usage.estimated_calls > 0 && <p>{t("ai.usage.estimated", { count: usage.estimated_calls })}</p>}
-          </>
-        ) : (
-          <p>{t("ai.usage.na")}</p>
-        )}
-        <p>
-          {t("ai.usage.session", { session: tokenTotal(session), last: tokenTotal(lastChatUsage) })}
-          {lastChatUsage?.estimated && ` · ${t("ai.usage.estimatedLast")}`}
-        </p>
-      </div>
+    <section aria-label={t("ai.chat.citations")} className="mt-1 border-l-2 border-hairline pl-3 text-xs">
+      <h3 className="font-semibold text-ink-muted">{t("ai.chat.citations")}</h3>
+      <ul className="flex flex-col">
+        {citations.map((citation) => (
+          <li key={citation.n} className="flex min-w-0 items-baseline gap-2">
+            <button type="button" className="shrink-0 text-accent-strong hover:underline" onClick={() => onOpen(citation.relative_path)}>
+              {`[${citation.n}] ${citation.title}`}
+            </button>
+            <span className="truncate text-ink-muted">{citation.relative_path}</span>
+          </li>
+        ))}
+      </ul>
     </section>
   );
 }
@@ -68,8 +41,10 @@ function Conversation() {
   const messages = useAiStore((state) => state.sessions.find((entry) => entry.id === state.activeSessionId)?.messages ?? NO_MESSAGES);
   const streaming = useAiStore((state) => state.streaming);
   const streamingText = useAiStore((state) => state.streamingText);
-  const citations = useAiStore((state) => state.citations);
+  const sessionId = useAiStore((state) => state.activeSessionId);
+  const turnCitations = useAiStore((state) => state.turnCitations);
   const openCitation = useAiStore((state) => state.openCitation);
+  const open = (relativePath: string) => void openCitation(relativePath);
   const endRef = useRef<HTMLDivElement | null>(null);
   const shown = streaming && streamingText !== "" ? [...messages, { role: "assistant", content: streamingText }] : messages;
 
@@ -78,7 +53,7 @@ function Conversation() {
   }, [shown.length, streamingText]);
 
   return (
-    <section aria-label={t("nav.chat")} className="flex min-h-28 flex-1 flex-col gap-3 overflow-y-auto rounded-xl border border-hairline bg-surface p-5">
+    <section aria-label={t("nav.chat")} className="flex min-h-28 flex-1 flex-col gap-4 overflow-y-auto rounded-xl border border-hairline bg-surface p-5">
       {shown.length === 0 && <p className="text-sm text-ink-muted">{t("ai.chat.empty")}</p>}
       {shown.map((message, index) => (
         <article key={index} data-role={message.role} className="flex flex-col gap-1">
@@ -88,7 +63,10 @@ function Conversation() {
           {message.role === "user" ? (
             <p className="whitespace-pre-wrap break-words text-sm text-ink">{message.content}</p>
           ) : (
-            <CitedText text={message.content} citations={citations} onOpen={(path) => void openCitation(path)} />
+            <>
+              <CitedText text={message.content} citations={citationsOfAnswer(turnCitations, sessionId, index)} onOpen={open} />
+              <AnswerSources citations={citationsOfAnswer(turnCitations, sessionId, index)} onOpen={open} />
+            </>
           )}
         </article>
       ))}
@@ -151,28 +129,6 @@ function Composer() {
   );
 }
 
-function CitationList() {
-  const t = useTranslate();
-  const citations = useAiStore((state) => state.citations);
-  const openCitation = useAiStore((state) => state.openCitation);
-  if (citations.length === 0) return null;
-  return (
-    <section aria-label={t("ai.chat.citations")} className="text-sm">
-      <h2 className="font-semibold text-ink">{t("ai.chat.citations")}</h2>
-      <ul className="mt-1 flex flex-col gap-1">
-        {citations.map((citation) => (
-          <li key={citation.n} className="flex items-baseline gap-2">
-            <button type="button" className="text-accent-strong hover:underline" onClick={() => void openCitation(citation.relative_path)}>
-              {`[${citation.n}] ${citation.title}`}
-            </button>
-            <span className="truncate text-xs text-ink-muted">{citation.relative_path}</span>
-          </li>
-        ))}
-      </ul>
-    </section>
-  );
-}
-
 function PagePreview() {
   const t = useTranslate();
   const preview = useAiStore((state) => state.preview);
@@ -211,15 +167,11 @@ export default function ChatPage() {
   return (
     <PageShell title={t("nav.chat")} description={t("ai.chat.description")} fill>
       {/* The conversation takes the height the rest leaves, so the input stays in the window. */}
-      <div className="flex min-h-0 flex-1 flex-col gap-4">
-        <div className="grid gap-4 lg:grid-cols-2">
-          <KnowledgeStatus />
-          <IngestPanel />
-        </div>
-        {error && <ErrorBanner message={error} onClose={dismissError} />}
+      <div className="flex min-h-0 flex-1 flex-col gap-3">
+        <KnowledgeBar />
+        {error && <ErrorBanner message={<ModelErrorText text={error} />} onClose={dismissError} />}
         <Conversation />
         <Composer />
-        <CitationList />
       </div>
       <PagePreview />
     </PageShell>

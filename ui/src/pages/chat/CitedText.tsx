@@ -1,5 +1,5 @@
 // An assistant message: its Markdown rendered as an answer (sanitised, loading nothing), with every
-// "[n]" that numbers a citation of the latest turn turned into a button that opens the cited page.
+// "[n]" that numbers one of its own turn's citations turned into a button that opens the cited page.
 import { useLayoutEffect, useMemo, useRef } from "react";
 import type { Citation } from "../../lib/commands/ai";
 import { renderAnswerHtml } from "../../markdown";

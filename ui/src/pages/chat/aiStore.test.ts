@@ -210,6 +210,41 @@ describe("an ingest job", () => {
     expect(useAiStore.getState().ingest.status).toBe("done");
   });
 
+  const PRESETS = [
+    { id: "claude-code-cli", transport: "cli" },
+    { id: "ollama-local", transport: "http" },
+    { id: "custom", transport: "http" },
+  ];
+  it.each([
+    ["an HTTP provider without its address", { provider: "custom", base_url: " ", model_ingest: "m" }, false],
+    ["an HTTP provider without the ingest model", { provider: "ollama-local", base_url: "http://localhost:11434", model_ingest: "" }, false],
+    ["a provider that is no preset, without an address", { provider: "other", base_url: "", model_ingest: "m" }, false],
+    ["the claude client without the ingest model", { provider: "claude-code-cli", base_url: "", model_ingest: "" }, false],
+    ["an HTTP provider with address and model", { provider: "ollama-local", base_url: "http://localhost:11434", model_ingest: "m" }, true],
+    ["the claude client with a model and no address", { provider: "claude-code-cli", base_url: "", model_ingest: "m" }, true],
+    ["the mock, which needs nothing", { provider: "mock", base_url: "", model_ingest: "" }, true],
+  ])("starts only with a model set up: %s", async (_case, settings, starts) => {
+    shell.handle("llm_get_config", () => ({ ...settings, presets: PRESETS }));
+    shell.handle("ingest_start", () => "ingest-1");
+    useAiStore.setState({ ingestNeedsModel: !starts });
+    await useAiStore.getState().startIngest();
+    expect(shell.calls.some((call) => call.name === "ingest_start")).toBe(starts);
+    expect(useAiStore.getState()).toMatchObject({ ingestNeedsModel: !starts, ingest: { status: starts ? "running" : "idle" } });
+  });
+
+  it("leaves the decision to the back end when the settings cannot be read", async () => {
+    shell.handle("llm_get_config", () => Promise.reject("内部错误：读取配置失败"));
+    shell.handle("ingest_start", () => "ingest-1");
+    await useAiStore.getState().startIngest();
+    expect(useAiStore.getState().ingest.status).toBe("running");
+  });
+
+  it("a second press while the start is under way starts nothing more", async () => {
+    shell.handle("ingest_start", () => "ingest-1");
+    await Promise.all([useAiStore.getState().startIngest(), useAiStore.getState().startIngest()]);
+    expect(shell.calls.filter((call) => call.name === "ingest_start")).toHaveLength(1);
+  });
+
   it("a refused start shows the reason in the banner and on the job", async () => {
     shell.handle("ingest_start", () => Promise.reject("参数不合法：已有摄入作业正在运行，请先取消或等待完成"));
     await useAiStore.getState().startIngest();

@@ -8,6 +8,7 @@ import {
   cancelChat,
   cancelIngest,
   deleteChatSession,
+  getLlmConfig,
   getLlmUsage,
   getWikiStatus,
   listChatSessions,
@@ -25,6 +26,18 @@ import {
   type WikiStatus,
 } from "../../lib/commands/ai";
 import { joinRepositoryScope } from "../../stores/repositoryScope";
+import { withTurnCitations, type TurnCitations } from "./chatText";
+import { ingestModelReady } from "./modelReadiness";
+
+// Whether the stored settings name a model ingestion can ask. A failed read leaves the decision
+// to ingest_start, which refuses an incomplete setup itself.
+async function modelReadyForIngest(): Promise<boolean> {
+  try {
+    return ingestModelReady(await getLlmConfig());
+  } catch {
+    return true;
+  }
+}
 
 export type IngestStatus = "idle" | "running" | "done" | "cancelled" | "failed";
 
@@ -54,10 +67,14 @@ interface AiData {
   streaming: boolean;
   streamingText: string;
   citations: Citation[];
+  /** Each answer's own citations, so that an earlier answer's markers keep their sources. */
+  turnCitations: TurnCitations;
   preview: WikiPageView | null;
   wiki: WikiStatus | null;
   wikiError: string | null;
   ingest: IngestState;
+  /** The last start of ingestion was refused here because no model is set up. */
+  ingestNeedsModel: boolean;
   usage: UsageTotals | null;
   lastChatUsage: TurnUsage | null;
   error: string | null;
@@ -107,10 +124,12 @@ const INITIAL_DATA: AiData = {
   streaming: false,
   streamingText: "",
   citations: [],
+  turnCitations: {},
   preview: null,
   wiki: null,
   wikiError: null,
   ingest: INITIAL_INGEST,
+  ingestNeedsModel: false,
   usage: null,
   lastChatUsage: null,
   error: null,
@@ -143,13 +162,17 @@ export const useAiStore = create<AiState>()((set, get) => {
     void get().loadUsage();
   };
 
-  const onChatEvent = (event: ChatEvent) => {
+  /** `answerIndex`: where the turn's answer stands among its session's messages. */
+  const onChatEvent = (event: ChatEvent, sessionId: string, answerIndex: number) => {
     switch (event.kind) {
       case "delta":
         set((state) => ({ streamingText: state.streamingText + event.text }));
         break;
       case "citations":
-        set({ citations: event.items });
+        set((state) => ({
+          citations: event.items,
+          turnCitations: withTurnCitations(state.turnCitations, sessionId, answerIndex, event.items),
+        }));
         break;
       case "done":
         set({
@@ -230,6 +253,28 @@ export const useAiStore = create<AiState>()((set, get) => {
     }
   };
 
+  // Set from a press of the start button until ingest_start has answered, so that a second press
+  // meanwhile starts nothing.
+  let startingIngest = false;
+
+  const startCheckedIngest = async () => {
+    if (!(await modelReadyForIngest())) {
+      set({ ingest: INITIAL_INGEST, ingestNeedsModel: true });
+      return;
+    }
+    set({ ingestNeedsModel: false });
+    try {
+      const jobId = await startIngestJob(onIngestEvent);
+      // A short job may have ended before its id came back: its closing event stands.
+      const { ingest } = get();
+      const endedAlready = ingest.jobId === jobId && ingest.status !== "running";
+      set({ ingest: endedAlready ? ingest : { ...INITIAL_INGEST, status: "running", jobId }, error: null });
+    } catch (thrown) {
+      const message = errorMessage(thrown);
+      set({ ingest: { ...INITIAL_INGEST, status: "failed", message }, error: message });
+    }
+  };
+
   return {
     ...INITIAL_DATA,
 
@@ -295,6 +340,7 @@ export const useAiStore = create<AiState>()((set, get) => {
       if (get().activeSessionId === null) await get().newSession();
       const sessionId = get().activeSessionId;
       if (sessionId === null) return giveBack();
+      const answerIndex = (get().sessions.find((session) => session.id === sessionId)?.messages.length ?? 0) + 1;
       set((state) => ({
         streaming: true,
         streamingText: "",
@@ -305,7 +351,7 @@ export const useAiStore = create<AiState>()((set, get) => {
       try {
         await sendChat(sessionId, question, (event) => {
           if (event.kind === "error") giveBack();
-          onChatEvent(event);
+          onChatEvent(event, sessionId, answerIndex);
         });
         if (get().streaming) {
           set({ streaming: false });
@@ -354,16 +400,12 @@ export const useAiStore = create<AiState>()((set, get) => {
     },
 
     async startIngest() {
-      if (get().ingest.status === "running") return;
+      if (get().ingest.status === "running" || startingIngest) return;
+      startingIngest = true;
       try {
-        const jobId = await startIngestJob(onIngestEvent);
-        // A short job may have ended before its id came back: its closing event stands.
-        const { ingest } = get();
-        const endedAlready = ingest.jobId === jobId && ingest.status !== "running";
-        set({ ingest: endedAlready ? ingest : { ...INITIAL_INGEST, status: "running", jobId }, error: null });
-      } catch (thrown) {
-        const message = errorMessage(thrown);
-        set({ ingest: { ...INITIAL_INGEST, status: "failed", message }, error: message });
+        await startCheckedIngest();
+      } finally {
+        startingIngest = false;
       }
     },
 

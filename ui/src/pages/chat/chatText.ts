@@ -1,5 +1,5 @@
-// Pure pieces of the AI page: citation markers in an answer, the ingest job's figures, the
-// token counts it shows, and the input a failed question returns to.
+// Pure pieces of the AI page: citation markers in an answer and the turn they belong to, the
+// ingest job's figures, the token counts it shows, and the input a failed question returns to.
 import type { Citation } from "../../lib/commands/ai";
 import type { IngestState } from "./aiStore";
 
@@ -24,6 +24,23 @@ export function splitCitationMarkers(text: string, citations: readonly Citation[
   }
   if (textStart < text.length) parts.push({ kind: "text", text: text.slice(textStart) });
   return parts;
+}
+
+/**
+ * The citations of every answer whose turn ran on this page, by session id and the answer's place
+ * among the session's messages: an answer's markers open its own turn's sources, never a later
+ * turn's. Answers of earlier runs of the page have none.
+ */
+export type TurnCitations = Readonly<Record<string, Readonly<Record<number, readonly Citation[]>>>>;
+
+const NO_CITATIONS: readonly Citation[] = [];
+
+export function withTurnCitations(map: TurnCitations, sessionId: string, answerIndex: number, citations: readonly Citation[]): TurnCitations {
+  return { ...map, [sessionId]: { ...map[sessionId], [answerIndex]: citations } };
+}
+
+export function citationsOfAnswer(map: TurnCitations, sessionId: string | null, answerIndex: number): readonly Citation[] {
+  return (sessionId === null ? undefined : map[sessionId]?.[answerIndex]) ?? NO_CITATIONS;
 }
 
 export interface IngestFigures {

@@ -119,7 +119,7 @@ export function GraphPage() {
         ) : (
           <>
             <GraphCanvas data={shown} appearance={appearance} forces={forces} onSelect={select} onZoomChange={setZoom} />
-            <div className="pointer-events-none absolute bottom-3 left-4 flex flex-col text-xs text-ink-muted">
+            <div className="pointer-events-none absolute bottom-3 left-4 flex flex-col rounded-md border border-hairline bg-surface/90 px-2 py-1 text-xs text-ink-muted shadow-sm">
               <span data-testid="graph-stats">
                 {t("graph.page.stats", { nodes: shown.nodes.length, links: shown.links.length, zoom: zoom.toFixed(2) })}
               </span>
