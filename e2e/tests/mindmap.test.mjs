@@ -9,6 +9,7 @@ import { join } from "node:path";
 import { waitFor } from "../lib/app.mjs";
 import { choosePath, focusDialog } from "../lib/gtk_dialog.mjs";
 import { waitForText, watchForText } from "../lib/page.mjs";
+import { decodePng } from "../lib/png.mjs";
 import { rowSelector, waitForRow } from "../lib/file_tree.mjs";
 import { clickRoot, enterFrame, isEditing, KEY, leaveFrame, nodeTexts, pressKeys, selectedText, storedTexts, waitForMap } from "../lib/mindmap.mjs";
 
@@ -52,6 +53,25 @@ async function exportTo(app, format, path) {
 }
 
 const PNG_SIGNATURE = Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]);
+
+// What the picture shows inside `box` (its edges left out, where corners are rounded): the share
+// of pixels other than the background (as the picture's top-left corner shows it) and how many
+// colours there are (a filled topic with its text has more than one).
+function drawnIn(picture, box) {
+  const background = picture.rgba(0, 0).join();
+  const colours = new Set();
+  let drawn = 0;
+  let all = 0;
+  for (let y = Math.max(0, Math.ceil(box.y + 3)); y < Math.min(picture.height, box.y + box.height - 3); y++) {
+    for (let x = Math.max(0, Math.ceil(box.x + 3)); x < Math.min(picture.width, box.x + box.width - 3); x++) {
+      const colour = picture.rgba(x, y).join();
+      colours.add(colour);
+      all++;
+      if (colour !== background) drawn++;
+    }
+  }
+  return { share: all === 0 ? 0 : Math.round((drawn / all) * 100) / 100, colours: colours.size };
+}
 
 // When the last save's notice was seen: the page shows a notice again only once 800 ms have
 // passed since it showed the same one.
@@ -115,8 +135,10 @@ export default {
       assert.deepEqual(storedTexts(readFileSync(planPath, "utf8")), ["计划", "子主题"]);
     }],
 
-    ["exports write a PNG of the map's size, a Markdown outline and the map's JSON", async (app) => {
+    ["exports write a PNG of the map as drawn, a Markdown outline and the map's JSON", async (app) => {
       const png = await exportTo(app, "png", join(parent, "plan.png"));
+      mkdirSync(screenshotDir, { recursive: true });
+      writeFileSync(join(screenshotDir, "mindmap-export.png"), png);
       assert.deepEqual(png.subarray(0, 8), PNG_SIGNATURE);
       assert.equal(png.toString("latin1", 12, 16), "IHDR");
       // The image is the map's drawing (its box and a pixel) with a 20-pixel margin on every side.
@@ -125,6 +147,22 @@ export default {
         "const box = window.__kmEditor.minder.getRenderContainer().getRenderBox(); return [box.width, box.height];");
       assert.ok(Math.abs(png.readUInt32BE(16) - (width + 41)) <= 1, `png width ${png.readUInt32BE(16)} for a map ${width} wide`);
       assert.ok(Math.abs(png.readUInt32BE(20) - (height + 41)) <= 1, `png height ${png.readUInt32BE(20)} for a map ${height} high`);
+      // Every topic is drawn where the map has it: the root's filled box, the child's box with its
+      // text, in colours other than the background the margin shows.
+      const topics = await app.session.execute(`
+        const minder = window.__kmEditor.minder;
+        const container = minder.getRenderContainer();
+        const map = container.getBoundaryBox();
+        const topics = [];
+        minder.getRoot().preTraverse((node) => {
+          const box = node.getRenderContainer().getRenderBox(container);
+          topics.push({ text: node.getText(), x: box.x - map.x + 20, y: box.y - map.y + 20, width: box.width, height: box.height });
+        });
+        return topics;`);
+      const picture = decodePng(png);
+      const drawn = Object.fromEntries(topics.map((topic) => [topic.text, drawnIn(picture, topic)]));
+      assert.ok(drawn["计划"].share > 0.6 && drawn["子主题"].share > 0.1 && drawn["计划"].colours > 2 && drawn["子主题"].colours > 2,
+        `what each topic's box shows: ${JSON.stringify(drawn)}`);
 
       const markdown = (await exportTo(app, "markdown", join(parent, "plan.md"))).toString("utf8");
       assert.match(markdown, /^# 计划\s+## 子主题\s*$/);

@@ -114,6 +114,18 @@ const MINDER_CORE_PATCHES: readonly SourcePatch[] = [
                     networkStale = false;
                 }`,
   },
+  {
+    // The PNG export draws the map's SVG into a canvas through an image. The image was a blob:
+    // address, which the frame's content policy does not admit for images, so it never loaded and
+    // the export held the background alone; a data: address is admitted, and does not taint the
+    // canvas.
+    purpose: "map drawn into the PNG through a data address",
+    find: `blob = new Blob([ svgXml ], {
+               type: "image/svg+xml"
+           });
+           svgUrl = DomURL.createObjectURL(blob);`,
+    replace: `svgUrl = "data:image/svg+xml;charset=utf-8," + encodeURIComponent(svgXml);`,
+  },
 ];
 
 /** kity as the frame runs it. */
