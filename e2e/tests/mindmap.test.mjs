@@ -2,7 +2,8 @@
 // in the editor frame and saved back as two-space JSON; undo takes back the last node; a file
 // that is not JSON opens as a Markdown outline; a second map replaces the first in a fresh frame;
 // the arrow keys move the selection; while the unsaved-changes question is open the header stays
-// on the open map, and cancelling it keeps the page and the tree there.
+// on the open map, and cancelling it keeps the page and the tree there; the exported PNG shows
+// the map's topics and their pictures.
 import assert from "node:assert/strict";
 import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
@@ -20,6 +21,11 @@ const planPath = join(root, "plan.km");
 const outlinePath = join(root, "outline.km");
 writeFileSync(planPath, JSON.stringify({ root: { data: { text: "计划" }, children: [] }, template: "default", theme: "fresh-blue", version: "1.4.43" }));
 writeFileSync(outlinePath, "# 大纲\n\n## 第一章\n\n## 第二章\n");
+// A topic with a picture: a red square, 8 by 8, scaled to 40 by 40 on the topic.
+const RED_SQUARE = "data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAgAAAAICAIAAABLbSncAAAAEklEQVR4nGP4z8CAFWEXHbQSACj/P8Fu7N9hAAAAAElFTkSuQmCC";
+writeFileSync(join(root, "picture.km"), JSON.stringify({
+  root: { data: { text: "图片", image: RED_SQUARE, imageSize: { width: 40, height: 40 } }, children: [] }, template: "default", theme: "fresh-blue", version: "1.4.43",
+}));
 
 const headerFile = (app) => app.session.execute("return document.querySelector('[data-testid=mindmap-file]')?.textContent ?? null");
 const hashFile = async (app) => new URLSearchParams((await app.session.execute("return location.hash")).split("?")[1] ?? "").get("file");
@@ -240,6 +246,22 @@ export default {
       await save(app);
       assert.deepEqual(storedTexts(readFileSync(outlinePath, "utf8")), ["想法", "甲", "乙"]);
       assert.doesNotMatch(await headerFile(app), /未保存/);
+    }],
+
+    ["a topic's picture is drawn in the exported PNG", async (app) => {
+      await openFromTree(app, "picture.km");
+      await waitForMap(app, ["图片"]);
+      const bytes = await exportTo(app, "png", join(parent, "picture.png"));
+      writeFileSync(join(screenshotDir, "mindmap-export-picture.png"), bytes);
+      const png = decodePng(bytes);
+      let red = 0;
+      for (let y = 0; y < png.height; y++) {
+        for (let x = 0; x < png.width; x++) {
+          const [r, g, b] = png.rgba(x, y);
+          if (r > 240 && g < 20 && b < 20) red++;
+        }
+      }
+      assert.ok(red >= 30 * 30, `${red} red pixels for a 40 by 40 picture`);
     }],
   ],
 };

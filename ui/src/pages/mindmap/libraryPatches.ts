@@ -126,6 +126,15 @@ const MINDER_CORE_PATCHES: readonly SourcePatch[] = [
            svgUrl = DomURL.createObjectURL(blob);`,
     replace: `svgUrl = "data:image/svg+xml;charset=utf-8," + encodeURIComponent(svgXml);`,
   },
+  {
+    // Topic pictures were fetched for the PNG with a request the frame's policy refuses (and
+    // shown through a blob: address), and a refused one left the export waiting for ever. They
+    // are loaded as images instead, as the map shows them; a picture that cannot be drawn into
+    // the canvas makes the export go on without pictures, as the library does for any failure.
+    purpose: "topic pictures loaded as images for the PNG",
+    find: "return xhrLoadImage(imageInfo);",
+    replace: "return loadImage(imageInfo);",
+  },
 ];
 
 /** kity as the frame runs it. */
