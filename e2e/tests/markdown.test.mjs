@@ -103,7 +103,30 @@ Inline $\\href{javascript:window.__ran='formula'}{x}$ and $\\text{<img src=x one
 \`\`\`
 `;
 
+// Words the printed text layer used to lose: ligatures (a code font's too), digits, and Chinese
+// beside Latin, in every kind of block; the long note has them pages further down as well. Each
+// note goes with the lines its PDF must give back.
+const TEXT_LAYER = {
+  markdown: "# Text layer\n\nThe profiler reads office files from V8 2024 (fl, ffi, 0123456789).\n\n中文段落：导出后仍可搜索。\n\n" +
+    "```js\nif (a -> b != c == d) office();\n```\n",
+  lines: ["The profiler reads office files from V8 2024 (fl, ffi, 0123456789).", "中文段落：导出后仍可搜索。", "if (a -> b != c == d) office();"],
+};
+const longSection = (i) => ({
+  markdown: `## Section ${i} of 2024\n\n### 第${i}节 V8 中文标题\n\n**加粗 ${i} 号** 1${i}0\n\nImage note ${i}: profiler, office files, V8 2024.\n\n` +
+    `**Bold ${i} fi V8** and *italic ${i} office* and \`code ${i} fi\` and ~~struck ${i}~~\n\n- item ${i} 第${i}节\n\n` +
+    `| col ${i} | 表 ${i} |\n| --- | --- |\n| cell ${i} | 值 ${i} |\n\n> quote ${i} flow\n`,
+  lines: [`Section ${i} of 2024`, `第${i}节 V8 中文标题`, `加粗 ${i} 号 1${i}0`, `Image note ${i}: profiler, office files, V8 2024.`,
+    `Bold ${i} fi V8 and italic ${i} office and code ${i} fi and struck ${i}`, `item ${i} 第${i}节`, `cell ${i}`, `值 ${i}`, `quote ${i} flow`],
+});
+const LONG_SECTIONS = Array.from({ length: 60 }, (_, i) => longSection(i));
+const LONG_TEXT_LAYER = {
+  markdown: `# Long text layer\n\n${LONG_SECTIONS.map((section) => section.markdown).join("\n")}`,
+  lines: LONG_SECTIONS.flatMap((section) => section.lines),
+};
+
 writeFileSync(join(root, "showcase.md"), SHOWCASE);
+writeFileSync(join(root, "text-layer.md"), TEXT_LAYER.markdown);
+writeFileSync(join(root, "long-text-layer.md"), LONG_TEXT_LAYER.markdown);
 writeFileSync(join(root, "hostile.md"), HOSTILE);
 writeFileSync(join(root, "hostile-text.md"), HOSTILE_TEXT);
 writeFileSync(join(root, "other.md"), "# Other note\n\nReached through a relative link.\n");
@@ -320,6 +343,32 @@ export default {
       for (const frameText of ["文件列表", "设置", "导出 PDF"]) assert.equal(text.includes(frameText), false, frameText);
       await waitFor(() => app.session.execute("return document.querySelector('.markdown-print-root') === null"), 20000,
         "the print element to go after printing");
+    }],
+
+    ["the printed PDF's text layer gives back every word: ligatures, digits and Chinese, in short and long notes", async (app, { buildDir }) => {
+      await app.session.execute("location.hash = arguments[0]", docsRoute(note("text-layer.md")));
+      await waitFor(() => app.session.execute("return document.querySelector('[data-mode=read]') !== null"), 20000, "the documents page");
+      await click(app, "阅读");
+      const missing = {};
+      for (const [name, firstLine, { lines }] of [
+        ["text-layer.md", "The profiler reads", TEXT_LAYER],
+        ["long-text-layer.md", "Image note 0:", LONG_TEXT_LAYER],
+      ]) {
+        await openNote(app, name, firstLine);
+        rmSync(printedPdf, { force: true });
+        await app.session.click(await app.session.find("button[data-tool=exportPdf]"));
+        await waitForPrintedPdf(printedPdf);
+        copyFileSync(printedPdf, join(artifactFolder(buildDir), name.replace(/\.md$/, ".pdf")));
+        const text = execFileSync("pdftotext", [printedPdf, "-"], { encoding: "utf8" });
+        // pdftotext sets spaces by the glyphs' positions (none between Chinese and a digit), so the
+        // words are compared without white space.
+        const squashed = text.replace(/\s+/g, "");
+        const lost = lines.filter((line) => !squashed.includes(line.replace(/\s+/g, "")));
+        if (lost.length > 0) missing[name] = lost;
+        await waitFor(() => app.session.execute("return document.querySelector('.markdown-print-root') === null"), 20000,
+          "the print element to go after printing");
+      }
+      assert.deepEqual(missing, {}, "lines missing from the printed text layer");
     }],
   ],
 };

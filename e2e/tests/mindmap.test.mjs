@@ -2,13 +2,15 @@
 // in the editor frame and saved back as two-space JSON; undo takes back the last node; a file
 // that is not JSON opens as a Markdown outline; a second map replaces the first in a fresh frame;
 // the arrow keys move the selection; while the unsaved-changes question is open the header stays
-// on the open map, and cancelling it keeps the page and the tree there.
+// on the open map, and cancelling it keeps the page and the tree there; the exported PNG shows
+// the map's topics and their pictures.
 import assert from "node:assert/strict";
 import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { waitFor } from "../lib/app.mjs";
 import { choosePath, focusDialog } from "../lib/gtk_dialog.mjs";
 import { waitForText, watchForText } from "../lib/page.mjs";
+import { decodePng } from "../lib/png.mjs";
 import { rowSelector, waitForRow } from "../lib/file_tree.mjs";
 import { clickRoot, enterFrame, isEditing, KEY, leaveFrame, nodeTexts, pressKeys, selectedText, storedTexts, waitForMap } from "../lib/mindmap.mjs";
 
@@ -19,6 +21,11 @@ const planPath = join(root, "plan.km");
 const outlinePath = join(root, "outline.km");
 writeFileSync(planPath, JSON.stringify({ root: { data: { text: "计划" }, children: [] }, template: "default", theme: "fresh-blue", version: "1.4.43" }));
 writeFileSync(outlinePath, "# 大纲\n\n## 第一章\n\n## 第二章\n");
+// A topic with a picture: a red square, 8 by 8, scaled to 40 by 40 on the topic.
+const RED_SQUARE = "data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAgAAAAICAIAAABLbSncAAAAEklEQVR4nGP4z8CAFWEXHbQSACj/P8Fu7N9hAAAAAElFTkSuQmCC";
+writeFileSync(join(root, "picture.km"), JSON.stringify({
+  root: { data: { text: "图片", image: RED_SQUARE, imageSize: { width: 40, height: 40 } }, children: [] }, template: "default", theme: "fresh-blue", version: "1.4.43",
+}));
 
 const headerFile = (app) => app.session.execute("return document.querySelector('[data-testid=mindmap-file]')?.textContent ?? null");
 const hashFile = async (app) => new URLSearchParams((await app.session.execute("return location.hash")).split("?")[1] ?? "").get("file");
@@ -52,6 +59,25 @@ async function exportTo(app, format, path) {
 }
 
 const PNG_SIGNATURE = Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]);
+
+// What the picture shows inside `box` (its edges left out, where corners are rounded): the share
+// of pixels other than the background (as the picture's top-left corner shows it) and how many
+// colours there are (a filled topic with its text has more than one).
+function drawnIn(picture, box) {
+  const background = picture.rgba(0, 0).join();
+  const colours = new Set();
+  let drawn = 0;
+  let all = 0;
+  for (let y = Math.max(0, Math.ceil(box.y + 3)); y < Math.min(picture.height, box.y + box.height - 3); y++) {
+    for (let x = Math.max(0, Math.ceil(box.x + 3)); x < Math.min(picture.width, box.x + box.width - 3); x++) {
+      const colour = picture.rgba(x, y).join();
+      colours.add(colour);
+      all++;
+      if (colour !== background) drawn++;
+    }
+  }
+  return { share: all === 0 ? 0 : Math.round((drawn / all) * 100) / 100, colours: colours.size };
+}
 
 // When the last save's notice was seen: the page shows a notice again only once 800 ms have
 // passed since it showed the same one.
@@ -115,8 +141,10 @@ export default {
       assert.deepEqual(storedTexts(readFileSync(planPath, "utf8")), ["计划", "子主题"]);
     }],
 
-    ["exports write a PNG of the map's size, a Markdown outline and the map's JSON", async (app) => {
+    ["exports write a PNG of the map as drawn, a Markdown outline and the map's JSON", async (app) => {
       const png = await exportTo(app, "png", join(parent, "plan.png"));
+      mkdirSync(screenshotDir, { recursive: true });
+      writeFileSync(join(screenshotDir, "mindmap-export.png"), png);
       assert.deepEqual(png.subarray(0, 8), PNG_SIGNATURE);
       assert.equal(png.toString("latin1", 12, 16), "IHDR");
       // The image is the map's drawing (its box and a pixel) with a 20-pixel margin on every side.
@@ -125,6 +153,22 @@ export default {
         "const box = window.__kmEditor.minder.getRenderContainer().getRenderBox(); return [box.width, box.height];");
       assert.ok(Math.abs(png.readUInt32BE(16) - (width + 41)) <= 1, `png width ${png.readUInt32BE(16)} for a map ${width} wide`);
       assert.ok(Math.abs(png.readUInt32BE(20) - (height + 41)) <= 1, `png height ${png.readUInt32BE(20)} for a map ${height} high`);
+      // Every topic is drawn where the map has it: the root's filled box, the child's box with its
+      // text, in colours other than the background the margin shows.
+      const topics = await app.session.execute(`
+        const minder = window.__kmEditor.minder;
+        const container = minder.getRenderContainer();
+        const map = container.getBoundaryBox();
+        const topics = [];
+        minder.getRoot().preTraverse((node) => {
+          const box = node.getRenderContainer().getRenderBox(container);
+          topics.push({ text: node.getText(), x: box.x - map.x + 20, y: box.y - map.y + 20, width: box.width, height: box.height });
+        });
+        return topics;`);
+      const picture = decodePng(png);
+      const drawn = Object.fromEntries(topics.map((topic) => [topic.text, drawnIn(picture, topic)]));
+      assert.ok(drawn["计划"].share > 0.6 && drawn["子主题"].share > 0.1 && drawn["计划"].colours > 2 && drawn["子主题"].colours > 2,
+        `what each topic's box shows: ${JSON.stringify(drawn)}`);
 
       const markdown = (await exportTo(app, "markdown", join(parent, "plan.md"))).toString("utf8");
       assert.match(markdown, /^# 计划\s+## 子主题\s*$/);
@@ -202,6 +246,22 @@ export default {
       await save(app);
       assert.deepEqual(storedTexts(readFileSync(outlinePath, "utf8")), ["想法", "甲", "乙"]);
       assert.doesNotMatch(await headerFile(app), /未保存/);
+    }],
+
+    ["a topic's picture is drawn in the exported PNG", async (app) => {
+      await openFromTree(app, "picture.km");
+      await waitForMap(app, ["图片"]);
+      const bytes = await exportTo(app, "png", join(parent, "picture.png"));
+      writeFileSync(join(screenshotDir, "mindmap-export-picture.png"), bytes);
+      const png = decodePng(bytes);
+      let red = 0;
+      for (let y = 0; y < png.height; y++) {
+        for (let x = 0; x < png.width; x++) {
+          const [r, g, b] = png.rgba(x, y);
+          if (r > 240 && g < 20 && b < 20) red++;
+        }
+      }
+      assert.ok(red >= 30 * 30, `${red} red pixels for a 40 by 40 picture`);
     }],
   ],
 };

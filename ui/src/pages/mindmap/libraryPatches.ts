@@ -114,6 +114,27 @@ const MINDER_CORE_PATCHES: readonly SourcePatch[] = [
                     networkStale = false;
                 }`,
   },
+  {
+    // The PNG export draws the map's SVG into a canvas through an image. The image was a blob:
+    // address, which the frame's content policy does not admit for images, so it never loaded and
+    // the export held the background alone; a data: address is admitted, and does not taint the
+    // canvas.
+    purpose: "map drawn into the PNG through a data address",
+    find: `blob = new Blob([ svgXml ], {
+               type: "image/svg+xml"
+           });
+           svgUrl = DomURL.createObjectURL(blob);`,
+    replace: `svgUrl = "data:image/svg+xml;charset=utf-8," + encodeURIComponent(svgXml);`,
+  },
+  {
+    // Topic pictures were fetched for the PNG with a request the frame's policy refuses (and
+    // shown through a blob: address), and a refused one left the export waiting for ever. They
+    // are loaded as images instead, as the map shows them; a picture that cannot be drawn into
+    // the canvas makes the export go on without pictures, as the library does for any failure.
+    purpose: "topic pictures loaded as images for the PNG",
+    find: "return xhrLoadImage(imageInfo);",
+    replace: "return loadImage(imageInfo);",
+  },
 ];
 
 /** kity as the frame runs it. */
