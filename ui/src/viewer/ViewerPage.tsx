@@ -120,7 +120,9 @@ function ViewerBody({ state, heading }: { state: ViewerState; heading: string })
         content={state.content}
         className="min-w-0 flex-1"
         imageBase={imageBaseOf(state)}
-        onReady={() => heading !== "" && preferViewHandle()?.scrollToHeading?.(heading)}
+        onReady={() => {
+          if (heading !== "") preferViewHandle()?.scrollToHeading?.(heading);
+        }}
       />
       <aside className="w-64 shrink-0 overflow-y-auto border-l border-hairline bg-surface pb-4">
         <ViewerOutline content={state.content} />
