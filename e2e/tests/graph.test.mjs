@@ -104,12 +104,16 @@ const drawnBox = (app) =>
     }
     return { left, top, right, bottom, width, height };`);
 
-// Every node and link lies inside the canvas, and they fill a good part of it.
+// Waits until every node and link lies inside the canvas and they fill a good part of it: the
+// pictures of the links and nodes at the view the graph was brought to come a moment after it.
 async function expectGraphInView(app, what) {
-  const box = await drawnBox(app);
-  const inside = box.left > 2 && box.top > 2 && box.right < box.width - 3 && box.bottom < box.height - 3;
-  const fills = box.right - box.left > box.width / 2 || box.bottom - box.top > box.height / 2;
-  assert.ok(inside && fills, `${what}: drawn within ${JSON.stringify(box)}`);
+  let box = null;
+  await waitFor(async () => {
+    box = await drawnBox(app);
+    const inside = box.left > 2 && box.top > 2 && box.right < box.width - 3 && box.bottom < box.height - 3;
+    const fills = box.right - box.left > box.width / 2 || box.bottom - box.top > box.height / 2;
+    return inside && fills;
+  }, 20000, what).catch(() => assert.fail(`${what}: drawn within ${JSON.stringify(box)}`));
 }
 
 // Waits until the one node of this colour stops moving, and answers where it rests.
