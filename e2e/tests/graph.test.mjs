@@ -32,6 +32,26 @@ const generated = join(root, "generated");
 const makeVault = fileURLToPath(new URL("../../bench/corpus/make_vault", import.meta.url));
 execFileSync(makeVault, ["--notes", "300", "--seed", "3", "--out", generated]);
 
+// A vault shaped like a folder of documentation: generated notes, and beside them many small
+// groups of API pages that link only among themselves, each with tags of its own and link
+// reference definitions to its headings (which are no tags).
+const documentation = join(root, "documentation");
+execFileSync(makeVault, ["--notes", "1200", "--seed", "5", "--out", documentation]);
+for (let group = 0; group < 150; group++) {
+  const folder = join(documentation, "api", `module${group}`);
+  mkdirSync(folder, { recursive: true });
+  for (let page = 0; page < 3; page++) {
+    writeFileSync(join(folder, `page${page}.md`), [
+      `# Module ${group} page ${page}`,
+      `#module${group} #topic${(group * 3 + page) % 40}`,
+      `See [the next page](page${(page + 1) % 3}.md#events) and [events][ev].`,
+      `## Events`,
+      `[ev]: #events`,
+      `[handling]: #eventtarget-error-handling-${group}`,
+    ].join("\n\n"));
+  }
+}
+
 const repository = (id, rootPath) => ({ id, name: id, kind: "local", local: { root_path: rootPath } });
 
 const stats = (app) => app.session.execute("const e = document.querySelector('[data-testid=graph-stats]'); return e ? e.textContent : null");
@@ -65,8 +85,40 @@ const colourCentre = (app, rgb) =>
     rgb,
   );
 
+const settledNodes = (app) =>
+  app.session.execute("const e = document.querySelector('[data-testid=graph-canvas]'); return e ? e.dataset.settledNodes ?? null : null");
+
+// Waits until the layout of the shown graph has rested and the graph has been brought into view.
+const settled = (app) => waitFor(async () => (await settledNodes(app)) !== null, 60000, "the layout to rest");
+
+// The box around every pixel drawn on the library's canvas, and the canvas' size, in canvas pixels.
+const drawnBox = (app) =>
+  app.session.execute(`
+    const canvas = document.querySelector('[data-testid=graph-canvas] .force-graph-container canvas');
+    const { data, width, height } = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height);
+    let left = width, top = height, right = -1, bottom = -1;
+    for (let i = 3; i < data.length; i += 4) {
+      if (data[i] === 0) continue;
+      const p = (i - 3) / 4, x = p % width, y = Math.floor(p / width);
+      if (x < left) left = x; if (x > right) right = x; if (y < top) top = y; if (y > bottom) bottom = y;
+    }
+    return { left, top, right, bottom, width, height };`);
+
+// Waits until every node and link lies inside the canvas and they fill a good part of it: the
+// pictures of the links and nodes at the view the graph was brought to come a moment after it.
+async function expectGraphInView(app, what) {
+  let box = null;
+  await waitFor(async () => {
+    box = await drawnBox(app);
+    const inside = box.left > 2 && box.top > 2 && box.right < box.width - 3 && box.bottom < box.height - 3;
+    const fills = box.right - box.left > box.width / 2 || box.bottom - box.top > box.height / 2;
+    return inside && fills;
+  }, 20000, what).catch(() => assert.fail(`${what}: drawn within ${JSON.stringify(box)}`));
+}
+
 // Waits until the one node of this colour stops moving, and answers where it rests.
 async function restingNode(app, rgb) {
+  await settled(app);
   let last = null;
   return waitFor(async () => {
     const now = await colourCentre(app, rgb);
@@ -167,7 +219,7 @@ export default {
       // The data source mirrors the active repository, as the repository commands keep it.
       mode: "offline",
       offline: { root_path: fixture },
-      repositories: [repository("fixture", fixture), repository("generated", generated)],
+      repositories: [repository("fixture", fixture), repository("generated", generated), repository("documentation", documentation)],
       active_repository_id: "fixture",
     },
   },
@@ -275,6 +327,36 @@ export default {
       await waitFor(async () => (await colourCentre(app, [147, 197, 253]))?.pixels > 100, 15000, "note nodes in the dark colour");
       await saveScreenshot(app, "graph-dark.png");
       await setTheme(app, "浅色");
+    }],
+
+    ["a documentation vault of many separate parts settles inside the canvas, and again after a filter", async (app) => {
+      await clickWhenShown(app, "设置", { selector: "nav a" });
+      await clickWhenShown(app, "文档仓库配置");
+      await waitFor(() => app.session.execute(`
+        const row = [...document.querySelectorAll("li")].find((element) => element.querySelector("span")?.textContent === "documentation");
+        const button = row?.querySelector("button[aria-label='设为当前仓库']");
+        button?.click();
+        return Boolean(button);`), 15000, "the documentation repository's button");
+      const reply = await waitFor(async () => {
+        const answer = await app.invoke("analyze_vault_cached", { root: documentation });
+        return answer.ok ? answer.value : null;
+      }, 15000, "the repository to be active");
+      assert.ok(!reply.files.some((file) => file.tags.some((tag) => tag.startsWith("eventtarget") || tag === "events")), "a link's address taken as a tag");
+
+      await openGraph(app);
+      await waitForText(app, `链接分析：${reply.files.length} 个笔记`);
+      await pointer(app, 1, 1, false);
+      await settled(app);
+      await expectGraphInView(app, "the settled graph");
+      await saveScreenshot(app, "graph-documentation.png");
+
+      const shownNodes = async () => Number((await stats(app))?.match(/^节点 (\d+)/)?.[1]);
+      const withTags = await shownNodes();
+      await click(app, "标签");
+      await waitFor(async () => (await shownNodes()) < withTags, 15000, "the tags filtered out");
+      await waitFor(async () => (await settledNodes(app)) === String(await shownNodes()), 60000, "the filtered layout to rest");
+      await expectGraphInView(app, "the graph without tags");
+      await click(app, "标签");
     }],
   ],
 };

@@ -2,7 +2,8 @@
 // images beside the note, in a sub-folder and at the vault's root are drawn in every view and in a
 // viewer window (inline where they stand inside text), while an image outside the vault is never
 // opened; wiki links open the note the link graph resolves them to, from the read view, the
-// WYSIWYG editor and a viewer window; the properties panel lists a note's backlinks.
+// WYSIWYG editor and a viewer window; the properties panel lists a note's backlinks; a relative or
+// wiki link to a heading of another note opens it with that heading at the top of the view.
 import assert from "node:assert/strict";
 import { copyFileSync, mkdirSync, mkdtempSync, rmSync, symlinkSync, writeFileSync } from "node:fs";
 import { dirname, join } from "node:path";
@@ -46,6 +47,15 @@ const ann = put("people/Ann.md", "# Ann\n\nAnn's page.\n");
 put("projects/beta/plan.md", "# Beta plan\n\nThe other plan.\n");
 put("links/one.md", "# One\n\nSee [[Ann]].\n");
 put("links/unrelated.md", "# Unrelated\n");
+// A note whose second heading lies far below the first screen, with more than a screen below it so
+// that it can reach the top of the view, and a note linking to it by slug, by text and to no heading.
+const filler = (what, count) => Array.from({ length: count }, (_, index) => `${what} paragraph ${index + 1}, long enough to take a line of its own.`).join("\n\n");
+const target = put("other/Target.md", `# Target\n\n${filler("Opening", 40)}\n\n## First heading\n\n${filler("First", 40)}\n\n## Second heading\n\n${filler("Second", 60)}\n`);
+const source = put("notes/Source.md", `# Source
+
+[the part](../other/Target.md#second-heading) · [[Target#Second heading]] · [nowhere](../other/Target.md#no-such-heading)
+`);
+
 // Outside the vault: a file the escaping path names, and one a link inside the vault leads to.
 const escaped = join(workspace, "x.png");
 copyFileSync(PNG, escaped);
@@ -117,6 +127,30 @@ async function clickInside(app, selector, what) {
     return Boolean(element);`, selector), 20000, what);
   await app.session.click(await app.session.find(selector));
 }
+
+// Where the heading with `text` stands under the top of its scrolling view (in pixels), and how far
+// the view is scrolled; null while the view or the heading is not there.
+const headingPlace = (app, scroller, text) => app.session.execute(`
+  const view = document.querySelector(arguments[0]);
+  const heading = view && [...view.querySelectorAll("h1, h2")].find((element) => element.textContent.trim() === arguments[1]);
+  if (!heading) return null;
+  return { below: Math.round(heading.getBoundingClientRect().top - view.getBoundingClientRect().top), scrolled: Math.round(view.scrollTop) };`,
+scroller, text);
+
+// Waits until the heading stands at the top of the view (a smooth scroll ends there).
+async function expectHeadingAtTop(app, scroller, what) {
+  let last = null;
+  await waitFor(async () => {
+    last = await headingPlace(app, scroller, "Second heading");
+    return last !== null && last.scrolled > 0 && Math.abs(last.below) <= 32;
+  }, 20000, what).catch(() => assert.fail(`${what}: the heading stands at ${JSON.stringify(last)}`));
+}
+
+const SCROLLERS = { read: "[data-view=read] .markdown-preview", wysiwyg: "[data-view=wysiwyg]" };
+const LINKS = {
+  read: { relative: '.markdown-preview a[href="../other/Target.md#second-heading"]', wiki: '.markdown-preview a.wikilink[data-wikilink="Target#Second heading"]' },
+  wysiwyg: { relative: '.wysiwyg-surface a[href="../other/Target.md#second-heading"]', wiki: '.wysiwyg-surface [data-wikilink="Target#Second heading"]' },
+};
 
 const notices = (app) => app.session.execute("return [...document.querySelectorAll('#brenlo-notices > div')].map((n) => n.textContent)");
 
@@ -208,6 +242,40 @@ export default {
       await waitFor(() => app.session.execute("return document.querySelector('[data-testid=viewer-name]')?.textContent === 'Ann.md'"),
         20000, "Ann's page in the viewer");
       await waitForText(app, "Ann's page.");
+    }],
+    ["a relative and a wiki link open the note with the heading at the top, in the read and WYSIWYG views", async (app, { buildDir }) => {
+      await app.inWindow("main");
+      for (const view of ["read", "wysiwyg"]) {
+        for (const kind of ["relative", "wiki"]) {
+          await openNote(app, source, view);
+          await clickInside(app, LINKS[view][kind], `the ${kind} link in the ${view} view`);
+          await waitFor(async () => (await openedNote(app)) === target, 20000, "the target note");
+          await expectHeadingAtTop(app, SCROLLERS[view], `the ${kind} link from the ${view} view`);
+          if (kind === "wiki") await saveScreenshot(app, buildDir, `heading-link-${view}`);
+        }
+      }
+    }],
+
+    ["a fragment no heading answers opens the note at its top", async (app) => {
+      await openNote(app, source, "read");
+      await clickInside(app, '.markdown-preview a[href="../other/Target.md#no-such-heading"]', "the link to no heading");
+      await waitFor(async () => (await openedNote(app)) === target, 20000, "the target note");
+      const place = await waitFor(() => headingPlace(app, SCROLLERS.read, "Target"), 20000, "the note's title");
+      assert.deepEqual(place.scrolled, 0);
+    }],
+
+    ["a viewer window opens a linked note at its heading", async (app, { buildDir }) => {
+      const label = "mdview-headinglinks";
+      const url = `/mdview.html?${new URLSearchParams({ path: source, src: "local", repo: "vault" })}`;
+      const created = await app.invoke("webview|create_webview_window", { label, url, title: "查看", width: 1100, height: 760, decorations: false });
+      assert.deepEqual(created, { ok: true, value: null });
+      await app.inWindow(label);
+      await clickInside(app, '.markdown-preview a.wikilink[data-wikilink="Target#Second heading"]', "the wiki link in the viewer");
+      await waitFor(() => app.session.execute("return document.querySelector('[data-testid=viewer-name]')?.textContent === 'Target.md'"),
+        20000, "the target note in the viewer");
+      await waitForText(app, "Second paragraph 1,");
+      await expectHeadingAtTop(app, ".markdown-preview", "the wiki link in the viewer");
+      await saveScreenshot(app, buildDir, "heading-link-viewer");
     }],
   ],
 };

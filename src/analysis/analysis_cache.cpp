@@ -27,6 +27,10 @@ bool make_real_folder(const fs::path& folder) {
   return fs::is_directory(fs::symlink_status(folder, error));
 }
 
+// The version of the analysis rules the cached result was computed with: raised whenever they
+// change (2: a link's address gives no tag), so that an older program's result is not served.
+constexpr std::uint64_t kCacheVersion = 2;
+
 bool is_unsigned_member(const Json& object, const char* key) {
   const auto found = object.find(key);
   return found != object.end() && found->is_number_unsigned();
@@ -62,7 +66,7 @@ std::optional<Json> read_cached_analysis(const fs::path& cache_file, std::string
   if (stored_root == entry->end() || !stored_root->is_string() || result == entry->end() || !result->is_object()) {
     return std::nullopt;
   }
-  const bool valid = (*entry)["version"].get<std::uint64_t>() == 1 && stored_root->get_ref<const std::string&>() == root &&
+  const bool valid = (*entry)["version"].get<std::uint64_t>() == kCacheVersion && stored_root->get_ref<const std::string&>() == root &&
                      (*entry)["fingerprint"].get<std::uint64_t>() == fingerprint;
   if (!valid) return std::nullopt;
   return std::move(*result);
@@ -75,7 +79,7 @@ void write_cached_analysis(const fs::path& cache_file, std::string_view root, st
   const fs::path folder = cache_file.parent_path();
   if (!make_real_folder(folder.parent_path()) || !make_real_folder(folder)) return;
   Json header = Json::object();
-  header["version"] = 1u;
+  header["version"] = kCacheVersion;
   header["root"] = root;
   header["file_count"] = file_count;
   header["fingerprint"] = fingerprint;

@@ -1,7 +1,7 @@
 // The analysis cache of a vault: one compact JSON file, .cache/brenlo-analysis/analysis-v1.json
 // inside the vault, holding the last computed analysis with the root text and a fingerprint of
-// the vault's listing (names, sizes, modification seconds). The stored analysis is valid while
-// both match. Reading never fails (a bad file is simply no cache); writing replaces the file
+// the vault's listing (names, sizes, modification seconds) and the version of the analysis rules.
+// The stored analysis is valid while all three match. Reading never fails (a bad file is simply no cache); writing replaces the file
 // atomically and its failures are ignored, leaving any older file as it was.
 #pragma once
 
@@ -24,7 +24,8 @@ std::filesystem::path analysis_cache_path(std::string_view root);
 // FNV-1a 64 over each entry's relative path, decimal size and modification stamp, in order.
 std::uint64_t listing_fingerprint(const FileListing& listing);
 
-// The stored analysis when the file holds version 1, exactly this root and this fingerprint.
+// The stored analysis when the file holds the current rules' version, exactly this root and this
+// fingerprint.
 std::optional<Json> read_cached_analysis(const std::filesystem::path& cache_file, std::string_view root,
                                          std::uint64_t fingerprint);
 

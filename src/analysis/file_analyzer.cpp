@@ -8,6 +8,7 @@
 #include "analysis/path_util.h"
 #include "analysis/pattern.h"
 #include "analysis/text_util.h"
+#include "lib/link_syntax.h"
 #include "lib/text.h"
 
 namespace brenlo::analysis {
@@ -95,10 +96,21 @@ std::vector<std::string> front_matter_tag_candidates(const Json& front_matter) {
   return candidates;
 }
 
+// A "#" word that is part of a link's address, not a tag: on a link reference definition's line
+// («[x]: #part "title"») or at the start of a link's destination («[a]( #part)»).
+bool within_link_address(std::string_view masked_body, std::size_t hash) {
+  const std::size_t feed = masked_body.rfind('\n', hash);
+  const std::size_t line_start = feed == std::string_view::npos ? 0 : feed + 1;
+  return is_link_reference_definition(masked_body.substr(line_start, hash - line_start)) ||
+         begins_link_destination(masked_body, hash);
+}
+
 std::vector<std::string> collect_tags(const Json& front_matter, std::string_view masked_body) {
   std::vector<std::string> candidates = front_matter_tag_candidates(front_matter);
   tag_re().for_each_match(masked_body, [&](const PatternMatch& match) {
-    if (!is_ascii_digits(match.group(1))) candidates.emplace_back(match.group(1));
+    if (!is_ascii_digits(match.group(1)) && !within_link_address(masked_body, match.start)) {
+      candidates.emplace_back(match.group(1));
+    }
   });
   std::vector<std::string> tags;
   std::unordered_set<std::string> seen;

@@ -148,7 +148,7 @@ TEST_F(AnalysisCommands, CachedAnalysisIsReusedUntilTheListingChanges) {
   const Json first = cached();
   const std::string stored = cache_text();
   ASSERT_FALSE(stored.empty());
-  EXPECT_TRUE(stored.starts_with(R"({"version":1,"root":")" + root() + R"(","file_count":2,"fingerprint":)")) << stored;
+  EXPECT_TRUE(stored.starts_with(R"({"version":2,"root":")" + root() + R"(","file_count":2,"fingerprint":)")) << stored;
   EXPECT_NE(stored.find(R"(,"result":{"root":)"), std::string::npos);
   EXPECT_NE(stored.back(), '\n');
   EXPECT_EQ(Json::parse(stored)["result"], first);
@@ -190,7 +190,7 @@ TEST_F(AnalysisCommands, CacheFilesThatDoNotMatchAreRecomputedSilently) {
     change(changed);
     return changed;
   };
-  for (const Json& bad : {mutate([](Json& e) { e["version"] = 2; }),
+  for (const Json& bad : {mutate([](Json& e) { e["version"] = 1; }),
                           mutate([](Json& e) { e["root"] = "/elsewhere"; }),
                           mutate([](Json& e) { e.erase("file_count"); }),
                           mutate([](Json& e) { e["fingerprint"] = 1; }),

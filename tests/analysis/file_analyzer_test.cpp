@@ -142,6 +142,13 @@ TEST(AnalyzeFile, CollectsTagsFromFrontMatterAndBody) {
       {"---\ntags: 5\n---\n", {}},
       {"```\n#code\n```\n`#inline` #real", {"real"}},
       {"# Heading\n#tag", {"tag"}},
+      // A link's address is no tag; a tag beside it still is.
+      {"[x]: #eventtarget-error-handling\n#real", {"real"}},
+      {"   [x]: other.md 'about #title'\n", {}},
+      {"[x]:\n  #next-line-destination", {}},
+      {"[a]( #frag) [b](\n#frag2) #real", {"real"}},
+      {"see [a](#frag) and <#auto> [[Target#Heading]] #real", {"real"}},
+      {"#start [x] #after-label: x", {"start", "after-label"}},
   };
   for (const auto& c : cases) EXPECT_EQ(analyze(c.text).tags, c.tags) << c.text;
 }

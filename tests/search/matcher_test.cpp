@@ -191,7 +191,9 @@ TEST(Tags, FrontMatterListsAndInlineWords) {
   };
   const Case cases[] = {{"(#中文标签)", {"中文标签"}}, {"#a_b", {"a"}}, {"#tag-name x", {"tag-name"}},
                         {"a#b", {}}, {"##b", {}}, {"# Title", {}}, {"x #one #two.", {"one", "two"}},
-                        {"[#in] （#全角）", {"in]", "全角"}}};
+                        {"[#in] （#全角）", {"in]", "全角"}},
+                        {"[x]: #eventtarget-error-handling", {}}, {"  [x]: <a.md> 'see #b'", {}},
+                        {"[a](#frag) [b]( #frag) #real", {"real"}}, {"[x] #real: y", {"real"}}};
   for (const Case& c : cases) {
     std::vector<TagOccurrence> found;
     scan_inline_tags(c.line, 1, found);

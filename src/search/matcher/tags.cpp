@@ -1,5 +1,6 @@
 #include "search/matcher/tags.h"
 
+#include "lib/link_syntax.h"
 #include "lib/text.h"
 
 namespace brenlo::search {
@@ -84,13 +85,15 @@ void FrontMatterTagReader::read_line(std::string_view raw, std::size_t line_numb
 
 void scan_inline_tags(std::string_view line, std::size_t line_number,
                       std::vector<TagOccurrence>& out) {
+  // A link reference definition holds an address and perhaps a title, never a tag.
+  if (is_link_reference_definition(line)) return;
   // Only the "#" signs are looked at: most lines hold none.
   for (std::size_t pos = line.find('#'); pos != std::string_view::npos; pos = line.find('#', pos)) {
     bool starts = pos == 0;
     if (!starts) {
       std::size_t before = pos - 1;
       while (before > 0 && is_utf8_continuation(line[before])) --before;
-      starts = starts_tag(decode_utf8_at(line, before).code_point);
+      starts = starts_tag(decode_utf8_at(line, before).code_point) && !begins_link_destination(line, pos);
     }
     std::size_t end = pos + 1;
     if (starts) {

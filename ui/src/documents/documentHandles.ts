@@ -12,7 +12,7 @@ export interface DocumentHandle {
   redo?(): void;
   /** Applies a formatting action by name. */
   format?(action: string): void;
-  /** Scrolls the heading with this slug (or id) into view. */
+  /** Scrolls the heading a link's fragment names (its slug, id or text, URI-escaped or not) to the top. */
   scrollToHeading?(slug: string): void;
   /** Counts the matches of `query` and marks them. */
   findCount?(query: string): number;
@@ -39,6 +39,12 @@ export function registerDocumentHandle(slot: DocumentHandleSlot, handle: Documen
 /** The editor's handle, else the rendered view's. */
 export function preferEditHandle(): DocumentHandle | null {
   return slots.edit ?? slots.view;
+}
+
+/** Scrolls every view of the note (both halves of the split view) to the heading `fragment` names. */
+export function scrollEveryViewToHeading(fragment: string): void {
+  slots.edit?.scrollToHeading?.(fragment);
+  slots.view?.scrollToHeading?.(fragment);
 }
 
 /** The rendered view's handle, else the editor's. */

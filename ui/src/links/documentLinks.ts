@@ -5,7 +5,8 @@
 // document-wide click listener all come here; a viewer window sets its own host for the note it
 // shows.
 import { showNotice } from "../common/notice";
-import { preferEditHandle } from "../documents/documentHandles";
+import { preferEditHandle, scrollEveryViewToHeading } from "../documents/documentHandles";
+import { requestHeading, sameNotePath } from "../documents/headingRequest";
 import { translateCurrent } from "../i18n/locales";
 import { openAddressExternally } from "../lib/commands/opener";
 import type { VaultAnalysis } from "../lib/commands/vaultAnalysis";
@@ -20,6 +21,7 @@ import {
   EXTERNAL_SCHEME,
   completeDocumentLink,
   isDocumentLink,
+  linkFragment,
   linkPathPart,
   resolveAgainstNote,
   wikiTargetFile,
@@ -40,7 +42,22 @@ export interface LinkHost {
   listedNotes(): Promise<string[] | null>;
   /** The path of the note that the vault's link graph resolves a wiki-link target to, or null. */
   resolveWiki(target: string): Promise<string | null>;
-  open(path: string, source: DocumentSource): void;
+  /** Shows the note at `path`, scrolled to the heading `fragment` names ("" or an unknown one: at its top). */
+  open(path: string, source: DocumentSource, fragment: string): void;
+}
+
+/**
+ * Shows a note on the documents page at the heading `fragment` names: the open note scrolls at
+ * once; any other note scrolls once it is opened and laid out (see headingRequest).
+ */
+function openOnDocumentsPage(path: string, source: DocumentSource, fragment: string): void {
+  const open = useDocumentStore.getState();
+  if (open.path !== null && sameNotePath(open.path, path) && !open.opening) {
+    if (fragment !== "") scrollEveryViewToHeading(fragment);
+    return;
+  }
+  requestHeading(path, fragment);
+  navigateToDocument({ path, source });
 }
 
 /**
@@ -70,7 +87,7 @@ const documentsPageHost: LinkHost = {
       return analyses.currentAnalysis();
     });
   },
-  open: (path, source) => navigateToDocument({ path, source }),
+  open: openOnDocumentsPage,
 };
 
 let host: LinkHost = documentsPageHost;
@@ -117,20 +134,20 @@ function referenceFor(href: string) {
 
 /**
  * Opens the note that a relative href names, next to the open note and from the same source, once
- * the repository lists it. Without an open note with a path there is nothing to resolve against:
+ * the repository lists it, at the heading its fragment names. Without an open note with a path there is nothing to resolve against:
  * an info notice says so.
  */
 export async function openRelativeDocument(href: string): Promise<void> {
   const reference = referenceFor(href);
   if (!reference) return;
   const target = resolveAgainstNote(reference.path, linkPathPart(completeDocumentLink(href)));
-  if (await noteListed(target)) host.open(target, reference.source);
+  if (await noteListed(target)) host.open(target, reference.source, linkFragment(href));
   else reportMissing(target);
 }
 
 /**
- * Opens the note a wiki link names: the one beside the open note when the repository lists it,
- * else the one the vault's link graph resolves the link to.
+ * Opens the note a wiki link names ("Target#Heading" at that heading): the one beside the open note
+ * when the repository lists it, else the one the vault's link graph resolves the link to.
  */
 export async function openWikiTarget(target: string): Promise<void> {
   const file = wikiTargetFile(target);
@@ -138,12 +155,13 @@ export async function openWikiTarget(target: string): Promise<void> {
   const reference = referenceFor(file);
   if (!reference) return;
   const beside = resolveAgainstNote(reference.path, linkPathPart(completeDocumentLink(file)));
+  const fragment = linkFragment(target);
   if (await noteListed(beside)) {
-    host.open(beside, reference.source);
+    host.open(beside, reference.source, fragment);
     return;
   }
   const resolved = await host.resolveWiki(target);
-  if (resolved !== null) host.open(resolved, reference.source);
+  if (resolved !== null) host.open(resolved, reference.source, fragment);
   else reportMissing(beside);
 }
 

@@ -28,6 +28,12 @@ export function linkPathPart(href: string): string {
   return safeDecode(href).split(/[?#]/, 1)[0];
 }
 
+/** The heading an href (or a wiki-link target) names: its decoded text after the first "#", trimmed; "" when it names none. */
+export function linkFragment(href: string): string {
+  const hash = href.indexOf("#");
+  return hash < 0 ? "" : safeDecode(href.slice(hash + 1)).trim();
+}
+
 const endsWithAny = (path: string, extensions: readonly string[]) => {
   const lower = path.toLowerCase();
   return extensions.some((extension) => lower.endsWith(extension));

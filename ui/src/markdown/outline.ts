@@ -7,28 +7,6 @@ import { headingSlug } from "./slug";
 
 export type { OutlineEntry };
 
-// Inline markup removed from a heading's source, in this order.
-const MARKUP: [RegExp, string][] = [
-  [/!\[([^\]]*)\]\([^)]*\)/g, "$1"],
-  [/\[\[([^\]|]+?)\s*\|\s*([^\]]+?)\s*\]\]\([^)]*\)/g, "$2"],
-  [/\[\[([^\]|]+?)\]\]\([^)]*\)/g, "$1"],
-  [/\[\[([^\]|]+?)\s*\|\s*([^\]]+?)\s*\]\]/g, "$2"],
-  [/\[\[([^\]|]+?)\]\]/g, "$1"],
-  [/\[([^\]]*)\]\([^)]*\)/g, "$1"],
-  [/\*\*(.+?)\*\*/g, "$1"],
-  [/__(.+?)__/g, "$1"],
-  [/\*([^*_]+)\*/g, "$1"],
-  [/_([^*_]+)_/g, "$1"],
-  [/~~(.+?)~~/g, "$1"],
-  [/`([^`]+)`/g, "$1"],
-  [/\s+/g, " "],
-];
-
-/** A heading's inline source as plain text: images give their alt text, links their text. */
-export function plainHeadingText(source: string): string {
-  return MARKUP.reduce((text, [pattern, replacement]) => text.replace(pattern, replacement), source).trim();
-}
-
 // The headings of the note rendered last: the rendered view asks for the outline of the note it
 // has just rendered.
 let lastRendered: { markdown: string; headings: readonly ParsedHeading[] } | null = null;
@@ -39,9 +17,9 @@ export function keepRenderedHeadings(markdown: string, headings: readonly Parsed
 }
 
 function outlineOf(headings: readonly ParsedHeading[]): OutlineEntry[] {
-  return headings.map(({ tag, source, id }) => {
+  return headings.map(({ tag, text, id }) => {
     const level = Number(tag.slice(1));
-    return { level: level >= 1 && level <= 6 ? level : 1, text: plainHeadingText(source), slug: id };
+    return { level: level >= 1 && level <= 6 ? level : 1, text, slug: id };
   });
 }
 
@@ -59,19 +37,50 @@ export function renderedOutline(markdown: string): OutlineEntry[] | undefined {
  * Unless the text was rendered last, this parses it whole: a long note takes a long while.
  */
 export function extractOutline(markdown: string): OutlineEntry[] {
-  const rendered = renderedOutline(markdown);
-  if (rendered) return rendered;
+  return outlineOf(parsedHeadings(markdown));
+}
+
+function parsedHeadings(markdown: string): readonly ParsedHeading[] {
+  if (lastRendered?.markdown === markdown) return lastRendered.headings;
   const env: HeadingsEnv = {};
   sharedMarkdownIt().parse(markdown, env);
-  return outlineOf(env.headings ?? []);
+  return env.headings ?? [];
+}
+
+/** Where a heading stands in its note: its place among the note's headings and its first line (from 0). */
+export interface HeadingPlace {
+  index: number;
+  line: number;
+  slug: string;
 }
 
 /**
- * The outline entry a heading id points at: the entry whose slug is the id in lower case, else
- * the first whose text has that slug; nothing for an empty id.
+ * The heading of `markdown` (front matter removed) that a link's fragment names, as
+ * `findOutlineEntry` finds it; nothing for a fragment no heading answers. Every view of a note
+ * finds the same heading this way, whatever it knows of the note's headings itself.
+ */
+export function locateHeading(markdown: string, fragment: string): HeadingPlace | undefined {
+  const headings = parsedHeadings(markdown);
+  const outline = outlineOf(headings);
+  const entry = findOutlineEntry(outline, fragment);
+  if (!entry) return undefined;
+  const index = outline.indexOf(entry);
+  return { index, line: headings[index].line, slug: entry.slug };
+}
+
+/**
+ * The outline entry a link's fragment points at: the entry whose slug is the fragment in lower
+ * case, else the one whose slug is the fragment's own slug (the fragment "Second heading" names
+ * the heading "second-heading"), else the first whose text gives that slug; nothing for an empty
+ * fragment.
  */
 export function findOutlineEntry(outline: readonly OutlineEntry[], id: string): OutlineEntry | undefined {
   if (id === "") return undefined;
   const wanted = id.toLowerCase();
-  return outline.find((entry) => entry.slug === wanted) ?? outline.find((entry) => headingSlug(entry.text) === wanted);
+  const asText = headingSlug(id);
+  return (
+    outline.find((entry) => entry.slug === wanted) ??
+    outline.find((entry) => entry.slug === asText) ??
+    outline.find((entry) => headingSlug(entry.text) === asText)
+  );
 }

@@ -56,6 +56,22 @@ describe("heading ids and the outline", () => {
     ]);
   });
 
+  it.each([
+    ["a code span", "## `napi_set_instance_data`", "napi_set_instance_data"],
+    ["code keeping its markers", "## `a*b*` and `` `x_y_` ``", "a*b* and `x_y_`"],
+    ["snake_case", "## plain_snake_case_name", "plain_snake_case_name"],
+    ["underscores inside words beside emphasis", "## *a* b_c_d *e_f* _g_", "a b_c_d e_f g"],
+    ["emphasis and strong", "## _emphasis_ and __strong__ **bold** *it*", "emphasis and strong bold it"],
+    ["nested emphasis", "## **bold _and italic_** ~~struck **out**~~", "bold and italic struck out"],
+    ["lone stars", "## 5 * 3 * 2", "5 * 3 * 2"],
+    ["escaped markers", "## a\\_b\\_ \\*c\\*", "a_b_ *c*"],
+    ["links and images", "## See [x_y](a_b.md) ![i_m](p_q.png) [[p_q|al_ias]]", "See x_y i_m al_ias"],
+    ["inline HTML", "## <span>html</span>  text", "html text"],
+    ["a formula", "## $x_1$ formula", "$x_1$ formula"],
+  ])("keeps the heading text as shown: %s", (_case, markdown, text) => {
+    expect(extractOutline(markdown).map((entry) => entry.text)).toEqual([text]);
+  });
+
   it("answers the outline of the note rendered last from that render's parse, and parses any other note", () => {
     renderMarkdownHtml(note);
     const parse = vi.spyOn(sharedMarkdownIt(), "parse");
@@ -68,7 +84,7 @@ describe("heading ids and the outline", () => {
     expect(parse).toHaveBeenCalledTimes(1);
   });
 
-  it("finds an entry by its slug, then by its text's slug", () => {
+  it("finds an entry by its slug, by the slug of a heading text, then by its text's slug", () => {
     const outline = [
       { level: 1, text: "Intro", slug: "intro" },
       { level: 1, text: "Intro", slug: "intro-1" },
@@ -76,6 +92,8 @@ describe("heading ids and the outline", () => {
     ];
     expect(findOutlineEntry(outline, "INTRO-1")).toBe(outline[1]);
     expect(findOutlineEntry(outline, "ber-uns")).toBe(outline[2]);
+    expect(findOutlineEntry(outline, "Über  Uns")).toBe(outline[2]);
+    expect(findOutlineEntry([...outline, { level: 2, text: "Second heading", slug: "second-heading" }], "Second heading")?.slug).toBe("second-heading");
     expect(findOutlineEntry(outline, "")).toBeUndefined();
     expect(findOutlineEntry(outline, "missing")).toBeUndefined();
   });

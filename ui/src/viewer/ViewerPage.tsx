@@ -20,8 +20,9 @@ import { viewerWindowUrl } from "../stores/viewerWindows";
 // note in its place.
 const FIRST_QUERY = readViewerQuery(window.location.search);
 
-function useViewerDocument(): ViewerState {
-  const [query, setQuery] = useState(FIRST_QUERY);
+function useViewerDocument(): { state: ViewerState; heading: string } {
+  // The heading a followed link asked for in the note it shows ("" for none).
+  const [query, setQuery] = useState({ ...FIRST_QUERY, heading: "" });
   const [state, setState] = useState<ViewerState>({ status: "loading" });
   const shown = useRef<ShownNote | null>(null);
 
@@ -29,9 +30,9 @@ function useViewerDocument(): ViewerState {
     setLinkHost(
       viewerLinkHost(
         () => shown.current,
-        (path) =>
+        (path, heading) =>
           setQuery((current) => {
-            const next = { ...current, path };
+            const next = { ...current, path, heading };
             window.history.replaceState(null, "", viewerWindowUrl(path, next.source, next.repositoryId));
             return next;
           }),
@@ -51,7 +52,7 @@ function useViewerDocument(): ViewerState {
       live = false;
     };
   }, [query]);
-  return state;
+  return { state, heading: query.heading };
 }
 
 const SECTION_HEADING = "mb-1.5 text-xs font-semibold uppercase tracking-wide text-ink-muted";
@@ -108,13 +109,21 @@ function imageBaseOf(ready: ReadyViewer): NoteImageBase {
   return { notePath: ready.repository ? pathInRepository(ready.path, ready.repository) : null };
 }
 
-function ViewerBody({ state }: { state: ViewerState }) {
+/** The note, scrolled to `heading` once it is laid out ("" or an unknown heading: at its top). */
+function ViewerBody({ state, heading }: { state: ViewerState; heading: string }) {
   const t = useTranslate();
   if (state.status === "error") return <p className="selectable p-6 text-sm text-red-600 dark:text-red-400">{state.message}</p>;
   if (state.status === "loading") return <p className="p-6 text-sm text-ink-muted">{t("docs.viewer.loading")}</p>;
   return (
     <div className="flex min-h-0 flex-1">
-      <Preview content={state.content} className="min-w-0 flex-1" imageBase={imageBaseOf(state)} />
+      <Preview
+        content={state.content}
+        className="min-w-0 flex-1"
+        imageBase={imageBaseOf(state)}
+        onReady={() => {
+          if (heading !== "") preferViewHandle()?.scrollToHeading?.(heading);
+        }}
+      />
       <aside className="w-64 shrink-0 overflow-y-auto border-l border-hairline bg-surface pb-4">
         <ViewerOutline content={state.content} />
         <ViewerProperties content={state.content} />
@@ -125,7 +134,7 @@ function ViewerBody({ state }: { state: ViewerState }) {
 
 export function ViewerPage() {
   const t = useTranslate();
-  const state = useViewerDocument();
+  const { state, heading: requestedHeading } = useViewerDocument();
   const [saving, setSaving] = useState(false);
   const ready = state.status === "ready" ? state : null;
   const heading = ready ? ready.name : state.status === "loading" ? t("docs.viewer.loading") : t("docs.viewer.loadFailed");
@@ -151,7 +160,7 @@ export function ViewerPage() {
           {t("docs.exportPdf")}
         </button>
       </header>
-      <ViewerBody state={state} />
+      <ViewerBody state={state} heading={requestedHeading} />
     </div>
   );
 }

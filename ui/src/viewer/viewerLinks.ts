@@ -26,8 +26,11 @@ function askedOnce<T>(ask: () => Promise<T>): () => Promise<T> {
   };
 }
 
-/** The link host of a viewer window showing `shown()` (null while nothing is shown). */
-export function viewerLinkHost(shown: () => ShownNote | null, open: (path: string) => void): LinkHost {
+/**
+ * The link host of a viewer window showing `shown()` (null while nothing is shown); `open` shows
+ * another note, at the heading the fragment names.
+ */
+export function viewerLinkHost(shown: () => ShownNote | null, open: (path: string, fragment: string) => void): LinkHost {
   const repository = () => shown()?.repository ?? null;
   const adapter = () => {
     const known = repository();
@@ -46,6 +49,6 @@ export function viewerLinkHost(shown: () => ShownNote | null, open: (path: strin
       const known = repository();
       return known ? resolveInAnalysis(target, known, analysisOrNothing) : null;
     },
-    open: (path) => open(path),
+    open: (path, _source, fragment) => open(path, fragment),
   };
 }

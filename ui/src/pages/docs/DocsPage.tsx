@@ -3,7 +3,8 @@
 import { useCallback, useDeferredValue, useEffect, useRef, useState } from "react";
 import { useNavigate } from "react-router";
 import { ErrorBanner, PRIMARY_BUTTON_CLASS } from "../../components/controls";
-import { preferEditHandle } from "../../documents/documentHandles";
+import { preferEditHandle, scrollEveryViewToHeading } from "../../documents/documentHandles";
+import { takeHeadingRequest } from "../../documents/headingRequest";
 import { useTranslate } from "../../i18n/I18nProvider";
 import { errorMessage } from "../../lib/invoke";
 import { splitFrontMatter } from "../../markdown";
@@ -58,6 +59,19 @@ function OutlineKeeper(): null {
   return null;
 }
 
+/**
+ * Once every part of a newly shown note's view is laid out, scrolls it to the heading a link asked
+ * for in it, if any.
+ */
+function useRequestedHeading(allReady: boolean): void {
+  useEffect(() => {
+    if (!allReady) return;
+    const { path } = useDocumentStore.getState();
+    const fragment = path === null ? null : takeHeadingRequest(path);
+    if (fragment !== null) scrollEveryViewToHeading(fragment);
+  }, [allReady]);
+}
+
 /** The find bar, recounting when the text changes; only it follows the text on every keystroke. */
 function DocsFindBar(props: { recountKey: string; focusSignal: number; onClose(): void }) {
   const content = useDocumentStore((state) => state.content);
@@ -94,6 +108,7 @@ export default function DocsPage() {
   const [find, setFind] = useState({ open: false, focusSignal: 0 });
   const { allReady, markReady } = useViewReadiness(mode, revision);
   const loading = useLoadingOverlay(opening, revision, allReady);
+  useRequestedHeading(allReady);
   const reading = mode === "read";
 
   const openFind = useCallback(() => {

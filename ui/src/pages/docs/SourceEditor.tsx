@@ -6,7 +6,9 @@ import { EditorSelection, EditorState } from "@codemirror/state";
 import { EditorView } from "@codemirror/view";
 import { useEffect, useRef, type MutableRefObject } from "react";
 import { registerDocumentHandle, type DocumentHandle } from "../../documents/documentHandles";
-import { headingSlug } from "../../markdown/slug";
+import { splitFrontMatter } from "../../markdown/frontMatter";
+import { locateHeading } from "../../markdown/outline";
+import { safeDecode } from "../../links/linkTargets";
 import { findOccurrences, type TextRange } from "./findMatches";
 import { isFormatActionName, sourceEditFor, type TextEdit } from "./formatActions";
 import { keepMixedLineBreaks, type LineBreakKeeper } from "./mixedLineBreaks";
@@ -30,8 +32,6 @@ interface SourceEditorProps {
   onScrollRatio?(ratio: number): void;
   onReady?(handle: SourceEditorHandle): void;
 }
-
-const HEADING_LINE = /^#{1,6}\s+(.*)$/;
 
 /**
  * The line break a text uses: "\r\n" when all its breaks are, so a note written on Windows keeps
@@ -71,15 +71,15 @@ function createHandle(view: EditorView, markdown: () => string): SourceEditorHan
     format: (action) => {
       if (isFormatActionName(action)) dispatchEdit(view, sourceEditFor(action, text(), selection()));
     },
-    scrollToHeading: (slug) => {
-      for (let number = 1; number <= view.state.doc.lines; number++) {
-        const line = view.state.doc.line(number);
-        const heading = HEADING_LINE.exec(line.text);
-        if (!heading || headingSlug(heading[1]) !== slug) continue;
-        view.dispatch({ selection: EditorSelection.cursor(line.from), effects: EditorView.scrollIntoView(line.from, { y: "start" }) });
-        view.focus();
-        return;
-      }
+    scrollToHeading: (fragment) => {
+      const { raw, body } = splitFrontMatter(text());
+      const place = locateHeading(body, safeDecode(fragment));
+      if (!place) return;
+      // The front matter's lines come before the body's, which the heading's line counts from.
+      const frontMatterLines = raw.split("\n").length - 1;
+      const line = view.state.doc.line(Math.min(view.state.doc.lines, frontMatterLines + place.line + 1));
+      view.dispatch({ selection: EditorSelection.cursor(line.from), effects: EditorView.scrollIntoView(line.from, { y: "start" }) });
+      view.focus();
     },
     findCount: (query) => {
       matches = findOccurrences(text(), query);

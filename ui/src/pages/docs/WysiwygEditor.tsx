@@ -10,7 +10,8 @@ import { activateLink, openWikiTarget } from "../../links/documentLinks";
 import { registerDocumentHandle, type DocumentHandle } from "../../documents/documentHandles";
 import { splitFrontMatter } from "../../markdown/frontMatter";
 import type { NoteImageBase } from "../../markdown/noteImages";
-import { headingSlug } from "../../markdown/slug";
+import { locateHeading } from "../../markdown/outline";
+import { safeDecode } from "../../links/linkTargets";
 import { findInPieces, type TextPiece, type TextRange } from "./findMatches";
 import { createTextReporter, type TextReporter } from "./textReporter";
 import { applyWysiwygFormat } from "./wysiwygFormat";
@@ -43,15 +44,21 @@ function textPieces(editor: Editor): TextPiece[] {
   return pieces;
 }
 
-/** Scrolls the first heading whose text gives `slug` (else whose text is `slug`) to the top. */
-function scrollHeadingIntoView(editor: Editor, slug: string): void {
-  const headings: { text: string; at: number }[] = [];
+/**
+ * Scrolls the heading that `fragment` names in `body` (the note's text without front matter, which
+ * the editor shows) to the top: the editor's headings are the text's, in the same order.
+ */
+function scrollHeadingIntoView(editor: Editor, body: string, fragment: string): void {
+  const place = locateHeading(body, safeDecode(fragment));
+  if (!place) return;
+  let index = 0;
+  let found: number | null = null;
   editor.state.doc.descendants((node, at) => {
-    if (node.type.name === "heading") headings.push({ text: node.textContent, at });
+    if (found !== null) return false;
+    if (node.type.name === "heading" && index++ === place.index) found = at;
     return node.isBlock && !node.isTextblock;
   });
-  const target = headings.find(({ text }) => headingSlug(text) === slug) ?? headings.find(({ text }) => text.trim() === slug);
-  if (target) scrollNodeToTop(editor, target.at);
+  if (found !== null) scrollNodeToTop(editor, found);
 }
 
 /**
@@ -181,9 +188,9 @@ class WysiwygSession {
         drawWaitingFormulas(editor.view.dom);
         return editor.view.dom as HTMLElement;
       },
-      scrollToHeading: (slug) => {
+      scrollToHeading: (fragment) => {
         this.readWhole();
-        scrollHeadingIntoView(editor, slug);
+        scrollHeadingIntoView(editor, splitFrontMatter(this.currentText()).body, fragment);
       },
       findCount: (query) => {
         this.readWhole();

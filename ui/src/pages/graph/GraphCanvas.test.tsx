@@ -230,8 +230,8 @@ describe("GraphCanvas", () => {
     // Two sets of positions are drawn while the layout moves on; then only its newest.
     const asked = linkWorkers.map(drawings);
     const ticks = [1, 2, 3, 4].map((tick) => Float32Array.of(tick, 0, tick, 0, tick, 0));
-    for (const positions of ticks) worker.answer({ generation, positions });
-    worker.answer({ generation: generation - 1, positions: Float32Array.of(9, 9, 9, 9, 9, 9) });
+    for (const positions of ticks) worker.answer({ generation, positions, rested: false });
+    worker.answer({ generation: generation - 1, positions: Float32Array.of(9, 9, 9, 9, 9, 9), rested: false });
     expect(linkWorkers.map(drawings)).toEqual(asked.map((count) => count + 2));
     const redraws = graph.redraws;
     drawBands(linkWorkers.slice(0, 1), 10);
@@ -242,6 +242,36 @@ describe("GraphCanvas", () => {
     drawAll(linkWorkers);
     expect(data.nodes.map((node) => [node.x, node.y])).toEqual([[4, 0], [4, 0], [4, 0]]);
     expect(graph.redraws).toBe(redraws + 3);
+  });
+
+  it("brings the nodes into view once the layout of each shown data rests, unless the user moved the view", async () => {
+    const { graph, worker, linkWorkers, view, show } = await mount(nodesOf(3));
+    const container = view.getByTestId("graph-canvas");
+    const fits = vi.fn();
+    (graph as unknown as { zoomToFit: typeof fits }).zoomToFit = fits;
+    const rest = (rested: boolean) => {
+      worker.answer({ generation: worker.last("data")?.generation ?? 0, positions: Float32Array.of(5, 5, 6, 6, 7, 7), rested });
+      drawAll(linkWorkers);
+    };
+    drawAll(linkWorkers);
+    rest(false);
+    expect([fits.mock.calls.length, container.dataset.settledNodes]).toEqual([0, undefined]);
+    rest(true);
+    expect([fits.mock.calls.length, container.dataset.settledNodes]).toEqual([1, "3"]);
+    // A drag heats the same layout up again: its rest leaves the view where it is.
+    rest(true);
+    expect(fits).toHaveBeenCalledTimes(1);
+
+    // A filter shows other data: brought into view again once its layout rests.
+    show(nodesOf(2));
+    expect(container.dataset.settledNodes).toBeUndefined();
+    rest(true);
+    expect([fits.mock.calls.length, container.dataset.settledNodes]).toEqual([2, "2"]);
+
+    show(nodesOf(1));
+    container.dispatchEvent(new Event("wheel"));
+    rest(true);
+    expect([fits.mock.calls.length, container.dataset.settledNodes]).toEqual([2, "1"]);
   });
 
   it("hands the link workers the view and each link's and node's style", async () => {

@@ -33,6 +33,9 @@ const positionOf = (node: SimulationNode) => ({ x: node.x ?? 0, y: node.y ?? 0 }
 /** Screen pixels added to a link's width for its hover area. */
 const LINK_HOVER_PX = 4;
 
+/** Screen pixels left free around the nodes when the graph is brought into view. */
+const FIT_PADDING_PX = 24;
+
 /**
  * A new instance of the library in `container`, its simulation without forces and never ticked
  * (the layout worker moves the nodes), its canvases drawn in memory. A frame of a large vault is
@@ -131,6 +134,8 @@ export function GraphCanvas(props: GraphCanvasProps) {
     drawnFor: null as GraphData | null,
     /** The view last handed to the link workers. */
     linkView: null as LinkView | null,
+    /** Whether the user has zoomed or panned since the shown data came: then its rest leaves the view alone. */
+    viewTouched: false,
     redraw: () => {},
     /** Tells the link workers what the canvas shows at `zoom`, when that has changed. */
     sendView: (_zoom: number) => {},
@@ -155,8 +160,16 @@ export function GraphCanvas(props: GraphCanvasProps) {
   useEffect(() => {
     const container = containerRef.current;
     if (!container) return;
-    // The links drawn at new positions: the library is told to draw the nodes there.
-    const layout = new LayoutClient(() => graph.d3ReheatSimulation());
+    // The links drawn at new positions: the library is told to draw the nodes there. Once the
+    // layout of newly shown data rests, the nodes are brought into view, unless the user has
+    // moved the view meanwhile; the container is marked for whoever waits on that moment.
+    const layout = new LayoutClient(
+      () => graph.d3ReheatSimulation(),
+      () => {
+        if (!live.current.viewTouched) graph.zoomToFit(0, FIT_PADDING_PX);
+        container.dataset.settledNodes = String(live.current.props.data.nodes.length);
+      },
+    );
     layoutRef.current = layout;
     const graph: Graph = createGraph(container)
       .backgroundColor("rgba(0,0,0,0)")
@@ -264,7 +277,12 @@ export function GraphCanvas(props: GraphCanvasProps) {
 
     const resize = new ResizeObserver(() => graph.width(container.clientWidth).height(container.clientHeight));
     resize.observe(container);
+    const touched = () => (live.current.viewTouched = true);
+    container.addEventListener("wheel", touched, { passive: true });
+    container.addEventListener("pointerdown", touched);
     return () => {
+      container.removeEventListener("wheel", touched);
+      container.removeEventListener("pointerdown", touched);
       resize.disconnect();
       layout.stop();
       layoutRef.current = null;
@@ -281,6 +299,8 @@ export function GraphCanvas(props: GraphCanvasProps) {
     const graph = graphRef.current;
     if (!graph) return;
     delete containerRef.current?.dataset.drawnNodes;
+    delete containerRef.current?.dataset.settledNodes;
+    live.current.viewTouched = false;
     live.current.highlight = new Set();
     live.current.links = joinLinks(data.nodes, data.links);
     graph.graphData({ nodes: data.nodes, links: live.current.links });

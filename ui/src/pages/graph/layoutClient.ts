@@ -43,15 +43,21 @@ export class LayoutClient {
   private indexOf = new Map<GraphNode, number>();
   private generation = 0;
   private drawnGeneration = 0;
+  /** The last data whose layout has rested, and the last whose rest was reported. */
+  private restedGeneration = 0;
+  private settledGeneration = 0;
   private latestPictures: LinkPicture[] = [];
 
   /**
    * `onMoved` is called after the positions the links were drawn at have been written into the
-   * nodes and their pictures have become `pictures`.
+   * nodes and their pictures have become `pictures`; `onSettled` after that, once per data given
+   * to `setData`, when the positions are the ones its layout first rested at.
    */
-  constructor(onMoved: () => void) {
+  constructor(onMoved: () => void, onSettled: () => void) {
     this.worker.addEventListener("message", (event: MessageEvent<LayoutFrame>) => {
-      if (event.data.generation === this.generation) this.links.moveTo(event.data.positions);
+      if (event.data.generation !== this.generation) return;
+      if (event.data.rested) this.restedGeneration = this.generation;
+      this.links.moveTo(event.data.positions);
     });
     this.links = new LinkBands(linkWorkerCount(navigator.hardwareConcurrency || 1), (positions, pictures) => {
       this.latestPictures = pictures;
@@ -61,6 +67,9 @@ export class LayoutClient {
       });
       this.drawnGeneration = this.generation;
       onMoved();
+      if (this.restedGeneration !== this.generation || this.settledGeneration === this.generation) return;
+      this.settledGeneration = this.generation;
+      onSettled();
     });
   }
 

@@ -29,10 +29,14 @@ export type LayoutRequest =
   /** A dragged node is held at (x, y) while `dragging`; null coordinates let it go. */
   | { type: "pin"; index: number; x: number | null; y: number | null; dragging: boolean };
 
-/** What the worker answers after each tick: every node's x and y in turn, for the data of `generation`. */
+/**
+ * What the worker answers after each tick: every node's x and y in turn, for the data of
+ * `generation`; `rested` on the last tick before the worker stops, the layout cooled.
+ */
 export interface LayoutFrame {
   generation: number;
   positions: Float32Array;
+  rested: boolean;
 }
 
 type LayoutNode = SimulationNodeDatum & MovingNode;
@@ -90,6 +94,11 @@ export class LayoutSimulation {
 
   tick(): void {
     this.simulation.tick();
+  }
+
+  /** Whether the simulation has cooled, as the canvas library judges its own: its heat below the minimum. */
+  cooled(): boolean {
+    return this.simulation.alpha() < this.simulation.alphaMin();
   }
 
   /** A new buffer with every node's x and y in turn. */

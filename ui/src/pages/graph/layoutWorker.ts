@@ -1,7 +1,8 @@
 // The layout worker: ticks the graph's force simulation off the page's thread and posts every
 // node's position after each tick, so that the page draws while the simulation computes. Like the
-// canvas library's own loop it ticks at most once a display frame, and stops 15 seconds after the
-// simulation was last heated up (new data, new forces, a drag).
+// canvas library's own loop it ticks at most once a display frame, and stops once the simulation
+// has cooled, or at the latest 15 seconds after it was last heated up (new data, new forces, a
+// drag); its last frame says so.
 import { LayoutSimulation, type LayoutFrame, type LayoutRequest } from "./layoutSimulation";
 
 const FRAME_MS = 1000 / 60;
@@ -14,12 +15,13 @@ let timer: ReturnType<typeof setTimeout> | null = null;
 
 function step(): void {
   timer = null;
-  if (!simulation || performance.now() - heatedAt > COOL_DOWN_MS) return;
+  if (!simulation) return;
   const began = performance.now();
   simulation.tick();
-  const frame: LayoutFrame = { generation, positions: simulation.positions() };
+  const rested = simulation.cooled() || began - heatedAt > COOL_DOWN_MS;
+  const frame: LayoutFrame = { generation, positions: simulation.positions(), rested };
   postMessage(frame, { transfer: [frame.positions.buffer] });
-  timer = setTimeout(step, Math.max(0, FRAME_MS - (performance.now() - began)));
+  if (!rested) timer = setTimeout(step, Math.max(0, FRAME_MS - (performance.now() - began)));
 }
 
 function heat(): void {
