@@ -6,7 +6,7 @@ import { Plugin, PluginKey, type Transaction } from "@tiptap/pm/state";
 import { Decoration, DecorationSet, type EditorView } from "@tiptap/pm/view";
 import type { TextRange } from "./findMatches";
 
-export const CURRENT_MATCH_CLASS = "find-match-current";
+const CURRENT_MATCH_CLASS = "find-match-current";
 
 const currentMatchKey = new PluginKey<DecorationSet>("currentFindMatch");
 
