@@ -1,8 +1,9 @@
 // The WYSIWYG view stays where the user put it, in the real window: a note opens at its top with its
-// title in view (light and dark theme, a short and a long note); a click in the editor and a right
-// click on a file of the tree move nothing, and the tree's menu stays open and deletes the file; a
-// soft line break shows as a space and is saved as it was; find marks the match it goes to while
-// the focus stays in the find bar, and Enter goes on to the next one.
+// title in view (light and dark theme; a short note, one a few screens long read in at once, and a
+// long one read in after its first screen); a click in the editor and a right click on a file of
+// the tree move nothing, and the tree's menu stays open and deletes the file; a soft line break
+// shows as a space and is saved as it was; find marks the match it goes to while the focus stays
+// in the find bar, and Enter goes on to the next one.
 import assert from "node:assert/strict";
 import { existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
@@ -125,12 +126,12 @@ export default {
   options: { config: { mode: "offline", offline: { root_path: root, ignore: [] } } },
   after: () => rmSync(root, { recursive: true, force: true }),
   tests: [
-    ["a note opens at its top with its title in view, short and long, light and dark", async (app, { buildDir }) => {
+    ["a note opens at its top with its title in view, short, a page long and long, light and dark", async (app, { buildDir }) => {
       await app.waitForShownWindow(1280, 800);
       await app.inWindow("main");
       for (const theme of ["浅色", "深色"]) {
         await setTheme(app, theme);
-        for (const name of ["short", "long"]) {
+        for (const name of ["short", "page", "long"]) {
           await recordViewScrolls(app);
           await openInWysiwyg(app, notes[name]);
           const place = await viewPlace(app);

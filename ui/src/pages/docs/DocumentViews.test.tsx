@@ -12,7 +12,7 @@ afterEach(() => {
 });
 
 const LAST_LINE = "The last line.";
-const longNote = () => `# Long\n\n${Array.from({ length: 400 }, (_, n) => `Paragraph ${n} with *emphasis* and some words.`).join("\n\n")}\n\n${LAST_LINE}\n`;
+const longNote = () => `# Long\n\n${Array.from({ length: 800 }, (_, n) => `Paragraph ${n} with *emphasis* and some words.`).join("\n\n")}\n\n${LAST_LINE}\n`;
 
 function openNote(text: string, revision: number) {
   useDocumentStore.setState({ path: "/notes/n.md", name: "n.md", content: text, baseline: text, revision, opening: false });
