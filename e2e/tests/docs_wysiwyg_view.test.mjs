@@ -144,9 +144,11 @@ export default {
 
     ["a click in the editor and a right click on a file of the tree move nothing; the tree's menu stays open and deletes the file", async (app, { buildDir }) => {
       await openInWysiwyg(app, notes.page);
-      // The user scrolls half a screen down and clicks a paragraph shown there.
+      // The user scrolls half a screen down and clicks a paragraph shown there. The scroll's own
+      // event comes a frame later: it is waited for before the view's scrolls are watched.
+      await recordViewScrolls(app);
       await app.session.execute("document.querySelector(arguments[0]).scrollTop = 400", VIEW);
-      await waitFor(async () => (await viewPlace(app)).top === 400, 10000, "the view scrolled");
+      await waitFor(() => app.session.execute("return window.__viewScrolls.includes(400)"), 10000, "the view scrolled");
       await recordViewScrolls(app);
       const paragraph = await app.session.execute(`
         const box = document.querySelector(arguments[0]).getBoundingClientRect();
@@ -177,10 +179,10 @@ export default {
       await saveScreenshot(app, buildDir, "wysiwyg-soft-breaks");
       assert.equal(shown, "See the page for details, bold after, code and https://example.com end.");
       await focusInside(app, ".wysiwyg-surface");
-      await sendKeys(app, [CONTROL, END], "Z");
+      await sendKeys(app, [CONTROL, END], "q");
       await sendKeys(app, [CONTROL, "s"]);
       await waitFor(() => readFileSync(notes.breaks.path, "utf8") !== BREAKS, 20000, "the note saved");
-      assert.equal(readFileSync(notes.breaks.path, "utf8"), BREAKS.replace("end.\n", "end.Z\n"));
+      assert.equal(readFileSync(notes.breaks.path, "utf8"), BREAKS.replace("end.\n", "end.q\n"));
     }],
 
     ["find marks the match it goes to while the focus stays in the find bar, and Enter goes on to the next one and shows it", async (app, { buildDir }) => {
