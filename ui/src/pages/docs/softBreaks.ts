@@ -8,7 +8,7 @@
 import { Extension } from "@tiptap/core";
 import type { MarkdownIt } from "markdown-it";
 
-export const SOFT_BREAK_HTML = " \n";
+const SOFT_BREAK_HTML = " \n";
 
 const prepared = new WeakSet<MarkdownIt>();
 
