@@ -7,7 +7,7 @@
 // outlines the note to its last heading and copies it whole. In the WYSIWYG view
 // find goes to the last line, an outline entry near the end scrolls to its heading, the last line
 // can be scrolled to and typed in (the save changes only that), and the printed note runs to its
-// last line.
+// last line. There the note opens at its top, and the view is busy until all of it is read in.
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
 import { existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
@@ -200,6 +200,31 @@ export default {
       await app.session.execute("const scroller = document.querySelector('.cm-scroller'); scroller.scrollTop = scroller.scrollHeight;");
       await waitFor(() => shownInView(app, "p", LAST_LINE), 120000, "the last line in view on the rendered side");
       await saveScreenshot(app, buildDir, "docs-long-note-split-end");
+    }],
+
+    ["in the WYSIWYG view, the note opens at its top with its title in view, and the view is busy until all of it is read in", async (app, { buildDir }) => {
+      // Every change of the page is checked: the view said not busy while its editor did not hold the last line yet.
+      await app.session.execute(`
+        const [scroller, lastLine] = arguments;
+        window.__busyGaps = [];
+        const wholeNoteIn = () => document.querySelector(".wysiwyg-surface")?.editor?.state.doc.lastChild?.textContent.includes(lastLine) === true;
+        const check = () => {
+          const view = document.querySelector(scroller);
+          if (view && view.getAttribute("aria-busy") !== "true" && !wholeNoteIn()) window.__busyGaps.push(Math.round(performance.now()));
+        };
+        window.__busyWatch = new MutationObserver(check);
+        window.__busyWatch.observe(document.body, { subtree: true, childList: true, attributes: true, attributeFilter: ["aria-busy"] });`, WYSIWYG_SCROLLER, LAST_LINE);
+      await openInWysiwyg(app);
+      await saveScreenshot(app, buildDir, "docs-long-note-wysiwyg-opened");
+      await waitFor(() => app.session.execute("return document.querySelector(arguments[0])?.getAttribute('aria-busy') !== 'true'", WYSIWYG_SCROLLER), 120000, "the whole note read in");
+      const { gaps, top, titleShown } = await app.session.execute(`
+        window.__busyWatch.disconnect();
+        const view = document.querySelector(arguments[0]);
+        const box = view.getBoundingClientRect();
+        const title = view.querySelector(".wysiwyg-surface h1").getBoundingClientRect();
+        return { gaps: window.__busyGaps, top: view.scrollTop, titleShown: title.top >= box.top && title.bottom <= box.bottom };`, WYSIWYG_SCROLLER);
+      assert.deepEqual(gaps, [], "the view was not busy while part of the note was still to come");
+      assert.deepEqual({ top, titleShown }, { top: 0, titleShown: true });
     }],
 
     ["in the WYSIWYG view, find goes to the last line, an outline entry near the end scrolls to its heading, and the last line can be typed in", async (app, { buildDir }) => {

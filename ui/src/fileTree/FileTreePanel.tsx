@@ -97,7 +97,7 @@ function FilesTab({ tree }: { tree: TreeKind }) {
   const sortMode = useFileTreeStore((state) => state.sortMode[tree]);
   const panelOpen = useFileTreeStore((state) => state.panelExpanded[tree]);
   const activePath = useActivePath(tree);
-  const [menu, setMenu] = useState<{ x: number; y: number; node: TreeNode; actions: MenuAction[] } | null>(null);
+  const [menu, setMenu] = useState<{ x: number; y: number; anchor: Element; node: TreeNode; actions: MenuAction[] } | null>(null);
   const [dialog, setDialog] = useState<DialogRequest | null>(null);
   useLoadOnMount(list.load, list.loaded, list.listing);
 
@@ -122,7 +122,7 @@ function FilesTab({ tree }: { tree: TreeKind }) {
     event.preventDefault();
     event.stopPropagation();
     const target = node.file ? "file" : node.relPath === "" ? "root" : "folder";
-    setMenu({ x: event.clientX, y: event.clientY, node, actions: menuActions(target, tree === "docs", kind) });
+    setMenu({ x: event.clientX, y: event.clientY, anchor: event.currentTarget, node, actions: menuActions(target, tree === "docs", kind) });
   };
   const closeMenu = useCallback(() => setMenu(null), []);
 
@@ -153,7 +153,7 @@ function FilesTab({ tree }: { tree: TreeKind }) {
           <TreeListing tree={tree} root={root} list={list} activePath={activePath} onOpen={openFile} onMenu={openMenu} />
         )
       )}
-      {menu && <TreeContextMenu x={menu.x} y={menu.y} actions={menu.actions} onChoose={choose} onClose={closeMenu} />}
+      {menu && <TreeContextMenu x={menu.x} y={menu.y} anchor={menu.anchor} actions={menu.actions} onChoose={choose} onClose={closeMenu} />}
       {dialog && (
         <TreeDialog
           request={dialog}

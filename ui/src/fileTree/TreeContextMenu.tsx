@@ -1,5 +1,5 @@
-// The tree's context menu: placed inside the window, closed by Escape, any scroll, a resize, or a
-// click or right click outside it.
+// The tree's context menu: placed inside the window, closed by Escape, a scroll that moves what it
+// was opened on, a resize, or a click or right click outside it.
 import { useRef } from "react";
 import { useDismiss } from "../components/useDismiss";
 import { useTranslate } from "../i18n/I18nProvider";
@@ -16,16 +16,18 @@ export interface TreeContextMenuProps {
   x: number;
   y: number;
   actions: MenuAction[];
+  /** The element the menu was opened on. */
+  anchor: Element;
   onChoose(action: MenuAction): void;
   onClose(): void;
 }
 
-export function TreeContextMenu({ x, y, actions, onChoose, onClose }: TreeContextMenuProps) {
+export function TreeContextMenu({ x, y, actions, anchor, onChoose, onClose }: TreeContextMenuProps) {
   const t = useTranslate();
   const menuRef = useRef<HTMLDivElement>(null);
   const { left, top } = placeMenu({ x, y }, actions.length, { width: window.innerWidth, height: window.innerHeight });
 
-  useDismiss([menuRef], onClose, { onScroll: true });
+  useDismiss([menuRef], onClose, { scrollAnchor: anchor });
 
   return (
     <div

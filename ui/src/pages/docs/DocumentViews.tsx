@@ -58,6 +58,20 @@ function useScrollSync() {
 }
 
 /**
+ * Whether the WYSIWYG view of `key` (view and revision) is busy: from the moment its note starts
+ * loading, through the frames before its editor is made and while the editor reads the rest of a
+ * long note in, until the editor says all of it is there.
+ */
+function useWysiwygBusy(key: string, opening: boolean): { busy: boolean; onBusy(busy: boolean): void } {
+  const [readIn, setReadIn] = useState<string | null>(null);
+  const onBusy = useCallback(
+    (busy: boolean) => setReadIn((previous) => (!busy ? key : previous === key ? null : previous)),
+    [key],
+  );
+  return { busy: opening || readIn !== key, onBusy };
+}
+
+/**
  * Takes an editor's text into the store while the note it was made for is still the open one: an
  * editor of a note that was closed or replaced hands its last text over as it goes.
  */
@@ -79,6 +93,7 @@ interface DocumentViewsProps {
 export function DocumentViews({ mode, onReady }: DocumentViewsProps) {
   const content = useDocumentStore((state) => state.content);
   const revision = useDocumentStore((state) => state.revision);
+  const opening = useDocumentStore((state) => state.opening);
   const markEdited = useDocumentStore((state) => state.markEdited);
   const takeEditedText = useEditedTextOf(revision);
   // The rendered parts follow the text through a deferred value, but a newly opened note's view
@@ -92,20 +107,20 @@ export function DocumentViews({ mode, onReady }: DocumentViewsProps) {
   const viewReady = useCallback(() => onReady("view"), [onReady]);
   const key = `${mode}:${revision}`;
   const imageBase = useNoteImageBase();
-  // While the WYSIWYG editor still reads in part of the note, its scrolling box says so.
-  const [wysiwygBusy, setWysiwygBusy] = useState(false);
+  // While the WYSIWYG editor has not read in all of the note, its scrolling box says so.
+  const wysiwyg = useWysiwygBusy(key, opening);
 
   switch (mode) {
     case "wysiwyg":
       return (
-        <div className="h-full overflow-auto" data-view="wysiwyg" aria-busy={wysiwygBusy || undefined}>
+        <div className="h-full overflow-auto" data-view="wysiwyg" aria-busy={wysiwyg.busy || undefined}>
           <WysiwygEditor
             key={key}
             content={content}
             onChange={takeEditedText}
             onEdit={markEdited}
             onReady={editorReady}
-            onBusy={setWysiwygBusy}
+            onBusy={wysiwyg.onBusy}
             imageBase={imageBase}
           />
         </div>

@@ -1,5 +1,5 @@
 import { cleanup, render, waitFor } from "@testing-library/react";
-import { afterEach, describe, expect, it, vi } from "vitest";
+import { afterAll, afterEach, beforeAll, describe, expect, it, vi } from "vitest";
 import { preferEditHandle, type DocumentHandle } from "../../documents/documentHandles";
 import { WysiwygEditor } from "./WysiwygEditor";
 
@@ -12,11 +12,11 @@ afterEach(cleanup);
 const NOTE = "---\ntitle: t\n---\n# Title\n\n* star item\n";
 const EDITED = NOTE.replace("# Title", "# New Title");
 
-async function mount() {
+async function mount(content = NOTE) {
   const onChange = vi.fn<(text: string) => void>();
   const onEdit = vi.fn();
   const ready = vi.fn<(handle: DocumentHandle) => void>();
-  const view = render(<WysiwygEditor content={NOTE} onChange={onChange} onEdit={onEdit} onReady={ready} />);
+  const view = render(<WysiwygEditor content={content} onChange={onChange} onEdit={onEdit} onReady={ready} />);
   await waitFor(() => expect(ready).toHaveBeenCalled());
   const surface = view.container.querySelector<
     HTMLElement & { editor: { commands: { insertContentAt(at: number, text: string): void; deleteRange(range: { from: number; to: number }): void; undo(): void } } }
@@ -56,5 +56,40 @@ describe("the WYSIWYG editor's reports to the page", () => {
     expect(preferEditHandle()?.getMarkdown?.()).toBeUndefined();
     unmount();
     expect(onChange.mock.calls.at(-1)?.[0]).toBe(NOTE);
+  });
+});
+
+describe("find in the WYSIWYG editor", () => {
+  // Going to a match scrolls it into view, which measures text; this test's page has no layout,
+  // and its ranges no boxes at all.
+  beforeAll(() => {
+    Range.prototype.getClientRects = () => [] as unknown as DOMRectList;
+    Range.prototype.getBoundingClientRect = () => new DOMRect();
+  });
+  afterAll(() => {
+    delete (Range.prototype as Partial<Range>).getClientRects;
+    delete (Range.prototype as Partial<Range>).getBoundingClientRect;
+  });
+
+  it("marks the match it goes to, and none once it counts anew or ends", async () => {
+    const { container } = await mount("# Find\n\naa bb aa\n");
+    const handle = preferEditHandle()!;
+    const paragraph = container.querySelector(".wysiwyg-surface p")!;
+    const marks = () => [...container.querySelectorAll(".find-match-current")];
+
+    expect(handle.findCount?.("aa")).toBe(2);
+    expect(marks()).toEqual([]);
+    handle.gotoMatch?.(0);
+    expect(marks()).toEqual([paragraph.firstChild]);
+    handle.gotoMatch?.(1);
+    expect(marks()).toEqual([paragraph.lastChild]);
+    expect(marks()[0].textContent).toBe("aa");
+
+    expect(handle.findCount?.("bb")).toBe(1);
+    expect(marks()).toEqual([]);
+    handle.gotoMatch?.(0);
+    expect(marks().map((mark) => mark.textContent)).toEqual(["bb"]);
+    handle.endFind?.();
+    expect(marks()).toEqual([]);
   });
 });

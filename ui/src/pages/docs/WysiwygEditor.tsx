@@ -20,6 +20,7 @@ import { blockMarkdown } from "./wysiwygMarkdown";
 import { writeKeptSource } from "./keptSource";
 import { BodyLoader, FIRST_SLICE_CHARS, readRestInSlices } from "./loadedSource";
 import { drawAllBlocks, scrollNodeToTop } from "./farBlocks";
+import { clearCurrentMatch, markCurrentMatch } from "./currentMatch";
 import { wysiwygExtensions } from "./wysiwygExtensions";
 
 interface WysiwygEditorProps {
@@ -195,6 +196,7 @@ class WysiwygSession {
       findCount: (query) => {
         this.readWhole();
         this.matches = findInPieces(textPieces(editor), query);
+        clearCurrentMatch(editor.view);
         return this.matches.length;
       },
       gotoMatch: (index) => {
@@ -203,11 +205,13 @@ class WysiwygSession {
         const { view } = editor;
         // Focused first: the editor scrolls to a selection only while the page's selection is in it.
         view.focus();
-        view.dispatch(view.state.tr.setSelection(TextSelection.create(view.state.doc, match.from, match.to)).scrollIntoView());
+        const selected = view.state.tr.setSelection(TextSelection.create(view.state.doc, match.from, match.to)).scrollIntoView();
+        view.dispatch(markCurrentMatch(selected, match));
         return true;
       },
       endFind: () => {
         this.matches = [];
+        clearCurrentMatch(editor.view);
       },
       focus: () => void editor.commands.focus(),
     };
@@ -284,7 +288,6 @@ function EditorSurface({ content, onChange, onEdit, onReady, onBusy, editable = 
     return () => {
       session.flush();
       session.stop();
-      callbacks.current.onBusy?.(false);
       unregister();
       sessionRef.current = null;
       editor.destroy();

@@ -405,9 +405,11 @@ export class BodyLoader {
     if (content.size === 0 && !replacing) return [];
     // Not an edit: kept out of the undo history, announced to no one, and left as read (no links
     // made from the text). A note read anew opens with the cursor at its start, not after the part
-    // read first.
+    // read first, and at its top: asked to keep the view in place, the editor would hold on to the
+    // element it showed at the top, its empty paragraph, which the note's first paragraph takes
+    // over below the title, and scroll the title out of view.
     const transaction = state.tr.replaceWith(at, to, content);
-    if (replacing) transaction.setSelection(Selection.atStart(transaction.doc));
+    if (replacing) transaction.setSelection(Selection.atStart(transaction.doc)).scrollIntoView();
     view.dispatch(transaction.setMeta("addToHistory", false).setMeta("preventUpdate", true).setMeta("preventAutolink", true));
     const { doc } = this.editor.state;
     const appended: ProseNode[] = [];

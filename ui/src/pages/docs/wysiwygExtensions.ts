@@ -22,6 +22,9 @@ import { noteImageNode } from "./wysiwygImage";
 import { InlinePreviews } from "./wysiwygPreviews";
 import { SourceCut } from "./loadedSource";
 import { FarBlockBoxes } from "./farBlocks";
+import { SoftBreaks } from "./softBreaks";
+import { CurrentFindMatch } from "./currentMatch";
+import { FocusInPlace } from "./focusInPlace";
 
 export const WYSIWYG_PLACEHOLDER = "开始书写吧…";
 
@@ -182,9 +185,12 @@ export function wysiwygExtensions(imageBase?: NoteImageBase): AnyExtension[] {
     }),
     RawFormulas,
     TableWikiLinks,
+    SoftBreaks,
     SourceCut,
     FarBlockBoxes,
     InlinePreviews,
+    CurrentFindMatch,
+    FocusInPlace,
     TypedText,
   ];
 }
