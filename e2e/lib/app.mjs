@@ -38,7 +38,7 @@ function makeHome(config) {
 }
 
 // Every process below `pid`, children first.
-function descendants(pid) {
+export function descendants(pid) {
   let children = [];
   try {
     children = execFileSync("pgrep", ["-P", String(pid)], { encoding: "utf8" }).trim().split("\n").map(Number);
@@ -71,10 +71,10 @@ function statusOf(pid) {
 }
 
 // The processes `pids`, each named by its id and start time.
-const processesOf = (pids) => pids.map((pid) => ({ pid, started: statusOf(pid)?.started ?? null })).filter((known) => known.started !== null);
+export const processesOf = (pids) => pids.map((pid) => ({ pid, started: statusOf(pid)?.started ?? null })).filter((known) => known.started !== null);
 
 // A process that has ended but not yet been reaped by its parent (a zombie) counts as ended.
-function isRunning(known) {
+export function isRunning(known) {
   const status = statusOf(known.pid);
   return status !== null && status.started === known.started && status.state !== "Z";
 }

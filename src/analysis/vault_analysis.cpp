@@ -1,7 +1,10 @@
 #include "analysis/vault_analysis.h"
 
+#include <fcntl.h>
+
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <optional>
 #include <unordered_set>
 
@@ -10,6 +13,8 @@
 #include "analysis/path_util.h"
 #include "lib/text.h"
 #include "lib/timestamp.h"
+#include "platform/beneath.h"
+#include "platform/folder_stream.h"
 #include "platform/no_follow_read.h"
 
 namespace brenlo::analysis {
@@ -56,20 +61,53 @@ std::string root_text(std::string_view root) {
   return text;
 }
 
-// The type of the entry itself, a symbolic link not followed. directory_entry::symlink_status
-// always asks the file system; is_symlink and is_directory answer from the listing's type when
-// it has one.
-fs::file_type own_type(const fs::directory_entry& entry, std::error_code& error) {
-  if (entry.is_symlink(error)) return fs::file_type::symlink;
-  if (error) return fs::file_type::none;
-  if (entry.is_directory(error)) return fs::file_type::directory;
-  if (error) return fs::file_type::none;
-  return entry.is_regular_file(error) ? fs::file_type::regular : fs::file_type::unknown;
-}
-
 void lower_to(std::atomic<std::size_t>& value, std::size_t candidate) {
   std::size_t seen = value.load();
   while (candidate < seen && !value.compare_exchange_weak(seen, candidate)) {
+  }
+}
+
+AppError folder_error(const char* what, const fs::path& folder, int error) {
+  return folder_error(what, folder, std::error_code(error, std::generic_category()));
+}
+
+// Walks the open folder `stream`, at `path`, by descriptors: a subfolder is opened from its
+// parent's handle without following a link, so a folder swapped for a link after it was listed is
+// not entered, and no name behind the link is met, listed or reported.
+Result<void> walk_open_folder(const fs::path& root, const fs::path& path, const FolderStream& stream,
+                              const AnalysisOptions& options, std::vector<VaultFile>& files) {
+  const int folder = folder_descriptor(stream);
+  for (;;) {
+    errno = 0;
+    const dirent* item = next_folder_entry(stream);
+    if (item == nullptr) {
+      if (errno != 0) return fail(folder_error("读取目录项失败", path, errno));
+      return {};
+    }
+    const std::string name = item->d_name;
+    if (name == "." || name == "..") continue;
+    switch (folder_entry_kind(folder, *item)) {
+      case EntryKind::Folder: {
+        if (is_hidden_or_excluded(name, options)) break;
+        const FolderStream inner = open_folder(folder, item->d_name, LinkMode::NoFollow);
+        if (!inner) {
+          // No longer a folder: swapped for a link or a file since it was listed.
+          if (errno == ELOOP || errno == ENOTDIR) break;
+          return fail(folder_error("读取目录失败", path / name, errno));
+        }
+        if (auto walked = walk_open_folder(root, path / name, inner, options, files); !walked) return walked;
+        break;
+      }
+      case EntryKind::File:
+        if (is_note_extension(dot_extension(name))) {
+          std::string relative = relative_to_root(root, path / name);
+          if (!has_skipped_segment(relative, options)) files.push_back({path / name, std::move(relative)});
+        }
+        break;
+      case EntryKind::Link: break;     // never followed
+      case EntryKind::Special: break;  // no note, whatever its name
+      case EntryKind::Unreadable: return fail(folder_error("读取目录项失败", path, errno));
+    }
   }
 }
 
@@ -77,28 +115,16 @@ void lower_to(std::atomic<std::size_t>& value, std::size_t candidate) {
 
 Result<void> walk_vault_dir(const fs::path& root, const fs::path& folder, const AnalysisOptions& options,
                             std::vector<VaultFile>& files) {
-  std::error_code error;
-  fs::directory_iterator entries(folder, error);
-  if (error) return fail(folder_error("读取目录失败", folder, error));
-  for (; entries != fs::directory_iterator(); entries.increment(error)) {
-    if (error) return fail(folder_error("读取目录项失败", folder, error));
-    const fs::directory_entry& entry = *entries;
-    const std::string name = entry.path().filename().string();
-    // The entry's own type, as the folder listing gives it (no call per entry when the file
-    // system reports types). Symbolic links are not followed.
-    const fs::file_type type = own_type(entry, error);
-    if (error) return fail(folder_error("读取目录项失败", folder, error));
-    if (type == fs::file_type::directory) {
-      if (is_hidden_or_excluded(name, options)) continue;
-      if (auto walked = walk_vault_dir(root, entry.path(), options, files); !walked) return walked;
-    } else if (type == fs::file_type::regular && is_note_extension(dot_extension(name))) {
-      std::string relative = relative_to_root(root, entry.path());
-      if (has_skipped_segment(relative, options)) continue;
-      files.push_back({entry.path(), std::move(relative)});
-    }
+  // The root is taken by its path; below it no link is followed, on the way to `folder` either.
+  FolderStream stream = open_folder(kWorkingFolder, root.c_str(), LinkMode::Follow);
+  if (stream && folder != root) {
+    const std::string below = folder.lexically_relative(root).string();
+    auto opened = open_beneath(folder_descriptor(stream), below, O_RDONLY | O_DIRECTORY);
+    if (!opened) return fail(folder_error("读取目录失败", folder, opened.error()));
+    stream = open_folder(opened->get(), ".", LinkMode::NoFollow);
   }
-  if (error) return fail(folder_error("读取目录项失败", folder, error));
-  return {};
+  if (!stream) return fail(folder_error("读取目录失败", folder, errno));
+  return walk_open_folder(root, folder, stream, options, files);
 }
 
 Result<NoteAnalysis> analyze_vault_file(const AnalysisOptions& options, const fs::path& folder,

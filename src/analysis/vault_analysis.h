@@ -45,7 +45,9 @@ struct VaultSummary {
 // "读取文件失败（file）：e" (internal), or a note the analysis refuses.
 Result<VaultAnalysis> analyze_vault_files(const AnalysisOptions& options, std::string_view root);
 
-// Appends the notes below `folder` to `files`, unsorted. Symbolic links are not followed.
+// Appends the notes below `folder` (`root` or a folder below it) to `files`, unsorted. The root is
+// opened by its path; below it no symbolic link is followed, and a folder swapped for one while
+// the walk runs is not entered, so nothing behind a link is listed or named in an error.
 Result<void> walk_vault_dir(const std::filesystem::path& root, const std::filesystem::path& folder,
                             const AnalysisOptions& options, std::vector<VaultFile>& files);
 

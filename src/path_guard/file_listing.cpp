@@ -94,21 +94,6 @@ void basis_unusable(Walk& walk) {
   if (walk.basis != nullptr) walk.basis->reusable = false;
 }
 
-enum class EntryKind { Unreadable, Folder, Link, File };
-
-// The entry's own type, a link not followed: from the folder listing, and from one metadata read
-// only when the file system does not report types. A link is never entered, even when it leads to
-// a folder: it is looked at as a file.
-EntryKind entry_kind(int folder, const dirent& item) {
-  if (item.d_type == DT_DIR) return EntryKind::Folder;
-  if (item.d_type == DT_LNK) return EntryKind::Link;
-  if (item.d_type != DT_UNKNOWN) return EntryKind::File;
-  const auto info = file_info_at(folder, item.d_name, LinkMode::NoFollow);
-  if (!info) return EntryKind::Unreadable;
-  if (info->kind == FileKind::SymbolicLink) return EntryKind::Link;
-  return info->kind == FileKind::Folder ? EntryKind::Folder : EntryKind::File;
-}
-
 // Where a link that leads nowhere would lead: its chain of link texts followed as far as the links
 // go, then the path made canonical as far as it exists.
 std::optional<fs::path> dangling_target(const fs::path& link) {
@@ -219,7 +204,8 @@ void walk_tree(Walk& walk, int root) {
     // "." and ".." begin with a dot, like every hidden name.
     if (skipped_name(walk, item->d_name)) continue;
     const int folder = folder_descriptor(stream);
-    switch (entry_kind(folder, *item)) {
+    // A link is never entered, even when it leads to a folder: it is looked at as a file.
+    switch (folder_entry_kind(folder, *item)) {
       case EntryKind::Folder:
         // Not through a link: a folder swapped for a link after it was listed is not entered either.
         walk.relative.resize(prefix);
@@ -232,7 +218,8 @@ void walk_tree(Walk& walk, int root) {
           basis_unusable(walk);
         }
         break;
-      case EntryKind::File: visit_file(walk, folder, prefix, item->d_name, false); break;
+      case EntryKind::File:
+      case EntryKind::Special: visit_file(walk, folder, prefix, item->d_name, false); break;
       case EntryKind::Link:
         basis_unusable(walk);
         visit_file(walk, folder, prefix, item->d_name, true);

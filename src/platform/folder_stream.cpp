@@ -17,4 +17,23 @@ const dirent* next_folder_entry(const FolderStream& stream) { return ::readdir(s
 
 int folder_descriptor(const FolderStream& stream) { return ::dirfd(stream.get()); }
 
+EntryKind folder_entry_kind(int folder, const dirent& item) {
+  switch (item.d_type) {
+    case DT_DIR: return EntryKind::Folder;
+    case DT_LNK: return EntryKind::Link;
+    case DT_REG: return EntryKind::File;
+    case DT_UNKNOWN: break;
+    default: return EntryKind::Special;
+  }
+  const auto info = file_info_at(folder, item.d_name, LinkMode::NoFollow);
+  if (!info) return EntryKind::Unreadable;
+  switch (info->kind) {
+    case FileKind::Folder: return EntryKind::Folder;
+    case FileKind::SymbolicLink: return EntryKind::Link;
+    case FileKind::Regular: return EntryKind::File;
+    case FileKind::Other: return EntryKind::Special;
+  }
+  return EntryKind::Special;
+}
+
 }  // namespace brenlo

@@ -31,4 +31,12 @@ const dirent* next_folder_entry(const FolderStream& stream);
 // The descriptor of the listed folder, owned by the stream: the parent for lookups of its entries.
 int folder_descriptor(const FolderStream& stream);
 
+// Special: a pipe, a device or a socket.
+enum class EntryKind { Unreadable, Folder, Link, File, Special };
+
+// The kind of the entry `item` of the open folder `folder`, a link not followed: from the listing,
+// and from one metadata read only when the file system does not report types. Unreadable when that
+// read fails (the entry went meanwhile, or cannot be looked at).
+EntryKind folder_entry_kind(int folder, const dirent& item);
+
 }  // namespace brenlo

@@ -1,5 +1,6 @@
 #include "platform/process_watch.h"
 
+#include <signal.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -71,6 +72,10 @@ std::expected<std::vector<UniqueFd>, std::error_code> watch_child_processes(std:
     if (watch && command_line_holds(*pid, marker) && parent_of(*pid) == self) watches.push_back(std::move(watch));
   }
   return watches;
+}
+
+bool end_watched_process(const UniqueFd& watch) {
+  return ::syscall(SYS_pidfd_send_signal, watch.get(), SIGKILL, nullptr, 0) == 0;
 }
 
 }  // namespace brenlo

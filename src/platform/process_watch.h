@@ -20,4 +20,8 @@ namespace brenlo {
 // when the process table cannot be listed.
 std::expected<std::vector<UniqueFd>, std::error_code> watch_child_processes(std::string_view marker);
 
+// Ends the watched process at once (SIGKILL), through its descriptor: never another process that
+// took its id. False when the signal could not be sent (the process has ended already).
+bool end_watched_process(const UniqueFd& watch);
+
 }  // namespace brenlo

@@ -1,5 +1,7 @@
 #include "shell/app_origin.h"
 
+#include <algorithm>
+
 #include "lib/text.h"
 
 namespace brenlo::shell {
@@ -43,6 +45,27 @@ std::optional<std::string> window_page_url(std::string_view url) {
   if (is_app_origin_url(url)) return std::string(url);
   if (url.starts_with("//") || url.find(':') < url.find_first_of("/?#")) return std::nullopt;
   return app_url(url);
+}
+
+std::string restored_page_url(std::string_view url, std::string_view reason) {
+  constexpr std::string_view kParameter = "restored";
+  const std::size_t fragment_at = std::min(url.find('#'), url.size());
+  const std::string_view before_fragment = url.substr(0, fragment_at);
+  const std::size_t query_at = std::min(before_fragment.find('?'), before_fragment.size());
+  std::string restored(before_fragment.substr(0, query_at));
+  char separator = '?';
+  std::string_view query = before_fragment.substr(std::min(query_at + 1, before_fragment.size()));
+  while (!query.empty()) {
+    const std::size_t end = std::min(query.find('&'), query.size());
+    const std::string_view pair = query.substr(0, end);
+    if (!pair.empty() && pair.substr(0, pair.find('=')) != kParameter) {
+      restored.append(1, separator).append(pair);
+      separator = '&';
+    }
+    query.remove_prefix(std::min(end + 1, query.size()));
+  }
+  restored.append(1, separator).append(kParameter).append("=").append(reason);
+  return restored.append(url.substr(fragment_at));
 }
 
 }  // namespace brenlo::shell

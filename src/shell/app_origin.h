@@ -35,4 +35,10 @@ std::optional<std::string> app_request_path(std::string_view url);
 // nullopt for anything else (another scheme, another host, a protocol-relative "//host").
 std::optional<std::string> window_page_url(std::string_view url);
 
+// The address a page is loaded again from after its web process ended: `url` with the query
+// parameter "restored" set to `reason` (an earlier one replaced), ahead of any fragment, so that
+// the page can tell why it starts afresh. "index.html#/docs" gives
+// "index.html?restored=memory#/docs".
+std::string restored_page_url(std::string_view url, std::string_view reason);
+
 }  // namespace brenlo::shell

@@ -26,14 +26,18 @@ struct BackendOptions {
   bool automation = false;  // accept a WebDriver session (the program was started with --automation)
 };
 
-// Opens the display, sets up the web context (data folder, application scheme, automation) and
-// creates the configured main window. Fails with the platform's description of the problem.
+// Opens the display, sets up the web context (data folder, application scheme, automation, the web
+// processes' memory limit) and creates the configured main window. A page whose web process ends
+// (past the limit, or for any other reason) is loaded again where it was, with "restored=memory"
+// or "restored=ended" in its address's query, a few times a minute at most. SIGTERM, SIGINT and
+// SIGHUP close every window. Fails with the platform's description of the problem.
 Result<void> start_backend(const ShellAppContext& context, const BackendOptions& options);
 
 // Runs the event loop: `on_start` once when the loop starts, then until the last window has gone.
 // Then releases the web engine and runs the loop on until the engine's helper processes have
-// ended, having written what the pages stored (local storage), or for at most 10 s. Windows
-// cannot be created any more.
+// ended, having written what the pages stored (local storage). A web process still running 1 s
+// after the release is ended, and so is any helper still running after 10 s: none outlives the
+// program. Windows cannot be created any more.
 void run_backend_loop(std::function<void()> on_start);
 
 // Queues `task` for the main thread; tasks run in the order they were queued.

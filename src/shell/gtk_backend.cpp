@@ -8,12 +8,14 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <csignal>
 #include <cstdio>
 #include <deque>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "platform/folders.h"
 #include "platform/process_watch.h"
@@ -53,6 +55,7 @@ struct WindowEntry {
   MousePress last_press;
   int width = 0;
   int height = 0;
+  std::vector<gint64> restores;  // when its page was loaded again after its web process ended (monotonic µs)
 };
 
 struct Backend {
@@ -312,6 +315,27 @@ gboolean on_button_press(GtkWidget*, GdkEventButton* event, gpointer data) {
   return FALSE;
 }
 
+// ---- a page whose web process ended ------------------------------------------------------
+
+// A page whose web process ended (past the memory limit, or for any other reason) is loaded again
+// where it was, and told why (restored_page_url), rather than left as a blank window. A page that
+// keeps ending its process is loaded again a few times a minute at most: a note that brings its
+// process past the limit at every start must not keep the machine busy for ever.
+constexpr std::size_t kMaxRestoresPerMinute = 3;
+constexpr gint64 kMinuteMicroseconds = 60 * G_USEC_PER_SEC;
+
+void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason, gpointer data) {
+  auto* entry = static_cast<WindowEntry*>(data);
+  const gint64 now = g_get_monotonic_time();
+  std::erase_if(entry->restores, [now](gint64 at) { return now - at >= kMinuteMicroseconds; });
+  if (entry->restores.size() >= kMaxRestoresPerMinute) return;
+  entry->restores.push_back(now);
+  const char* current = webkit_web_view_get_uri(view);
+  const std::string page = current != nullptr && is_app_origin_url(current) ? current : entry->options.url;
+  const char* why = reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "memory" : "ended";
+  webkit_web_view_load_uri(view, restored_page_url(page, why).c_str());
+}
+
 // ---- window signals ------------------------------------------------------------------------
 
 gboolean on_delete_event(GtkWidget*, GdkEvent*, gpointer data) {
@@ -390,6 +414,7 @@ WebKitWebView* make_view(WindowEntry& entry) {
   g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), &entry);
   g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), &entry);
   g_signal_connect(view, "button-press-event", G_CALLBACK(on_button_press), &entry);
+  g_signal_connect(view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), &entry);
   return view;
 }
 
@@ -468,19 +493,42 @@ void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, 
 
 // ---- start-up ------------------------------------------------------------------------------
 
+// The last guard on what a page may cost: whatever a note holds, a web process that grows past
+// 3 GiB is ended (and its page loaded again, on_web_process_terminated), long before it could take
+// the machine. Past 1 GiB and 1.5 GiB the engine first frees what it can spare (caches, then
+// decoded images and compiled code). Checked every second: a page can grow by gigabytes in the
+// engine's default 30 s.
+constexpr guint kWebProcessMemoryLimitMiB = 2048;
+constexpr gdouble kFreeCachesAt = 0.5;
+constexpr gdouble kFreeEverythingSpareAt = 0.75;
+constexpr gdouble kEndProcessAt = 1.5;
+constexpr gdouble kMemoryCheckSeconds = 1;
+
+WebKitMemoryPressureSettings* web_process_memory_settings() {
+  WebKitMemoryPressureSettings* settings = webkit_memory_pressure_settings_new();
+  webkit_memory_pressure_settings_set_memory_limit(settings, kWebProcessMemoryLimitMiB);
+  // Each threshold must lie above the one before it, the defaults included: the strict one first.
+  webkit_memory_pressure_settings_set_strict_threshold(settings, kFreeEverythingSpareAt);
+  webkit_memory_pressure_settings_set_conservative_threshold(settings, kFreeCachesAt);
+  webkit_memory_pressure_settings_set_kill_threshold(settings, kEndProcessAt);
+  webkit_memory_pressure_settings_set_poll_interval(settings, kMemoryCheckSeconds);
+  return settings;
+}
+
 WebKitWebContext* make_web_context(bool automation) {
-  WebKitWebContext* context = nullptr;
+  WebKitWebsiteDataManager* manager = nullptr;
   if (const auto folder = app_data_dir()) {
     // The pages' local storage lives here, beside the configuration.
     const std::string data = (*folder / "webview").string();
     const std::string cache = (*folder / "webview" / "cache").string();
-    WebKitWebsiteDataManager* manager = webkit_website_data_manager_new(
-        "base-data-directory", data.c_str(), "base-cache-directory", cache.c_str(), nullptr);
-    context = webkit_web_context_new_with_website_data_manager(manager);
-    g_object_unref(manager);
-  } else {
-    context = webkit_web_context_new();
+    manager = webkit_website_data_manager_new("base-data-directory", data.c_str(), "base-cache-directory",
+                                              cache.c_str(), nullptr);
   }
+  WebKitMemoryPressureSettings* memory = web_process_memory_settings();
+  auto* context = WEBKIT_WEB_CONTEXT(g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager", manager,
+                                                  "memory-pressure-settings", memory, nullptr));
+  webkit_memory_pressure_settings_free(memory);
+  g_clear_object(&manager);
   // The page extension lies beside the executable, wherever the program was started from.
   if (const auto folder = executable_dir()) {
     const std::string extensions = (*folder / page_extension::kPageExtensionFolder).string();
@@ -550,13 +598,27 @@ void on_message_dialog_response(GtkDialog* dialog, gint response, gpointer data)
 // Every helper process of the engine (network, web) runs a program from the engine's own folder,
 // named after its interface version; a sandboxed helper names it among its wrapper's arguments.
 constexpr std::string_view kEngineHelperMarker = "webkit2gtk-4.1/";
-// How long the program waits at most for the engine's helpers to end when it quits.
+// The helpers that run the pages.
+constexpr std::string_view kWebProcessMarker = "webkit2gtk-4.1/WebKitWebProcess";
+// A web process ends as soon as the engine lets it go, unless a page keeps it busy (a script, a
+// drawing that takes minutes): left alone it would run on long after the program. By then it holds
+// nothing of the user's (what pages store is the network process's to write), so one still
+// running after this grace is ended.
+constexpr guint kWebProcessGraceMilliseconds = 1000;
+// How long the program waits at most for the engine's helpers to end when it quits; those still
+// running then are ended.
 constexpr guint kEngineShutdownLimitSeconds = 10;
 
 struct EngineShutdown {
   GMainLoop* loop = nullptr;
-  std::size_t running = 0;  // helpers not yet ended
+  std::vector<UniqueFd> helpers;  // every helper
+  std::vector<UniqueFd> pages;    // the web processes among them, watched a second time
+  std::size_t running = 0;        // helpers not yet ended
 };
+
+void end_every(const std::vector<UniqueFd>& processes) {
+  for (const UniqueFd& process : processes) (void)end_watched_process(process);
+}
 
 gboolean on_engine_helper_ended(gint, GIOCondition, gpointer data) {
   auto* shutdown = static_cast<EngineShutdown*>(data);
@@ -564,8 +626,15 @@ gboolean on_engine_helper_ended(gint, GIOCondition, gpointer data) {
   return G_SOURCE_REMOVE;
 }
 
+gboolean on_web_process_grace_over(gpointer data) {
+  end_every(static_cast<EngineShutdown*>(data)->pages);
+  return G_SOURCE_REMOVE;
+}
+
 gboolean on_engine_shutdown_limit(gpointer data) {
-  g_main_loop_quit(static_cast<EngineShutdown*>(data)->loop);
+  auto* shutdown = static_cast<EngineShutdown*>(data);
+  end_every(shutdown->helpers);
+  g_main_loop_quit(shutdown->loop);
   return G_SOURCE_REMOVE;
 }
 
@@ -575,24 +644,31 @@ GSource* attach_source(GSource* source, GSourceFunc callback, gpointer data) {
   return source;
 }
 
-// Lets the engine finish before the program ends. Its network process keeps the pages' local
-// storage (every page setting, the recent searches) and commits a page's writes half a second
-// after they are made: a program that ended before it left it writing on its own, so that the
-// program started again at once could read the storage without the last writes, and a session
-// that ended the process group cut them off. Released by this process, the engine writes what it
-// holds and ends its helpers; the main loop runs meanwhile, since the engine's messages pass
-// through it, until every helper has ended or the limit has passed, so that a stuck engine never
-// keeps the program from ending. Helpers that cannot be listed are not waited for.
+// Lets the engine finish before the program ends, and ends what of it would outlive the program.
+// Its network process keeps the pages' local storage (every page setting, the recent searches)
+// and commits a page's writes half a second after they are made: a program that ended before it
+// left it writing on its own, so that the program started again at once could read the storage
+// without the last writes, and a session that ended the process group cut them off. Released by
+// this process, the engine writes what it holds and ends its helpers; the main loop runs
+// meanwhile, since the engine's messages pass through it, until every helper has ended. A web
+// process still busy after a short grace is ended, and so is every helper left at the limit, so
+// that no page keeps a process running after the program. Helpers that cannot be listed are not
+// waited for.
 void shut_down_web_engine() {
   auto helpers = watch_child_processes(kEngineHelperMarker);
+  auto pages = watch_child_processes(kWebProcessMarker);
   g_clear_object(&backend().web_context);
   if (!helpers || helpers->empty()) return;
-  EngineShutdown shutdown{g_main_loop_new(nullptr, FALSE), helpers->size()};
+  EngineShutdown shutdown{g_main_loop_new(nullptr, FALSE), std::move(*helpers),
+                          pages ? std::move(*pages) : std::vector<UniqueFd>{}, 0};
+  shutdown.running = shutdown.helpers.size();
   std::vector<GSource*> sources;
-  for (const UniqueFd& helper : *helpers) {
+  for (const UniqueFd& helper : shutdown.helpers) {
     GSource* source = g_unix_fd_source_new(helper.get(), static_cast<GIOCondition>(G_IO_IN | G_IO_HUP | G_IO_ERR));
     sources.push_back(attach_source(source, G_SOURCE_FUNC(on_engine_helper_ended), &shutdown));
   }
+  sources.push_back(attach_source(g_timeout_source_new(kWebProcessGraceMilliseconds), on_web_process_grace_over,
+                                  &shutdown));
   sources.push_back(attach_source(g_timeout_source_new_seconds(kEngineShutdownLimitSeconds), on_engine_shutdown_limit,
                                   &shutdown));
   g_main_loop_run(shutdown.loop);
@@ -601,6 +677,15 @@ void shut_down_web_engine() {
     g_source_unref(source);
   }
   g_main_loop_unref(shutdown.loop);
+}
+
+// Asked to end by the system (a session that ends, a terminal's interrupt): every window goes as
+// if closed, so that the program ends as it does after its last window, its helpers with it.
+gboolean on_end_requested(gpointer) {
+  std::vector<GtkWidget*> windows;
+  for (const auto& [label, entry] : backend().windows) windows.push_back(entry->window);
+  for (GtkWidget* window : windows) gtk_widget_destroy(window);
+  return G_SOURCE_CONTINUE;
 }
 
 }  // namespace
@@ -629,6 +714,7 @@ Result<void> start_backend(const ShellAppContext& context, const BackendOptions&
     return fail(internal_error(std::string("cannot open display: ") + (display != nullptr ? display : "")));
   }
   set_default_icon(context.default_icon_rgba);
+  for (const int signal : {SIGTERM, SIGINT, SIGHUP}) g_unix_signal_add(signal, on_end_requested, nullptr);
   state.web_context = make_web_context(options.automation);
   return create_window(context.main_window);
 }

@@ -1,9 +1,16 @@
 // The analysis commands through the dispatcher, as the graph page and scripts call them.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <atomic>
 #include <fstream>
 #include <optional>
 #include <sstream>
+#include <thread>
 
 #include "analysis/vault_analysis.h"
 #include "path_guard/path_guard.h"
@@ -226,6 +233,36 @@ TEST_F(AnalysisCommands, NeverWritesTheCacheThroughALink) {
   std::filesystem::create_symlink(elsewhere.path(), vault_ / ".cache/brenlo-analysis");
   EXPECT_EQ(cached()["summary"]["files"], 1);
   EXPECT_TRUE(std::filesystem::is_empty(elsewhere.path()));
+}
+
+// Another program swaps a folder of the vault with a link to a folder outside it, over and over,
+// while the vault is analysed: no reply, answer or error, names a file that only the outside
+// folder holds.
+TEST_F(AnalysisCommands, AFolderSwappedForALinkNamesNothingBehindIt) {
+  TempDir outside;
+  outside.write("only-outside.md", "# not the vault's");
+  outside.write("deeper/only-outside-too.md", "# nor this");
+  vault_.write("a.md", "[[sub/inside]]");
+  vault_.write("sub/inside.md", "# mine");
+  vault_.write("sub/more/inside-too.md", "# mine");
+  std::filesystem::create_symlink(outside.path(), vault_ / "swap");
+
+  std::atomic<bool> done{false};
+  std::thread swapper([&] {
+    const std::string folder = (vault_ / "sub").string();
+    const std::string link = (vault_ / "swap").string();
+    while (!done.load()) ::syscall(SYS_renameat2, AT_FDCWD, folder.c_str(), AT_FDCWD, link.c_str(), RENAME_EXCHANGE);
+  });
+  constexpr int kRounds = 400;
+  std::string naming_outside;
+  for (int round = 0; round < kRounds && naming_outside.empty(); ++round) {
+    const auto answer = call("analyze_vault_cached", {{"root", root()}, {"force", true}});
+    const std::string text = answer.ok ? answer.value.dump() : answer.error_text();
+    if (text.find("only-outside") != std::string::npos) naming_outside = text;
+  }
+  done.store(true);
+  swapper.join();
+  EXPECT_EQ(naming_outside, "");
 }
 
 TEST_F(AnalysisCommands, RefusesVaultsOverTheFileLimit) {

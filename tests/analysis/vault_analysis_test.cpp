@@ -146,6 +146,31 @@ TEST(AnalyzeVaultNotes, ANoteSwappedForALinkAfterTheWalkIsNotReadThroughIt) {
   }
 }
 
+// A folder the walk found may be a link by the time it is entered: nothing behind the link is
+// listed, and the refusal names the folder alone.
+TEST(WalkVaultDir, AFolderSwappedForALinkIsNotEntered) {
+  TempDir vault;
+  TempDir outside;
+  outside.write("only-outside.md", "# not the vault's");
+  vault.write("kept.md", "# mine");
+  std::filesystem::create_symlink(outside.path(), vault / "sub");
+
+  std::vector<VaultFile> files;
+  const Result<void> walked = walk_vault_dir(vault.path(), vault / "sub", default_analysis_options(), files);
+  ASSERT_FALSE(walked.has_value());
+  EXPECT_EQ(walked.error(), internal_error("读取目录失败（" + (vault / "sub").string() + "）：Too many levels of symbolic links"));
+  EXPECT_TRUE(files.empty());
+}
+
+TEST(WalkVaultDir, APipeNamedLikeANoteIsNoNote) {
+  TempDir vault;
+  vault.write("note.md", "# mine");
+  ASSERT_EQ(::mkfifo((vault / "pipe.md").c_str(), 0600), 0);
+  const Result<VaultAnalysis> analysis = analyze_vault_files(default_analysis_options(), vault.path().string());
+  ASSERT_TRUE(analysis.has_value()) << analysis.error().message;
+  EXPECT_EQ(paths_of(*analysis), std::vector<std::string>{"note.md"});
+}
+
 TEST(AnalyzeVaultFiles, ReportsAMissingFolder) {
   TempDir vault;
   const std::string missing = (vault / "nope").string();

@@ -51,6 +51,20 @@ TEST(AppOrigin, NavigationStaysOnTheOrigin) {
   }
 }
 
+TEST(AppOrigin, ARestoredPageSaysWhyInItsQueryAndKeepsItsPlace) {
+  const std::pair<std::string_view, std::string_view> cases[] = {
+      {"brenlo://localhost/index.html", "brenlo://localhost/index.html?restored=memory"},
+      {"brenlo://localhost/index.html#/docs?file=a.md&src=local",
+       "brenlo://localhost/index.html?restored=memory#/docs?file=a.md&src=local"},
+      {"brenlo://localhost/mdview.html?path=%2Fv%2Fa.md&src=local#intro",
+       "brenlo://localhost/mdview.html?path=%2Fv%2Fa.md&src=local&restored=memory#intro"},
+      {"brenlo://localhost/mdview.html?restored=ended&path=a&restoredx=1",
+       "brenlo://localhost/mdview.html?path=a&restoredx=1&restored=memory"},
+      {"brenlo://localhost/index.html?restored&&x=1#/", "brenlo://localhost/index.html?x=1&restored=memory#/"},
+  };
+  for (const auto& [url, restored] : cases) EXPECT_EQ(restored_page_url(url, "memory"), restored) << url;
+}
+
 TEST(Opener, TakesOnlyWebMailAndPhoneAddresses) {
   for (const char* url : {"https://example.com/a", "http://x", "HTTPS://X", "mailto:a@b.c", "tel:+123"}) {
     EXPECT_TRUE(opener_accepts_url(url)) << url;

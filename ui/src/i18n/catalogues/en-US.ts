@@ -31,6 +31,8 @@ export const enUS: MessageTree = {
     maximize: "Maximize",
     restore: "Restore down",
     close: "Close",
+    restoredAfterMemoryLimit: "This page used more memory than allowed, so it was ended and loaded again.",
+    restoredAfterEnd: "This page's process ended unexpectedly, so it was loaded again.",
   },
   open: {
     subtitle: "Build and maintain your personal knowledge base with LLM",

@@ -31,6 +31,8 @@ export const zhCN: MessageTree = {
     maximize: "最大化",
     restore: "向下还原",
     close: "关闭",
+    restoredAfterMemoryLimit: "此页面占用的内存超过了上限，已被结束并重新载入。",
+    restoredAfterEnd: "此页面的进程意外结束，已重新载入。",
   },
   open: {
     subtitle: "用 LLM 构建和维护你的个人知识库",

@@ -1,4 +1,5 @@
 // Flow charts with flowchart.js, loaded on first use and drawn off screen in the page's theme.
+import { sanitizeRenderedHtml } from "../sanitize";
 import type { DiagramTheme } from "./diagramTheme";
 import { fitSvgToWidth, withOffscreenElement } from "./diagramTheme";
 
@@ -44,6 +45,15 @@ export function withoutFlowchartCallbacks(source: string): string {
   return source.includes(":$") ? statements(source).map(withoutCallback).join("\n") : source;
 }
 
+// flowchart.js writes a symbol's link address into the drawing as the note gives it: the drawing
+// goes through the sanitiser every rendered note passes, which drops script, data and app
+// addresses and names the drawing's ids as the note's content.
+function sanitizedDrawing(svg: SVGSVGElement): SVGSVGElement | null {
+  const holder = document.createElement("div");
+  holder.innerHTML = sanitizeRenderedHtml(svg.outerHTML);
+  return holder.querySelector("svg");
+}
+
 /** The drawn SVG element, or nothing for a blank source or one flowchart.js cannot draw. */
 export async function renderFlowchart(source: string, theme: DiagramTheme): Promise<SVGSVGElement | null> {
   if (source.trim() === "") return null;
@@ -58,7 +68,8 @@ export async function renderFlowchart(source: string, theme: DiagramTheme): Prom
         "text-margin": 8,
         ...COLOURS[theme],
       });
-      const svg = element.querySelector("svg");
+      const drawn = element.querySelector("svg");
+      const svg = drawn ? sanitizedDrawing(drawn) : null;
       if (!svg) throw new Error("flowchart.js drew nothing");
       fitSvgToWidth(svg, (width) => width);
       return svg;

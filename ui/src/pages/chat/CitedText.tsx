@@ -1,8 +1,11 @@
 // An assistant message: its Markdown rendered as an answer (sanitised, loading nothing), with every
 // "[n]" that numbers one of its own turn's citations turned into a button that opens the cited page.
-import { useLayoutEffect, useMemo, useRef } from "react";
+// Its links open notes and web pages (answerLinks.ts); the webview itself never follows them.
+import { useLayoutEffect, useMemo, useRef, type MouseEvent } from "react";
 import type { Citation } from "../../lib/commands/ai";
+import { activateLink, openWikiTarget } from "../../links/documentLinks";
 import { renderAnswerHtml } from "../../markdown";
+import { answerLinkAt } from "./answerLinks";
 import { splitCitationMarkers } from "./chatText";
 import "../../markdown/markdown.css";
 
@@ -63,5 +66,13 @@ export function CitedText({ text, citations, onOpen }: CitedTextProps) {
     markCitations(body, citations, (path) => onOpenRef.current(path));
   }, [html, citations]);
 
-  return <div ref={bodyRef} className="markdown-body markdown-answer text-sm" />;
+  const onClick = (event: MouseEvent<HTMLDivElement>) => {
+    const link = event.target instanceof Element ? answerLinkAt(event.target) : null;
+    if (!link) return;
+    event.preventDefault();
+    if (link.kind === "wiki") void openWikiTarget(link.target);
+    else if (link.kind !== "none") void activateLink(link.href);
+  };
+
+  return <div ref={bodyRef} className="markdown-body markdown-answer text-sm" onClick={onClick} />;
 }
