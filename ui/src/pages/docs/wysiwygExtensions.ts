@@ -20,8 +20,7 @@ import { RawFormulas } from "./rawFormulas";
 import { TypedText } from "./typedText";
 import { noteImageNode } from "./wysiwygImage";
 import { InlinePreviews } from "./wysiwygPreviews";
-import { SourceCut } from "./loadedSource";
-import { FarBlockBoxes } from "./farBlocks";
+import { FarBlockBoxes, SourceCut } from "./wysiwygSource";
 
 export const WYSIWYG_PLACEHOLDER = "开始书写吧…";
 
@@ -42,7 +41,7 @@ const PlainText = Node.create({
 
 // How the Markdown extension reads code blocks and task lists from rendered HTML, written here
 // (the extension would use the same by default) because the WYSIWYG loader runs each extension's
-// parse hooks itself (see loadedSource). The code block's hook works on the elements: the
+// parse hooks itself (see wysiwygSource/loadedSource). The code block's hook works on the elements: the
 // extension's own writes the whole note's HTML out and parses it again.
 
 /** Drops the line break that ends a code block's text, as the Markdown source has it. */

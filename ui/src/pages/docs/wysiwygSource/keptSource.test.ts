@@ -2,8 +2,8 @@ import { Editor } from "@tiptap/core";
 import { afterEach, describe, expect, it } from "vitest";
 import { writeKeptSource, type KeptSource } from "./keptSource";
 import { BodyLoader } from "./loadedSource";
-import { wysiwygExtensions } from "./wysiwygExtensions";
-import { blockMarkdown } from "./wysiwygMarkdown";
+import { wysiwygExtensions } from "../wysiwygExtensions";
+import { blockMarkdown } from "../wysiwygMarkdown";
 
 let editor: Editor | null = null;
 afterEach(() => {
