@@ -50,12 +50,17 @@ function changesOf(runs: readonly Run[]): Change[] {
 
 /** The alignment of a block's writing (a) with its source (s), searchable by writing position. */
 export class Alignment {
+  /** The writing aligned with the source where they agree character for character. */
+  static of(writing: string, source: string): Alignment {
+    return new Alignment(alignRuns(writing, source));
+  }
+
   private readonly pieces: Piece[];
   /** Indices of the pieces that hold writing, in order. */
   private readonly holding: number[];
 
-  constructor(writing: string, source: string) {
-    this.pieces = piecesOf(alignRuns(writing, source));
+  constructor(runs: readonly Run[]) {
+    this.pieces = piecesOf(runs);
     this.holding = this.pieces.flatMap((piece, index) => (piece.a1 > piece.a0 ? [index] : []));
   }
 

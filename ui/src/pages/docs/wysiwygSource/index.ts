@@ -11,8 +11,11 @@
 // unit carries the user's edit over to its source (carryEdit: the serializer's writing before and
 // after the edit are compared with textDiff, and each changed stretch replaces its counterpart in
 // the source), so a typed character changes the file by that character. Only blocks the user added
-// are written by the serializer.
+// are written by the serializer. Raw HTML is carried over by the text it shows (shownText), and
+// reference links are written back as references (referenceLinks), so that the serializer's
+// writing of a block stays close to its source.
 export { changedRanges, topLevelBlock, topLevelBlocksIn } from "./changedBlocks";
 export { drawAllBlocks, FarBlockBoxes, firstBlockEndingBelow, scrollNodeToTop } from "./farBlocks";
 export { writeKeptSource } from "./keptSource";
+export { keepReferenceForms, linkWriting, parseReference } from "./referenceLinks";
 export { BodyLoader, FIRST_SLICE_CHARS, readRestInSlices, SourceCut } from "./loadedSource";
