@@ -36,8 +36,10 @@ function rangeOf(editor: Editor, text: string): { from: number; to: number } {
 type Edit = (editor: Editor) => void;
 
 /** Types `text` right after the first `anchor`, as a keystroke does. */
-const typeAfter = (anchor: string, text: string): Edit => (editor) =>
-  editor.view.dispatch(editor.state.tr.insertText(text, rangeOf(editor, anchor).to));
+const typeAfter = (anchor: string, text: string): Edit => (editor) => {
+  editor.commands.setTextSelection(rangeOf(editor, anchor).to);
+  editor.view.dispatch(editor.state.tr.insertText(text));
+};
 const remove = (text: string): Edit => (editor) => {
   const { from, to } = rangeOf(editor, text);
   editor.view.dispatch(editor.state.tr.delete(from, to));
@@ -207,6 +209,8 @@ describe("a character typed in notes of real-world shapes is all that their writ
     ["a collapsed reference whose text changed keeps its label", "see [Term][]\n\n[Term]: https://x\n", typeAfter("Te", "e"), "see [Teerm][Term]\n\n[Term]: https://x\n"],
     ["a shortcut reference whose text changed keeps its label", "see [Term]\n\n[Term]: https://x\n", typeAfter("Te", "e"), "see [Teerm][Term]\n\n[Term]: https://x\n"],
     ["a full reference keeps its label", "see [the term][t]\n\n[t]: https://x\n", typeAfter("the", "e"), "see [thee term][t]\n\n[t]: https://x\n"],
+    ["text typed after a link in raw HTML among Markdown", "**Note:** <code>f() → <a href=\"https://x.org/api#Support\">Support</a></code>\n", typeAfter("Support", "Q"), "**Note:** <code>f() → <a href=\"https://x.org/api#Support\">Support</a></code>Q\n"],
+    ["text typed in raw HTML among Markdown, where an attribute holds the same text", "**Note:** <span title=\"Support\">Support</span> here\n", typeAfter("Support", "Q"), "**Note:** <span title=\"Support\">SupportQ</span> here\n"],
     ["a word deleted in an HTML table cell", note(htmlTable(20)), remove(" does"), note(htmlTable(20)).replace("Row 0 does this", "Row 0 this")],
   ])("%s", (_case, body, edit, expected) => {
     const loaded = load(body);

@@ -8,7 +8,7 @@
 // see shownText); blocks the user added are written by the serializer.
 import type { Node as ProseNode } from "@tiptap/pm/model";
 import { Alignment, carryEdit } from "./carryEdit";
-import { carryShownEdit } from "./shownText";
+import { carryShownEdit, withTagsMasked } from "./shownText";
 
 /** The blocks read from one stretch of the body, and that stretch as [from, to). */
 export interface SourceUnit {
@@ -191,15 +191,18 @@ class Writer {
     if (byText !== null) return byText;
     const before = old.map((unit) => unit.nodes.map(this.blockText).join("\n\n")).join("\n\n");
     const after = added.map(this.blockText).join("\n\n");
-    const alignment = old.length === 1 ? alignmentOf(old[0], before, plain.text) : Alignment.of(before, plain.text);
+    const alignment = old.length === 1 ? alignmentOf(old[0], before, plain.text) : alignmentWith(before, plain.text);
     return carryEdit(before, after, alignment, plain.copy, plain.text, lineBreak);
   }
 }
 
+/** The alignment of a writing with its source, where the source's tags align with nothing. */
+const alignmentWith = (writing: string, source: string) => Alignment.of(writing, withTagsMasked(source));
+
 function alignmentOf(unit: SourceUnit, before: string, source: string): Alignment {
   let alignment = alignments.get(unit);
   if (!alignment) {
-    alignment = Alignment.of(before, source);
+    alignment = alignmentWith(before, source);
     alignments.set(unit, alignment);
   }
   return alignment;

@@ -69,6 +69,17 @@ const HAS_TAG = /<[A-Za-z/!]/;
 const VOID_TAG = /^<(?:area|br|embed|hr|img|input|source|wbr)\b/i;
 const CLOSING_TAG = /<\/[A-Za-z][^<>]*>/y;
 
+const TAGS = new RegExp(TAG.source, "g");
+
+/**
+ * `source` with its tags' characters as characters no writing holds: aligned with the
+ * serializer's writing, a link's text then never finds its twin in an attribute (an address
+ * ending in "#Support" before the text "Support").
+ */
+export function withTagsMasked(source: string): string {
+  return HAS_TAG.test(source) ? source.replace(TAGS, (tag) => "\u0000".repeat(tag.length)) : source;
+}
+
 let entityReader: HTMLTextAreaElement | null = null;
 
 function decodeEntity(entity: string): string {
