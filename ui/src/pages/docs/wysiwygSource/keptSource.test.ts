@@ -211,6 +211,11 @@ describe("a character typed in notes of real-world shapes is all that their writ
     ["a full reference keeps its label", "see [the term][t]\n\n[t]: https://x\n", typeAfter("the", "e"), "see [thee term][t]\n\n[t]: https://x\n"],
     ["text typed after a link in raw HTML among Markdown", "**Note:** <code>f() → <a href=\"https://x.org/api#Support\">Support</a></code>\n", typeAfter("Support", "Q"), "**Note:** <code>f() → <a href=\"https://x.org/api#Support\">Support</a></code>Q\n"],
     ["text typed in raw HTML among Markdown, where an attribute holds the same text", "**Note:** <span title=\"Support\">Support</span> here\n", typeAfter("Support", "Q"), "**Note:** <span title=\"Support\">SupportQ</span> here\n"],
+    ["text typed at the start of a block in raw HTML", "<div>\n<p>one</p>\n<p>two</p>\n</div>\n", (editor) => {
+      editor.commands.setTextSelection(rangeOf(editor, "two").from);
+      editor.view.dispatch(editor.state.tr.insertText("Q"));
+    }, "<div>\n<p>one</p>\n<p>Qtwo</p>\n</div>\n"],
+    ["a tag typed in raw HTML", "<p align=\"center\">one</p>\n", typeAfter("one", " <b> & co"), "<p align=\"center\">one &lt;b> &amp; co</p>\n"],
     ["a word deleted in an HTML table cell", note(htmlTable(20)), remove(" does"), note(htmlTable(20)).replace("Row 0 does this", "Row 0 this")],
   ])("%s", (_case, body, edit, expected) => {
     const loaded = load(body);

@@ -12,12 +12,13 @@ import type { Node as ProseNode } from "@tiptap/pm/model";
 import { Alignment, carryEdit } from "./carryEdit";
 import { appendRun, diffRuns, type Run } from "./textDiff";
 
-/** What stands for a leaf (a line break, an image) in the text shown. */
+/** What stand for a leaf (a line break, an image) and for the end of a text block in the text shown. */
 const LEAF = "\uFFFC";
+const BLOCK_END = "\u2029";
 
 /** What blocks show: their text, their nodes other than text with their attributes, each character's marks. */
 interface Shown {
-  /** The text nodes' text; a leaf reads LEAF and the end of a text block "\n". */
+  /** The text nodes' text; a leaf reads LEAF and the end of a text block BLOCK_END. */
   text: string;
   structure: string;
   marks: string[];
@@ -39,7 +40,7 @@ function shownOf(nodes: readonly ProseNode[]): Shown {
     node.forEach(visit);
     structure.push(">");
     if (node.isLeaf || node.isTextblock) {
-      text.push(node.isLeaf ? LEAF : "\n");
+      text.push(node.isLeaf ? LEAF : BLOCK_END);
       marks.push("");
     }
   };
@@ -139,6 +140,12 @@ export function alignShown(shown: string, source: string): Run[] | null {
       b = end;
       continue;
     }
+    // A block's end goes with the tags around it: text typed at the start of the next block goes after them.
+    if (shown[a] === BLOCK_END) {
+      add(false, 1, 0);
+      a++;
+      continue;
+    }
     const tag = source[b] === "<" ? matchedAt(TAG, source, b) : 0;
     if (tag > 0) {
       add(false, 0, tag);
@@ -170,6 +177,9 @@ export function alignShown(shown: string, source: string): Run[] | null {
   return runs;
 }
 
+/** Text as raw HTML writes it: a typed "<" or "&" stays a character, never starts a tag or an entity. */
+const escapeHtml = (text: string) => text.replace(/&/g, "&amp;").replace(/</g, "&lt;");
+
 /**
  * `source` (line breaks as "\n", holding raw HTML) with the edit that turned the blocks `before`
  * read from it into `after` carried over by their text, or null when the edit or the source does
@@ -187,5 +197,5 @@ export function carryShownEdit(
   const shownAfter = shownOf(after);
   if (!changesTextAlone(shownBefore, shownAfter, diffRuns(shownBefore.text, shownAfter.text))) return null;
   const runs = alignShown(shownBefore.text, source);
-  return runs && carryEdit(shownBefore.text, shownAfter.text, new Alignment(runs), copy, source, lineBreak);
+  return runs && carryEdit(shownBefore.text, shownAfter.text, new Alignment(runs), copy, source, lineBreak, escapeHtml);
 }
