@@ -83,6 +83,7 @@ export function withTagsMasked(source: string): string {
 
 let entityReader: HTMLTextAreaElement | null = null;
 
+/** The text of one entity (`entity` matched ENTITY: no tag can come of it), as the browser reads it. */
 function decodeEntity(entity: string): string {
   entityReader ??= document.createElement("textarea");
   entityReader.innerHTML = entity;
