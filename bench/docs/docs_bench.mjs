@@ -236,7 +236,7 @@ const PAUSE_KEY_SCRIPT = `
 // colour plugins looked up each appended block from the start of the document (a transaction of
 // 2,700 blocks into a 10,000-block note: 1.7 s), and so did a check of each block's depth (0.75 s).
 // Now blocks read after the first screen are drawn as empty boxes of their estimated height until
-// they come within a view's height of the part shown (see ui/src/pages/docs/farBlocks.ts): the
+// they come within a view's height of the part shown (see ui/src/pages/docs/wysiwygSource/farBlocks.ts): the
 // 1 MB note's editor holds 11,700 elements instead of 52,000. The plugins look up each stretch of
 // changed blocks once. Each transaction still costs ProseMirror a pass over all top-level blocks
 // (50-150 ms on the full note), so the slices read are appended together, a few hundred KB at a

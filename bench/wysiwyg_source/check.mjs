@@ -1,21 +1,23 @@
-// Every Markdown file of the front end's packages, through the WYSIWYG editor of the real window:
-// for each file and each edit (a character at the end of the first paragraph, in the first table
-// cell, list item and heading, a word deleted, text pasted), a fresh copy is opened, edited and
-// saved, and the saved file compared with the original; every file is also taken through the four
-// views without typing, which must leave it unsaved-free. Prints each failure and a summary line
-// per edit; exits 1 when anything failed.
+// Every Markdown file of the front end's packages, and notes of the shapes READMEs hold that are
+// hardest to keep (see e2e/lib/markdown_shapes.mjs), through the WYSIWYG editor of the real
+// window: for each file and each edit (a character at the end of the first paragraph, in the
+// first table cell, list item and heading, at the end of the last paragraph, a word deleted, text
+// pasted), a fresh copy is opened, edited and saved, and the saved file compared with the
+// original; every file is also taken through the four views without typing, which must leave it
+// unsaved-free. Prints each failure and a summary line per edit; exits 1 when anything failed.
 import { mkdtempSync, readFileSync, rmSync } from "node:fs";
 import { join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
 import { App } from "../../e2e/lib/app.mjs";
-import { copyInto, EDIT_KINDS, editAndSave, markdownCorpus, openInView, switchView } from "../../e2e/lib/markdown_corpus.mjs";
+import { copyInto, corpusName, EDIT_KINDS, editAndSave, markdownCorpus, openInView, switchView } from "../../e2e/lib/markdown_corpus.mjs";
+import { writeShapeNotes } from "../../e2e/lib/markdown_shapes.mjs";
 
 const buildDir = resolve(process.argv[2] || "build");
 const count = Number(process.argv[3] || 0);
 const nodeModules = fileURLToPath(new URL("../../ui/node_modules", import.meta.url));
 const root = mkdtempSync("/tmp/brenlo-bench-wysiwyg-source-");
-const corpus = markdownCorpus(nodeModules, count);
-const name = (file) => file.slice(nodeModules.length + 1);
+const corpus = [...writeShapeNotes(join(root, "shapes")), ...markdownCorpus(nodeModules, count)];
+const name = (file) => corpusName(file, nodeModules);
 
 const app = await App.start(join(buildDir, "brenlo-desktop"), { config: { mode: "offline", offline: { root_path: root, ignore: [] } } });
 let failed = 0;

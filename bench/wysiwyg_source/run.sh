@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Checks WYSIWYG edits over every Markdown file of the front end's packages (their READMEs and
-# docs, all sizes) in the real window: each edit saved must change the file by that edit only,
-# and every note must stay unchanged through the four views. The end-to-end suite checks a part
-# of them.  Usage: bench/wysiwyg_source/run.sh [BUILD_DIR] [COUNT] (COUNT files picked evenly by
-# size; all when absent)
+# docs, all sizes, and notes of the shapes READMEs hold that are hardest to keep) in the real
+# window: each edit saved must change the file by that edit only, and every note must stay
+# unchanged through the four views. The end-to-end suite checks a part of them.
+# Usage: bench/wysiwyg_source/run.sh [BUILD_DIR] [COUNT] (COUNT files picked evenly by size; all
+# when absent)
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 build_dir="$(cd "${1:-build}" && pwd)"

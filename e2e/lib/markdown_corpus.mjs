@@ -2,7 +2,7 @@
 // and edits made to it in the WYSIWYG editor of the real window, each checked against the file
 // it saves: the saved file must differ from the original by the user's change and nothing else.
 import { copyFileSync, readdirSync, readFileSync } from "node:fs";
-import { join } from "node:path";
+import { basename, join } from "node:path";
 import { waitFor } from "./app.mjs";
 import { focusInside, sendKeys } from "./page.mjs";
 
@@ -32,9 +32,12 @@ export function markdownCorpus(nodeModules, count = 0) {
   return Array.from({ length: count }, (_, index) => files[Math.floor((index * (files.length - 1)) / (count - 1))].path);
 }
 
+/** The name of a file of the corpus: its path in the packages, or its own name when not one of theirs. */
+export const corpusName = (file, nodeModules) => (file.startsWith(`${nodeModules}/`) ? file.slice(nodeModules.length + 1) : basename(file));
+
 /** A copy of `source` in `folder` under a name that says where it came from (and `suffix`). */
 export function copyInto(folder, source, index, nodeModules, suffix = "") {
-  const name = `${String(index).padStart(3, "0")}-${source.slice(nodeModules.length + 1).replace(/[^\w.-]+/g, "_")}${suffix}`;
+  const name = `${String(index).padStart(3, "0")}-${corpusName(source, nodeModules).replace(/[^\w.-]+/g, "_")}${suffix}`;
   const path = join(folder, `${name}.md`);
   copyFileSync(source, path);
   return path;
@@ -42,18 +45,25 @@ export function copyInto(folder, source, index, nodeModules, suffix = "") {
 
 // In the page: puts the cursor where the edit `kind` goes and answers what the edit is, or null
 // when the note has no such place. Text blocks found: the first paragraph of the note's own, the
-// first table cell, list item or heading with text, each ending in plain text: a link takes text
-// typed at its end into itself (links are recognised while typing), which is then a new link text.
+// first table cell, list item or heading with text, the last paragraph of the note's own, each
+// ending in text that is not an address shown as itself: text typed at the end of such a link
+// makes a new address of it (addresses are recognised while typing).
 const PLACE_SCRIPT = `
   const [kind] = arguments;
   const editor = document.querySelector(".wysiwyg-surface")?.editor;
   if (!editor) return null;
   const { doc } = editor.state;
-  const endsPlain = (node) => node.lastChild?.isText && !node.lastChild.marks.some((mark) => mark.type.name === "link");
+  const isAddress = (text) => text.marks.some((mark) => mark.type.name === "link" && mark.attrs.href === text.text);
+  const endsPlain = (node) => node.lastChild?.isText && !isAddress(node.lastChild);
   const hasText = (node) => node.type.name === "paragraph" && /\\S/.test(node.textContent) && endsPlain(node);
   let block = null;
+  if (kind === "lastParagraph") {
+    doc.forEach((node, offset) => {
+      if (hasText(node)) block = { node, position: offset };
+    });
+  }
   doc.descendants((node, position, parent) => {
-    if (block) return false;
+    if (block || kind === "lastParagraph") return false;
     const name = node.type.name;
     if ((kind === "paragraph" || kind === "deleteWord" || kind === "pasteLine") && parent === doc) {
       if (hasText(node)) block = { node, position };
@@ -88,7 +98,7 @@ const BACKSPACE = "\uE003";
 const CONTROL = "\uE009";
 
 /** The edits checked: where each goes and what the user does there. */
-export const EDIT_KINDS = ["paragraph", "tableCell", "listItem", "heading", "deleteWord", "pasteLine"];
+export const EDIT_KINDS = ["paragraph", "tableCell", "listItem", "heading", "lastParagraph", "deleteWord", "pasteLine"];
 
 const pageState = (app) => app.session.execute(`
   const save = document.querySelector('[data-tool="save"]');
@@ -121,9 +131,16 @@ export async function switchView(app, view) {
   return waitForPage(app, { view, ...ready }, `the ${view} view`);
 }
 
+/** Whether `at` in `text` lies inside a tag or a link's address, on its line. */
+function insideMarkup(text, at) {
+  const line = text.slice(text.lastIndexOf("\n", at - 1) + 1, at);
+  return /<[A-Za-z/!][^<>]*$/.test(line) || /\]\([^)\s]*$/.test(line);
+}
+
 /**
- * Whether `after` is `before` with `inserted` put in at one place, or with one stretch removed
- * that reads as `removed` (white space compared as one space: a word's space may be a line break).
+ * Whether `after` is `before` with `inserted` put in at one place, outside any tag and any link's
+ * address, or with one stretch removed that reads as `removed` (white space compared as one space:
+ * a word's space may be a line break).
  */
 export function differsByOnly(before, after, { inserted = "", removed = "" }) {
   let prefix = 0;
@@ -133,7 +150,7 @@ export function differsByOnly(before, after, { inserted = "", removed = "" }) {
   const same = (a, b) => a.replace(/\s+/g, " ") === b.replace(/\s+/g, " ");
   // The change may sit anywhere in a run of equal characters before the first difference.
   for (let at = Math.max(0, prefix - length); at <= prefix; at++) {
-    if (inserted ? after.slice(at, at + length) === inserted && after.slice(at + length) === before.slice(at)
+    if (inserted ? after.slice(at, at + length) === inserted && after.slice(at + length) === before.slice(at) && !insideMarkup(after, at)
       : same(before.slice(at, at + length), removed) && before.slice(at + length) === after.slice(at)) return true;
   }
   return false;
@@ -146,6 +163,8 @@ export function differsByOnly(before, after, { inserted = "", removed = "" }) {
  */
 export async function editAndSave(app, path, kind, original) {
   await focusInside(app, ".wysiwyg-surface");
+  // A long note's end is there once the view has read all of it in.
+  if (kind === "lastParagraph") await waitFor(() => app.session.execute(`return document.querySelector('[data-view="wysiwyg"]')?.getAttribute("aria-busy") !== "true"`), 60000, "the whole note read in");
   const place = await app.session.execute(PLACE_SCRIPT, kind);
   if (!place) return "skip";
   if (kind === "deleteWord") await sendKeys(app, BACKSPACE);

@@ -1,6 +1,6 @@
 // The WYSIWYG editor on real-world Markdown (the READMEs and docs of the front end's packages,
-// all sizes): an edit saved changes the file by that edit and nothing else, whatever the rest of
-// the file looks like; switching views without typing, or undoing what was typed, leaves the
+// all sizes, and notes of the shapes READMEs hold that are hardest to keep): an edit saved changes
+// the file by that edit and nothing else, whatever the rest of the file looks like; switching views without typing, or undoing what was typed, leaves the
 // note unchanged, also when it mixes line breaks. bench/wysiwyg_source runs the same edits over
 // every file of the packages. A 1 MB note shows its first screen while the rest is read in: a
 // character typed then is all its save changes, and find counts over the whole note; its formulas
@@ -12,7 +12,8 @@ import { fileURLToPath } from "node:url";
 import { waitFor } from "../lib/app.mjs";
 import { clickWhenEnabled, focusInside, saveScreenshot, sendKeys, typeText } from "../lib/page.mjs";
 import { makeNote } from "../../bench/docs/make_note.mjs";
-import { copyInto, describeDifference, editAndSave, markdownCorpus, openInView, switchView } from "../lib/markdown_corpus.mjs";
+import { copyInto, corpusName, describeDifference, EDIT_KINDS, editAndSave, markdownCorpus, openInView, switchView } from "../lib/markdown_corpus.mjs";
+import { writeShapeNotes } from "../lib/markdown_shapes.mjs";
 
 const nodeModules = fileURLToPath(new URL("../../ui/node_modules", import.meta.url));
 const root = mkdtempSync("/tmp/brenlo-e2e-wysiwyg-source-");
@@ -30,7 +31,7 @@ async function editCopies(app, files, kind, wanted) {
     const outcome = await editAndSave(app, path, kind, readFileSync(file, "utf8"));
     if (outcome === "skip") continue;
     done++;
-    if (outcome) failures.push(`${file.slice(nodeModules.length + 1)}: ${outcome}`);
+    if (outcome) failures.push(`${corpusName(file, nodeModules)}: ${outcome}`);
   }
   return { failures, done };
 }
@@ -68,12 +69,23 @@ export default {
       assert.ok(done >= 45, `only ${done} of the notes had a paragraph`);
     }],
 
-    ["typing in a table cell, a list item and a heading, deleting a word and pasting text change only that text", async (app) => {
-      for (const kind of ["tableCell", "listItem", "heading", "deleteWord", "pasteLine"]) {
+    ["typing in a table cell, a list item, a heading and the last paragraph, deleting a word and pasting text change only that text", async (app) => {
+      for (const kind of ["tableCell", "listItem", "heading", "lastParagraph", "deleteWord", "pasteLine"]) {
         const { failures, done } = await editCopies(app, corpus, kind, 2);
         assert.deepEqual(failures, [], kind);
         assert.equal(done, 2, `notes with a place for ${kind}`);
       }
+    }],
+
+    ["every edit in notes of HTML tables and blocks, links ending in code, links in raw HTML and reference links changes only what was edited", async (app) => {
+      const notes = writeShapeNotes(join(root, "shapes"));
+      const failures = [];
+      for (const kind of EDIT_KINDS) {
+        const result = await editCopies(app, notes, kind, notes.length);
+        failures.push(...result.failures.map((failure) => `${kind}: ${failure}`));
+        assert.ok(result.done > 0, `no note with a place for ${kind}`);
+      }
+      assert.deepEqual(failures, []);
     }],
 
     ["switching through the four views without typing, or undoing what was typed, leaves save disabled, mixed line breaks too", async (app) => {

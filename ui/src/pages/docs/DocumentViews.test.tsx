@@ -2,7 +2,7 @@ import { act, cleanup, render, waitFor } from "@testing-library/react";
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { useDocumentStore } from "../../stores/documentStore";
 import { DocumentViews } from "./DocumentViews";
-import { FIRST_SLICE_CHARS } from "./loadedSource";
+import { FIRST_SLICE_CHARS } from "./wysiwygSource";
 
 vi.mock("../../links/documentLinks", () => ({ activateLink: vi.fn(), openWikiTarget: vi.fn() }));
 

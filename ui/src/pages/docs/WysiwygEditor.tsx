@@ -17,9 +17,7 @@ import { createTextReporter, type TextReporter } from "./textReporter";
 import { applyWysiwygFormat } from "./wysiwygFormat";
 import { drawWaitingFormulas } from "./wysiwygPreviews";
 import { blockMarkdown } from "./wysiwygMarkdown";
-import { writeKeptSource } from "./keptSource";
-import { BodyLoader, FIRST_SLICE_CHARS, readRestInSlices } from "./loadedSource";
-import { drawAllBlocks, scrollNodeToTop } from "./farBlocks";
+import { BodyLoader, drawAllBlocks, FIRST_SLICE_CHARS, readRestInSlices, scrollNodeToTop, writeKeptSource } from "./wysiwygSource";
 import { clearCurrentMatch, markCurrentMatch } from "./currentMatch";
 import { wysiwygExtensions } from "./wysiwygExtensions";
 
@@ -69,11 +67,11 @@ function scrollHeadingIntoView(editor: Editor, body: string, fragment: string): 
  * The editor's document is compared with the one it read from the text it loaded: while they are
  * equal the editor has no change of its own (nothing typed, or everything undone), and its text is
  * the loaded text byte for byte. Otherwise its text is the loaded text with the user's changes
- * carried over, block by block (see keptSource): unchanged parts of a document are the same
+ * carried over, block by block (see wysiwygSource/keptSource): unchanged parts of a document are the same
  * nodes in every later version, so both cost what the changed blocks cost, and the text is
  * written only when it is wanted, never per keystroke.
  *
- * A long note is read in slices after its first screen (see loadedSource). Meanwhile its text is
+ * A long note is read in slices after its first screen (see wysiwygSource/loadedSource). Meanwhile its text is
  * the part read, as above, followed by the rest as it stands in the note; what must see the whole
  * note (find, a heading's place, printing) reads the rest at once.
  */

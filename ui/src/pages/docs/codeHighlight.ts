@@ -6,7 +6,7 @@ import type { Node as ProseNode } from "@tiptap/pm/model";
 import { Plugin, PluginKey } from "@tiptap/pm/state";
 import { Decoration, DecorationSet } from "@tiptap/pm/view";
 import type { createLowlight } from "lowlight";
-import { changedRanges, topLevelBlocksIn } from "./changedBlocks";
+import { changedRanges, topLevelBlocksIn } from "./wysiwygSource";
 
 type Lowlight = ReturnType<typeof createLowlight>;
 type HighlightNode = ReturnType<Lowlight["highlight"]>["children"][number];

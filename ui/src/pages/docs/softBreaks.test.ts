@@ -1,8 +1,7 @@
 import { Editor } from "@tiptap/core";
 import { Selection } from "@tiptap/pm/state";
 import { afterEach, describe, expect, it } from "vitest";
-import { writeKeptSource } from "./keptSource";
-import { BodyLoader } from "./loadedSource";
+import { BodyLoader, writeKeptSource } from "./wysiwygSource";
 import { wysiwygExtensions } from "./wysiwygExtensions";
 import { blockMarkdown } from "./wysiwygMarkdown";
 

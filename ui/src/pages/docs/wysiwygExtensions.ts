@@ -11,7 +11,8 @@ import { common, createLowlight } from "lowlight";
 import type { MarkdownIt } from "markdown-it";
 import taskListPlugin from "markdown-it-task-lists";
 import { Markdown } from "tiptap-markdown";
-import type { Node as ProseNode } from "@tiptap/pm/model";
+import type { MarkType, Node as ProseNode } from "@tiptap/pm/model";
+import { Plugin, TextSelection } from "@tiptap/pm/state";
 import { tableWikiLinksPlugin } from "../../markdown/tableWikiLinks";
 import { codeBlockView } from "./codeBlockView";
 import { codeHighlightPlugin } from "./codeHighlight";
@@ -20,8 +21,7 @@ import { RawFormulas } from "./rawFormulas";
 import { TypedText } from "./typedText";
 import { noteImageNode } from "./wysiwygImage";
 import { InlinePreviews } from "./wysiwygPreviews";
-import { SourceCut } from "./loadedSource";
-import { FarBlockBoxes } from "./farBlocks";
+import { FarBlockBoxes, keepReferenceForms, linkWriting, parseReference, SourceCut } from "./wysiwygSource";
 import { SoftBreaks } from "./softBreaks";
 import { CurrentFindMatch } from "./currentMatch";
 import { FocusInPlace } from "./focusInPlace";
@@ -45,7 +45,7 @@ const PlainText = Node.create({
 
 // How the Markdown extension reads code blocks and task lists from rendered HTML, written here
 // (the extension would use the same by default) because the WYSIWYG loader runs each extension's
-// parse hooks itself (see loadedSource). The code block's hook works on the elements: the
+// parse hooks itself (see wysiwygSource/loadedSource). The code block's hook works on the elements: the
 // extension's own writes the whole note's HTML out and parses it again.
 
 /** Drops the line break that ends a code block's text, as the Markdown source has it. */
@@ -131,9 +131,48 @@ const TableWikiLinks = Extension.create({
 /**
  * Links recognised while typing, whose mark does not grow with text typed at its end: a character
  * typed after a link is the user's text, not part of the link (else `<https://a.b>` followed by a
- * typed letter could only be saved as a link whose text is no longer its address).
+ * typed letter could only be saved as a link whose text is no longer its address). Reference
+ * links are written back as references.
  */
-const TypedLink = Link.extend({ inclusive: () => false });
+const TypedLink = Link.extend({
+  inclusive: () => false,
+  addAttributes() {
+    return { ...this.parent?.(), reference: { default: null, rendered: false, parseHTML: parseReference } };
+  },
+  addStorage() {
+    return { ...this.parent?.(), markdown: { serialize: linkWriting, parse: { setup: keepReferenceForms } } };
+  },
+  addProseMirrorPlugins() {
+    return [...(this.parent?.() ?? []), plainAfterLink(this.type)];
+  },
+});
+
+/**
+ * Text typed right after a link keeps only the marks that go on past the link: a link's text that
+ * ends in code (`[Using \`auto\`](#using-auto)`) would else pass the code on to what follows it,
+ * written as a code span of its own.
+ */
+function plainAfterLink(link: MarkType): Plugin {
+  return new Plugin({
+    appendTransaction(transactions, _old, state) {
+      if (state.storedMarks || !transactions.some((transaction) => transaction.selectionSet || transaction.docChanged)) return null;
+      const cursor = state.selection instanceof TextSelection ? state.selection.$cursor : null;
+      const before = cursor?.nodeBefore;
+      if (!cursor || !before || !link.isInSet(before.marks)) return null;
+      const after = cursor.nodeAfter?.marks ?? [];
+      const marks = cursor.marks();
+      const kept = marks.filter((mark) => mark.isInSet(after));
+      return kept.length === marks.length ? null : state.tr.setStoredMarks(kept);
+    },
+  });
+}
+
+/** Starter marks whose code may sit in a link's text, as in Markdown; no other mark goes with code. */
+const StarterMarks = StarterKit.extend({
+  addExtensions() {
+    return (this.parent?.() ?? []).map((extension) => (extension.name === "code" ? extension.extend({ excludes: "bold italic strike underline code" }) : extension));
+  },
+});
 
 const lowlight = createLowlight(common);
 const HIGHLIGHT_FALLBACK_LANGUAGE = "plaintext";
@@ -158,7 +197,7 @@ const CodeBlock = BaseCodeBlock.extend({
 /** The editor's extensions; the note's images are looked up at `imageBase` (as written without one). */
 export function wysiwygExtensions(imageBase?: NoteImageBase): AnyExtension[] {
   return [
-    StarterKit.configure({
+    StarterMarks.configure({
       text: false,
       codeBlock: false,
       trailingNode: false,

@@ -1,7 +1,7 @@
 import { Editor } from "@tiptap/core";
 import { describe, expect, it } from "vitest";
 import { wysiwygExtensions } from "./wysiwygExtensions";
-import { markdownOf } from "./wysiwygMarkdown";
+import { markdownOf, withoutShownMarkup } from "./wysiwygMarkdown";
 
 // Sections of the kinds a long note repeats: headings, marks, wiki links, formulas, lists, code, tables.
 const sections = Array.from({ length: 40 }, (_, index) =>
@@ -14,8 +14,9 @@ const sections = Array.from({ length: 40 }, (_, index) =>
   ].join("\n\n"),
 ).join("\n\n");
 
+/** The whole-document serializer's writing, without the markup the editor's tables carry only while shown. */
 function wholeDocument(editor: Editor): string {
-  return (editor.storage as unknown as { markdown: { getMarkdown(): string } }).markdown.getMarkdown();
+  return withoutShownMarkup((editor.storage as unknown as { markdown: { getMarkdown(): string } }).markdown.getMarkdown());
 }
 
 describe("WYSIWYG Markdown written block by block", () => {
@@ -30,5 +31,16 @@ describe("WYSIWYG Markdown written block by block", () => {
     expect(markdownOf(editor)).toBe(wholeDocument(editor));
     editor.destroy();
     // A long note takes seconds to parse and write when every core is busy.
+  }, 60000);
+});
+
+describe("a table written as HTML", () => {
+  it("holds none of the editor's own markup", () => {
+    const editor = new Editor({ element: document.createElement("div"), extensions: wysiwygExtensions(), content: '<table><tr><td colspan="2">a</td></tr><tr><td>b</td><td>c</td></tr></table>' });
+    const written = markdownOf(editor);
+    expect(written).toMatch(/^<table>/);
+    expect(written).not.toMatch(/md-table|min-width|colgroup/);
+    expect(written).toBe(wholeDocument(editor));
+    editor.destroy();
   }, 60000);
 });

@@ -53,6 +53,16 @@ function hasAdjacentLists(doc: ProseNode): boolean {
   return adjacent;
 }
 
+// What the editor's tables carry only while shown: their class and the widths of their columns.
+// A table the serializer cannot write as Markdown (a cell spanning columns) is written as the
+// editor shows it, and none of that belongs in a note.
+const SHOWN_TABLE_MARKUP = / class="md-table"| style="min-width: \d+px;"|<colgroup>(?:<col[^>]*>)*<\/colgroup>/g;
+
+/** `markdown` without the editor's own markup of tables written as HTML. */
+export function withoutShownMarkup(markdown: string): string {
+  return markdown.includes('<table class="md-table"') ? markdown.replace(SHOWN_TABLE_MARKUP, "") : markdown;
+}
+
 function serializerOf(editor: Editor): MarkdownSerializer | null {
   const storage = (editor.storage as unknown as Record<string, MarkdownStorage | undefined>).markdown;
   return storage ? prepare(storage.serializer) : null;
@@ -63,7 +73,7 @@ export function markdownOf(editor: Editor): string {
   const serializer = serializerOf(editor);
   if (!serializer) return editor.getText();
   const { doc } = editor.state;
-  if (hasAdjacentLists(doc)) return serializer.serialize(doc);
+  if (hasAdjacentLists(doc)) return withoutShownMarkup(serializer.serialize(doc));
   const texts: string[] = [];
   let closingBreaks = "";
   doc.forEach((block) => {
@@ -88,7 +98,7 @@ export function blockMarkdown(editor: Editor, block: ProseNode): string {
 
 /** Writes one top-level block of `doc` as the serializer writes it in a document of its own, and keeps it. */
 function writeBlock(serializer: MarkdownSerializer, doc: ProseNode, block: ProseNode): WrittenBlock {
-  const markdown = serializer.serialize(doc.type.create(null, block));
+  const markdown = withoutShownMarkup(serializer.serialize(doc.type.create(null, block)));
   const text = markdown.replace(/\n+$/, "");
   const written = { text, closingBreaks: markdown.slice(text.length) };
   blocks.set(block, written);

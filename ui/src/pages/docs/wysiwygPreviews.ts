@@ -7,8 +7,7 @@ import { Plugin, PluginKey, type EditorState, type Transaction } from "@tiptap/p
 import { Decoration, DecorationSet, type EditorView } from "@tiptap/pm/view";
 import katex from "katex";
 import { translateCurrent } from "../../i18n/locales";
-import { changedRanges, topLevelBlocksIn } from "./changedBlocks";
-import { firstBlockEndingBelow } from "./farBlocks";
+import { changedRanges, firstBlockEndingBelow, topLevelBlocksIn } from "./wysiwygSource";
 import type { TextRange } from "./findMatches";
 import { findFormulas, findWikiLinks, type FormulaRange, type WikiLinkRange } from "./inlinePreviews";
 import { isDiagramLanguage } from "./diagramLanguages";

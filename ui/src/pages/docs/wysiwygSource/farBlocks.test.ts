@@ -4,8 +4,8 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { FAR_BLOCK_CLASS, drawAllBlocks, scrollNodeToTop } from "./farBlocks";
 import { writeKeptSource } from "./keptSource";
 import { BodyLoader } from "./loadedSource";
-import { wysiwygExtensions } from "./wysiwygExtensions";
-import { blockMarkdown } from "./wysiwygMarkdown";
+import { wysiwygExtensions } from "../wysiwygExtensions";
+import { blockMarkdown } from "../wysiwygMarkdown";
 
 const SECTIONS = 40;
 const NOTE = Array.from({ length: SECTIONS }, (_, index) => `## Section ${index + 1}\n\nText of section ${index + 1}.\n`).join("\n");

@@ -28,7 +28,7 @@ function commonSuffix(a: string, b: string, limit: number): number {
 }
 
 /** Appends a run, joining it with the last one when of the same kind; empty runs vanish. */
-function push(runs: Run[], same: boolean, a: number, b: number): void {
+export function appendRun(runs: Run[], same: boolean, a: number, b: number): void {
   if (a === 0 && b === 0) return;
   const last = runs[runs.length - 1];
   if (last && last.same === same) {
@@ -89,7 +89,7 @@ function myers(a: string, b: string, budget: number): Run[] | null {
   }
   if (x > 0) reversed.push({ same: true, a: x, b: y });
   const runs: Run[] = [];
-  for (let index = reversed.length - 1; index >= 0; index--) push(runs, reversed[index].same, reversed[index].a, reversed[index].b);
+  for (let index = reversed.length - 1; index >= 0; index--) appendRun(runs, reversed[index].same, reversed[index].a, reversed[index].b);
   return runs;
 }
 
@@ -100,11 +100,11 @@ function compare(a: string, b: string, budget: number): { runs: Run[]; exact: bo
   const middleA = a.slice(prefix, a.length - suffix);
   const middleB = b.slice(prefix, b.length - suffix);
   const runs: Run[] = [];
-  push(runs, true, prefix, prefix);
+  appendRun(runs, true, prefix, prefix);
   const middle = middleA && middleB ? myers(middleA, middleB, budget) : null;
-  if (middle) for (const run of middle) push(runs, run.same, run.a, run.b);
-  else push(runs, false, middleA.length, middleB.length);
-  push(runs, true, suffix, suffix);
+  if (middle) for (const run of middle) appendRun(runs, run.same, run.a, run.b);
+  else appendRun(runs, false, middleA.length, middleB.length);
+  appendRun(runs, true, suffix, suffix);
   return { runs, exact: middle !== null || !middleA || !middleB };
 }
 
@@ -156,13 +156,13 @@ export function alignRuns(a: string, b: string): Run[] {
     lineB += run.b;
     if (run.same) {
       const length = stretchA.reduce((sum, line) => sum + line.length, 0);
-      push(runs, true, length, length);
+      appendRun(runs, true, length, length);
     } else if (stretchA.length === stretchB.length) {
       stretchA.forEach((line, index) => {
-        for (const part of diffRuns(line, stretchB[index], DEFAULT_BUDGET / stretchA.length)) push(runs, part.same, part.a, part.b);
+        for (const part of diffRuns(line, stretchB[index], DEFAULT_BUDGET / stretchA.length)) appendRun(runs, part.same, part.a, part.b);
       });
     } else {
-      for (const part of diffRuns(stretchA.join(""), stretchB.join(""))) push(runs, part.same, part.a, part.b);
+      for (const part of diffRuns(stretchA.join(""), stretchB.join(""))) appendRun(runs, part.same, part.a, part.b);
     }
   }
   return runs;

@@ -4,10 +4,11 @@
 // not be told apart). A unit whose blocks are all still there, unchanged and side by side
 // (ProseMirror keeps unchanged nodes as the same objects) gives its source bytes; so does all
 // text between units (blank lines, link reference definitions, the final line break). Changed
-// units carry the user's edit over to their source (see carryEdit); blocks the user added are
-// written by the serializer.
+// units carry the user's edit over to their source (see carryEdit; raw HTML by the text it shows,
+// see shownText); blocks the user added are written by the serializer.
 import type { Node as ProseNode } from "@tiptap/pm/model";
 import { Alignment, carryEdit } from "./carryEdit";
+import { carryShownEdit, withTagsMasked } from "./shownText";
 
 /** The blocks read from one stretch of the body, and that stretch as [from, to). */
 export interface SourceUnit {
@@ -185,17 +186,23 @@ class Writer {
     const { body } = this.kept;
     const source = old.map((unit, at) => (at > 0 ? (hasContent(innerGaps[at - 1]) ? this.separator : innerGaps[at - 1]) : "") + body.slice(unit.from, unit.to)).join("");
     const plain = withoutCarriageReturns(source);
+    const lineBreak = usualLineBreak(source, this.kept.lineBreak);
+    const byText = carryShownEdit(old.flatMap((unit) => unit.nodes), added, plain.text, plain.copy, lineBreak);
+    if (byText !== null) return byText;
     const before = old.map((unit) => unit.nodes.map(this.blockText).join("\n\n")).join("\n\n");
     const after = added.map(this.blockText).join("\n\n");
-    const alignment = old.length === 1 ? alignmentOf(old[0], before, plain.text) : new Alignment(before, plain.text);
-    return carryEdit(before, after, alignment, plain.copy, plain.text, usualLineBreak(source, this.kept.lineBreak));
+    const alignment = old.length === 1 ? alignmentOf(old[0], before, plain.text) : alignmentWith(before, plain.text);
+    return carryEdit(before, after, alignment, plain.copy, plain.text, lineBreak);
   }
 }
+
+/** The alignment of a writing with its source, where the source's tags align with nothing. */
+const alignmentWith = (writing: string, source: string) => Alignment.of(writing, withTagsMasked(source));
 
 function alignmentOf(unit: SourceUnit, before: string, source: string): Alignment {
   let alignment = alignments.get(unit);
   if (!alignment) {
-    alignment = new Alignment(before, source);
+    alignment = alignmentWith(before, source);
     alignments.set(unit, alignment);
   }
   return alignment;

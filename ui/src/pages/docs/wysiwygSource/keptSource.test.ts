@@ -2,8 +2,8 @@ import { Editor } from "@tiptap/core";
 import { afterEach, describe, expect, it } from "vitest";
 import { writeKeptSource, type KeptSource } from "./keptSource";
 import { BodyLoader } from "./loadedSource";
-import { wysiwygExtensions } from "./wysiwygExtensions";
-import { blockMarkdown } from "./wysiwygMarkdown";
+import { wysiwygExtensions } from "../wysiwygExtensions";
+import { blockMarkdown } from "../wysiwygMarkdown";
 
 let editor: Editor | null = null;
 afterEach(() => {
@@ -36,8 +36,10 @@ function rangeOf(editor: Editor, text: string): { from: number; to: number } {
 type Edit = (editor: Editor) => void;
 
 /** Types `text` right after the first `anchor`, as a keystroke does. */
-const typeAfter = (anchor: string, text: string): Edit => (editor) =>
-  editor.view.dispatch(editor.state.tr.insertText(text, rangeOf(editor, anchor).to));
+const typeAfter = (anchor: string, text: string): Edit => (editor) => {
+  editor.commands.setTextSelection(rangeOf(editor, anchor).to);
+  editor.view.dispatch(editor.state.tr.insertText(text));
+};
 const remove = (text: string): Edit => (editor) => {
   const { from, to } = rangeOf(editor, text);
   editor.view.dispatch(editor.state.tr.delete(from, to));
@@ -130,5 +132,94 @@ describe("writing a WYSIWYG edit back keeps the source", () => {
     const loaded = load(body);
     typeAfter("end", "!")(loaded.editor);
     expect(written(loaded)).toBe(body.replace("end", "end!"));
+  });
+});
+
+// Notes of the shapes that real READMEs hold, each with a heading, a first and a last paragraph.
+const htmlTable = (rows: number) =>
+  `<table>\n${Array.from({ length: rows }, (_, row) => `  <tr>\n    <td align="center" width="120"><kbd>Ctrl</kbd>+<kbd>K${row}</kbd></td>\n    <td valign="top" title="row ${row}">Row ${row} does this<br/>and that</td>\n  </tr>`).join("\n")}\n</table>`;
+const centredHeader = [
+  `<p align="center">\n  <img src="logo.png" width="200" alt="logo"/>\n</p>`,
+  `<h1 align="center">Widget</h1>`,
+  `<p align="center">\n  Widgets for every <b>page</b>, fast &amp; small<br/>\n  ${Array.from({ length: 30 }, (_, at) => `<a href="https://example.com/badge/${at}" title="badge ${at}"><img src="https://example.com/b${at}.svg"/></a>`).join("\n  ")}\n</p>`,
+].join("\n");
+const referenceList = [
+  ...Array.from({ length: 40 }, (_, at) => (at % 6 === 2 ? `* [Term ${at}][] and what it means, told over\n  a second line` : `* [Term ${at}][]`)),
+  "",
+  ...Array.from({ length: 40 }, (_, at) => `[Term ${at}]: https://example.com/terms/${at}`),
+].join("\n");
+const note = (shape: string) => `# Title\n\nA first paragraph.\n\n${shape}\n\n## More\n\nA last paragraph.\n`;
+
+const SHAPES: [string, string][] = [
+  ["an HTML table of 20 rows", note(htmlTable(20))],
+  ["an HTML table of 16 rows", note(htmlTable(16))],
+  ["a header of centred HTML lines", `${centredHeader}\n\n${note("Text.")}`],
+  ["a list of links whose text ends in code", note("* [Using `auto`](#using-auto)\n* [The `pick` option](#pick)\n* [Plain](#plain)")],
+  ["links inside raw HTML", "# Title\n\nCall <code>f() → <a href=\"https://example.com/api#Support\">Support</a></code>\n\n* See <a href=\"#Support\">Support</a>\n\n| a | b |\n|---|---|\n| <a href=\"#Cell\">Cell</a> | x |\n\nLast, <a href=\"#End\">End</a>\n"],
+  ["a long list of reference links", note(referenceList)],
+];
+
+/** Where a character goes: the end of the first text block of a kind, or of the last paragraph. */
+type Place = "paragraph" | "tableCell" | "listItem" | "heading" | "lastParagraph";
+const PLACES: Place[] = ["paragraph", "tableCell", "listItem", "heading", "lastParagraph"];
+
+/** The end of the text block where `place` is, or null when the note has none. */
+function endOf(doc: Editor["state"]["doc"], place: Place): number | null {
+  const ends: number[] = [];
+  doc.descendants((node, position, parent) => {
+    const wanted =
+      (place === "paragraph" || place === "lastParagraph" ? node.type.name === "paragraph" && parent === doc
+        : place === "heading" ? node.type.name === "heading"
+          : node.type.name === "paragraph" && parent?.type.name === (place === "tableCell" ? "tableCell" : "listItem")) && /\S/.test(node.textContent);
+    if (wanted) ends.push(position + node.nodeSize - 1);
+    return node.isBlock;
+  });
+  return (place === "lastParagraph" ? ends[ends.length - 1] : ends[0]) ?? null;
+}
+
+/** Whether `saved` is `original` with "Q" put in, outside any tag and any link's address. */
+function addsOnlyQ(original: string, saved: string): boolean {
+  let at = 0;
+  while (at < original.length && original[at] === saved[at]) at++;
+  if (saved[at] !== "Q" || saved.slice(at + 1) !== original.slice(at)) return false;
+  const line = saved.slice(saved.lastIndexOf("\n", at) + 1, at);
+  return line.lastIndexOf("<") <= line.lastIndexOf(">") && line.lastIndexOf("](") <= line.lastIndexOf(")");
+}
+
+describe("a character typed in notes of real-world shapes is all that their writing changes", () => {
+  const cases = SHAPES.flatMap(([shape, body]) => PLACES.map((place): [string, Place, string] => [shape, place, body]));
+  it.each(cases)("%s, at the end of the %s", (_shape, place, body) => {
+    const loaded = load(body);
+    const end = endOf(loaded.editor.state.doc, place);
+    if (end === null) return;
+    loaded.editor.commands.setTextSelection(end);
+    loaded.editor.view.dispatch(loaded.editor.state.tr.insertText("Q"));
+    const saved = written(loaded);
+    expect(addsOnlyQ(body, saved), saved).toBe(true);
+  });
+
+  it("shows a link whose text holds code as one link over all of its text", () => {
+    const { editor } = load("* [Using `auto`](#using-auto)\n");
+    const marks: string[] = [];
+    editor.state.doc.descendants((node) => void (node.isText && marks.push(`${node.text}: ${node.marks.map((mark) => mark.type.name).join(" ")}`)));
+    expect(marks).toEqual(["Using : link", "auto: link code"]);
+  });
+
+  it.each<[string, string, Edit, string]>([
+    ["a collapsed reference whose text changed keeps its label", "see [Term][]\n\n[Term]: https://x\n", typeAfter("Te", "e"), "see [Teerm][Term]\n\n[Term]: https://x\n"],
+    ["a shortcut reference whose text changed keeps its label", "see [Term]\n\n[Term]: https://x\n", typeAfter("Te", "e"), "see [Teerm][Term]\n\n[Term]: https://x\n"],
+    ["a full reference keeps its label", "see [the term][t]\n\n[t]: https://x\n", typeAfter("the", "e"), "see [thee term][t]\n\n[t]: https://x\n"],
+    ["text typed after a link in raw HTML among Markdown", "**Note:** <code>f() → <a href=\"https://x.org/api#Support\">Support</a></code>\n", typeAfter("Support", "Q"), "**Note:** <code>f() → <a href=\"https://x.org/api#Support\">Support</a></code>Q\n"],
+    ["text typed in raw HTML among Markdown, where an attribute holds the same text", "**Note:** <span title=\"Support\">Support</span> here\n", typeAfter("Support", "Q"), "**Note:** <span title=\"Support\">SupportQ</span> here\n"],
+    ["text typed at the start of a block in raw HTML", "<div>\n<p>one</p>\n<p>two</p>\n</div>\n", (editor) => {
+      editor.commands.setTextSelection(rangeOf(editor, "two").from);
+      editor.view.dispatch(editor.state.tr.insertText("Q"));
+    }, "<div>\n<p>one</p>\n<p>Qtwo</p>\n</div>\n"],
+    ["a tag typed in raw HTML", "<p align=\"center\">one</p>\n", typeAfter("one", " <b> & co"), "<p align=\"center\">one &lt;b> &amp; co</p>\n"],
+    ["a word deleted in an HTML table cell", note(htmlTable(20)), remove(" does"), note(htmlTable(20)).replace("Row 0 does this", "Row 0 this")],
+  ])("%s", (_case, body, edit, expected) => {
+    const loaded = load(body);
+    edit(loaded.editor);
+    expect(written(loaded)).toBe(expected);
   });
 });

@@ -3,14 +3,14 @@ import { DOMParser as ProseDOMParser } from "@tiptap/pm/model";
 import { Selection } from "@tiptap/pm/state";
 import { cleanup, render, waitFor } from "@testing-library/react";
 import { afterEach, describe, expect, it, vi } from "vitest";
-import { preferEditHandle, type DocumentHandle } from "../../documents/documentHandles";
+import { preferEditHandle, type DocumentHandle } from "../../../documents/documentHandles";
 import { writeKeptSource } from "./keptSource";
 import { BodyLoader, FIRST_SLICE_CHARS } from "./loadedSource";
-import { WysiwygEditor } from "./WysiwygEditor";
-import { wysiwygExtensions } from "./wysiwygExtensions";
-import { blockMarkdown } from "./wysiwygMarkdown";
+import { WysiwygEditor } from "../WysiwygEditor";
+import { wysiwygExtensions } from "../wysiwygExtensions";
+import { blockMarkdown } from "../wysiwygMarkdown";
 
-vi.mock("../../links/documentLinks", () => ({ activateLink: vi.fn() }));
+vi.mock("../../../links/documentLinks", () => ({ activateLink: vi.fn() }));
 
 let editors: Editor[] = [];
 afterEach(() => {

@@ -50,12 +50,17 @@ function changesOf(runs: readonly Run[]): Change[] {
 
 /** The alignment of a block's writing (a) with its source (s), searchable by writing position. */
 export class Alignment {
+  /** The writing aligned with the source where they agree character for character. */
+  static of(writing: string, source: string): Alignment {
+    return new Alignment(alignRuns(writing, source));
+  }
+
   private readonly pieces: Piece[];
   /** Indices of the pieces that hold writing, in order. */
   private readonly holding: number[];
 
-  constructor(writing: string, source: string) {
-    this.pieces = piecesOf(alignRuns(writing, source));
+  constructor(runs: readonly Run[]) {
+    this.pieces = piecesOf(runs);
     this.holding = this.pieces.flatMap((piece, index) => (piece.a1 > piece.a0 ? [index] : []));
   }
 
@@ -169,7 +174,8 @@ function regionsOf(changes: readonly Change[], alignment: Alignment): Region[] {
  * block before and after it) carried over. `alignment` is that of `before` with `source`.
  * `source` has its line breaks as "\n"; `copy` answers the original text of a range of it (which
  * may have them as "\r\n"), and inserted line breaks are written as `lineBreak`. Lines the edit
- * adds start as the source starts such lines (its list markers).
+ * adds start as the source starts such lines (its list markers). `escape` gives the source's
+ * form of text the edit put in.
  */
 export function carryEdit(
   before: string,
@@ -178,6 +184,7 @@ export function carryEdit(
   copy: (from: number, to: number) => string,
   source: string,
   lineBreak = "\n",
+  escape: (text: string) => string = (text) => text,
 ): string {
   const regions = regionsOf(changesOf(diffRuns(before, after)), alignment);
   let prefixes: Map<string, string> | null = null;
@@ -186,7 +193,7 @@ export function carryEdit(
   for (const region of regions) {
     const [start, end] = region.a0 === region.a1 ? [alignment.insertionPoint(region.a0), alignment.insertionPoint(region.a0)] : alignment.sourceRange(region.a0, region.a1);
     parts.push(copy(copied, Math.max(copied, start)));
-    let text = after.slice(region.b0, region.b1);
+    let text = escape(after.slice(region.b0, region.b1));
     if (text.includes("\n")) text = withSourcePrefixes(text, (prefixes ??= linePrefixes(before, source, alignment)));
     parts.push(lineBreak === "\n" ? text : text.replace(/\n/g, lineBreak));
     copied = Math.max(copied, end);

@@ -5,7 +5,7 @@
 import type { Node as ProseNode } from "@tiptap/pm/model";
 import type { Transaction } from "@tiptap/pm/state";
 import { AttrStep } from "@tiptap/pm/transform";
-import type { TextRange } from "./findMatches";
+import type { TextRange } from "../findMatches";
 
 /** The ranges of the transaction's new document that it changed: what each step put in or took out. */
 export function changedRanges(transaction: Transaction): TextRange[] {

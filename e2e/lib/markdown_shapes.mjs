@@ -1,0 +1,72 @@
+// Notes of the shapes real READMEs hold that the WYSIWYG editor has to keep byte for byte: HTML
+// tables and blocks of 2-5 KB, list items of links whose text ends in code, links inside raw HTML,
+// and a long list of reference links. Each has a title, a first paragraph, a list, a table and a
+// last paragraph, so that every edit of the corpus check finds its place in or next to the shape.
+import { mkdirSync, writeFileSync } from "node:fs";
+import { join } from "node:path";
+
+const range = (count) => Array.from({ length: count }, (_, index) => index);
+
+function htmlTable(rows) {
+  const row = (at) => [
+    "  <tr>",
+    `    <td align="center" width="120"><kbd>Ctrl</kbd>+<kbd>${String.fromCharCode(65 + (at % 26))}</kbd></td>`,
+    `    <td valign="top" title="what key ${at} does">Opens panel ${at}<br/>and keeps it open</td>`,
+    at % 5 === 0 ? `    <td colspan="1" align="right"><code>open(${at})</code> run</td>` : `    <td align="right">see <a href="#panel-${at}" title="Panel ${at}">panel ${at}</a> below</td>`,
+    "  </tr>",
+  ].join("\n");
+  return ["<table>", '  <tr><th align="left">Key</th><th>Action</th><th width="30%">Notes</th></tr>', ...range(rows).map(row), "</table>"].join("\n");
+}
+
+const centredHeader = () => [
+  '<p align="center">',
+  '  <img src="https://example.com/logo.png" width="240" alt="Widget logo"/>',
+  "</p>",
+  '<h1 align="center">Widget</h1>',
+  '<p align="center">',
+  "  <b>Fast</b> widgets for every page, small &amp; friendly<br/>",
+  "  <sub>Made with care by the widget people</sub>",
+  "</p>",
+  '<p align="center">',
+  ...range(24).map((at) => `  <a href="https://example.com/badges/${at}" title="Badge ${at}"><img src="https://example.com/badge-${at}.svg" alt="badge ${at}"/></a>`),
+  "</p>",
+].join("\n");
+
+const linkCodeList = () => range(30).map((at) => `* [Using \`option${at}\`](#using-option${at})`).join("\n");
+
+const referenceList = () => [
+  ...range(40).map((at) => (at % 6 === 2 ? `* [Term ${at}][] and what it means, told\n  over a second line` : `* [Term ${at}][]`)),
+  "",
+  ...range(40).map((at) => `[Term ${at}]: https://example.com/terms/${at}`),
+].join("\n");
+
+const pipeTable = "| Name | Value |\n|------|-------|\n| size | small |\n| kind | plain |";
+
+/** A note around `shape`, with each edit's place; `first` comes before its title (a README's header). */
+const note = (title, shape, first = "") =>
+  `${first ? `${first}\n\n` : ""}# ${title}\n\nA first paragraph of the ${title} note.\n\n${shape}\n\n## Usage\n\n* install it\n* run it\n\n${pipeTable}\n\nA paragraph near the end of the note.\n`;
+
+/** The shape notes by name. */
+export const SHAPE_NOTES = {
+  "html-table-20-rows": () => note("HTML table", htmlTable(20)),
+  "html-table-30-rows": () => note("HTML table", htmlTable(30)),
+  "html-header": () => note("Widget", "Widgets are small.", centredHeader()),
+  "links-ending-in-code": () => `# Contents\n\n${linkCodeList()}\n\nA paragraph near the end of the note.\n`,
+  "links-in-raw-html": () =>
+    note(
+      "HTML links",
+      '| Call | Result |\n|---|---|\n| <a href="https://example.com/api#Run">Run</a> | <code>run() → <a href="https://example.com/api#Result">Result</a></code> |\n\n* Returns <code>f() → <a href="https://example.com/api#Support">Support</a></code>',
+      'Call <code>f() → <a href="https://example.com/api#Support">Support</a></code>',
+    ).replace("A paragraph near the end of the note.", 'Near the end, see <code>g() → <a href="https://example.com/api#More">More</a></code>'),
+  "reference-links": () => note("Glossary", referenceList()),
+};
+
+/** Writes every shape note into `folder`; answers their paths. */
+export function writeShapeNotes(folder) {
+  mkdirSync(folder, { recursive: true });
+  return Object.entries(SHAPE_NOTES).map(([name, make]) => {
+    const path = join(folder, `${name}.md`);
+    writeFileSync(path, make());
+    return path;
+  });
+}
