@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # What a small CI machine sees: clones this checkout's HEAD into a temporary folder and runs
 # `make test` there on two cores (0 and 1), with every other core kept busy and the compiler cache
-# off, then prints the build's, each suite's and the total time. Uncommitted changes are not in
+# off, then prints the time of each phase: the set-up (packages), the build, each suite, each
+# end-to-end worker and file, and the total. Uncommitted changes are not in
 # the clone. Fails when `make test` fails. With --all-cores, `make test` uses every core instead, and
 # every core also runs a busy loop: a machine loaded to the full.
 #   scripts/ci-two-cores.sh [--all-cores]
@@ -43,9 +44,15 @@ echo "Testing $(git -C "$repo" rev-parse --short HEAD) on $where, ${#load_pids[@
 
 export CCACHE_DISABLE=1
 begun=$(now_ms)
-"${run_on[@]}" make -C "$work/brenlo" build
+"${run_on[@]}" make -C "$work/brenlo" deps
 build_status=$?
-build_time=$(seconds_since "$begun")
+setup_time=$(seconds_since "$begun")
+if [ $build_status -eq 0 ]; then
+  build_begun=$(now_ms)
+  "${run_on[@]}" make -C "$work/brenlo" build
+  build_status=$?
+  build_time=$(seconds_since "$build_begun")
+fi
 test_status=1
 if [ $build_status -eq 0 ]; then
   "${run_on[@]}" make -C "$work/brenlo" test 2>&1 | tee "$work/test.log"
@@ -53,8 +60,12 @@ if [ $build_status -eq 0 ]; then
 fi
 
 echo "--- figures ($where) ---"
-echo "time set-up and build: $build_time s"
+echo "time set-up (packages): $setup_time s"
+echo "time build: ${build_time:-0} s"
 sed -n '/^--- suite times ---$/,/^time all suites/{/^time /p}' "$work/test.log" 2>/dev/null
+# The end-to-end suite's workers, then its files, longest first.
+grep -E '^time (worker|e2e on) ' "$work/test.log" 2>/dev/null
+grep -E '^time [^ ]+\.test\.mjs: ' "$work/test.log" 2>/dev/null | sort -t: -k2 -rn
 echo "time total: $(seconds_since "$begun") s"
 if [ $build_status -ne 0 ] || [ "$test_status" -ne 0 ]; then
   echo "run on $where FAILED"

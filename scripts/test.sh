@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Runs every suite: the check that each module (of both ends) uses only lower layers, the C++ tests
-# through ctest, the front end's through vitest, then the end-to-end tests of the real program under
-# Xvfb. The front end's suite runs once per edition;
+# through ctest, the front end's through vitest, then the end-to-end tests of the real program (the
+# runner starts an Xvfb for each of its workers). The front end's suite runs once per edition;
 # the end-to-end runner picks each test file's edition itself. Every suite runs even when an earlier one
 # failed; the script fails if any did. Each suite's time is printed as it ends and again, with the
 # total, at the close ("time <suite>: <seconds> s <passed|FAILED>" lines, which
@@ -36,7 +36,9 @@ run_suite layers python3 scripts/check-layers.py
 run_suite ctest ctest --test-dir "$build_dir" --output-on-failure -j "$jobs"
 run_suite vitest bash -c 'cd ui && npm exec --no -- vitest run'
 run_suite vitest-llm bash -c 'cd ui && BRENLO_EDITION=llm npm exec --no -- vitest run'
-run_suite e2e bash -o pipefail -c 'xvfb-run -a -s "-screen 0 1280x800x24" node e2e/run.mjs "$1" | tee "$2"' _ "$build_dir" "$e2e_log"
+# As many end-to-end workers as jobs, unless set apart.
+export BRENLO_E2E_WORKERS=${BRENLO_E2E_WORKERS:-$jobs}
+run_suite e2e bash -o pipefail -c 'node e2e/run.mjs "$1" | tee "$2"' _ "$build_dir" "$e2e_log"
 
 echo "--- suite times ---"
 printf '%s\n' "${timings[@]}"

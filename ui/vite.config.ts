@@ -124,6 +124,9 @@ export default defineConfig({
     include: edition === "llm" ? ["src/**/*.llm.test.{ts,tsx}"] : ["src/**/*.test.{ts,tsx}"],
     exclude: edition === "llm" ? [] : ["src/**/*.llm.test.{ts,tsx}"],
     restoreMocks: true,
+    // Bounds against a hang, not budgets: with every core busy a test takes many times as long.
+    testTimeout: 60_000,
+    hookTimeout: 60_000,
     reporters: ["default", "./vitest.closing-line.ts"],
   },
 });

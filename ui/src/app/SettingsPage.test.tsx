@@ -1,4 +1,4 @@
-import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { afterEach, beforeEach, describe, expect, it } from "vitest";
 import { act, cleanup, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
 import { createMemoryRouter, RouterProvider } from "react-router";
 import { installFakeShell, type FakeShell } from "../testing/fakeShell";
@@ -9,9 +9,6 @@ import { initialRepositoryState, useRepositoryStore } from "../stores/repository
 import { initialDataSourceState, useDataSourceStore } from "../stores/dataSourceStore";
 import { useLayoutStore } from "../stores/layoutStore";
 import { useThemeStore } from "../stores/themeStore";
-
-// Each test mounts the whole frame; on a busy machine that takes longer than vitest's default 5 s.
-vi.setConfig({ testTimeout: 15_000 });
 
 type RawRepository = ReturnType<typeof repository>;
 

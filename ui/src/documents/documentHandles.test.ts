@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { afterEach, describe, expect, it } from "vitest";
 import { preferEditHandle, preferViewHandle, registerDocumentHandle, type DocumentHandle } from "./documentHandles";
 

@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it } from "vitest";
 import type { FileEntry } from "../lib/commands/files";
 import { menuActions, placeMenu } from "./contextMenu";

@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it } from "vitest";
 import { completeDocumentLink, isDocumentLink, resolveAgainstNote, wikiTargetFile } from "./linkTargets";
 

@@ -1,3 +1,4 @@
+// @vitest-environment node
 import type { HLJSApi } from "highlight.js";
 import hljs from "highlight.js/lib/common";
 import { describe, expect, it } from "vitest";

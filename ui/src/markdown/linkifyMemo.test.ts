@@ -1,3 +1,4 @@
+// @vitest-environment node
 import MarkdownIt from "markdown-it";
 import taskLists from "markdown-it-task-lists";
 import { describe, expect, it } from "vitest";

@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it } from "vitest";
 import { AnnotationStore } from "./annotationStore";
 import { annotationDocumentText, describePdf, entriesWithinPages, ownershipProblem, parseImport, samplePdf, storedFor } from "./annotationDocument";

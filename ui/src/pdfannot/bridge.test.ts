@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it } from "vitest";
 import BRIDGE_SOURCE from "../../public/pdfannot/bridge.js?raw";
 import type { DesktopBridge } from "./transport";

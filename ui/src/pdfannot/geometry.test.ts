@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it } from "vitest";
 import { annotationTitle, keepInside, mergeIntoLines, numberAnnotations, simplifyStroke, toPageRect } from "./geometry";
 import type { AnnotationRecord } from "./annotationStore";

@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { AnnotationStore } from "./annotationStore";
 import { AUTOSAVE_DELAY_MS, AnnotationPersistence, RETRY_DELAY_MS, type SaveState } from "./persistence";

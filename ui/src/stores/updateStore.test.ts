@@ -4,6 +4,8 @@ import { installFakeShell, type FakeShell } from "../testing/fakeShell";
 import { setCurrentLocale } from "../i18n/locales";
 import { AUTO_CHECK_INTERVAL_MS, useUpdateStore } from "./updateStore";
 import { useAutomaticUpdateCheck } from "./updateAutoCheck";
+// A bound against a hang, not a budget: on a busy machine the first import alone may take seconds.
+const PATIENCE = { timeout: 30_000 };
 
 // Each test starts a minute after the one before, so that notices of earlier tests never count
 // as repeats.
@@ -176,14 +178,14 @@ describe("automatic check", () => {
     const frame = mountFrame(false);
     expect(checkCalls()).toBe(0);
     frame.rerender({ frameReady: true });
-    await vi.waitFor(() => expect(useUpdateStore.getState().lastCheckedAt).not.toBeNull());
+    await vi.waitFor(() => expect(useUpdateStore.getState().lastCheckedAt).not.toBeNull(), PATIENCE);
     expect(checkCalls()).toBe(1);
     frame.unmount();
 
     useUpdateStore.setState({ autoCheck: false, lastCheckedAt: null });
     mountFrame(true);
     useUpdateStore.getState().setAutoCheck(true);
-    await vi.waitFor(() => expect(checkCalls()).toBe(2));
+    await vi.waitFor(() => expect(checkCalls()).toBe(2), PATIENCE);
   });
 
   it("leaves a check within 24 hours of the last one to the button", async () => {

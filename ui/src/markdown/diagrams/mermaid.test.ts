@@ -1,7 +1,10 @@
+// @vitest-environment node
 import { beforeEach, describe, expect, it, vi } from "vitest";
 
 const mermaid = vi.hoisted(() => ({ initialize: vi.fn(), render: vi.fn() }));
 vi.mock("mermaid", () => ({ default: mermaid }));
+// A bound against a hang, not a budget: on a busy machine the first import alone may take seconds.
+const PATIENCE = { timeout: 30_000 };
 
 // Each test gets the module afresh: it keeps the loaded library and the theme.
 async function freshModule() {
@@ -27,7 +30,7 @@ describe("renderMermaid", () => {
     });
     const first = renderMermaid("A");
     const second = renderMermaid("B");
-    await vi.waitFor(() => expect(order).toEqual(["start A"]));
+    await vi.waitFor(() => expect(order).toEqual(["start A"]), PATIENCE);
     releaseFirst();
     const [a, b] = await Promise.all([first, second]);
     expect(order).toEqual(["start A", "end A", "start B", "end B"]);

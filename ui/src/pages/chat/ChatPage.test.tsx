@@ -1,4 +1,4 @@
-import { afterEach, beforeEach, expect, it, vi } from "vitest";
+import { afterEach, beforeEach, expect, it } from "vitest";
 import { cleanup, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
 import { FakeChannel, installFakeShell, type FakeShell } from "../../testing/fakeShell";
 import { I18nProvider } from "../../i18n/I18nProvider";
@@ -7,8 +7,6 @@ import type { ChatSession } from "../../lib/commands/ai";
 import { useAiStore } from "./aiStore";
 import ChatPage from "./ChatPage";
 import ChatSessionPanel from "./ChatSessionPanel";
-
-vi.setConfig({ testTimeout: 15_000 });
 
 const ANSWER = "潮汐由**月球**引起[2]，见[7]。\n\n`[1]` 不是引用。";
 const CITATIONS = [1, 2, 3].map((n) => ({ n, title: `页面 ${n}`, relative_path: `wiki/concepts/p${n}.md`, excerpt: "" }));

@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it } from "vitest";
 import type { Citation } from "../../lib/commands/ai";
 import { draftWithReturnedQuestion, ingestFigures, splitCitationMarkers } from "./chatText";

@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it } from "vitest";
 import { lineBreakOf } from "./SourceEditor";
 import { keepMixedLineBreaks } from "./mixedLineBreaks";

@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it } from "vitest";
 import { applyTextEdit, FORMAT_GROUPS, formatDateTime, sourceEditFor, type FormatActionName } from "./formatActions";
 

@@ -10,9 +10,12 @@ const NOTE = Array.from({ length: 8000 }, (_, index) => `## Part ${index}\n\nSom
 
 let view: EditorView | undefined;
 beforeEach(() => {
-  // Only the timers: the slices measure real time. CodeMirror's own background parse waits 500 ms,
-  // which these tests never let pass, so what is parsed is the plugin's doing.
-  vi.useFakeTimers({ toFake: ["setTimeout", "clearTimeout"] });
+  // The clock stands still while a parse runs, so every parse given a time budget (a slice's, or the
+  // one CodeMirror gives the reparse after an edit) goes on to where it is aimed, however busy the
+  // machine: these tests check where parses stop, never how much fits in a few milliseconds.
+  // CodeMirror's own background parse waits 500 ms, which these tests never let pass, so what is
+  // parsed between edits is the plugin's doing.
+  vi.useFakeTimers({ toFake: ["setTimeout", "clearTimeout", "Date"] });
 });
 afterEach(() => {
   view?.destroy();

@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it } from "vitest";
 import { normalizeVaultAnalysis, type VaultAnalysis } from "../../lib/commands/vaultAnalysis";
 import { buildGraphData, filterGraphData, initialLayout, type GraphData } from "./graphData";

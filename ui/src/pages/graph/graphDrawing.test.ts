@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { afterEach, expect, it } from "vitest";
 import { setCurrentLocale } from "../../i18n/locales";
 import type { GraphNode } from "./graphData";

@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it } from "vitest";
 import type { LinkRaster, Rgba } from "./linkRaster";
 import { bandsOf, drawLinkPictures, groupLinks, nodePaintOf, paintGraph, type LinkPicture, type LinkView } from "./linkPainter";

@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { forceLink, forceManyBody, forceSimulation, type SimulationNodeDatum } from "d3-force-3d";
 import { describe, expect, it } from "vitest";
 import { manyBodyForce } from "./manyBody";

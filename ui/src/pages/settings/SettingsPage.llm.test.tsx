@@ -1,12 +1,10 @@
-import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { afterEach, beforeEach, describe, expect, it } from "vitest";
 import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
 import { I18nProvider } from "../../i18n/I18nProvider";
 import { useLocaleStore } from "../../i18n/localeStore";
 import { useLayoutStore } from "../../stores/layoutStore";
 import { visibleCategories } from "./categories";
 import { SettingsPage } from "./SettingsPage";
-
-vi.setConfig({ testTimeout: 15_000 });
 
 const PREVIEW_CATEGORIES = ["embedding", "image", "source", "network", "watch", "schedule", "mineru", "output", "maintenance"];
 

@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it } from "vitest";
 import { translateIn } from "../../i18n/locales";
 import type { RepositoryView } from "../../lib/commands/repositoryRecords";

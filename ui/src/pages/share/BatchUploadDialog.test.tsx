@@ -4,8 +4,6 @@ import { I18nProvider } from "../../i18n/I18nProvider";
 import { installFakeShell, type FakeShell } from "../../testing/fakeShell";
 import { BatchUploadDialog } from "./BatchUploadDialog";
 
-vi.setConfig({ testTimeout: 15_000 });
-
 let shell: FakeShell;
 afterEach(() => {
   cleanup();

@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it } from "vitest";
 import { folderOf, runBatchUpload, type BatchFile, type BatchStatus } from "./batchUpload";
 

@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it } from "vitest";
 import { readSharedDocItem } from "../../lib/commands/share";
 import {

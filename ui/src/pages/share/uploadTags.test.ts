@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it } from "vitest";
 import { addTagToField, fileNameOf, tagCloudStep, FALLBACK_SHARED_TAGS } from "./uploadTags";
 

@@ -1,12 +1,10 @@
-import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { afterEach, beforeEach, describe, expect, it } from "vitest";
 import { cleanup, fireEvent, render, screen, waitFor } from "@testing-library/react";
 import { installFakeShell, type FakeShell } from "../../../testing/fakeShell";
 import { I18nProvider } from "../../../i18n/I18nProvider";
 import { useLocaleStore } from "../../../i18n/localeStore";
 import type { LlmConfigInput, LlmConfigView, ProviderPreset } from "../../../lib/commands/ai";
 import { LlmSettingsPage } from "./LlmSettingsPage";
-
-vi.setConfig({ testTimeout: 15_000 });
 
 const preset = (id: string, extra: Partial<ProviderPreset>): ProviderPreset => ({
   id, label: id, hint: "", base_url: "", default_model: "", suggested_models: [], context_size: 131072,

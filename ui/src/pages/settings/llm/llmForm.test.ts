@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it } from "vitest";
 import type { LlmConfigView, ProviderPreset } from "../../../lib/commands/ai";
 import { applyPreset, currentPreset, formatContextSize, formFromView, nearestChoiceIndex, wikiContentThousands, CONTEXT_CHOICES } from "./llmForm";
