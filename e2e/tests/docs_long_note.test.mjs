@@ -1,16 +1,15 @@
 // A 1 MB note (20,000 lines, the benchmark's) in the read, split and WYSIWYG views and in a viewer
 // window, which put it into the page a part at a time: yet every part of the note is within reach.
 // In the read view an outline entry near the end scrolls the rendered note to its heading, the last
-// line can be scrolled to, select-all and copy take the whole note, and the printed note runs to
-// its last line; in the split view find counts every match of the note, select-all on the rendered
-// side copies it whole, and the rendered side follows the source to its end; a viewer window
-// outlines the note to its last heading and copies it whole. In the WYSIWYG view
-// find goes to the last line, an outline entry near the end scrolls to its heading, the last line
-// can be scrolled to and typed in (the save changes only that), and the printed note runs to its
-// last line. There the note opens at its top, and the view is busy until all of it is read in.
+// line can be scrolled to, and select-all and copy take the whole note; in the split view find
+// counts every match of the note, select-all on the rendered side copies it whole, and the rendered
+// side follows the source to its end; a viewer window outlines the note to its last heading and
+// copies it whole. In the WYSIWYG view find goes to the last line, an outline entry near the end
+// scrolls to its heading, the last line can be scrolled to and typed in (the save changes only
+// that); there the note opens at its top, and the view is busy until all of it is read in. Printing
+// a note read in a part at a time is docs_printed_note's.
 import assert from "node:assert/strict";
-import { execFileSync } from "node:child_process";
-import { existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { lastLineOf, makeNote } from "../../bench/docs/make_note.mjs";
 import { waitFor } from "../lib/app.mjs";
@@ -28,8 +27,6 @@ writeFileSync(notePath, text);
 const LATE_HEADING = [...text.matchAll(/^## (.+)$/gm)].at(-10)[1];
 const QUERY = "draft";
 const MATCHES = text.toLowerCase().split(QUERY).length - 1;
-// Under automation the program prints to this file instead of showing the print dialog.
-const printedPdf = join(root, "printed.pdf");
 
 async function openLongNote(app, view) {
   await app.session.execute("location.hash = arguments[0]", `#/docs?${new URLSearchParams({ file: notePath, src: "local" })}`);
@@ -114,26 +111,10 @@ const filledParts = (app) => app.session.execute(`
   const parts = [...document.querySelectorAll(".markdown-preview .note-slice")];
   return { filled: parts.filter((part) => part.childElementCount > 0).length, all: parts.length };`);
 
-// A complete printed PDF ends in its end-of-file mark. Printing a note of several hundred pages
-// takes a while.
-const printed = () => existsSync(printedPdf) && readFileSync(printedPdf).subarray(-1024).includes("%%EOF");
-
-/** Prints the note shown and checks that the printed text runs from its title, past LATE_HEADING, to its last line. */
-async function printAndCheck(app) {
-  rmSync(printedPdf, { force: true });
-  await clickWhenEnabled(app, '[data-tool="exportPdf"]');
-  await waitFor(printed, 300000, "the printed note", 1000);
-  const printedText = execFileSync("pdftotext", [printedPdf, "-"], { encoding: "utf8", maxBuffer: 64 * 1024 * 1024 });
-  assert.match(printedText, new RegExp(TITLE));
-  assert.match(printedText, new RegExp(LATE_HEADING));
-  assert.match(printedText, new RegExp(LAST_LINE));
-}
-
 export default {
   name: "a 1 MB note",
   options: {
     config: { mode: "offline", offline: { root_path: root, ignore: [] } },
-    env: { BRENLO_AUTOMATION_PRINT_PDF: printedPdf },
   },
   after: () => rmSync(root, { recursive: true, force: true }),
   tests: [
@@ -159,11 +140,6 @@ export default {
       assert.ok(parts.filled < parts.all / 2, JSON.stringify(parts));
     }],
 
-    ["in the read view, the printed note runs from its title to its last line", async (app) => {
-      await openLongNote(app, "read");
-      await waitFor(() => app.session.execute("return document.querySelector('.markdown-preview')?.getAttribute('aria-busy') !== 'true'"), 120000, "the whole note rendered");
-      await printAndCheck(app);
-    }],
 
     ["a viewer window shows the note with its outline to the last heading, and select-all and copy take the whole note", async (app, { buildDir }) => {
       await app.inWindow("main");
@@ -251,12 +227,6 @@ export default {
       const saved = await waitFor(() => (readFileSync(notePath, "utf8") !== text ? readFileSync(notePath, "utf8") : null), 30000, "the note saved");
       writeFileSync(notePath, text);
       assert.ok(saved === expected, describeDifference(expected, saved));
-    }],
-
-    ["in the WYSIWYG view, the printed note runs from its title to its last line", async (app) => {
-      await openInWysiwyg(app);
-      await waitFor(() => app.session.execute("return document.querySelector(arguments[0])?.getAttribute('aria-busy') !== 'true'", WYSIWYG_SCROLLER), 120000, "the whole note read in");
-      await printAndCheck(app);
     }],
   ],
 };
