@@ -16,7 +16,8 @@ find_program(BRENLO_NODE node REQUIRED)
 
 function(brenlo_embed_front_end target edition)
   set(out "${PROJECT_BINARY_DIR}/embedded-${edition}")
-  set(arguments --out "${out}"
+  # Both editions' front ends share most of their files: one folder of compressed files serves both.
+  set(arguments --out "${out}" --blobs "${PROJECT_BINARY_DIR}/embedded-blobs"
     --dist "${PROJECT_BINARY_DIR}/ui-dist-${edition}"
     --fallback "${PROJECT_SOURCE_DIR}/src/shell/placeholder"
     --fallback "${PROJECT_SOURCE_DIR}/ui/public")

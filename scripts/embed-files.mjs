@@ -1,12 +1,13 @@
 #!/usr/bin/env node
 // Turns the front end's build output into the program's embedded file table.
 //
-//   node scripts/embed-files.mjs --out <dir> [--dist <dir>] [--fallback <dir>]... [--manifest]
+//   node scripts/embed-files.mjs --out <dir> [--blobs <dir>] [--dist <dir>] [--fallback <dir>]... [--manifest]
 //
 // The files come from --dist when that folder exists, else from the --fallback folders merged
-// (a path found in two of them is an error). For every file it writes a brotli stream into
-// <out>/blobs (kept between builds, named by the content's SHA-256, so an unchanged file is not
-// compressed again) and then emits:
+// (a path found in two of them is an error). For every file it writes a brotli stream into the
+// --blobs folder, by default <out>/blobs (kept between builds, named by the content's SHA-256, so
+// an unchanged file is not compressed again, nor a file that another edition's run, sharing the
+// folder, has compressed already) and then emits:
 //   <out>/embedded_files.S    the blobs pulled in with .incbin
 //   <out>/embedded_table.cpp  the path table (sorted), the script hashes and the per-page hashes
 //   <out>/manifest.json       with --manifest: the same table as JSON, for tests
@@ -17,11 +18,12 @@ import { join, relative, resolve, sep } from "node:path";
 import { brotliCompressSync, constants as zlib } from "node:zlib";
 
 function parseArgs(argv) {
-  const options = { out: null, dist: null, fallbacks: [], manifest: false };
+  const options = { out: null, blobs: null, dist: null, fallbacks: [], manifest: false };
   for (let i = 0; i < argv.length; i++) {
     const flag = argv[i];
     if (flag === "--manifest") options.manifest = true;
     else if (flag === "--out") options.out = argv[++i];
+    else if (flag === "--blobs") options.blobs = argv[++i];
     else if (flag === "--dist") options.dist = argv[++i];
     else if (flag === "--fallback") options.fallbacks.push(argv[++i]);
     else throw new Error(`unknown argument ${flag}`);
@@ -82,8 +84,10 @@ function compressedBlob(blobDir, bytes) {
         [zlib.BROTLI_PARAM_SIZE_HINT]: bytes.length,
       },
     });
-    writeFileSync(path + ".tmp", body);
-    renameSync(path + ".tmp", path);
+    // Runs sharing the folder may write the same blob at once: each through a file of its own.
+    const partial = `${path}.${process.pid}.tmp`;
+    writeFileSync(partial, body);
+    renameSync(partial, path);
   }
   return { path, size: statSync(path).size };
 }
@@ -136,7 +140,7 @@ function table(entries, scriptHashes, pages) {
 
 function main() {
   const options = parseArgs(process.argv.slice(2));
-  const blobDir = join(options.out, "blobs");
+  const blobDir = options.blobs ?? join(options.out, "blobs");
   mkdirSync(blobDir, { recursive: true });
 
   const entries = [];
