@@ -22,33 +22,48 @@ function supportingWindow() {
 }
 
 // Starts openbox on DISPLAY, with a home of its own under /tmp, and waits until it manages the
-// screen. Refuses when another window manager already runs there.
+// screen. Refuses when another window manager already runs there. An openbox that ends before it
+// manages the screen is started again, twice at most: in a run of many displays side by side one
+// ended so, once, at once and saying nothing.
 export async function startWindowManager() {
   if (supportingWindow()) throw new Error("a window manager already runs on this display");
+  const said = [];
+  for (let attempt = 1; attempt <= 3; attempt++) {
+    const wm = spawnWindowManager();
+    try {
+      await waitFor(() => wm.process.exitCode === null && supportingWindow(), 10000, "openbox to manage the screen");
+      return wm;
+    } catch (error) {
+      const endedByItself = wm.process.exitCode !== null;
+      wm.process.kill();
+      await wm.exited;
+      rmSync(wm.root, { recursive: true, force: true });
+      said.push(`${error.message}; openbox said: ${wm.log()}`);
+      if (!endedByItself) break;
+    }
+  }
+  throw new Error(said.join("\n"));
+}
+
+// Spawns openbox; `exited` settles once it has ended and everything it printed has been read.
+function spawnWindowManager() {
   const root = mkdtempSync("/tmp/brenlo-e2e-wm-");
   for (const dir of ["home", "config", "cache"]) mkdirSync(join(root, dir));
   const env = { ...process.env, HOME: join(root, "home"), XDG_CONFIG_HOME: join(root, "config"), XDG_CACHE_HOME: join(root, "cache") };
-  const wm = spawn("openbox", ["--sm-disable"], { env, stdio: ["ignore", "ignore", "pipe"] });
+  const openbox = spawn("openbox", ["--sm-disable"], { env, stdio: ["ignore", "ignore", "pipe"] });
   let log = "";
-  wm.stderr.on("data", (chunk) => (log += chunk));
+  openbox.stderr.on("data", (chunk) => (log += chunk));
   const exited = new Promise((resolve) => {
-    wm.once("exit", (code, signal) => {
+    openbox.once("close", (code, signal) => {
       log += `(openbox ended: ${signal ?? `exit ${code}`})`;
       resolve();
     });
-    wm.once("error", (error) => {
+    openbox.once("error", (error) => {
       log += error.message;
       resolve();
     });
   });
-  try {
-    await waitFor(() => wm.pid !== undefined && wm.exitCode === null && supportingWindow(), 10000, "openbox to manage the screen");
-  } catch (error) {
-    wm.kill();
-    rmSync(root, { recursive: true, force: true });
-    throw new Error(`${error.message}; openbox said: ${log}`);
-  }
-  return { process: wm, exited, root };
+  return { process: openbox, exited, root, log: () => log };
 }
 
 // Ends the window manager and waits until it has let go of the display.
