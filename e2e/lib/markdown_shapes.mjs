@@ -1,7 +1,8 @@
 // Notes of the shapes real READMEs hold that the WYSIWYG editor has to keep byte for byte: HTML
-// tables and blocks of 2-5 KB, list items of links whose text ends in code, links inside raw HTML,
-// and a long list of reference links. Each has a title, a first paragraph, a list, a table and a
-// last paragraph, so that every edit of the corpus check finds its place in or next to the shape.
+// tables and blocks of 2-5 KB, tables of linked pictures with a short last row, list items of
+// links whose text ends in code, links inside raw HTML, and a long list of reference links. Each
+// has a title, a first paragraph, a list, a table and a last paragraph, so that every edit of the
+// corpus check finds its place in or next to the shape.
 import { mkdirSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 
@@ -16,6 +17,14 @@ function htmlTable(rows) {
     "  </tr>",
   ].join("\n");
   return ["<table>", '  <tr><th align="left">Key</th><th>Action</th><th width="30%">Notes</th></tr>', ...range(rows).map(row), "</table>"].join("\n");
+}
+
+// A contributors' table: each cell a linked picture over a name, the last row shorter than the others.
+function pictureTable(people) {
+  const cell = (at) =>
+    `      <td align="center" valign="top" width="14.28%"><a href="https://example.com/people/${at}"><img src="https://example.com/avatars/${at}.png?s=100" width="100px;" alt="Person ${at}"/><br /><sub><b>Person ${at}</b></sub></a><br /><a href="https://example.com/commits?author=${at}" title="Code">💻</a></td>`;
+  const rows = range(Math.ceil(people / 7)).map((row) => ["    <tr>", ...range(Math.min(7, people - row * 7)).map((at) => cell(row * 7 + at)), "    </tr>"].join("\n"));
+  return ["<!-- CONTRIBUTORS:START -->", "<table>", "  <tbody>", ...rows, "  </tbody>", "</table>", "", "<!-- CONTRIBUTORS:END -->"].join("\n");
 }
 
 const centredHeader = () => [
@@ -50,6 +59,7 @@ const note = (title, shape, first = "") =>
 export const SHAPE_NOTES = {
   "html-table-20-rows": () => note("HTML table", htmlTable(20)),
   "html-table-30-rows": () => note("HTML table", htmlTable(30)),
+  "html-table-of-pictures": () => note("Contributors", pictureTable(25)),
   "html-header": () => note("Widget", "Widgets are small.", centredHeader()),
   "links-ending-in-code": () => `# Contents\n\n${linkCodeList()}\n\nA paragraph near the end of the note.\n`,
   "links-in-raw-html": () =>

@@ -138,6 +138,10 @@ describe("writing a WYSIWYG edit back keeps the source", () => {
 // Notes of the shapes that real READMEs hold, each with a heading, a first and a last paragraph.
 const htmlTable = (rows: number) =>
   `<table>\n${Array.from({ length: rows }, (_, row) => `  <tr>\n    <td align="center" width="120"><kbd>Ctrl</kbd>+<kbd>K${row}</kbd></td>\n    <td valign="top" title="row ${row}">Row ${row} does this<br/>and that</td>\n  </tr>`).join("\n")}\n</table>`;
+// A contributors' table: each cell a linked picture over a name, its last row shorter than the others.
+const contributor = (name: string) =>
+  `<td align="center" valign="top" width="33%"><a href="https://example.com/${name}"><img src="https://example.com/${name}.png" width="100px;" alt="${name}"/><br /><sub><b>${name}</b></sub></a><br /><a href="#code-${name}" title="Code">💻</a></td>`;
+const contributorTable = `<table>\n  <tbody>\n    <tr>\n      ${["Ann", "Bo", "Cy"].map(contributor).join("\n      ")}\n    </tr>\n    <tr>\n      ${contributor("Di")}\n    </tr>\n  </tbody>\n</table>`;
 const centredHeader = [
   `<p align="center">\n  <img src="logo.png" width="200" alt="logo"/>\n</p>`,
   `<h1 align="center">Widget</h1>`,
@@ -153,6 +157,7 @@ const note = (shape: string) => `# Title\n\nA first paragraph.\n\n${shape}\n\n##
 const SHAPES: [string, string][] = [
   ["an HTML table of 20 rows", note(htmlTable(20))],
   ["an HTML table of 16 rows", note(htmlTable(16))],
+  ["an HTML table of linked pictures with a short last row", note(contributorTable)],
   ["a header of centred HTML lines", `${centredHeader}\n\n${note("Text.")}`],
   ["a list of links whose text ends in code", note("* [Using `auto`](#using-auto)\n* [The `pick` option](#pick)\n* [Plain](#plain)")],
   ["links inside raw HTML", "# Title\n\nCall <code>f() → <a href=\"https://example.com/api#Support\">Support</a></code>\n\n* See <a href=\"#Support\">Support</a>\n\n| a | b |\n|---|---|\n| <a href=\"#Cell\">Cell</a> | x |\n\nLast, <a href=\"#End\">End</a>\n"],
@@ -217,6 +222,7 @@ describe("a character typed in notes of real-world shapes is all that their writ
     }, "<div>\n<p>one</p>\n<p>Qtwo</p>\n</div>\n"],
     ["a tag typed in raw HTML", "<p align=\"center\">one</p>\n", typeAfter("one", " <b> & co"), "<p align=\"center\">one &lt;b> &amp; co</p>\n"],
     ["a word deleted in an HTML table cell", note(htmlTable(20)), remove(" does"), note(htmlTable(20)).replace("Row 0 does this", "Row 0 this")],
+    ["text typed in the short row of an HTML table", note(contributorTable), typeAfter("Di", "Q"), note(contributorTable).replace("<b>Di</b>", "<b>DiQ</b>")],
   ])("%s", (_case, body, edit, expected) => {
     const loaded = load(body);
     edit(loaded.editor);

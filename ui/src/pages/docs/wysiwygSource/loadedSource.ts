@@ -353,9 +353,12 @@ export class BodyLoader {
     const blocks = read.flatMap((slices) => slices.blocks);
     if (far) drawFar(this.editor, blocks);
     const appended = this.insert(blocks, this.placed === 0);
-    const same = appended.length === blocks.length && blocks.every((block, at) => appended[at] === block);
-    if (same) {
-      for (const slices of read) this.units.push(...(this.unitsOf(slices) ?? this.oneUnit(slices.blocks, slices.tokens)));
+    const placed = placedBlocks(blocks, appended);
+    if (placed) {
+      for (const slices of read) {
+        const placedRead = { ...slices, blocks: slices.blocks.map(placed), regions: slices.regions.map((region) => ({ ...region, nodes: region.nodes.map(placed) })) };
+        this.units.push(...(this.unitsOf(placedRead) ?? this.oneUnit(placedRead.blocks, slices.tokens)));
+      }
     } else {
       this.units.push(...this.oneUnit(appended, read.flatMap((slices) => slices.tokens)));
     }
@@ -460,6 +463,17 @@ export class BodyLoader {
   finish(): void {
     this.appendNext(Infinity, true);
   }
+}
+
+/**
+ * The block each read block became in the document, or null when the blocks appended do not
+ * answer one to one to those read. The editor's plugins may mend a block as it goes in (a table
+ * whose rows differ in length gets cells added); the mended block stands for the same source.
+ */
+function placedBlocks(read: readonly ProseNode[], appended: readonly ProseNode[]): ((block: ProseNode) => ProseNode) | null {
+  if (appended.length !== read.length || read.some((block, at) => block.type !== appended[at].type)) return null;
+  const placedAs = new Map(read.map((block, at) => [block, appended[at]]));
+  return (block) => placedAs.get(block) ?? block;
 }
 
 /**
