@@ -12,6 +12,7 @@ import { isDeepStrictEqual } from "node:util";
 import { waitFor } from "../lib/app.mjs";
 import { watchFileOpens } from "../lib/file_opens.mjs";
 import { click, clickWhenEnabled, saveScreenshot, waitForText } from "../lib/page.mjs";
+import { decodePng } from "../lib/png.mjs";
 
 const here = dirname(fileURLToPath(import.meta.url));
 const PNG = join(here, "..", "..", "ui", "public", "brenlob.png");
@@ -146,6 +147,45 @@ async function expectHeadingAtTop(app, scroller, what) {
   }, 20000, what).catch(() => assert.fail(`${what}: the heading stands at ${JSON.stringify(last)}`));
 }
 
+// The heading and the paragraph below it as the view lays them out (in screenshot pixels), and
+// whether any block in view is still a box standing for a block not drawn yet.
+const headingAndBelow = (app, scroller) => app.session.execute(`
+  const view = document.querySelector(arguments[0]);
+  const shown = view.getBoundingClientRect();
+  const heading = [...view.querySelectorAll("h2")].find((element) => element.textContent.trim() === "Second heading");
+  const below = heading?.nextElementSibling;
+  if (!below) return null;
+  const inView = [...view.querySelectorAll(".far-block")].filter((box) => { const { top, bottom } = box.getBoundingClientRect(); return bottom > shown.top && top < shown.bottom; });
+  const scale = devicePixelRatio;
+  const rect = (element) => { const { left, top, width, height } = element.getBoundingClientRect(); return { x: left * scale, y: top * scale, width: width * scale, height: height * scale }; };
+  return { boxesInView: inView.length, heading: rect(heading), below: rect(below), belowText: below.textContent };`, scroller);
+
+// How many pixels of `rect` in `picture` are dark, as text is drawn on the light theme.
+function darkPixels(picture, rect) {
+  let dark = 0;
+  for (let y = Math.max(0, Math.floor(rect.y)); y < Math.min(picture.height, rect.y + rect.height); y++) {
+    for (let x = Math.max(0, Math.floor(rect.x)); x < Math.min(picture.width, rect.x + rect.width); x++) {
+      const [r, g, b] = picture.rgba(x, y);
+      if (r + g + b < 300) dark++;
+    }
+  }
+  return dark;
+}
+
+// Waits until the heading at the top of the view and the paragraph below it are drawn: no box in
+// view stands for a block, and the window shows text where both lie.
+async function expectHeadingDrawn(app, scroller, what) {
+  let last = null;
+  await waitFor(async () => {
+    const place = await headingAndBelow(app, scroller);
+    if (place === null || place.boxesInView > 0) return (last = place), false;
+    const picture = decodePng(Buffer.from(await app.session.screenshot(), "base64"));
+    last = { ...place, dark: { heading: darkPixels(picture, place.heading), below: darkPixels(picture, place.below) } };
+    return last.dark.heading > 50 && last.dark.below > 50;
+  }, 20000, what).catch(() => assert.fail(`${what}: the view is not drawn: ${JSON.stringify(last)}`));
+  assert.match(last.belowText, /^Second paragraph 1,/);
+}
+
 const SCROLLERS = { read: "[data-view=read] .markdown-preview", wysiwyg: "[data-view=wysiwyg]" };
 const LINKS = {
   read: { relative: '.markdown-preview a[href="../other/Target.md#second-heading"]', wiki: '.markdown-preview a.wikilink[data-wikilink="Target#Second heading"]' },
@@ -251,6 +291,7 @@ export default {
           await clickInside(app, LINKS[view][kind], `the ${kind} link in the ${view} view`);
           await waitFor(async () => (await openedNote(app)) === target, 20000, "the target note");
           await expectHeadingAtTop(app, SCROLLERS[view], `the ${kind} link from the ${view} view`);
+          await expectHeadingDrawn(app, SCROLLERS[view], `the ${kind} link from the ${view} view`);
           if (kind === "wiki") await saveScreenshot(app, buildDir, `heading-link-${view}`);
         }
       }

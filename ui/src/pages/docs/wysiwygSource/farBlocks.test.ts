@@ -175,14 +175,14 @@ describe("far blocks of a long note", () => {
     expect(lastBlock()?.textContent).toBe(`Section ${SECTIONS}`);
   });
 
-  it("takes a heading scrolled to out of its box, and jumps to it past boxes", () => {
+  it("takes a heading scrolled to out of its box, and jumps to it", () => {
     const scrolled = vi.fn<(options?: ScrollIntoViewOptions) => void>();
     Element.prototype.scrollIntoView = scrolled;
     loadNote();
     const at = blockWith("Section 35");
     scrollNodeToTop(editor, at);
     expect(drawnAsItIs(at)).toBe(true);
-    expect(scrolled).toHaveBeenCalledWith({ behavior: "auto", block: "start" });
+    expect(scrolled).toHaveBeenCalledWith({ block: "start" });
     expect(scrolled.mock.contexts[0]).toBe(editor.view.nodeDOM(at));
   });
 

@@ -296,8 +296,9 @@ class FarBlocks {
   }
 
   /**
-   * Scrolls the node at `at` to the top of the view, its block drawn first. The scroll is smooth
-   * when no block on the way is drawn far, else a jump: blocks drawn on the way would move the
+   * Scrolls the node at `at` to the top of the view, its block drawn first. A jump, never a smooth
+   * scroll: the engine does not paint the editor where a smooth scroll of its view ends (the view
+   * stayed blank until the next scroll of the user's), and blocks drawn on the way would move the
    * node while a smooth scroll runs towards where it was.
    */
   scrollToTop(at: number): void {
@@ -305,13 +306,10 @@ class FarBlocks {
     if (!view) return;
     const block = view.nodeDOM(topLevelBlock(view.state.doc, at).from);
     if (!(block instanceof Element)) return;
-    const blocks = [...view.dom.children];
-    const [from, to] = [firstBlockEndingBelow(view.dom.children, this.shownRect().top), blocks.indexOf(block)].sort((a, b) => a - b);
-    const smooth = !blocks.slice(from, to + 1).some((between) => this.boxes.has(between) || between.getElementsByClassName(FAR_BLOCK_CLASS).length > 0);
     const boxes = [block, ...block.getElementsByClassName(FAR_BLOCK_CLASS)].flatMap((element) => this.boxOf(element));
     if (boxes.length > 0) this.draw(boxes);
     const element = view.nodeDOM(at);
-    if (element instanceof HTMLElement) element.scrollIntoView({ behavior: smooth ? "smooth" : "auto", block: "start" });
+    if (element instanceof HTMLElement) element.scrollIntoView({ block: "start" });
   }
 
   /**
