@@ -141,6 +141,7 @@ function table(entries, scriptHashes, pages) {
 function main() {
   const options = parseArgs(process.argv.slice(2));
   const blobDir = options.blobs ?? join(options.out, "blobs");
+  mkdirSync(options.out, { recursive: true });
   mkdirSync(blobDir, { recursive: true });
 
   const entries = [];
