@@ -96,19 +96,21 @@ std::vector<std::string> front_matter_tag_candidates(const Json& front_matter) {
   return candidates;
 }
 
-// A "#" word that is part of a link's address, not a tag: on a link reference definition's line
-// («[x]: #part "title"») or at the start of a link's destination («[a]( #part)»).
-bool within_link_address(std::string_view masked_body, std::size_t hash) {
+// A "#" word that is part of a link, not a tag: on a link reference definition's line
+// («[x]: #part "title"»), at the start of a link's destination («[a]( #part)») or inside a wiki
+// link («[[note #part]]»).
+bool within_link(std::string_view masked_body, const WikiLinkSpans& wiki_links, std::size_t hash) {
   const std::size_t feed = masked_body.rfind('\n', hash);
   const std::size_t line_start = feed == std::string_view::npos ? 0 : feed + 1;
   return is_link_reference_definition(masked_body.substr(line_start, hash - line_start)) ||
-         begins_link_destination(masked_body, hash);
+         begins_link_destination(masked_body, hash) || wiki_links.contains(hash);
 }
 
 std::vector<std::string> collect_tags(const Json& front_matter, std::string_view masked_body) {
   std::vector<std::string> candidates = front_matter_tag_candidates(front_matter);
+  const WikiLinkSpans wiki_links(masked_body);
   tag_re().for_each_match(masked_body, [&](const PatternMatch& match) {
-    if (!is_ascii_digits(match.group(1)) && !within_link_address(masked_body, match.start)) {
+    if (!is_ascii_digits(match.group(1)) && !within_link(masked_body, wiki_links, match.start)) {
       candidates.emplace_back(match.group(1));
     }
   });

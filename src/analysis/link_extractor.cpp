@@ -7,6 +7,7 @@
 #include "analysis/path_util.h"
 #include "analysis/pattern.h"
 #include "analysis/text_util.h"
+#include "lib/link_syntax.h"
 #include "lib/text.h"
 
 namespace brenlo::analysis {
@@ -44,15 +45,56 @@ struct LinkMatch {
   std::size_t start = 0;
   std::size_t end = 0;
   LinkSyntax syntax = LinkSyntax::Wiki;  // also the order among matches at one position
+  bool literal = false;                  // a wiki link spelled with escaped brackets: text
 };
 
 using Definitions = std::unordered_map<std::string, std::string>;
 
+// «\![..](..)» and «\![[..]]»: the "!" is taken literally, and a link follows it.
+void drop_escaped_bang(std::string_view text, LinkMatch& match) {
+  if (!match.raw.starts_with('!') || !is_backslash_escaped(text, match.start)) return;
+  match.raw.remove_prefix(1);
+  ++match.start;
+}
+
+// A wiki link with a backslash before one of its brackets is text that spells the syntax out,
+// as the rendered view shows it. A backslash the pattern took in that is itself escaped
+// («\\[[a]]») is text before the link.
+void read_wiki_escapes(std::string_view text, LinkMatch& match) {
+  const bool embed = match.raw.starts_with('!');
+  std::size_t bracket = match.start + (embed ? 1 : 0);
+  if (text[bracket] == '\\') ++bracket;
+  match.literal = is_backslash_escaped(text, bracket) || text[bracket + 1] == '\\' ||
+                  is_backslash_escaped(text, match.end - 1);
+  if (match.literal || embed) return;
+  match.raw.remove_prefix(bracket - match.start);
+  match.start = bracket;
+}
+
+// Whether a bracket of a Markdown link is escaped: then the text is no link there, though a link
+// may still begin after the escaped "[".
+bool has_escaped_bracket(std::string_view text, const LinkMatch& match) {
+  const std::size_t bracket = match.start + (match.raw.starts_with('!') ? 1 : 0);
+  const std::size_t text_close = static_cast<std::size_t>(match.text.data() - text.data()) + match.text.size();
+  return is_backslash_escaped(text, bracket) || is_backslash_escaped(text, text_close) ||
+         (match.syntax == LinkSyntax::Reference && is_backslash_escaped(text, match.end - 1));
+}
+
 void collect_link_matches(std::vector<LinkMatch>& matches, const Pattern& pattern, std::string_view text,
                           LinkSyntax syntax) {
-  pattern.for_each_match(text, [&](const PatternMatch& m) {
-    matches.push_back({m.text(), m.group(1), m.group(2), m.start, m.end, syntax});
-  });
+  std::size_t from = 0;
+  while (const std::optional<PatternMatch> found = pattern.find(text, from)) {
+    LinkMatch match{found->text(), found->group(1), found->group(2), found->start, found->end, syntax};
+    drop_escaped_bang(text, match);
+    if (syntax == LinkSyntax::Wiki) {
+      read_wiki_escapes(text, match);
+    } else if (has_escaped_bracket(text, match)) {
+      from = match.start + 1;
+      continue;
+    }
+    matches.push_back(match);
+    from = found->end;  // every match holds at least two brackets
+  }
 }
 
 // Line numbers of offsets asked in ascending order: the line feeds are counted as the offsets
@@ -216,6 +258,7 @@ ExtractedLinks extract_links(std::string_view link_text, std::uint64_t line_offs
   for (const LinkMatch& match : matches) {
     if (match.start < last_end) continue;  // begins inside a match already taken
     last_end = match.end;
+    if (match.literal) continue;
     if (match.raw.starts_with('!')) {
       ++out.excluded.image;
       ++out.images;

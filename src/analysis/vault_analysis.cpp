@@ -3,8 +3,8 @@
 #include <fcntl.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
+#include <expected>
 #include <optional>
 #include <unordered_set>
 
@@ -61,12 +61,6 @@ std::string root_text(std::string_view root) {
   return text;
 }
 
-void lower_to(std::atomic<std::size_t>& value, std::size_t candidate) {
-  std::size_t seen = value.load();
-  while (candidate < seen && !value.compare_exchange_weak(seen, candidate)) {
-  }
-}
-
 AppError folder_error(const char* what, const fs::path& folder, int error) {
   return folder_error(what, folder, std::error_code(error, std::generic_category()));
 }
@@ -111,6 +105,31 @@ Result<void> walk_open_folder(const fs::path& root, const fs::path& path, const 
   }
 }
 
+// Reads the note `absolute` below `folder` as UTF-8 text; on failure, why not (path left empty).
+std::optional<SkippedNote> read_note_text(const fs::path& folder, const fs::path& absolute, std::string& text) {
+  const std::error_code error =
+      read_file_below(folder, absolute.lexically_relative(folder).native(), text, kMaxNoteBytes);
+  if (error == std::errc::file_too_large) return SkippedNote{{}, SkipReason::TooLarge, error.message()};
+  if (error) return SkippedNote{{}, SkipReason::Unreadable, error.message()};
+  if (!is_valid_utf8(text)) return SkippedNote{{}, SkipReason::NotText, "文件内容不是有效的 UTF-8 文本"};
+  return std::nullopt;
+}
+
+// One note of a vault analysed, or the reason it is left out.
+using NoteOutcome = std::expected<NoteAnalysis, SkippedNote>;
+
+NoteOutcome analyse_or_skip(const AnalysisOptions& options, const fs::path& root,
+                                                   const VaultFile& file) {
+  std::string text;
+  if (std::optional<SkippedNote> skipped = read_note_text(root, file.absolute, text)) {
+    skipped->path = file.relative;
+    return std::unexpected(std::move(*skipped));
+  }
+  Result<NoteAnalysis> note = analyze_utf8_file(options, text, file.relative);
+  if (!note) return std::unexpected(SkippedNote{file.relative, SkipReason::TooComplex, std::move(note.error().message)});
+  return std::move(*note);
+}
+
 }  // namespace
 
 Result<void> walk_vault_dir(const fs::path& root, const fs::path& folder, const AnalysisOptions& options,
@@ -130,37 +149,23 @@ Result<void> walk_vault_dir(const fs::path& root, const fs::path& folder, const 
 Result<NoteAnalysis> analyze_vault_file(const AnalysisOptions& options, const fs::path& folder,
                                         const fs::path& absolute, std::string_view relative_path) {
   std::string text;
-  const std::string prefix = "读取文件失败（" + absolute.string() + "）：";
-  if (const std::error_code error =
-          read_file_below(folder, absolute.lexically_relative(folder).native(), text, kMaxNoteBytes)) {
-    return fail(internal_error(prefix + error.message()));
+  if (std::optional<SkippedNote> unread = read_note_text(folder, absolute, text)) {
+    return fail(internal_error("读取文件失败（" + absolute.string() + "）：" + unread->detail));
   }
-  if (!is_valid_utf8(text)) return fail(internal_error(prefix + "文件内容不是有效的 UTF-8 文本"));
   return analyze_utf8_file(options, text, relative_path);
 }
 
-Result<std::vector<NoteAnalysis>> analyze_vault_notes(const AnalysisOptions& options, const fs::path& root,
-                                                      const std::vector<VaultFile>& files) {
-  const std::size_t count = files.size();
-  std::vector<NoteAnalysis> notes(count);
-  std::vector<std::optional<AppError>> errors(count);
-  // The lowest index that failed so far. Indexes are taken in ascending order and every index
-  // taken is finished, so every index below a failure is analysed: the error reported is the
-  // first in file order, as a one-by-one pass would report it.
-  std::atomic<std::size_t> first_failure{count};
-  for_each_index_in_parallel(
-      count,
-      [&](std::size_t i) {
-        Result<NoteAnalysis> note = analyze_vault_file(options, root, files[i].absolute, files[i].relative);
-        if (note) {
-          notes[i] = std::move(*note);
-          return;
-        }
-        errors[i] = std::move(note.error());
-        lower_to(first_failure, i);
-      },
-      [&] { return first_failure.load() == count; });
-  if (first_failure.load() < count) return fail(std::move(*errors[first_failure.load()]));
+VaultNotes analyze_vault_notes(const AnalysisOptions& options, const fs::path& root,
+                               const std::vector<VaultFile>& files) {
+  std::vector<NoteOutcome> outcomes(files.size(), std::unexpected(SkippedNote{}));
+  for_each_index_in_parallel(files.size(),
+                             [&](std::size_t i) { outcomes[i] = analyse_or_skip(options, root, files[i]); });
+  VaultNotes notes;
+  notes.analysed.reserve(files.size());
+  for (NoteOutcome& outcome : outcomes) {
+    if (outcome) notes.analysed.push_back(std::move(*outcome));
+    else notes.skipped.push_back(std::move(outcome.error()));
+  }
   return notes;
 }
 
@@ -171,12 +176,13 @@ Result<VaultAnalysis> analyze_vault_files(const AnalysisOptions& options, std::s
   if (auto walked = walk_vault_dir(root_folder, root_folder, options, found); !walked) return fail(walked.error());
   std::sort(found.begin(), found.end(), [](const VaultFile& a, const VaultFile& b) { return a.relative < b.relative; });
 
-  Result<std::vector<NoteAnalysis>> analysed = analyze_vault_notes(options, root_folder, found);
-  if (!analysed) return fail(analysed.error());
-  std::vector<NoteAnalysis> notes = std::move(*analysed);
-  std::sort(notes.begin(), notes.end(), [](const NoteAnalysis& a, const NoteAnalysis& b) { return a.path < b.path; });
-  LinkGraph graph = build_link_graph(notes);
-  return assemble_vault_analysis(root_path, std::move(notes), std::move(graph), options);
+  VaultNotes notes = analyze_vault_notes(options, root_folder, found);
+  std::sort(notes.analysed.begin(), notes.analysed.end(),
+            [](const NoteAnalysis& a, const NoteAnalysis& b) { return a.path < b.path; });
+  LinkGraph graph = build_link_graph(notes.analysed);
+  VaultAnalysis analysis = assemble_vault_analysis(root_path, std::move(notes.analysed), std::move(graph), options);
+  analysis.skipped = std::move(notes.skipped);  // in walk order, which is path order
+  return analysis;
 }
 
 VaultAnalysis assemble_vault_analysis(std::string root, std::vector<NoteAnalysis> files, LinkGraph graph,
@@ -203,6 +209,7 @@ VaultSummary compute_vault_summary(const VaultAnalysis& analysis) {
   summary.unique_targets = keys.size();
   summary.broken_links = analysis.graph.broken_links.size();
   summary.orphans = analysis.graph.orphans.size();
+  summary.skipped = analysis.skipped.size();
   return summary;
 }
 
@@ -213,8 +220,18 @@ std::string format_generated_at(std::chrono::system_clock::time_point time) {
   return format_utc_iso_nanos(nanos / 100 * 100);
 }
 
+std::string_view skip_reason_name(SkipReason reason) {
+  switch (reason) {
+    case SkipReason::TooLarge: return "tooLarge";
+    case SkipReason::Unreadable: return "unreadable";
+    case SkipReason::NotText: return "notText";
+    case SkipReason::TooComplex: return "tooComplex";
+  }
+  return "unreadable";
+}
+
 Json to_json(const VaultSummary& summary) {
-  Json json = json_record(12);
+  Json json = json_record(13);
   json["files"] = summary.files;
   json["bytes"] = summary.bytes;
   json["lines"] = summary.lines;
@@ -227,12 +244,21 @@ Json to_json(const VaultSummary& summary) {
   json["orphans"] = summary.orphans;
   json["images"] = summary.images;
   json["codeBlocks"] = summary.code_blocks;
+  json["skipped"] = summary.skipped;
+  return json;
+}
+
+Json to_json(SkippedNote skipped) {
+  Json json = json_record(3);
+  json["path"] = std::move(skipped.path);
+  json["reason"] = skip_reason_name(skipped.reason);
+  json["detail"] = std::move(skipped.detail);
   return json;
 }
 
 Json to_json(VaultAnalysis analysis) {
   const VaultSummary summary = compute_vault_summary(analysis);
-  Json json = json_record(6);
+  Json json = json_record(7);
   json["root"] = std::move(analysis.root);
   json["generatedAt"] = std::move(analysis.generated_at);
   json["options"] = to_json(analysis.options);
@@ -242,6 +268,9 @@ Json to_json(VaultAnalysis analysis) {
   for (NoteAnalysis& note : analysis.files) files.push_back(to_json(std::move(note)));
   json["files"] = std::move(files);
   json["graph"] = to_json(std::move(analysis.graph));
+  Json skipped = Json::array();
+  for (SkippedNote& note : analysis.skipped) skipped.push_back(to_json(std::move(note)));
+  json["skipped"] = std::move(skipped);
   return json;
 }
 

@@ -77,7 +77,18 @@ void write_summary(std::string& out, const VaultSummary& s) {
                  {"brokenLinks", s.broken_links},
                  {"orphans", s.orphans},
                  {"images", s.images},
-                 {"codeBlocks", s.code_blocks}});
+                 {"codeBlocks", s.code_blocks},
+                 {"skipped", s.skipped}});
+}
+
+void write_skipped(std::string& out, const SkippedNote& skipped) {
+  out += "{\"path\":";
+  append_json_string(out, skipped.path);
+  out += ",\"reason\":";
+  append_json_string(out, skip_reason_name(skipped.reason));
+  out += ",\"detail\":";
+  append_json_string(out, skipped.detail);
+  out += '}';
 }
 
 void write_heading(std::string& out, const NoteHeading& heading) {
@@ -212,6 +223,9 @@ bool texts_are_utf8(const VaultAnalysis& analysis) {
   for (const NoteAnalysis& note : analysis.files) {
     if (!is_valid_utf8(note.path)) return false;
   }
+  for (const SkippedNote& note : analysis.skipped) {
+    if (!is_valid_utf8(note.path) || !is_valid_utf8(note.detail)) return false;
+  }
   return true;
 }
 
@@ -235,6 +249,8 @@ std::optional<std::string> vault_analysis_json_text(const VaultAnalysis& analysi
   array(out, analysis.files, [&](const NoteAnalysis& note) { write_note(out, note); });
   out += ",\"graph\":";
   write_graph(out, analysis.graph);
+  out += ",\"skipped\":";
+  array(out, analysis.skipped, [&](const SkippedNote& note) { write_skipped(out, note); });
   out += '}';
   return out;
 }

@@ -1,5 +1,7 @@
 #include "lib/link_syntax.h"
 
+#include <algorithm>
+
 namespace brenlo {
 namespace {
 
@@ -25,7 +27,60 @@ std::string_view line_around(std::string_view text, std::size_t at) {
   return text.substr(start, (end == std::string_view::npos ? text.size() : end) - start);
 }
 
+constexpr bool ends_wiki_inner(char c) { return c == '[' || c == ']' || c == '\n'; }
+
+// The length of the "[[" (either bracket escaped or not) opening a wiki link at `at`, or 0.
+std::size_t wiki_opening_length(std::string_view text, std::size_t at) {
+  const std::string_view rest = text.substr(at);
+  if (rest.starts_with("[[")) return 2;
+  if (rest.starts_with("[\\[")) return 3;
+  return 0;
+}
+
+// The length of the "]]" (either bracket escaped or not) closing a wiki link at `at`, or 0.
+std::size_t wiki_closing_length(std::string_view text, std::size_t at) {
+  const std::string_view rest = text.substr(at);
+  if (rest.starts_with("]]")) return 2;
+  if (rest.starts_with("]\\]") || rest.starts_with("\\]]")) return 3;
+  if (rest.starts_with("\\]\\]")) return 4;
+  return 0;
+}
+
+// The end of the wiki link that opens at `at`, or 0 when none does.
+std::size_t wiki_link_end(std::string_view text, std::size_t at) {
+  const std::size_t opening = wiki_opening_length(text, at);
+  if (opening == 0) return 0;
+  const std::size_t inner = at + opening;
+  std::size_t end = inner;
+  while (end < text.size() && !ends_wiki_inner(text[end])) ++end;
+  // An escaped closing bracket leaves its backslash at the end of the inner run.
+  if (end > inner && text[end - 1] == '\\') --end;
+  const std::size_t closing = end > inner ? wiki_closing_length(text, end) : 0;
+  return closing == 0 ? 0 : end + closing;
+}
+
 }  // namespace
+
+WikiLinkSpans::WikiLinkSpans(std::string_view text) {
+  for (std::size_t at = text.find('['); at != std::string_view::npos;) {
+    const std::size_t end = wiki_link_end(text, at);
+    if (end != 0) spans_.emplace_back(at, end);
+    // An inner run holds no bracket, so the next "[" after a failed opening lies beyond it.
+    at = text.find('[', end != 0 ? end : at + 1);
+  }
+}
+
+bool WikiLinkSpans::contains(std::size_t at) const {
+  const auto after = std::upper_bound(spans_.begin(), spans_.end(), at,
+                                      [](std::size_t offset, const auto& span) { return offset < span.first; });
+  return after != spans_.begin() && at < std::prev(after)->second;
+}
+
+bool is_backslash_escaped(std::string_view text, std::size_t at) {
+  std::size_t backslashes = 0;
+  while (backslashes < at && text[at - backslashes - 1] == '\\') ++backslashes;
+  return backslashes % 2 == 1;
+}
 
 bool is_link_reference_definition(std::string_view line) { return definition_colon(line) != std::string_view::npos; }
 

@@ -70,7 +70,8 @@ TEST_F(AnalysisCommands, AnalyzeVaultAnswersTheWholeGraph) {
   EXPECT_EQ(result["root"], root());
   EXPECT_EQ(result["summary"].dump(),
             R"({"files":4,"bytes":294,"lines":23,"characters":251,"words":42,"internalLinks":4,)"
-            R"("internalLinkOccurrences":5,"uniqueTargets":4,"brokenLinks":1,"orphans":1,"images":1,"codeBlocks":1})");
+            R"("internalLinkOccurrences":5,"uniqueTargets":4,"brokenLinks":1,"orphans":1,"images":1,"codeBlocks":1,)"
+            R"("skipped":0})");
   const Json& index = result["files"][0];
   EXPECT_EQ(index["path"], "index.md");
   EXPECT_EQ(index["title"], "首页");
@@ -129,10 +130,25 @@ TEST_F(AnalysisCommands, RefusesWhatIsNoNoteOrNoFolder) {
   EXPECT_NE(error("analyze_vault", Json::object()).find("root"), std::string::npos);
 }
 
-TEST_F(AnalysisCommands, ReportsANoteThatIsNotUtf8) {
+// One oversized and one unreadable note beside linked notes: the vault is still analysed, the
+// skipped notes are counted with their reasons, and the cached reply says the same. A single
+// note that cannot be read is still an error of its own.
+TEST_F(AnalysisCommands, NotesThatCannotBeReadAreCountedAndTheRestAnswers) {
+  vault_.write("a.md", "[[b]] [[c]]");
+  vault_.write("b.md", "[[c]]");
+  vault_.write("c.md", "[[a]]");
+  vault_.write("big.md", "");
+  std::filesystem::resize_file(vault_ / "big.md", (std::uintmax_t(65) << 20));
   const auto bad = vault_.write("bad.md", "\xC3\x28 broken");
-  EXPECT_EQ(error("analyze_vault", {{"root", root()}}),
-            "内部错误：读取文件失败（" + bad.string() + "）：文件内容不是有效的 UTF-8 文本");
+  const std::string skipped =
+      R"([{"path":"bad.md","reason":"notText","detail":"文件内容不是有效的 UTF-8 文本"},)"
+      R"({"path":"big.md","reason":"tooLarge","detail":"File too large"}])";
+  for (const Json& result : {ok("analyze_vault", {{"root", root()}}), cached(), cached()}) {
+    EXPECT_EQ(result["summary"]["files"], 3);
+    EXPECT_EQ(result["summary"]["skipped"], 2);
+    EXPECT_EQ(result["skipped"].dump(), skipped);
+    EXPECT_EQ(result["graph"]["backlinks"].dump(), R"({"a.md":["c.md"],"b.md":["a.md"],"c.md":["a.md","b.md"]})");
+  }
   EXPECT_EQ(error("analyze_note", {{"path", bad.string()}}),
             "内部错误：读取文件失败（" + bad.string() + "）：文件内容不是有效的 UTF-8 文本");
 }

@@ -2,6 +2,7 @@
 
 #include "analysis/file_analyzer.h"
 #include "analysis/text_util.h"
+#include "support/wiki_link_tag_cases.h"
 
 namespace brenlo::analysis {
 namespace {
@@ -149,6 +150,22 @@ TEST(AnalyzeFile, CollectsTagsFromFrontMatterAndBody) {
       {"[a]( #frag) [b](\n#frag2) #real", {"real"}},
       {"see [a](#frag) and <#auto> [[Target#Heading]] #real", {"real"}},
       {"#start [x] #after-label: x", {"start", "after-label"}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(analyze(c.text).tags, c.tags) << c.text;
+}
+
+TEST(AnalyzeFile, FindsNoTagsInsideWikiLinks) {
+  for (const testing::WikiLinkTagCase& c : testing::wiki_link_tag_cases()) {
+    EXPECT_EQ(analyze(c.line).tags, c.tags) << c.line;
+  }
+  const struct {
+    const char* text;
+    std::vector<std::string> tags;
+  } cases[] = {
+      {"[[a\n#b]]", {"b"}},  // a line break ends the link
+      {"`[[x]] #span` #real", {"real"}},
+      {"```\n[[x]] #fenced\n```\n~~~\n#fenced-too\n~~~", {}},
+      {"---\ntags: [\"[[x]]\"]\n---\n", {"[[x]]"}},  // front matter says what the tags are
   };
   for (const auto& c : cases) EXPECT_EQ(analyze(c.text).tags, c.tags) << c.text;
 }

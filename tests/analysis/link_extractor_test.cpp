@@ -60,7 +60,9 @@ TEST(ExtractLinks, ReadsWikiLinks) {
       {"[[Note.MD]]", R"({"raw":"[[Note.MD]]","target":"Note","label":"Note","anchor":null,"kind":"WIKI","line":1})"},
       {"[[Note#]]", R"({"raw":"[[Note#]]","target":"Note","label":"Note","anchor":null,"kind":"WIKI","line":1})"},
       {"[[a\\|b]]", R"({"raw":"[[a\\|b]]","target":"a","label":"b","anchor":null,"kind":"WIKI","line":1})"},
-      {"\\[\\[x\\_y\\]\\]", R"({"raw":"\\[\\[x\\_y\\]\\]","target":"x_y","label":"x_y","anchor":null,"kind":"WIKI","line":1})"},
+      {"[[x\\_y]]", R"({"raw":"[[x\\_y]]","target":"x_y","label":"x_y","anchor":null,"kind":"WIKI","line":1})"},
+      {"\\\\[[x]]", R"({"raw":"[[x]]","target":"x","label":"x","anchor":null,"kind":"WIKI","line":1})"},
+      {"\\![[x]]", R"({"raw":"[[x]]","target":"x","label":"x","anchor":null,"kind":"WIKI","line":1})"},
       {"[[page.html]]", R"({"raw":"[[page.html]]","target":"page.html","label":"page.html","anchor":null,"kind":"WIKI","line":1})"},
       {"[[ my%20note | 别名 ]]",
        R"({"raw":"[[ my%20note | 别名 ]]","target":"my%20note","label":"别名","anchor":null,"kind":"WIKI","line":1})"},
@@ -89,6 +91,29 @@ TEST(ExtractLinks, IgnoresTextThatIsNoLink) {
     EXPECT_EQ(links_of(text, true), std::string("[] ") + kNone) << text;
   }
   EXPECT_EQ(links_of("[t][r]", false), std::string("[] ") + kNone);
+}
+
+// A backslash before a bracket makes it text, as the rendered view shows it: an escaped wiki link
+// is text as a whole; after an escaped "[" a Markdown link may still begin; an escaped "!" leaves
+// a link, not a picture.
+TEST(ExtractLinks, ReadsEscapedBracketsAsText) {
+  const struct {
+    const char* text;
+    std::string expected;
+  } cases[] = {
+      {"\\[\\[double bracket syntax\\]\\]", std::string("[] ") + kNone},
+      {"\\[[noreturn]] [\\[x]] [[y\\]\\] [[z]\\]", std::string("[] ") + kNone},
+      {"!\\[[pic.png]] \\![\\[n]]", std::string("[] ") + kNone},
+      {"\\[a](b.md) [c\\](d.md) \\[t][r]\n[r]: r.md", std::string("[] ") + kNone},
+      {"\\![p](p.png)", counts("asset")},
+      {"![[pic.png]] ![p](p.png)", R"([] {"image":2,"external":0,"absolute":0,"anchor":0,"asset":0,"empty":0,"other":0})"},
+      {"\\[[`3729e3`](https://x.y/c)", counts("external")},
+      {"\\[\\[a\\]\\] [[b]]",
+       R"([{"raw":"[[b]]","target":"b","label":"b","anchor":null,"kind":"WIKI","line":1}] )" + std::string(kNone)},
+      {"\\\\[a](b.md)",
+       R"([{"raw":"b.md","target":"b","label":"a","anchor":null,"kind":"MARKDOWN","line":1}] )" + std::string(kNone)},
+  };
+  for (const auto& c : cases) EXPECT_EQ(links_of(c.text), c.expected) << c.text;
 }
 
 TEST(ExtractLinks, ResolvesReferenceLinksThroughTheirFirstDefinition) {

@@ -28,11 +28,13 @@ TEST(AnalyzeVaultFiles, AnEmptyFolderGivesAnEmptyRecord) {
   EXPECT_EQ(json["root"], vault.path().string());
   EXPECT_EQ(json["summary"].dump(),
             R"({"files":0,"bytes":0,"lines":0,"characters":0,"words":0,"internalLinks":0,)"
-            R"("internalLinkOccurrences":0,"uniqueTargets":0,"brokenLinks":0,"orphans":0,"images":0,"codeBlocks":0})");
+            R"("internalLinkOccurrences":0,"uniqueTargets":0,"brokenLinks":0,"orphans":0,"images":0,"codeBlocks":0,)"
+            R"("skipped":0})");
   EXPECT_EQ(json["graph"].dump(), R"({"edges":[],"outgoing":{},"backlinks":{},"brokenLinks":[],"orphans":[]})");
   std::vector<std::string> keys;
   for (const auto& [key, value] : json.items()) keys.push_back(key);
-  EXPECT_EQ(keys, (std::vector<std::string>{"root", "generatedAt", "options", "summary", "files", "graph"}));
+  EXPECT_EQ(keys, (std::vector<std::string>{"root", "generatedAt", "options", "summary", "files", "graph", "skipped"}));
+  EXPECT_EQ(json["skipped"].dump(), "[]");
   const Json& options = json["options"];
   EXPECT_EQ(options["includeCodeBlocks"], false);
   EXPECT_EQ(options["referenceLinks"], true);
@@ -67,32 +69,60 @@ TEST(AnalyzeVaultFiles, LinksTheNotesAndSumsTheSummary) {
   const Json json = to_json(*analysis);
   EXPECT_EQ(json["summary"].dump(),
             R"({"files":3,"bytes":74,"lines":8,"characters":66,"words":14,"internalLinks":2,)"
-            R"("internalLinkOccurrences":3,"uniqueTargets":2,"brokenLinks":1,"orphans":1,"images":1,"codeBlocks":1})");
+            R"("internalLinkOccurrences":3,"uniqueTargets":2,"brokenLinks":1,"orphans":1,"images":1,"codeBlocks":1,)"
+            R"("skipped":0})");
   EXPECT_EQ(json["graph"]["orphans"].dump(), R"(["c.md"])");
   EXPECT_EQ(json["graph"]["backlinks"].dump(), R"({"a.md":[],"b.md":["a.md"],"c.md":[],"missing":["a.md"]})");
   EXPECT_TRUE(std::regex_match(json["generatedAt"].get<std::string>(),
                                std::regex(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{7}00Z)")));
 }
 
-TEST(AnalyzeVaultFiles, FailsWholeOnAnUnreadableNote) {
-  TempDir vault;
-  vault.write("good.md", "ok");
-  const auto bad = vault.write("bad.md", "ok \xFF\xFE");
-  const Result<VaultAnalysis> invalid = analyze_vault_files(default_analysis_options(), vault.path().string());
-  ASSERT_FALSE(invalid.has_value());
-  EXPECT_EQ(invalid.error(), internal_error("读取文件失败（" + bad.string() + "）：文件内容不是有效的 UTF-8 文本"));
+struct SkipCase {
+  std::string path;
+  SkipReason reason;
+  std::string detail;
+};
 
-  vault.write("bad.md", "fine now");
-  if (::geteuid() != 0) {  // root reads everything
-    ::chmod(bad.c_str(), 0);
-    const Result<VaultAnalysis> unreadable = analyze_vault_files(default_analysis_options(), vault.path().string());
-    ASSERT_FALSE(unreadable.has_value());
-    EXPECT_EQ(unreadable.error(), internal_error("读取文件失败（" + bad.string() + "）：Permission denied"));
+void expect_skipped(const VaultAnalysis& analysis, const std::vector<SkipCase>& expected) {
+  ASSERT_EQ(analysis.skipped.size(), expected.size());
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    EXPECT_EQ(analysis.skipped[i].path, expected[i].path);
+    EXPECT_EQ(skip_reason_name(analysis.skipped[i].reason), skip_reason_name(expected[i].reason)) << expected[i].path;
+    EXPECT_EQ(analysis.skipped[i].detail, expected[i].detail) << expected[i].path;
   }
 }
 
+// Notes that cannot be read (too large, not text, not permitted) are left out with their reason;
+// the others are analysed and linked as if those were not there.
+TEST(AnalyzeVaultFiles, LeavesOutNotesItCannotReadAndKeepsTheRest) {
+  TempDir vault;
+  vault.write("a.md", "[[b]] [[c]]");
+  vault.write("b.md", "[[a]]");
+  vault.write("c.md", "#tag");
+  vault.write("huge.md", "");
+  std::filesystem::resize_file(vault / "huge.md", kMaxNoteBytes + 1);  // sparse: costs no disk
+  vault.write("latin1.md", "caf\xE9");
+  std::vector<SkipCase> expected{{"huge.md", SkipReason::TooLarge, "File too large"},
+                                 {"latin1.md", SkipReason::NotText, "文件内容不是有效的 UTF-8 文本"}};
+  if (::geteuid() != 0) {  // root reads a file of any mode; the link swap below covers that case too
+    ::chmod(vault.write("locked.md", "[[a]]").c_str(), 0);
+    expected.push_back({"locked.md", SkipReason::Unreadable, "Permission denied"});
+  }
+
+  const Result<VaultAnalysis> analysis = analyze_vault_files(default_analysis_options(), vault.path().string());
+  ASSERT_TRUE(analysis.has_value()) << analysis.error().message;
+  EXPECT_EQ(paths_of(*analysis), (std::vector<std::string>{"a.md", "b.md", "c.md"}));
+  expect_skipped(*analysis, expected);
+  const Json json = to_json(*analysis);
+  EXPECT_EQ(json["summary"]["files"], 3);
+  EXPECT_EQ(json["summary"]["skipped"], expected.size());
+  EXPECT_EQ(json["summary"]["brokenLinks"], 0);
+  EXPECT_EQ(json["graph"]["backlinks"].dump(), R"({"a.md":["b.md"],"b.md":["a.md"],"c.md":["a.md"]})");
+  EXPECT_EQ(json["skipped"][0].dump(), R"({"path":"huge.md","reason":"tooLarge","detail":"File too large"})");
+}
+
 // The notes are analysed on several threads; the records must be those of a one-by-one pass,
-// in file order, and a failure must name the first failing file in that order.
+// in file order, and the notes left out must be listed in that order too.
 TEST(AnalyzeVaultNotes, SharedWorkGivesTheRecordsOfAOneByOnePass) {
   TempDir vault;
   write_sample_vault(vault, 600);
@@ -101,23 +131,23 @@ TEST(AnalyzeVaultNotes, SharedWorkGivesTheRecordsOfAOneByOnePass) {
   std::sort(files.begin(), files.end(), [](const VaultFile& a, const VaultFile& b) { return a.relative < b.relative; });
   ASSERT_EQ(files.size(), 600u);
 
-  const Result<std::vector<NoteAnalysis>> shared = analyze_vault_notes(default_analysis_options(), vault.path(), files);
-  ASSERT_TRUE(shared.has_value()) << shared.error().message;
-  ASSERT_EQ(shared->size(), files.size());
+  const VaultNotes shared = analyze_vault_notes(default_analysis_options(), vault.path(), files);
+  EXPECT_TRUE(shared.skipped.empty());
+  ASSERT_EQ(shared.analysed.size(), files.size());
   for (std::size_t i = 0; i < files.size(); ++i) {
     const Result<NoteAnalysis> alone = analyze_vault_file(default_analysis_options(), vault.path(), files[i].absolute,
                                                        files[i].relative);
     ASSERT_TRUE(alone.has_value());
-    ASSERT_EQ(to_json((*shared)[i]).dump(), to_json(*alone).dump()) << files[i].relative;
+    ASSERT_EQ(to_json(shared.analysed[i]).dump(), to_json(*alone).dump()) << files[i].relative;
   }
 
-  for (const std::size_t bad : {std::size_t{599}, std::size_t{420}, std::size_t{37}}) {
-    vault.write(files[bad].relative, "bad \xFF");
-    const Result<std::vector<NoteAnalysis>> failed = analyze_vault_notes(default_analysis_options(), vault.path(), files);
-    ASSERT_FALSE(failed.has_value());
-    EXPECT_EQ(failed.error(), internal_error("读取文件失败（" + files[bad].absolute.string() +
-                                             "）：文件内容不是有效的 UTF-8 文本"));
-  }
+  const std::vector<std::size_t> bad{37, 420, 599};
+  for (const std::size_t i : bad) vault.write(files[i].relative, "bad \xFF");
+  const VaultNotes mixed = analyze_vault_notes(default_analysis_options(), vault.path(), files);
+  ASSERT_EQ(mixed.analysed.size(), files.size() - bad.size());
+  ASSERT_EQ(mixed.skipped.size(), bad.size());
+  for (std::size_t k = 0; k < bad.size(); ++k) EXPECT_EQ(mixed.skipped[k].path, files[bad[k]].relative);
+  EXPECT_EQ(mixed.analysed[37].path, files[38].relative);
 }
 
 // The walk lists no link; a note swapped for one (or behind a folder swapped for one) between the
@@ -143,6 +173,14 @@ TEST(AnalyzeVaultNotes, ANoteSwappedForALinkAfterTheWalkIsNotReadThroughIt) {
     ASSERT_FALSE(note.has_value()) << file.relative;
     EXPECT_EQ(note.error(),
               internal_error("读取文件失败（" + file.absolute.string() + "）：Too many levels of symbolic links"));
+  }
+  // In a vault's analysis they are left out as unreadable, whoever runs it (root included).
+  const VaultNotes notes = analyze_vault_notes(default_analysis_options(), vault.path(), files);
+  EXPECT_TRUE(notes.analysed.empty());
+  ASSERT_EQ(notes.skipped.size(), 2u);
+  for (const SkippedNote& skipped : notes.skipped) {
+    EXPECT_EQ(skip_reason_name(skipped.reason), "unreadable");
+    EXPECT_EQ(skipped.detail, "Too many levels of symbolic links");
   }
 }
 

@@ -8,6 +8,7 @@
 #include "search/matcher/snippet.h"
 #include "search/matcher/substring.h"
 #include "search/matcher/tags.h"
+#include "support/wiki_link_tag_cases.h"
 
 namespace brenlo::search {
 namespace {
@@ -201,6 +202,19 @@ TEST(Tags, FrontMatterListsAndInlineWords) {
     for (const auto& tag : found) texts.push_back(tag.text);
     EXPECT_EQ(texts, c.tags) << c.line;
   }
+}
+
+TEST(Tags, NoneInsideWikiLinks) {
+  for (const brenlo::testing::WikiLinkTagCase& c : brenlo::testing::wiki_link_tag_cases()) {
+    std::vector<TagOccurrence> found;
+    scan_inline_tags(c.line, 1, found);
+    std::vector<std::string> texts;
+    for (const auto& tag : found) texts.push_back(tag.text);
+    EXPECT_EQ(texts, c.tags) << c.line;
+  }
+  // A link to a heading makes no hit for that heading's name.
+  EXPECT_FALSE(run(SearchField::Tag, "See [[#Mobile|on phones]].\n", "mobile").has_value());
+  EXPECT_TRUE(run(SearchField::Tag, "See [[#Mobile|on phones]]. #mobile\n", "mobile").has_value());
 }
 
 TEST(MatchFile, TagFieldReadsFrontMatterThenInlineTags) {

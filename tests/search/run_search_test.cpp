@@ -1,3 +1,6 @@
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
@@ -326,6 +329,29 @@ TEST_F(RunSearch, UnreadableFilesCountAsSkipped) {
   EXPECT_EQ(result["skipped"], 1);
   result = search_ok(query("word", {{"maxFileBytes", 100}}));
   EXPECT_EQ(result["skipped"], 1);
+}
+
+// Files that cannot be searched (over the per-file cap, not text, not permitted, a pipe named
+// like a note) are counted in skipped on every route, and never block it; the others still answer.
+TEST_F(RunSearch, FilesThatCannotBeReadAreSkippedOnEveryRoute) {
+  repo.write("good.md", "word #word\n# word\n");
+  repo.write("huge.md", "");
+  std::filesystem::resize_file(repo.path() / "huge.md", (std::uintmax_t(33) << 20));  // sparse
+  repo.write("latin1.md", "word caf\xE9\n");
+  std::filesystem::create_directories(repo.path() / "folder.md");
+  ASSERT_EQ(::mkfifo((repo.path() / "pipe.md").c_str(), 0600), 0);
+  std::uint64_t unreadable = 3;  // huge.md, latin1.md, pipe.md; a folder is no file
+  if (::geteuid() != 0) {        // root reads a file of any mode
+    ::chmod(repo.write("locked.md", "word\n").c_str(), 0);
+    ++unreadable;
+  }
+  for (const char* field : {"line", "tag", "section"}) {
+    for (const Json& extra : {Json{{"field", field}}, Json{{"field", field}, {"maxFileBytes", 1000}}}) {
+      const Json result = search_ok(query("word", extra));
+      EXPECT_EQ(hit_paths(result), std::vector<std::string>{"good.md"}) << extra.dump();
+      EXPECT_EQ(result["skipped"], unreadable) << extra.dump();
+    }
+  }
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "search/matcher/tags.h"
 
+#include <optional>
+
 #include "lib/link_syntax.h"
 #include "lib/text.h"
 
@@ -87,6 +89,7 @@ void scan_inline_tags(std::string_view line, std::size_t line_number,
                       std::vector<TagOccurrence>& out) {
   // A link reference definition holds an address and perhaps a title, never a tag.
   if (is_link_reference_definition(line)) return;
+  std::optional<WikiLinkSpans> wiki_links;  // found when the line holds a first tag candidate
   // Only the "#" signs are looked at: most lines hold none.
   for (std::size_t pos = line.find('#'); pos != std::string_view::npos; pos = line.find('#', pos)) {
     bool starts = pos == 0;
@@ -102,7 +105,9 @@ void scan_inline_tags(std::string_view line, std::size_t line_number,
         if (ends_tag(stop.code_point)) break;
         end += stop.length;
       }
-      if (end > pos + 1) out.push_back({line_number, std::string(line.substr(pos + 1, end - pos - 1))});
+      if (end > pos + 1 && !(wiki_links ? *wiki_links : wiki_links.emplace(line)).contains(pos)) {
+        out.push_back({line_number, std::string(line.substr(pos + 1, end - pos - 1))});
+      }
     }
     pos = end;  // scanning goes on after the run
   }

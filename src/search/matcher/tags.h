@@ -1,6 +1,7 @@
 // Tags of a note: those listed under a "tags:" (or "tag:") key of the front matter, inline or as
 // "- item" lines, and inline "#tag" words of the plain lines. A link's address is no tag: a link
-// reference definition's line gives none, nor does a "#" that begins a link's destination.
+// reference definition's line gives none, nor does a "#" that begins a link's destination or
+// stands inside a wiki link («[[#Mobile|on phones]]»).
 #pragma once
 
 #include <cstddef>
