@@ -50,9 +50,34 @@ describe("normalizeVaultAnalysis", () => {
     });
   });
 
+  it.each([
+    ["a stored analysis from before skipped notes were listed", {}, [], 0],
+    [
+      "skipped notes with their reasons",
+      {
+        summary: { skipped: 3 },
+        skipped: [
+          { path: "big.md", reason: "tooLarge", detail: "File too large" },
+          { path: "odd.md", reason: "someNewReason" },
+          "not a note",
+        ],
+      },
+      [
+        { path: "big.md", reason: "tooLarge", detail: "File too large" },
+        { path: "odd.md", reason: "unreadable", detail: "" },
+        { path: "", reason: "unreadable", detail: "" },
+      ],
+      3,
+    ],
+  ])("reads %s", (_name, extra, skipped, count) => {
+    const analysis = normalizeVaultAnalysis({ files: [], graph: {}, ...extra });
+    expect(analysis.skipped).toEqual(skipped);
+    expect(analysis.summary.skipped).toBe(count);
+  });
+
   it("keeps the fields in the order of the analysis record", () => {
     const analysis = normalizeVaultAnalysis({ files: [], graph: {} });
-    expect(Object.keys(analysis)).toEqual(["root", "generatedAt", "options", "summary", "files", "graph"]);
+    expect(Object.keys(analysis)).toEqual(["root", "generatedAt", "options", "summary", "files", "graph", "skipped"]);
     expect(Object.keys(analysis.graph)).toEqual(["edges", "outgoing", "backlinks", "brokenLinks", "orphans"]);
   });
 });

@@ -23,7 +23,11 @@ const SUMMARY_COUNTERS = [
   "orphans",
   "images",
   "codeBlocks",
+  "skipped",
 ] as const;
+/** Why the analysis left a note out; an unknown reason reads as "unreadable". */
+export const SKIP_REASONS = ["tooLarge", "unreadable", "notText", "tooComplex"] as const;
+export type SkipReason = (typeof SKIP_REASONS)[number];
 
 export type ExcludedLinkCounts = Record<(typeof EXCLUDED_LINK_COUNTERS)[number], number>;
 export type VaultSummary = Record<(typeof SUMMARY_COUNTERS)[number], number>;
@@ -94,6 +98,13 @@ export interface LinkGraph {
   orphans: string[];
 }
 
+/** A note the analysis could not read or analyse; `detail` holds the system's own words. */
+export interface SkippedNote {
+  path: string;
+  reason: SkipReason;
+  detail: string;
+}
+
 export interface VaultAnalysis {
   root: string;
   generatedAt: string;
@@ -101,6 +112,8 @@ export interface VaultAnalysis {
   summary: VaultSummary;
   files: NoteAnalysis[];
   graph: LinkGraph;
+  /** Absent from stored analyses and remote replies written before it existed: read as empty. */
+  skipped: SkippedNote[];
 }
 
 type Raw = Record<string, unknown>;
@@ -205,6 +218,12 @@ function readGraph(raw: Raw): LinkGraph {
   };
 }
 
+function readSkipped(value: unknown): SkippedNote {
+  const raw = membersOf(value);
+  const reason = SKIP_REASONS.find((known) => known === raw.reason) ?? "unreadable";
+  return { path: textOr(raw.path), reason, detail: textOr(raw.detail) };
+}
+
 /**
  * Reads an analysis reply of either source. Throws the reply check's error when the value is not
  * an object or lacks the files array or the graph object; every other field is coerced to its
@@ -219,5 +238,6 @@ export function normalizeVaultAnalysis(reply: unknown): VaultAnalysis {
     summary: readCounters(raw.summary, SUMMARY_COUNTERS),
     files: list(raw.files, readNote),
     graph: readGraph(raw.graph as Raw),
+    skipped: list(raw.skipped, readSkipped),
   };
 }

@@ -93,6 +93,35 @@ describe("GraphPage", () => {
     expect(shell.calls.at(-1)?.args).toEqual({ root: "/data/a", force: true });
   });
 
+  it.each([
+    ["zh-CN", "2 个文件未纳入分析：超过 64 MiB（1） · 无法读取（1）", "big.md：超过 64 MiB"],
+    ["en-US", "2 files left out of the analysis: larger than 64 MiB (1) · cannot be read (1)", "big.md: larger than 64 MiB"],
+  ] as const)("counts the notes the analysis left out, with their reasons (%s)", async (locale, summary, first) => {
+    useLocaleStore.setState({ locale });
+    shell.handle("analyze_vault_cached", () => ({
+      root: "/data/a",
+      files: [{ path: "a.md" }],
+      graph: { edges: [] },
+      skipped: [
+        { path: "big.md", reason: "tooLarge", detail: "File too large" },
+        { path: "locked.md", reason: "unreadable", detail: "Permission denied" },
+      ],
+    }));
+    useRepository("local", { rootPath: "/data/a" });
+    renderPage();
+    const notice = await screen.findByTestId("graph-skipped");
+    expect(notice.querySelector("summary")?.textContent).toBe(summary);
+    expect(notice.querySelector("li")?.textContent).toBe(first);
+    expect(screen.getByTestId("graph-canvas")).toBeTruthy();
+  });
+
+  it("shows no notice when every note was analysed", async () => {
+    useRepository("local", { rootPath: "/data/a" });
+    renderPage();
+    expect(await screen.findByTestId("graph-canvas")).toBeTruthy();
+    expect(screen.queryByTestId("graph-skipped")).toBeNull();
+  });
+
   it("opens a clicked note in its viewer window and names the selection", async () => {
     useRepository("local", { rootPath: "/data/a" });
     renderPage();

@@ -9,6 +9,7 @@ import { currentRepository } from "../../stores/dataSourceSelectors";
 import { useDataSourceStore } from "../../stores/dataSourceStore";
 import { openViewerWindow } from "../../stores/viewerWindows";
 import { useAnalysisStore } from "../../stores/analysisStore";
+import { AnalysisSkippedNotice } from "./AnalysisSkippedNotice";
 import { GraphCanvas } from "./GraphCanvas";
 import { buildGraphData, filterGraphData, initialLayout, type GraphData, type GraphNode } from "./graphData";
 import { useGraphOptionsStore } from "./graphOptionsStore";
@@ -99,6 +100,7 @@ export function GraphPage() {
           <p className="truncate text-sm text-ink-muted" data-testid="graph-subtitle">
             {subtitle}
           </p>
+          {result && <AnalysisSkippedNotice skipped={result.skipped} />}
         </div>
         {mode === "local" && hasRoot && (
           <button type="button" className={BUTTON_CLASS} disabled={loading} onClick={() => void analyzeActive(true)}>
