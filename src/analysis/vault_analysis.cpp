@@ -118,15 +118,16 @@ std::optional<SkippedNote> read_note_text(const fs::path& folder, const fs::path
 // One note of a vault analysed, or the reason it is left out.
 using NoteOutcome = std::expected<NoteAnalysis, SkippedNote>;
 
-NoteOutcome analyse_or_skip(const AnalysisOptions& options, const fs::path& root,
-                                                   const VaultFile& file) {
+NoteOutcome analyse_or_skip(const AnalysisOptions& options, const fs::path& root, const VaultFile& file) {
   std::string text;
   if (std::optional<SkippedNote> skipped = read_note_text(root, file.absolute, text)) {
     skipped->path = file.relative;
     return std::unexpected(std::move(*skipped));
   }
   Result<NoteAnalysis> note = analyze_utf8_file(options, text, file.relative);
-  if (!note) return std::unexpected(SkippedNote{file.relative, SkipReason::TooComplex, std::move(note.error().message)});
+  if (!note) {
+    return std::unexpected(SkippedNote{file.relative, SkipReason::TooComplex, std::move(note.error().message)});
+  }
   return std::move(*note);
 }
 

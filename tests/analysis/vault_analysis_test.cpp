@@ -92,7 +92,8 @@ void expect_skipped(const VaultAnalysis& analysis, const std::vector<SkipCase>& 
   }
 }
 
-// Notes that cannot be read (too large, not text, not permitted) are left out with their reason;
+// Notes that cannot be read (too large, not text, not permitted) or analysed are left out with
+// their reason;
 // the others are analysed and linked as if those were not there.
 TEST(AnalyzeVaultFiles, LeavesOutNotesItCannotReadAndKeepsTheRest) {
   TempDir vault;
@@ -102,8 +103,11 @@ TEST(AnalyzeVaultFiles, LeavesOutNotesItCannotReadAndKeepsTheRest) {
   vault.write("huge.md", "");
   std::filesystem::resize_file(vault / "huge.md", kMaxNoteBytes + 1);  // sparse: costs no disk
   vault.write("latin1.md", "caf\xE9");
-  std::vector<SkipCase> expected{{"huge.md", SkipReason::TooLarge, "File too large"},
-                                 {"latin1.md", SkipReason::NotText, "文件内容不是有效的 UTF-8 文本"}};
+  vault.write("knotted.md", "# a" + std::string(20'000, ' ') + "b");  // beyond the patterns' work bound
+  std::vector<SkipCase> expected{
+      {"huge.md", SkipReason::TooLarge, "File too large"},
+      {"knotted.md", SkipReason::TooComplex, "无法分析笔记（knotted.md）：标题正则：内容过于复杂，超出匹配的资源上限"},
+      {"latin1.md", SkipReason::NotText, "文件内容不是有效的 UTF-8 文本"}};
   if (::geteuid() != 0) {  // root reads a file of any mode; the link swap below covers that case too
     ::chmod(vault.write("locked.md", "[[a]]").c_str(), 0);
     expected.push_back({"locked.md", SkipReason::Unreadable, "Permission denied"});
