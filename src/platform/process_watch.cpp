@@ -1,5 +1,6 @@
 #include "platform/process_watch.h"
 
+#include <poll.h>
 #include <signal.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -56,22 +57,45 @@ bool command_line_holds(pid_t pid, std::string_view marker) {
   return command_line.find(marker) != std::string::npos;
 }
 
+bool has_ended(const UniqueFd& watch) {
+  pollfd ended{watch.get(), POLLIN, 0};
+  return ::poll(&ended, 1, 0) != 0;
+}
+
 }  // namespace
 
-std::expected<std::vector<UniqueFd>, std::error_code> watch_child_processes(std::string_view marker) {
+std::expected<std::vector<WatchedProcess>, std::error_code> watch_child_processes(std::string_view marker) {
   const FolderStream table = open_folder(kWorkingFolder, kProcessTable, LinkMode::Follow);
   if (!table) return std::unexpected(std::error_code(errno, std::generic_category()));
   const pid_t self = ::getpid();
-  std::vector<UniqueFd> watches;
+  std::vector<WatchedProcess> watches;
   while (const dirent* entry = next_folder_entry(table)) {
     const auto pid = process_id(entry->d_name);
     if (!pid || parent_of(*pid) != self) continue;
     // The parent is checked again once the descriptor is held: a child that ended in between may
     // have left its id to another process, which the descriptor would then name.
     UniqueFd watch(open_process_descriptor(*pid));
-    if (watch && command_line_holds(*pid, marker) && parent_of(*pid) == self) watches.push_back(std::move(watch));
+    if (watch && command_line_holds(*pid, marker) && parent_of(*pid) == self) {
+      watches.push_back({*pid, std::move(watch)});
+    }
   }
   return watches;
+}
+
+std::optional<std::uint64_t> resident_bytes(const WatchedProcess& process) {
+  std::string statm;
+  if (read_file(std::string(kProcessTable) + "/" + std::to_string(process.pid) + "/statm", statm, kMaxStatBytes)) {
+    return std::nullopt;
+  }
+  // "<size> <resident> ...", in pages.
+  const auto resident_at = statm.find(' ');
+  if (resident_at == std::string::npos) return std::nullopt;
+  std::uint64_t pages = 0;
+  const char* first = statm.data() + resident_at + 1;
+  if (std::from_chars(first, statm.data() + statm.size(), pages).ec != std::errc()) return std::nullopt;
+  // Read before this check: a figure read after the process ended could be another's.
+  if (has_ended(process.watch)) return std::nullopt;
+  return pages * static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE));
 }
 
 bool end_watched_process(const UniqueFd& watch) {

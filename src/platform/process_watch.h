@@ -4,7 +4,11 @@
 // without reaping it and keep naming that one process even once its id is reused.
 #pragma once
 
+#include <sys/types.h>
+
+#include <cstdint>
 #include <expected>
+#include <optional>
 #include <string_view>
 #include <system_error>
 #include <vector>
@@ -13,12 +17,20 @@
 
 namespace brenlo {
 
+struct WatchedProcess {
+  pid_t pid = 0;  // for reading its figures in /proc; valid while `watch` is not readable
+  UniqueFd watch;  // becomes readable (POLLIN) once the process has ended
+};
+
 // The running child processes of this process whose command line holds `marker`, in the
 // program's path or in an argument (so that a helper started through a wrapper is found too).
-// Each comes as a descriptor that becomes readable (POLLIN) once that process has ended. A child
-// that starts or ends while the list is made may be missing from it. The error is the system's
-// when the process table cannot be listed.
-std::expected<std::vector<UniqueFd>, std::error_code> watch_child_processes(std::string_view marker);
+// A child that starts or ends while the list is made may be missing from it. The error is the
+// system's when the process table cannot be listed.
+std::expected<std::vector<WatchedProcess>, std::error_code> watch_child_processes(std::string_view marker);
+
+// The memory the watched process holds in RAM now (its resident set), in bytes; nullopt once it
+// has ended (its id may then name another process, whose figure is never given).
+std::optional<std::uint64_t> resident_bytes(const WatchedProcess& process);
 
 // Ends the watched process at once (SIGKILL), through its descriptor: never another process that
 // took its id. False when the signal could not be sent (the process has ended already).

@@ -25,7 +25,7 @@ std::vector<std::string> waiting_shell(const std::string& name) {
   return {"/bin/sh", "-c", "echo running; read line; exit 3", name};
 }
 
-TEST(ProcessWatch, WatchesTheMarkedChildrenUntilTheyEndWithoutReapingThem) {
+TEST(ProcessWatch, WatchesTheMarkedChildrenAndTheirMemoryUntilTheyEndWithoutReapingThem) {
   const std::string marker = "brenlo-watched-" + std::to_string(::getpid());
   ChildProcess marked(waiting_shell(marker + "-helper"));
   ChildProcess other(waiting_shell("brenlo-unwatched"));
@@ -36,11 +36,15 @@ TEST(ProcessWatch, WatchesTheMarkedChildrenUntilTheyEndWithoutReapingThem) {
   auto watches = watch_child_processes(marker);
   ASSERT_TRUE(watches) << watches.error().message();
   ASSERT_EQ(watches->size(), 1u) << "only the child whose command line holds the marker";
-  const UniqueFd& watch = watches->front();
+  const UniqueFd& watch = watches->front().watch;
   EXPECT_FALSE(readable(watch, 0)) << "the child still runs";
+  const auto resident = resident_bytes(watches->front());
+  ASSERT_TRUE(resident);
+  EXPECT_GT(*resident, 0u);
 
   marked.close_input();
   EXPECT_TRUE(readable(watch, -1));
+  EXPECT_FALSE(resident_bytes(watches->front())) << "an ended process has no figure (its id may be another's)";
   EXPECT_EQ(marked.wait(), 3) << "the watch left the child to its parent to reap";
   EXPECT_TRUE(watch_child_processes(marker)->empty());
 }
