@@ -28,6 +28,10 @@ struct WatchedProcess {
 // system's when the process table cannot be listed.
 std::expected<std::vector<WatchedProcess>, std::error_code> watch_child_processes(std::string_view marker);
 
+// The same among every descendant of this process (children, their children and so on): a helper
+// started through a wrapper runs as the wrapper's child.
+std::expected<std::vector<WatchedProcess>, std::error_code> watch_descendant_processes(std::string_view marker);
+
 // The memory the watched process holds in RAM now (its resident set), in bytes; nullopt once it
 // has ended (its id may then name another process, whose figure is never given).
 std::optional<std::uint64_t> resident_bytes(const WatchedProcess& process);

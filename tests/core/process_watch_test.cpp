@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <signal.h>
 
 #include <string>
 #include <vector>
@@ -47,6 +48,23 @@ TEST(ProcessWatch, WatchesTheMarkedChildrenAndTheirMemoryUntilTheyEndWithoutReap
   EXPECT_FALSE(resident_bytes(watches->front())) << "an ended process has no figure (its id may be another's)";
   EXPECT_EQ(marked.wait(), 3) << "the watch left the child to its parent to reap";
   EXPECT_TRUE(watch_child_processes(marker)->empty());
+}
+
+TEST(ProcessWatch, FindsAMarkedProcessUnderAWrapperAmongTheDescendants) {
+  const std::string marker = "brenlo-wrapped-" + std::to_string(::getpid());
+  // The wrapper's own command line names the marker only through its environment.
+  ChildProcess wrapper({"/bin/sh", "-c", R"(/bin/sh -c 'echo running; read line; exit 3' "$MARK-helper")", "wrapper"},
+                       {{"MARK", marker}});
+  ASSERT_EQ(wrapper.read_line(), "running");
+
+  EXPECT_TRUE(watch_child_processes(marker)->empty()) << "the marked process is no child of this one";
+  auto watches = watch_descendant_processes(marker);
+  ASSERT_TRUE(watches) << watches.error().message();
+  ASSERT_EQ(watches->size(), 1u);
+  EXPECT_TRUE(resident_bytes(watches->front()));
+  ASSERT_TRUE(end_watched_process(watches->front().watch));
+  EXPECT_TRUE(readable(watches->front().watch, -1));
+  EXPECT_EQ(wrapper.wait(), 128 + SIGKILL) << "the wrapper reports how the marked process ended";
 }
 
 }  // namespace
