@@ -28,13 +28,14 @@ export default {
       const viewer = await openViewer(app, { label, title: TITLE, path: NOTE, text: "This page will grow." });
       const followed = followWebProcesses(app);
       // 64 MiB at a time, every byte written so that the memory is really taken, 6 GiB at most,
-      // in one run of a script that never lets the page answer. It starts after the request that
-      // sets it off has been answered, so the session waits on no page that does not answer.
-      await app.session.execute(`setTimeout(() => {
+      // in one run of a script that never lets the page answer. The main window sets it off
+      // through the storage both pages share, so the session waits on no page that does not answer.
+      await app.session.execute(`window.addEventListener("storage", () => {
         window.__held = [];
         while (window.__held.length < 96) window.__held.push(new Uint8Array(64 << 20).fill(1));
-      }, 1000);`);
+      });`);
       await app.inWindow("main");
+      await app.session.execute(`localStorage.setItem("brenlo-e2e-grow", String(Date.now()));`);
       await waitForNotice(TITLE, 120000);
       await waitFor(() => viewer.every((pid) => !webProcesses(app).includes(pid)), 20000, "the grown process to end");
       saveWindowShot(TITLE, join(artifactFolder(buildDir), "web-process-past-memory-limit.png"));
