@@ -420,6 +420,7 @@ void show_unresponsive_notice(WindowEntry& entry) {
   GtkWidget* notice = gtk_message_dialog_new(GTK_WINDOW(entry.window), GTK_DIALOG_DESTROY_WITH_PARENT,
                                              GTK_MESSAGE_WARNING, GTK_BUTTONS_NONE, "%s", texts.heading.c_str());
   gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(notice), "%s", texts.detail.c_str());
+  gtk_window_set_title(GTK_WINDOW(notice), texts.heading.c_str());
   gtk_dialog_add_buttons(GTK_DIALOG(notice), texts.wait.c_str(), kWaitResponse, texts.stop.c_str(), kStopResponse,
                          nullptr);
   g_signal_connect_data(notice, "response", G_CALLBACK(on_unresponsive_notice_response), new std::string(entry.label),
