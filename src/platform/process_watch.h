@@ -1,7 +1,8 @@
 // Watching child processes that a library started (the web engine's helper processes): this
 // program neither started them through ChildProcess nor reaps them, so it finds them by their
 // command line and watches them through process descriptors, which tell of a process's end
-// without reaping it and keep naming that one process even once its id is reused.
+// without reaping it and keep naming that one process even once its id is reused. Their memory is
+// read from the process table too.
 #pragma once
 
 #include <sys/types.h>
