@@ -3,7 +3,7 @@
 // session of a page it controls), so what the page shows afterwards is read from the screen.
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
-import { readlinkSync } from "node:fs";
+import { readFileSync, readlinkSync } from "node:fs";
 import { basename } from "node:path";
 import { descendants, waitFor } from "./app.mjs";
 import { waitForText } from "./page.mjs";
@@ -72,3 +72,34 @@ export const saveWindowShot = (title, file) =>
 // web process ended does.
 export const waitForNotice = (title, timeoutMs = 60000) =>
   waitFor(() => noticeRedPixels(title) > 50, timeoutMs, `a notice in the window ${title}`);
+
+// The resident memory of the process `pid` in bytes, 0 once it is gone.
+function residentBytes(pid) {
+  try {
+    return Number(readFileSync(`/proc/${pid}/statm`, "utf8").split(" ")[1]) * 4096;
+  } catch {
+    return 0;
+  }
+}
+
+// Follows the program's web processes from now on, every `intervalMs`: stop() answers the most
+// resident memory any of them held and every one seen.
+export function followWebProcesses(app, intervalMs = 50) {
+  let peak = 0;
+  const seen = new Set();
+  const sample = () => {
+    for (const pid of webProcesses(app)) {
+      seen.add(pid);
+      peak = Math.max(peak, residentBytes(pid));
+    }
+  };
+  sample();
+  const timer = setInterval(sample, intervalMs);
+  return {
+    stop() {
+      clearInterval(timer);
+      sample();
+      return { peakBytes: peak, seen };
+    },
+  };
+}

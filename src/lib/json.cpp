@@ -1,9 +1,9 @@
 #include "lib/json.h"
 
+#include "lib/json_tree.h"
 #include "lib/json_writer.h"
 
 #include <algorithm>
-#include <set>
 #include <utility>
 #include <vector>
 
@@ -86,34 +86,17 @@ std::optional<Json> parse_json(std::string_view text, std::string* error) {
     if (error != nullptr) *error = std::move(*nesting);
     return std::nullopt;
   }
-  try {
-    return Json::parse(text);
-  } catch (const Json::exception& e) {
-    if (error != nullptr) *error = e.what();
-    return std::nullopt;
-  }
+  auto value = build_json(text);
+  if (value) return std::move(*value);
+  if (error != nullptr) *error = std::move(value.error().message);
+  return std::nullopt;
 }
 
 std::optional<Json> parse_json_refusing_repeated_keys(std::string_view text, int repeats_allowed_at) {
   if (json_nesting_error(text)) return std::nullopt;
-  bool repeated = false;
-  std::vector<std::set<std::string>> keys_per_object;
-  const Json::parser_callback_t watch_keys = [&](int depth, Json::parse_event_t event, Json& parsed) {
-    if (event == Json::parse_event_t::object_start) keys_per_object.emplace_back();
-    if (event == Json::parse_event_t::object_end) keys_per_object.pop_back();
-    if (event == Json::parse_event_t::key && depth != repeats_allowed_at &&
-        !keys_per_object.back().insert(parsed.get_ref<const std::string&>()).second) {
-      repeated = true;
-    }
-    return true;
-  };
-  try {
-    Json value = Json::parse(text, watch_keys);
-    if (repeated) return std::nullopt;
-    return value;
-  } catch (const Json::exception&) {
-    return std::nullopt;
-  }
+  auto value = build_json(text, {.refuse = true, .allowed_at = repeats_allowed_at});
+  if (!value) return std::nullopt;
+  return std::move(*value);
 }
 
 namespace {

@@ -4,7 +4,8 @@
 #include <poll.h>
 #include <pthread.h>
 #include <signal.h>
-#include <spawn.h>
+#include <linux/close_range.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -51,43 +52,63 @@ int exit_code_of(int status) {
   return -1;
 }
 
-// File actions and attributes of posix_spawn, freed on every path.
-struct SpawnSetup {
-  posix_spawn_file_actions_t actions{};
-  posix_spawnattr_t attributes{};
-  SpawnSetup() {
-    posix_spawn_file_actions_init(&actions);
-    posix_spawnattr_init(&attributes);
-  }
-  ~SpawnSetup() {
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attributes);
-  }
+// What the child does between fork and exec: only calls that are safe in the copy of a
+// multi-threaded process, and no allocation (everything it needs is made before the fork).
+struct ChildSetup {
+  pid_t parent = 0;
+  int standard_fds[3] = {-1, -1, -1};  // the pipe ends that become its standard streams
+  int report_fd = -1;                  // where it writes errno when it cannot run the program
+  const char* working_dir = nullptr;
+  const char* program = nullptr;
+  char* const* argv = nullptr;
 };
 
-// The child gets the pipes as its standard streams and no other descriptor, its own working
-// folder and process group,
-// an empty signal mask and the default SIGPIPE action (the caller may block or ignore SIGPIPE;
-// neither must be passed on).
-int prepare_spawn(SpawnSetup& setup, const ChildCommand& command, const Pipe& in, const Pipe& out, const Pipe& err) {
-  int error = posix_spawn_file_actions_adddup2(&setup.actions, in.read_end.get(), STDIN_FILENO);
-  if (error == 0) error = posix_spawn_file_actions_adddup2(&setup.actions, out.write_end.get(), STDOUT_FILENO);
-  if (error == 0) error = posix_spawn_file_actions_adddup2(&setup.actions, err.write_end.get(), STDERR_FILENO);
-  // No other descriptor of this program reaches the child: one left open there (say, a pipe of
-  // another exchange made without close-on-exec) would keep that exchange from seeing its end.
-  if (error == 0) error = posix_spawn_file_actions_addclosefrom_np(&setup.actions, STDERR_FILENO + 1);
-  if (error == 0) error = posix_spawn_file_actions_addchdir_np(&setup.actions, command.working_dir.c_str());
+[[noreturn]] void fail_in_child(const ChildSetup& setup) {
+  const int error = errno;
+  (void)!::write(setup.report_fd, &error, sizeof error);
+  ::_exit(127);
+}
+
+// The child ends with the process that started it: the kernel sends it SIGKILL when the parent
+// (strictly, the parent's thread that started it) ends, however it ends. A parent that ended
+// before the request was made is seen by its id: the child was handed to another process then.
+// It gets the pipes as its standard streams and no other descriptor (one left open there, say a
+// pipe of another exchange, would keep that exchange from seeing its end), its own working folder
+// and process group, an empty signal mask and the default SIGPIPE action (the parent may block or
+// ignore SIGPIPE; neither must be passed on).
+[[noreturn]] void run_child(const ChildSetup& setup) {
+  if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0) fail_in_child(setup);
+  if (::getppid() != setup.parent) ::_exit(127);
+  if (::setpgid(0, 0) != 0) fail_in_child(setup);
+  for (int target = 0; target < 3; ++target) {
+    const int fd = setup.standard_fds[target];
+    // dup2 onto itself would keep the close-on-exec flag.
+    const int done = fd == target ? ::fcntl(fd, F_SETFD, 0) : ::dup2(fd, target);
+    if (done < 0) fail_in_child(setup);
+  }
+  struct sigaction default_action{};
+  default_action.sa_handler = SIG_DFL;
   sigset_t none;
-  sigset_t defaults;
   sigemptyset(&none);
-  sigemptyset(&defaults);
-  sigaddset(&defaults, SIGPIPE);
-  if (error == 0) error = posix_spawnattr_setsigmask(&setup.attributes, &none);
-  if (error == 0) error = posix_spawnattr_setsigdefault(&setup.attributes, &defaults);
-  if (error == 0) error = posix_spawnattr_setpgroup(&setup.attributes, 0);
-  const short flags = POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF;
-  if (error == 0) error = posix_spawnattr_setflags(&setup.attributes, flags);
-  return error;
+  if (::sigaction(SIGPIPE, &default_action, nullptr) != 0 || ::sigprocmask(SIG_SETMASK, &none, nullptr) != 0 ||
+      ::chdir(setup.working_dir) != 0) {
+    fail_in_child(setup);
+  }
+  // The report pipe is closed on exec, like every descriptor above the standard three.
+  if (::close_range(STDERR_FILENO + 1, ~0U, CLOSE_RANGE_CLOEXEC) != 0) fail_in_child(setup);
+  ::execve(setup.program, setup.argv, environ);
+  fail_in_child(setup);
+}
+
+// The child's errno when it could not run its program, 0 once it runs it (the report pipe closed
+// on exec without a word).
+int child_start_error(const UniqueFd& report) {
+  int error = 0;
+  ssize_t count = 0;
+  do {
+    count = ::read(report.get(), &error, sizeof error);
+  } while (count < 0 && errno == EINTR);
+  return count == static_cast<ssize_t>(sizeof error) ? error : 0;
 }
 
 }  // namespace
@@ -96,13 +117,11 @@ std::expected<ChildProcess, std::string> ChildProcess::start(const ChildCommand&
   Pipe in;
   Pipe out;
   Pipe err;
+  Pipe report;
   int error = open_pipe(in);
   if (error == 0) error = open_pipe(out);
   if (error == 0) error = open_pipe(err);
-  if (error != 0) return std::unexpected(system_text(error));
-
-  SpawnSetup setup;
-  error = prepare_spawn(setup, command, in, out, err);
+  if (error == 0) error = open_pipe(report);
   if (error != 0) return std::unexpected(system_text(error));
 
   std::vector<char*> argv;
@@ -111,11 +130,24 @@ std::expected<ChildProcess, std::string> ChildProcess::start(const ChildCommand&
   std::vector<std::string> args = command.args;
   for (std::string& arg : args) argv.push_back(arg.data());
   argv.push_back(nullptr);
+  const std::string working_dir = command.working_dir.string();
+  const ChildSetup setup{.parent = ::getpid(),
+                         .standard_fds = {in.read_end.get(), out.write_end.get(), err.write_end.get()},
+                         .report_fd = report.write_end.get(),
+                         .working_dir = working_dir.c_str(),
+                         .program = program.c_str(),
+                         .argv = argv.data()};
 
   ChildProcess child;
-  error = ::posix_spawn(&child.pid_, program.c_str(), &setup.actions, &setup.attributes, argv.data(), environ);
-  if (error != 0) return std::unexpected(system_text(error));
+  child.pid_ = ::fork();
+  if (child.pid_ < 0) return std::unexpected(system_text(errno));
+  if (child.pid_ == 0) run_child(setup);
   child.reaped_ = false;
+  // Set here as well, so that the group exists before terminate() can be called.
+  (void)::setpgid(child.pid_, child.pid_);
+  report.write_end.reset();
+  error = child_start_error(report.read_end);
+  if (error != 0) return std::unexpected(system_text(error));  // the destructor reaps the child
   child.stdin_ = std::move(in.write_end);
   child.stdout_ = std::move(out.read_end);
   child.stderr_ = std::move(err.read_end);

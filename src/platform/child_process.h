@@ -2,7 +2,9 @@
 // standard streams piped to the parent (the parent's ends are non-blocking and closed on exec).
 // The child runs in a process group of its own, so terminating it also ends whatever it started.
 // The ChildProcess owns the child: destroying it terminates and reaps a child that has not been
-// waited for, so no child outlives its owner.
+// waited for, so no child outlives its owner. The child also ends with this process however it
+// ends (a signal, SIGKILL included): the kernel kills it when the thread that started it ends, so
+// start a child from a thread that outlives it (the one that waits for it).
 #pragma once
 
 #include <sys/types.h>

@@ -1,10 +1,15 @@
 #include "platform/process_watch.h"
 
+#include <poll.h>
 #include <signal.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <charconv>
+#include <functional>
+#include <unordered_set>
+#include <utility>
 #include <optional>
 #include <string>
 
@@ -56,22 +61,77 @@ bool command_line_holds(pid_t pid, std::string_view marker) {
   return command_line.find(marker) != std::string::npos;
 }
 
-}  // namespace
+bool has_ended(const UniqueFd& watch) {
+  pollfd ended{watch.get(), POLLIN, 0};
+  return ::poll(&ended, 1, 0) != 0;
+}
 
-std::expected<std::vector<UniqueFd>, std::error_code> watch_child_processes(std::string_view marker) {
+// Every process of the table with its parent.
+std::expected<std::vector<std::pair<pid_t, pid_t>>, std::error_code> list_processes() {
   const FolderStream table = open_folder(kWorkingFolder, kProcessTable, LinkMode::Follow);
   if (!table) return std::unexpected(std::error_code(errno, std::generic_category()));
-  const pid_t self = ::getpid();
-  std::vector<UniqueFd> watches;
+  std::vector<std::pair<pid_t, pid_t>> processes;
   while (const dirent* entry = next_folder_entry(table)) {
     const auto pid = process_id(entry->d_name);
-    if (!pid || parent_of(*pid) != self) continue;
-    // The parent is checked again once the descriptor is held: a child that ended in between may
-    // have left its id to another process, which the descriptor would then name.
-    UniqueFd watch(open_process_descriptor(*pid));
-    if (watch && command_line_holds(*pid, marker) && parent_of(*pid) == self) watches.push_back(std::move(watch));
+    const auto parent = pid ? parent_of(*pid) : std::nullopt;
+    if (parent) processes.emplace_back(*pid, *parent);
+  }
+  return processes;
+}
+
+// The processes `wanted` (given a process and its parent) whose command line holds `marker`.
+std::expected<std::vector<WatchedProcess>, std::error_code> watch_processes(
+    std::string_view marker, const std::function<bool(pid_t pid, pid_t parent)>& wanted) {
+  auto all = list_processes();
+  if (!all) return std::unexpected(all.error());
+  std::vector<WatchedProcess> watches;
+  for (const auto& [pid, parent] : *all) {
+    if (!wanted(pid, parent)) continue;
+    // The parent is checked again once the descriptor is held: a process that ended in between
+    // may have left its id to another process, which the descriptor would then name.
+    UniqueFd watch(open_process_descriptor(pid));
+    if (watch && command_line_holds(pid, marker) && parent_of(pid) == parent) watches.push_back({pid, std::move(watch)});
   }
   return watches;
+}
+
+}  // namespace
+
+std::expected<std::vector<WatchedProcess>, std::error_code> watch_child_processes(std::string_view marker) {
+  const pid_t self = ::getpid();
+  return watch_processes(marker, [self](pid_t, pid_t parent) { return parent == self; });
+}
+
+std::expected<std::vector<WatchedProcess>, std::error_code> watch_descendant_processes(std::string_view marker) {
+  std::unordered_set<pid_t> family{::getpid()};
+  auto all = list_processes();
+  if (!all) return std::unexpected(all.error());
+  // A parent's id is smaller than its children's unless ids wrapped around, so the family is
+  // found in few passes over the list sorted by id.
+  std::ranges::sort(*all);
+  for (std::size_t before = 0; before != family.size();) {
+    before = family.size();
+    for (const auto& [pid, parent] : *all) {
+      if (family.contains(parent)) family.insert(pid);
+    }
+  }
+  return watch_processes(marker, [&family](pid_t pid, pid_t) { return family.contains(pid) && pid != ::getpid(); });
+}
+
+std::optional<std::uint64_t> resident_bytes(const WatchedProcess& process) {
+  std::string statm;
+  if (read_file(std::string(kProcessTable) + "/" + std::to_string(process.pid) + "/statm", statm, kMaxStatBytes)) {
+    return std::nullopt;
+  }
+  // "<size> <resident> ...", in pages.
+  const auto resident_at = statm.find(' ');
+  if (resident_at == std::string::npos) return std::nullopt;
+  std::uint64_t pages = 0;
+  const char* first = statm.data() + resident_at + 1;
+  if (std::from_chars(first, statm.data() + statm.size(), pages).ec != std::errc()) return std::nullopt;
+  // Read before this check: a figure read after the process ended could be another's.
+  if (has_ended(process.watch)) return std::nullopt;
+  return pages * static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE));
 }
 
 bool end_watched_process(const UniqueFd& watch) {

@@ -6,6 +6,7 @@
 #include <variant>
 
 #include "config/json_fields.h"
+#include "lib/json_tree.h"
 #include "remote/remote_client.h"
 
 namespace brenlo {
@@ -322,13 +323,11 @@ std::string shared_file_query_body(const SharedFileQuery& query) {
 
 std::expected<Json, std::string> parse_json_reply(std::string_view text) {
   if (auto nesting = json_nesting_error(text)) return std::unexpected(std::move(*nesting));
-  try {
-    return Json::parse(text);
-  } catch (const Json::parse_error& e) {
-    return std::unexpected(parser_description(e.what()) + json_line_and_column(text, e.byte == 0 ? 0 : e.byte - 1));
-  } catch (const Json::exception& e) {
-    return std::unexpected(parser_description(e.what()));
-  }
+  auto value = build_json(text);
+  if (value) return std::move(*value);
+  std::string description = parser_description(value.error().message);
+  if (const auto byte = value.error().byte) description += json_line_and_column(text, *byte == 0 ? 0 : *byte - 1);
+  return std::unexpected(std::move(description));
 }
 
 std::expected<SharedFilePage, std::string> parse_shared_file_page(std::string_view text) {

@@ -8,6 +8,7 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <deque>
@@ -17,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "lib/ui_language.h"
 #include "platform/folders.h"
 #include "platform/process_watch.h"
 #include "shell/app_origin.h"
@@ -27,6 +29,8 @@
 #include "shell/scheme.h"
 #include "shell/scheme_stream.h"
 #include "shell/shared_bytes.h"
+#include "shell/unresponsive_page_texts.h"
+#include "shell/web_process_guard.h"
 #include "shell/window_events.h"
 
 namespace brenlo::shell {
@@ -56,6 +60,11 @@ struct WindowEntry {
   int width = 0;
   int height = 0;
   std::vector<gint64> restores;  // when its page was loaded again after its web process ended (monotonic µs)
+  // Whether its page answers (on_liveness_tick): when the check waiting for an answer was sent
+  // (monotonic µs, 0 for none), the number of the last check, and the notice shown meanwhile.
+  gint64 liveness_sent = 0;
+  guint64 liveness_check = 0;
+  GtkWidget* unresponsive_notice = nullptr;
 };
 
 struct Backend {
@@ -65,6 +74,7 @@ struct Backend {
   WebKitWebContext* web_context = nullptr;  // null once the program is quitting
   std::map<std::string, std::unique_ptr<WindowEntry>, std::less<>> windows;
   bool automation_view_given = false;
+  std::unique_ptr<WebProcessGuard> memory_guard;  // from start-up until the engine is shut down
 };
 
 Backend& backend() {
@@ -317,23 +327,118 @@ gboolean on_button_press(GtkWidget*, GdkEventButton* event, gpointer data) {
 
 // ---- a page whose web process ended ------------------------------------------------------
 
-// A page whose web process ended (past the memory limit, or for any other reason) is loaded again
-// where it was, and told why (restored_page_url), rather than left as a blank window. A page that
-// keeps ending its process is loaded again a few times a minute at most: a note that brings its
-// process past the limit at every start must not keep the machine busy for ever.
+// A page whose web process ended is loaded again where it was, and told why (restored_page_url),
+// rather than left as a blank window. Ended past the memory limit or stopped by the user, it was
+// most likely taken by what it showed: the page then comes back without that content (the page
+// leaves it out when told why), so that it cannot take its process again. A page that keeps
+// ending its process all the same is loaded again a few times a minute at most.
 constexpr std::size_t kMaxRestoresPerMinute = 3;
 constexpr gint64 kMinuteMicroseconds = 60 * G_USEC_PER_SEC;
+// An end the memory guard caused is heard of within this time (the engine learns of it at once).
+constexpr auto kGuardEndHeardWithin = std::chrono::seconds(5);
+
+void reset_liveness(WindowEntry& entry);
+
+std::string_view termination_reason(WebKitWebProcessTerminationReason reason) {
+  if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) return "stopped";  // only the notice asks for it
+  const auto& guard = backend().memory_guard;
+  const bool guard_ended_one =
+      guard && guard->ended_one_since(WebProcessGuard::Clock::now() - kGuardEndHeardWithin);
+  return reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT || guard_ended_one ? "memory" : "ended";
+}
 
 void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason, gpointer data) {
   auto* entry = static_cast<WindowEntry*>(data);
+  reset_liveness(*entry);
   const gint64 now = g_get_monotonic_time();
   std::erase_if(entry->restores, [now](gint64 at) { return now - at >= kMinuteMicroseconds; });
   if (entry->restores.size() >= kMaxRestoresPerMinute) return;
   entry->restores.push_back(now);
   const char* current = webkit_web_view_get_uri(view);
   const std::string page = current != nullptr && is_app_origin_url(current) ? current : entry->options.url;
-  const char* why = reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "memory" : "ended";
-  webkit_web_view_load_uri(view, restored_page_url(page, why).c_str());
+  webkit_web_view_load_uri(view, restored_page_url(page, termination_reason(reason)).c_str());
+}
+
+// ---- a page that stops answering -----------------------------------------------------------
+
+// Every second each shown window's page is asked for a trivial answer, in a script world of its
+// own; a page that has not answered for 10 s (a script that never returns, a drawing that takes
+// minutes) gets the window's own notice offering to stop it, as browsers do. Stopping it ends its
+// web process, and the page comes back as after any end (on_web_process_terminated). The notice
+// closes by itself once the page answers again.
+constexpr gint64 kUnresponsiveMicroseconds = 10 * G_USEC_PER_SEC;
+constexpr guint kLivenessTickMilliseconds = 1000;
+constexpr const char* kLivenessWorld = "brenlo-liveness";
+constexpr gint kWaitResponse = 1;
+constexpr gint kStopResponse = 2;
+
+struct LivenessCheck {
+  std::string label;
+  guint64 number = 0;
+};
+
+void close_unresponsive_notice(WindowEntry& entry) {
+  if (entry.unresponsive_notice != nullptr) gtk_widget_destroy(entry.unresponsive_notice);
+  entry.unresponsive_notice = nullptr;
+}
+
+// Checks that were sent before are answered in vain.
+void reset_liveness(WindowEntry& entry) {
+  entry.liveness_sent = 0;
+  ++entry.liveness_check;
+  close_unresponsive_notice(entry);
+}
+
+// Any answer counts, a failure included: the web process took the request up.
+void on_liveness_answer(GObject* view, GAsyncResult* result, gpointer data) {
+  const std::unique_ptr<LivenessCheck> check(static_cast<LivenessCheck*>(data));
+  if (JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, nullptr)) {
+    g_object_unref(value);
+  }
+  WindowEntry* entry = find_window(check->label);
+  if (entry != nullptr && entry->liveness_check == check->number) reset_liveness(*entry);
+}
+
+void send_liveness_check(WindowEntry& entry, gint64 now) {
+  entry.liveness_sent = now;
+  auto* check = new LivenessCheck{entry.label, ++entry.liveness_check};
+  webkit_web_view_evaluate_javascript(entry.view, "0", -1, kLivenessWorld, nullptr, nullptr, on_liveness_answer, check);
+}
+
+void on_unresponsive_notice_response(GtkDialog*, gint response, gpointer data) {
+  const std::string label = *static_cast<const std::string*>(data);
+  WindowEntry* entry = find_window(label);
+  if (entry == nullptr) return;
+  close_unresponsive_notice(*entry);
+  if (response == kStopResponse) webkit_web_view_terminate_web_process(entry->view);
+  else entry->liveness_sent = g_get_monotonic_time();  // waited for: counted again from now
+}
+
+void show_unresponsive_notice(WindowEntry& entry) {
+  const char* title = gtk_window_get_title(GTK_WINDOW(entry.window));
+  const UnresponsivePageTexts texts = unresponsive_page_texts(title != nullptr ? title : "", ui_language_is_english());
+  GtkWidget* notice = gtk_message_dialog_new(GTK_WINDOW(entry.window), GTK_DIALOG_DESTROY_WITH_PARENT,
+                                             GTK_MESSAGE_WARNING, GTK_BUTTONS_NONE, "%s", texts.heading.c_str());
+  gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(notice), "%s", texts.detail.c_str());
+  gtk_window_set_title(GTK_WINDOW(notice), texts.heading.c_str());
+  gtk_dialog_add_buttons(GTK_DIALOG(notice), texts.wait.c_str(), kWaitResponse, texts.stop.c_str(), kStopResponse,
+                         nullptr);
+  g_signal_connect_data(notice, "response", G_CALLBACK(on_unresponsive_notice_response), new std::string(entry.label),
+                        [](gpointer label, GClosure*) { delete static_cast<std::string*>(label); }, GConnectFlags{});
+  entry.unresponsive_notice = notice;
+  gtk_widget_show(notice);
+}
+
+gboolean on_liveness_tick(gpointer) {
+  const gint64 now = g_get_monotonic_time();
+  for (const auto& [label, entry] : backend().windows) {
+    if (!gtk_widget_get_visible(entry->window)) continue;
+    if (entry->liveness_sent == 0) send_liveness_check(*entry, now);
+    else if (entry->unresponsive_notice == nullptr && now - entry->liveness_sent >= kUnresponsiveMicroseconds) {
+      show_unresponsive_notice(*entry);
+    }
+  }
+  return G_SOURCE_CONTINUE;
 }
 
 // ---- window signals ------------------------------------------------------------------------
@@ -493,16 +598,17 @@ void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, 
 
 // ---- start-up ------------------------------------------------------------------------------
 
-// The last guard on what a page may cost: whatever a note holds, a web process that grows past
-// 3 GiB is ended (and its page loaded again, on_web_process_terminated), long before it could take
-// the machine. Past 1 GiB and 1.5 GiB the engine first frees what it can spare (caches, then
-// decoded images and compiled code). Checked every second: a page can grow by gigabytes in the
-// engine's default 30 s.
+// What a page may cost: a web process whose resident memory passes 2 GiB is ended by the
+// program's own guard (WebProcessGuard), whatever the page does, and its page comes back without
+// its content (on_web_process_terminated). Past 1 GiB and 1.5 GiB the engine first frees what it
+// can spare (caches, then decoded images and compiled code), checked every second; its own end of
+// a process, at 3 GiB, only backs the guard up.
 constexpr guint kWebProcessMemoryLimitMiB = 2048;
 constexpr gdouble kFreeCachesAt = 0.5;
 constexpr gdouble kFreeEverythingSpareAt = 0.75;
 constexpr gdouble kEndProcessAt = 1.5;
 constexpr gdouble kMemoryCheckSeconds = 1;
+constexpr auto kMemoryGuardPeriod = std::chrono::milliseconds(500);
 
 WebKitMemoryPressureSettings* web_process_memory_settings() {
   WebKitMemoryPressureSettings* settings = webkit_memory_pressure_settings_new();
@@ -611,13 +717,13 @@ constexpr guint kEngineShutdownLimitSeconds = 10;
 
 struct EngineShutdown {
   GMainLoop* loop = nullptr;
-  std::vector<UniqueFd> helpers;  // every helper
-  std::vector<UniqueFd> pages;    // the web processes among them, watched a second time
+  std::vector<WatchedProcess> helpers;  // every helper
+  std::vector<WatchedProcess> pages;    // the web processes among them, watched a second time
   std::size_t running = 0;        // helpers not yet ended
 };
 
-void end_every(const std::vector<UniqueFd>& processes) {
-  for (const UniqueFd& process : processes) (void)end_watched_process(process);
+void end_every(const std::vector<WatchedProcess>& processes) {
+  for (const WatchedProcess& process : processes) (void)end_watched_process(process.watch);
 }
 
 gboolean on_engine_helper_ended(gint, GIOCondition, gpointer data) {
@@ -655,16 +761,17 @@ GSource* attach_source(GSource* source, GSourceFunc callback, gpointer data) {
 // that no page keeps a process running after the program. Helpers that cannot be listed are not
 // waited for.
 void shut_down_web_engine() {
+  backend().memory_guard.reset();
   auto helpers = watch_child_processes(kEngineHelperMarker);
   auto pages = watch_child_processes(kWebProcessMarker);
   g_clear_object(&backend().web_context);
   if (!helpers || helpers->empty()) return;
   EngineShutdown shutdown{g_main_loop_new(nullptr, FALSE), std::move(*helpers),
-                          pages ? std::move(*pages) : std::vector<UniqueFd>{}, 0};
+                          pages ? std::move(*pages) : std::vector<WatchedProcess>{}, 0};
   shutdown.running = shutdown.helpers.size();
   std::vector<GSource*> sources;
-  for (const UniqueFd& helper : shutdown.helpers) {
-    GSource* source = g_unix_fd_source_new(helper.get(), static_cast<GIOCondition>(G_IO_IN | G_IO_HUP | G_IO_ERR));
+  for (const WatchedProcess& helper : shutdown.helpers) {
+    GSource* source = g_unix_fd_source_new(helper.watch.get(), static_cast<GIOCondition>(G_IO_IN | G_IO_HUP | G_IO_ERR));
     sources.push_back(attach_source(source, G_SOURCE_FUNC(on_engine_helper_ended), &shutdown));
   }
   sources.push_back(attach_source(g_timeout_source_new(kWebProcessGraceMilliseconds), on_web_process_grace_over,
@@ -716,6 +823,9 @@ Result<void> start_backend(const ShellAppContext& context, const BackendOptions&
   set_default_icon(context.default_icon_rgba);
   for (const int signal : {SIGTERM, SIGINT, SIGHUP}) g_unix_signal_add(signal, on_end_requested, nullptr);
   state.web_context = make_web_context(options.automation);
+  state.memory_guard = std::make_unique<WebProcessGuard>(std::string(kWebProcessMarker),
+                                                         std::uint64_t{kWebProcessMemoryLimitMiB} << 20, kMemoryGuardPeriod);
+  g_timeout_add(kLivenessTickMilliseconds, on_liveness_tick, nullptr);
   return create_window(context.main_window);
 }
 

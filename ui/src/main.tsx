@@ -11,13 +11,13 @@ import { I18nProvider } from "./i18n/I18nProvider";
 import { startWindow } from "./app/windowStart";
 import { startThemeBroadcast } from "./stores/themeBroadcast";
 
-const router = createHashRouter(ROUTES);
-
 const container = document.getElementById("root");
 if (!container) throw new Error("找不到 #root 挂载节点");
 
 startWindow();
 startThemeBroadcast();
+// After the start, which may change the address the router reads (a page loaded again).
+const router = createHashRouter(ROUTES);
 
 createRoot(container).render(
   <StrictMode>

@@ -4,6 +4,12 @@
 
 export type NoticeKind = "info" | "error";
 
+/** A button in a notice: what it says and what it does (the notice stays until it times out). */
+export interface NoticeAction {
+  label: string;
+  run(): void;
+}
+
 const COLUMN_ID = "brenlo-notices";
 const DEFAULT_DURATION_MS = 3200;
 const FADE_MS = 220;
@@ -26,11 +32,27 @@ const KIND_CLASSES: Record<NoticeKind, string> = {
   error: "border-red-500/30 bg-error-bg text-red-600 dark:text-red-400",
 };
 
+/** The button of a notice; the notice takes clicks only where it has one. */
+function actionButton(notice: HTMLElement, action: NoticeAction): HTMLButtonElement {
+  notice.classList.add("pointer-events-auto");
+  const button = document.createElement("button");
+  button.type = "button";
+  button.className = "ml-3 font-medium underline";
+  button.textContent = action.label;
+  button.addEventListener("click", () => action.run());
+  return button;
+}
+
 /**
- * Shows `message` for `durationMs`, fading in and out. The same message again within 800 ms of
- * the previous notice shows nothing. Never throws.
+ * Shows `message` for `durationMs`, fading in and out, with `action` as a button after it when
+ * given. The same message again within 800 ms of the previous notice shows nothing. Never throws.
  */
-export function showNotice(message: string, kind: NoticeKind = "info", durationMs = DEFAULT_DURATION_MS): void {
+export function showNotice(
+  message: string,
+  kind: NoticeKind = "info",
+  durationMs = DEFAULT_DURATION_MS,
+  action?: NoticeAction,
+): void {
   try {
     const now = Date.now();
     if (previous && previous.message === message && now - previous.at < REPEAT_WINDOW_MS) return;
@@ -40,6 +62,7 @@ export function showNotice(message: string, kind: NoticeKind = "info", durationM
     notice.setAttribute("role", kind === "error" ? "alert" : "status");
     notice.className = `selectable max-w-[min(560px,90vw)] rounded-lg border px-4 py-2 text-sm shadow-lg opacity-0 transition-opacity duration-200 ${KIND_CLASSES[kind]}`;
     notice.textContent = message;
+    if (action) notice.appendChild(actionButton(notice, action));
     noticeColumn().appendChild(notice);
     requestAnimationFrame(() => notice.classList.replace("opacity-0", "opacity-100"));
     setTimeout(() => {

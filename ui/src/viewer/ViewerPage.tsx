@@ -16,13 +16,12 @@ import { saveViewerCopy } from "./viewerActions";
 import { viewerLinkHost, type ShownNote } from "./viewerLinks";
 import { viewerWindowUrl } from "../stores/viewerWindows";
 
-// The query names the note the window opens with; a link followed in the window shows another
-// note in its place.
-const FIRST_QUERY = readViewerQuery(window.location.search);
+// The query names the note the window opens with (read at the first render, once the start may
+// have changed it); a link followed in the window shows another note in its place.
 
 function useViewerDocument(): { state: ViewerState; heading: string } {
   // The heading a followed link asked for in the note it shows ("" for none).
-  const [query, setQuery] = useState({ ...FIRST_QUERY, heading: "" });
+  const [query, setQuery] = useState(() => ({ ...readViewerQuery(window.location.search), heading: "" }));
   const [state, setState] = useState<ViewerState>({ status: "loading" });
   const shown = useRef<ShownNote | null>(null);
 

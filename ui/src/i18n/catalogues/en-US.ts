@@ -33,6 +33,10 @@ export const enUS: MessageTree = {
     close: "Close",
     restoredAfterMemoryLimit: "This page used more memory than allowed, so it was ended and loaded again.",
     restoredAfterEnd: "This page's process ended unexpectedly, so it was loaded again.",
+    restoredAfterStop: "This page was stopped, so it was loaded again.",
+    noteLeftOutAfterMemoryLimit: "This page used more memory than allowed, so it was ended and loaded again without the note “{note}”.",
+    noteLeftOutAfterStop: "This page was stopped and loaded again without the note “{note}”.",
+    openInSourceView: "Open it in the source view",
   },
   open: {
     subtitle: "Build and maintain your personal knowledge base with LLM",

@@ -33,6 +33,10 @@ export const zhCN: MessageTree = {
     close: "关闭",
     restoredAfterMemoryLimit: "此页面占用的内存超过了上限，已被结束并重新载入。",
     restoredAfterEnd: "此页面的进程意外结束，已重新载入。",
+    restoredAfterStop: "此页面已被停止，并已重新载入。",
+    noteLeftOutAfterMemoryLimit: "此页面占用的内存超过了上限，已被结束并重新载入，未再打开笔记“{note}”。",
+    noteLeftOutAfterStop: "此页面已被停止并重新载入，未再打开笔记“{note}”。",
+    openInSourceView: "在源码视图中打开",
   },
   open: {
     subtitle: "用 LLM 构建和维护你的个人知识库",
