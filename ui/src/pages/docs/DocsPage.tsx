@@ -19,6 +19,7 @@ import { exportDocumentPdf } from "./exportPdf";
 import { currentNoteImageBase } from "./noteImageBase";
 import { FindBar } from "./FindBar";
 import { FormatRow } from "./FormatRow";
+import { useDiskChangeWatch } from "./useDiskChangeWatch";
 import { useDocsKeys } from "./useDocsKeys";
 import { useFollowLocation } from "./useFollowLocation";
 import { useLoadingOverlay } from "./useLoadingOverlay";
@@ -97,6 +98,7 @@ function NoDocument({ showOpen }: { showOpen: boolean }) {
 export default function DocsPage() {
   const t = useTranslate();
   useFollowLocation();
+  useDiskChangeWatch();
   const navigate = useNavigate();
   const mode = useEditorModeStore((state) => state.mode);
   const open = useDocumentStore(isDocumentOpen);
