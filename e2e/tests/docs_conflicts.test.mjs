@@ -2,7 +2,8 @@
 // another program survives the user's typing and saving, in the source and the WYSIWYG view (the
 // user is asked, reloads, types again and saves); when the window regains the focus, a changed
 // note without edits is read again with a notice, and one with edits asks; a note without write
-// permission shows as read-only, takes no typing and keeps its bytes. Light and dark theme.
+// permission shows as read-only, without the formatting row, takes no typing and keeps its bytes.
+// Light and dark theme.
 import assert from "node:assert/strict";
 import { appendFileSync, chmodSync, mkdtempSync, readFileSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
@@ -116,6 +117,7 @@ export default {
           await openIn(app, path, view);
           await waitFor(() => app.session.execute("return document.querySelector('[data-testid=read-only-badge]')?.textContent"), 10000, "the read-only marker");
           assert.equal(await app.session.execute("return document.querySelector(arguments[0]).getAttribute('contenteditable')", SURFACE[view]), "false", view);
+          assert.equal(await app.session.execute("return document.querySelector('[role=toolbar][aria-label=\"格式\"]')"), null, "no formatting row");
           await app.session.click(await app.session.find(SURFACE[view]));
           await sendKeys(app, [CONTROL, END], "typed", [CONTROL, "s"]);
           assert.doesNotMatch(await shownText(app, view), /typed/, view);

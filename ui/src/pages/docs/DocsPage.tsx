@@ -105,6 +105,7 @@ export default function DocsPage() {
   const opening = useDocumentStore((state) => state.opening);
   const revision = useDocumentStore((state) => state.revision);
   const error = useDocumentStore((state) => state.error);
+  const readOnly = useDocumentStore((state) => state.readOnly);
   const showOpen = useDataSourceStore((state) => currentRepositoryKind(state) !== "remote");
   const [exporting, setExporting] = useState(false);
   const [find, setFind] = useState({ open: false, focusSignal: 0 });
@@ -155,7 +156,7 @@ export default function DocsPage() {
             onExport={() => void exportPdf()}
             onFind={openFind}
           />
-          {!reading && <FormatRow />}
+          {!reading && !readOnly && <FormatRow />}
         </>
       )}
       {error && (
