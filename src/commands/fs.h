@@ -4,7 +4,9 @@
 //
 // Nothing the user has is ever lost or replaced: writes go to a temporary file renamed over the
 // target, creating never replaces an existing entry and renaming never replaces its target (both
-// are refused atomically by the file system, not by an earlier existence test).
+// are refused atomically by the file system, not by an earlier existence test). A save replaces
+// neither a file without write permission nor, when it names the version it read, a change
+// another program made since (write_document).
 //
 // Every operation acts beneath the root the guard passed its path by (a repository root or a
 // granted folder), resolving without following any link: a folder or file swapped for a link
