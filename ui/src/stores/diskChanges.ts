@@ -2,6 +2,9 @@
 // since the page read it: what the page does about it, and the question it asks when the user
 // has unsaved edits. Nothing the other program wrote is replaced unless the user says so.
 import { create } from "zustand";
+import { showNotice } from "../common/notice";
+import { useLocaleStore } from "../i18n/localeStore";
+import { readDocument, type DocumentContent } from "../lib/commands/files";
 
 /** keep: nothing to do; reload: show the text on disk (nothing of the user's is lost); ask: the user chooses. */
 export type DiskChangeStep = "keep" | "reload" | "ask";
@@ -19,7 +22,7 @@ export function diskChangeStep(seenVersion: string | null, diskVersion: string |
 }
 
 /** How a step ends: the choice made, made for the user when nothing of theirs is at stake. */
-export async function settleDiskChangeStep(step: DiskChangeStep, ask: () => Promise<DiskChangeChoice>): Promise<DiskChangeChoice> {
+async function settleDiskChangeStep(step: DiskChangeStep, ask: () => Promise<DiskChangeChoice>): Promise<DiskChangeChoice> {
   if (step === "keep") return "cancel";
   if (step === "reload") return "reload";
   return ask();
@@ -50,4 +53,42 @@ export function askAboutDiskChange(name: string): Promise<DiskChangeChoice> {
     pending = resolve;
     useDiskChangePromptStore.setState({ asking: name });
   });
+}
+
+/** What the settling needs of the documents page: the open note as it is now, and the two ways out. */
+export interface DiskChangeActions {
+  openNote(): { path: string | null; version: string | null; baseline: string; name: string | null };
+  /** Shows the text on disk, dropping the user's edits. */
+  showDiskText(read: DocumentContent): void;
+  /** Writes the user's text over the file as `read` found it (a later change is caught again). */
+  overwrite(read: DocumentContent): Promise<void>;
+}
+
+/**
+ * Settles a difference between the open local note at `path` and its file: `text` is what the
+ * user would save; `saving` when a save was refused for it. Answers false when the file could not
+ * be read again or another note was opened meanwhile.
+ */
+export async function settleChangeOnDisk(
+  { path, text, saving }: { path: string; text: string; saving: boolean },
+  actions: DiskChangeActions,
+): Promise<boolean> {
+  let read: DocumentContent;
+  try {
+    read = await readDocument(path);
+  } catch {
+    return false;
+  }
+  const note = actions.openNote();
+  if (note.path !== path) return false;
+  const step = diskChangeStep(note.version, read.version ?? null, text !== note.baseline);
+  // A save refused although the file is as it was read: it changed and changed back; the save may go on.
+  const choice = saving && step === "keep" ? "overwrite" : await settleDiskChangeStep(step, () => askAboutDiskChange(note.name ?? path));
+  if (actions.openNote().path !== path) return false;
+  if (choice === "reload") {
+    actions.showDiskText(read);
+    showNotice(useLocaleStore.getState().translate("docs.diskChange.reloaded", { name: read.name }));
+  }
+  if (choice === "overwrite") await actions.overwrite(read);
+  return true;
 }

@@ -4,16 +4,7 @@
 import { create } from "zustand";
 import { navigateToDocument } from "../common/navigation";
 import { downloadText, localTimeText, pickTextFileInBrowser } from "../lib/browserFiles";
-import {
-  isDocumentChangedFailure,
-  pickDocumentFile,
-  pickSavePath,
-  readDocument,
-  writeDocument,
-  type DocumentContent,
-} from "../lib/commands/files";
-import { showNotice } from "../common/notice";
-import { useLocaleStore } from "../i18n/localeStore";
+import { isDocumentChangedFailure, pickDocumentFile, pickSavePath, writeDocument, type DocumentContent } from "../lib/commands/files";
 import { RemoteWriteError } from "../lib/commands/remote";
 import { errorMessage, isDesktopShell } from "../lib/invoke";
 import { SAMPLE_MARKDOWN, SAMPLE_NAME } from "../documents/sampleDocument";
@@ -22,7 +13,7 @@ import { currentAdapter, currentRepositoryKind } from "./dataSourceSelectors";
 import { useDataSourceStore } from "./dataSourceStore";
 import { joinRepositoryScope } from "./repositoryScope";
 import { askAboutUnsavedChanges } from "./unsavedPromptStore";
-import { askAboutDiskChange, diskChangeStep, settleDiskChangeStep } from "./diskChanges";
+import { settleChangeOnDisk } from "./diskChanges";
 
 export type DocumentSource = "local" | "remote";
 
@@ -186,35 +177,14 @@ export const useDocumentStore = create<DocumentStore>()((set, get) => {
     }
   };
 
-  /** Shows the note's text as it is on disk now; the editors start afresh on it. */
-  const showDiskText = (read: DocumentContent) =>
-    set((state) => ({ ...savedAs(read.content), ...diskFields(read), modifiedAt: read.modifiedAt, revision: state.revision + 1 }));
-
-  /**
-   * Settles a difference between the open local note at `path` and the file on disk: `text` is
-   * what the user would save; `saving` when a save was refused for it. Answers false when the
-   * file could not be read again or another note was opened meanwhile.
-   */
-  const settleDiskChange = async (path: string, text: string, saving: boolean): Promise<boolean> => {
-    let read: DocumentContent;
-    try {
-      read = await readDocument(path);
-    } catch {
-      return false;
-    }
-    const { version, baseline, name } = get();
-    if (get().path !== path) return false;
-    const step = diskChangeStep(version, read.version ?? null, text !== baseline);
-    // Refused although the file is as it was read: it changed and changed back; the save may go on.
-    const choice = saving && step === "keep" ? "overwrite" : await settleDiskChangeStep(step, () => askAboutDiskChange(name ?? path));
-    if (get().path !== path) return false;
-    if (choice === "reload") {
-      showDiskText(read);
-      showNotice(useLocaleStore.getState().translate("docs.diskChange.reloaded", { name: read.name }));
-    }
-    if (choice === "overwrite") await writeLocal(path, text, read.version);
-    return true;
-  };
+  const settleDiskChange = (path: string, text: string, saving: boolean) =>
+    settleChangeOnDisk({ path, text, saving }, {
+      openNote: get,
+      // The editors start afresh on the text on disk.
+      showDiskText: (read) =>
+        set((state) => ({ ...savedAs(read.content), ...diskFields(read), modifiedAt: read.modifiedAt, revision: state.revision + 1 })),
+      overwrite: (read) => writeLocal(path, text, read.version),
+    });
 
   const saveRemote = async (path: string, text: string) => {
     set({ saving: true, error: null });
