@@ -7,7 +7,7 @@
 import assert from "node:assert/strict";
 import { appendFileSync, chmodSync, mkdtempSync, readFileSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
-import { waitFor } from "../lib/app.mjs";
+import { App, waitFor } from "../lib/app.mjs";
 import { cancelChooser, focusDialog } from "../lib/gtk_dialog.mjs";
 import { click, clickWhenEnabled, focusInside, saveScreenshot, sendKeys, waitForText } from "../lib/page.mjs";
 
@@ -17,6 +17,7 @@ const DIALOG = '[data-testid="disk-change-dialog"]';
 const SURFACE = { source: ".cm-content", wysiwyg: ".wysiwyg-surface" };
 
 const root = mkdtempSync("/tmp/brenlo-e2e-conflicts-");
+const CONFIG = { mode: "offline", offline: { root_path: root, ignore: [] } };
 const START = "# Shared\n\nmine\n";
 
 function note(name, text = START) {
@@ -65,7 +66,7 @@ async function setTheme(app, label) {
 
 export default {
   name: "notes changed by another program",
-  options: { config: { mode: "offline", offline: { root_path: root, ignore: [] } } },
+  options: { config: CONFIG },
   tests: [
     ["a line another program appended is kept when the user types and saves, in the source and the WYSIWYG view", async (app, { buildDir }) => {
       for (const view of ["source", "wysiwyg"]) {
@@ -106,6 +107,29 @@ export default {
       await waitFor(() => !readFileSync(path, "utf8").includes("theirs 2"), 20000, "the user's text written");
       assert.match(readFileSync(path, "utf8"), /theirs 1\nZ$/);
       await setTheme(app, "浅色");
+    }],
+
+    ["two program windows on one note: A saves, then B saves; B is asked and A's edit stays", async (app, { binary }) => {
+      const path = note("two-windows.md");
+      await openIn(app, path, "source");
+      await typeAtEnd(app, "source", "B");
+      const other = await App.start(binary, { config: CONFIG });
+      try {
+        await other.waitForSplashClosed();
+        await openIn(other, path, "source");
+        await typeAtEnd(other, "source", "A");
+        await sendKeys(other, [CONTROL, "s"]);
+        await waitFor(() => readFileSync(path, "utf8") === `${START}A`, 20000, "A's save");
+      } finally {
+        await other.stop();
+      }
+      // B saves (the window may also have been asked already on regaining the focus: then the
+      // save's own question is not asked twice).
+      await app.session.execute("document.querySelector('[data-tool=save]').click()");
+      await answerDialog(app, "reload");
+      await waitFor(async () => (await shownText(app, "source")).includes("A"), 20000, "B shows A's edit");
+      assert.doesNotMatch(await shownText(app, "source"), /B$/m);
+      assert.equal(readFileSync(path, "utf8"), `${START}A`);
     }],
 
     ["a note without write permission shows as read-only, takes no typing and keeps its bytes", async (app, { buildDir }) => {
