@@ -1,6 +1,9 @@
 #include "commands/fs.h"
 
+#include <limits>
 #include <vector>
+
+#include "commands/document_version.h"
 
 #include "convert/read_text.h"
 #include "lib/dispatch.h"
@@ -20,11 +23,11 @@ AppError internal_failure(std::string_view action, const fs::path& path, const s
                           std::string(action) + "（" + path.string() + "）：" + error.message());
 }
 
-// A note is read whole into memory and sent whole to the window; past the cap of text sources it
-// is refused by its size before any of it is read.
-AppError too_large_document(const fs::path& path) {
-  return classified_error(ErrorKind::LimitExceeded, "文件超过 " + std::to_string(kMaxTextSourceBytes >> 20) +
-                                                        " MB 上限，无法打开：" + path.string());
+// A note is read whole into memory and sent whole to the window; past its bound it is neither
+// opened nor saved (`action`: "打开" or "保存").
+AppError too_large_document(const fs::path& path, std::string_view action) {
+  return classified_error(ErrorKind::LimitExceeded, "文件超过 " + std::to_string(kMaxDocumentBytes >> 20) +
+                                                        " MB 上限，无法" + std::string(action) + "：" + path.string());
 }
 
 bool is_taken(const std::error_code& error) { return error == std::errc::file_exists; }
@@ -91,17 +94,70 @@ Result<EntryBeneath> open_entry(const GuardedPath& path, std::string_view action
   return std::move(*entry);
 }
 
-Result<SavedDocument> save_bytes(std::string_view path, std::string_view bytes, ExtensionList allowed) {
-  auto guarded = guard_path(path, PathAccess::Write, allowed);
+// What a save expects to replace: the page's version of the note, when it sent one.
+Result<std::optional<DocumentVersion>> expected_version_arg(std::optional<std::string_view> text) {
+  if (!text) return std::nullopt;
+  auto version = parse_document_version(*text);
+  if (!version) return fail(invalid_input("文件版本格式不正确：" + std::string(*text)));
+  return version;
+}
+
+// The refusal of a save by what stands at its target now; nothing when the save may go on.
+std::optional<AppError> save_refusal(const EntryBeneath& entry, const fs::path& resolved,
+                                     const std::optional<DocumentVersion>& expected) {
+  const auto target = check_save_target(entry.folder.get(), entry.name.c_str(), expected);
+  if (!target) return internal_failure("写入文件失败", resolved, target.error());
+  switch (*target) {
+    case SaveTarget::Replaceable:
+      return std::nullopt;
+    case SaveTarget::ReadOnly:
+      return invalid_input("文件为只读，无法保存：" + resolved.string());
+    case SaveTarget::Changed:
+      return invalid_input(std::string(kDocumentChangedMessage) + resolved.string());
+  }
+  return std::nullopt;
+}
+
+// Writes `bytes` over the guarded path once save_refusal has nothing against it, both before
+// anything is written and right before the rename.
+Result<void> replace_checked(const GuardedPath& guarded, std::string_view bytes,
+                             const std::optional<DocumentVersion>& expected) {
+  auto entry = open_entry(guarded, "写入文件失败");
+  if (!entry) return fail(entry.error());
+  if (auto refusal = save_refusal(*entry, guarded.resolved, expected)) return fail(std::move(*refusal));
+  std::optional<AppError> late_refusal;
+  const auto may_replace = [&] {
+    late_refusal = save_refusal(*entry, guarded.resolved, expected);
+    return !late_refusal;
+  };
+  const auto error = write_file_atomically_at(entry->folder.get(), entry->name.c_str(), bytes, may_replace);
+  if (late_refusal) return fail(std::move(*late_refusal));
+  if (error) return fail(internal_failure("写入文件失败", guarded.resolved, error));
+  return {};
+}
+
+struct SaveRequest {
+  ExtensionList allowed;
+  std::uint64_t max_bytes = 0;
+  std::optional<std::string_view> expected_version;
+};
+
+Result<SavedDocument> save_bytes(std::string_view path, std::string_view bytes, const SaveRequest& request) {
+  auto guarded = guard_path(path, PathAccess::Write, request.allowed);
   if (!guarded) return fail(guarded.error());
   auto name = file_name_of(guarded->resolved);
   if (!name) return fail(name.error());
-  auto entry = open_entry(*guarded, "写入文件失败");
-  if (!entry) return fail(entry.error());
-  if (const auto error = write_file_atomically_at(entry->folder.get(), entry->name.c_str(), bytes)) {
-    return fail(internal_failure("写入文件失败", guarded->resolved, error));
-  }
-  return SavedDocument{trimmed(path), *name, bytes.size(), now_utc_timestamp()};
+  if (bytes.size() > request.max_bytes) return fail(too_large_document(guarded->resolved, "保存"));
+  auto expected = expected_version_arg(request.expected_version);
+  if (!expected) return fail(expected.error());
+  if (auto written = replace_checked(*guarded, bytes, *expected); !written) return fail(written.error());
+  return SavedDocument{trimmed(path), *name, bytes.size(), now_utc_timestamp(), document_version_of(bytes)};
+}
+
+// Whether a save may replace the opened note: its own permission and its folder's.
+bool save_may_replace(const GuardedPath& guarded, int file) {
+  const auto entry = open_guarded_parent(guarded);
+  return entry && descriptor_allows_writing(file) && descriptor_allows_writing(entry->folder.get());
 }
 
 // guard_document_path, answering where the path passed.
@@ -131,6 +187,8 @@ Json to_json(const DocumentContent& document) {
   out["content"] = document.content;
   out["size"] = document.size;
   out["modified_at"] = document.modified_at ? Json(*document.modified_at) : Json(nullptr);
+  out["version"] = document.version;
+  out["writable"] = document.writable;
   return out;
 }
 
@@ -140,6 +198,7 @@ Json to_json(const SavedDocument& saved) {
   out["name"] = saved.name;
   out["size"] = saved.size;
   out["saved_at"] = saved.saved_at;
+  out["version"] = saved.version;
   return out;
 }
 
@@ -198,21 +257,29 @@ Result<DocumentContent> read_document(std::string_view path) {
   const auto file = open_guarded_file(*guarded);
   if (!file) return fail(internal_failure("读取文件失败", resolved, file.error()));
   std::string content;
-  std::error_code error = read_open_file(file->get(), content, kMaxTextSourceBytes);
-  if (error == std::errc::file_too_large) return fail(too_large_document(resolved));
+  std::error_code error = read_open_file(file->get(), content, kMaxDocumentBytes);
+  if (error == std::errc::file_too_large) return fail(too_large_document(resolved, "打开"));
   if (!error && !is_valid_utf8(content)) error = std::make_error_code(std::errc::illegal_byte_sequence);
   if (error) return fail(internal_failure("读取文件失败", resolved, error));
   const std::uint64_t size = content.size();
-  return DocumentContent{trimmed(path), *name, std::move(content), size, file_modified_at(open_file_info(file->get()))};
+  std::string version = document_version_of(content);
+  return DocumentContent{trimmed(path),
+                         *name,
+                         std::move(content),
+                         size,
+                         file_modified_at(open_file_info(file->get())),
+                         std::move(version),
+                         save_may_replace(*guarded, file->get())};
 }
 
-Result<SavedDocument> write_document(std::string_view path, std::string_view content) {
-  return save_bytes(path, content, kDocumentExtensions);
+Result<SavedDocument> write_document(std::string_view path, std::string_view content,
+                                     std::optional<std::string_view> expected_version) {
+  return save_bytes(path, content, {kDocumentExtensions, kMaxDocumentBytes, expected_version});
 }
 
 Result<SavedDocument> write_binary_file(std::string_view path, std::span<const std::uint8_t> bytes) {
   const std::string_view raw(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-  return save_bytes(path, raw, kBinaryExtensions);
+  return save_bytes(path, raw, {kBinaryExtensions, std::numeric_limits<std::uint64_t>::max(), std::nullopt});
 }
 
 Result<DocumentContent> create_document(std::string_view dir, std::string_view name, DocumentKind kind,
@@ -240,8 +307,13 @@ Result<DocumentContent> create_document(std::string_view dir, std::string_view n
     if (is_taken(error)) return fail(invalid_input("已存在同名文件：" + target->resolved.string()));
     return fail(internal_failure("创建文件失败", target->resolved, error));
   }
-  return DocumentContent{joined_path(trim_unicode(dir), *pieces), *file_name, std::string(content), content.size(),
-                         file_modified_at(file_info_at(into, entry->name.c_str(), LinkMode::NoFollow))};
+  return DocumentContent{joined_path(trim_unicode(dir), *pieces),
+                         *file_name,
+                         std::string(content),
+                         content.size(),
+                         file_modified_at(file_info_at(into, entry->name.c_str(), LinkMode::NoFollow)),
+                         document_version_of(content),
+                         true};
 }
 
 Result<CreatedDirectory> create_directory(std::string_view dir, std::string_view name) {
@@ -317,7 +389,8 @@ void bind_fs_commands() {
     return reply(read_document(call.args.text("path")));
   });
   bind_command("write_document", [](CommandCall& call) -> Result<Json> {
-    return reply(write_document(call.args.text("path"), call.args.text("content")));
+    const auto& args = call.args;
+    return reply(write_document(args.text("path"), args.text("content"), args.opt_text("expectedVersion")));
   });
   bind_command("create_document", [](CommandCall& call) -> Result<Json> {
     const auto& args = call.args;

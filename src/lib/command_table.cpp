@@ -38,7 +38,7 @@ constexpr std::array<CommandSpec, kCommandCount> kCommands = {
     command("splash_ready", kSync, 2),
     // Documents and files
     command("read_document", kSync, 3, {{"path", Text}}),
-    command("write_document", kSync, 3, {{"path", Text}, {"content", Text}}),
+    command("write_document", kSync, 3, {{"path", Text}, {"content", Text}, {"expectedVersion", OptText}}),
     command("create_document", kSync, 3,
             {{"dir", Text}, {"name", Text}, {"kind", OptText}, {"content", OptText}}),
     command("create_directory", kSync, 3, {{"dir", Text}, {"name", Text}}),

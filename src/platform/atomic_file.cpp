@@ -100,6 +100,11 @@ std::error_code write_file_atomically(const std::filesystem::path& target, std::
 }
 
 std::error_code write_file_atomically_at(int folder, const char* name, std::string_view content) {
+  return write_file_atomically_at(folder, name, content, [] { return true; });
+}
+
+std::error_code write_file_atomically_at(int folder, const char* name, std::string_view content,
+                                         const std::function<bool()>& may_replace) {
   // A regular file keeps its mode; a link in its place is replaced by the rename like anything
   // else, and what it leads to is not looked at.
   const auto existing = file_info_at(folder, name, LinkMode::NoFollow);
@@ -107,6 +112,7 @@ std::error_code write_file_atomically_at(int folder, const char* name, std::stri
 
   const std::string temp = temporary_sibling(name);
   std::error_code error = write_new_file(folder, temp.c_str(), content, mode);
+  if (!error && !may_replace()) error = std::make_error_code(std::errc::operation_canceled);
   if (!error && ::renameat(folder, temp.c_str(), folder, name) != 0) error = last_system_error();
   if (error) ::unlinkat(folder, temp.c_str(), 0);
   return error;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -19,6 +20,14 @@ std::error_code write_file_atomically(const std::filesystem::path& target, std::
 // a name may be a path): the temporary file is made in the same folder, so a folder opened beneath
 // a root (beneath.h) keeps every step of the write inside it.
 std::error_code write_file_atomically_at(int folder, const char* name, std::string_view content);
+
+// The same, asking `may_replace` once the new content is on disk beside the target, as the very
+// last step before the rename; when it answers false nothing is replaced, the temporary file is
+// removed and the answer is std::errc::operation_canceled. Linux has no rename that compares
+// first: whatever `may_replace` looked at can still change between its answer and the rename,
+// so it is asked as late as the write allows, which keeps that gap to one system call.
+std::error_code write_file_atomically_at(int folder, const char* name, std::string_view content,
+                                         const std::function<bool()>& may_replace);
 
 // Creates `target` with `content` only if nothing exists there yet (no replacement, ever):
 // std::errc::file_exists when the name is taken.

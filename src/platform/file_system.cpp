@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <string>
 
 namespace brenlo {
 namespace {
@@ -62,6 +63,14 @@ std::expected<FileInfo, std::error_code> file_info_at(int folder, const char* na
 std::expected<FileInfo, std::error_code> open_file_info(int fd) {
   struct stat info {};
   return stat_result(::fstat(fd, &info), info);
+}
+
+bool descriptor_allows_writing(int fd) {
+  // The descriptor's entry in /proc leads to the open file itself, whatever its name leads to now.
+  const std::string self = "/proc/self/fd/" + std::to_string(fd);
+  if (::faccessat(AT_FDCWD, self.c_str(), W_OK, AT_EACCESS) != 0) return false;
+  const auto info = open_file_info(fd);
+  return info && (info->permissions & 0222) != 0;
 }
 
 bool is_executable_file(const std::filesystem::path& path) {

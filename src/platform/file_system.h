@@ -50,6 +50,13 @@ std::expected<FileInfo, std::error_code> file_info_at(int folder, const char* na
 // The metadata of an open file.
 std::expected<FileInfo, std::error_code> open_file_info(int fd);
 
+// Whether this process may write the very file or folder the descriptor `fd` refers to (any
+// kind of descriptor, O_PATH included): the system allows it (permission bits, access-control
+// list, a read-only mount) and the mode grants writing to someone. The second half holds for the
+// superuser too, whom the system lets write anything: a file without any write bit was made
+// read-only on purpose.
+bool descriptor_allows_writing(int fd);
+
 // True when `path` leads to a regular file this process may execute.
 bool is_executable_file(const std::filesystem::path& path);
 

@@ -5,6 +5,7 @@
 #include <csignal>
 #include <regex>
 
+#include "convert/parse_cache/parse_cache.h"
 #include "fs_repository.h"
 #include "name_refusals.h"
 #include "support/language_guard.h"
@@ -89,7 +90,9 @@ TEST_F(FsCommands, CreateDocumentAnswersInTheCallersFormWithTheContent) {
                                        {"name", "new.md"},
                                        {"content", "# 标题\n"},
                                        {"size", 9},
-                                       {"modified_at", answer.value["modified_at"]}})
+                                       {"modified_at", answer.value["modified_at"]},
+                                       {"version", "9:" + sha256_hex("# 标题\n")},
+                                       {"writable", true}})
                                      .dump());
   EXPECT_EQ(contents(at("new.md")), "# 标题\n");
 }

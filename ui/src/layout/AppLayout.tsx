@@ -5,6 +5,7 @@ import { Outlet, useLocation, useNavigate } from "react-router";
 import { useTranslate } from "../i18n/I18nProvider";
 import { TitleBar } from "../components/TitleBar";
 import { UnsavedChangesDialog } from "../components/UnsavedChangesDialog";
+import { DiskChangeDialog } from "../components/DiskChangeDialog";
 import { setNavigator } from "../common/navigation";
 import { scheduleCloseSplash } from "./splashRequest";
 import { installLinkInterceptor } from "../links/linkInterceptor";
@@ -147,6 +148,7 @@ export function AppLayout() {
       </div>
       {showSetup && <RepositorySetupDialog manager={<RepositoryManager bootstrap />} />}
       <NoteUnsavedDialog />
+      <DiskChangeDialog />
       <ConfigDamagedNotice />
     </div>
   );

@@ -4,7 +4,7 @@
 import { create } from "zustand";
 import { navigateToDocument } from "../common/navigation";
 import { downloadText, localTimeText, pickTextFileInBrowser } from "../lib/browserFiles";
-import { pickDocumentFile, pickSavePath, writeDocument, type SavedDocument } from "../lib/commands/files";
+import { isDocumentChangedFailure, pickDocumentFile, pickSavePath, writeDocument, type DocumentContent } from "../lib/commands/files";
 import { RemoteWriteError } from "../lib/commands/remote";
 import { errorMessage, isDesktopShell } from "../lib/invoke";
 import { SAMPLE_MARKDOWN, SAMPLE_NAME } from "../documents/sampleDocument";
@@ -13,6 +13,7 @@ import { currentAdapter, currentRepositoryKind } from "./dataSourceSelectors";
 import { useDataSourceStore } from "./dataSourceStore";
 import { joinRepositoryScope } from "./repositoryScope";
 import { askAboutUnsavedChanges } from "./unsavedPromptStore";
+import { settleChangeOnDisk } from "./diskChanges";
 
 export type DocumentSource = "local" | "remote";
 
@@ -40,6 +41,10 @@ export interface DocumentState {
   toc: OutlineEntry[];
   modifiedAt: string | null;
   savedAt: string | null;
+  /** A local note's bytes as last read or saved (see `writeDocument`); null for other notes. */
+  version: string | null;
+  /** A local note a save may not replace: the editors take no typing. */
+  readOnly: boolean;
   /** Counts every open; the editors and views are created anew when it changes. */
   revision: number;
   opening: boolean;
@@ -80,6 +85,8 @@ export interface DocumentActions {
   remapActivePath(oldPath: string, newPath: string): void;
   /** Closes a note with a path that belongs to another repository than `repositoryId`. */
   closeIfNotInRepository(repositoryId: string): void;
+  /** Looks whether the open local note changed on disk since it was read or saved, and settles it. */
+  checkDiskChange(): Promise<void>;
 }
 
 export type DocumentStore = DocumentState & DocumentActions;
@@ -98,6 +105,8 @@ export const closedDocumentState = (): Omit<DocumentState, "revision"> => ({
   toc: [],
   modifiedAt: null,
   savedAt: null,
+  version: null,
+  readOnly: false,
   opening: false,
   saving: false,
   error: null,
@@ -154,15 +163,28 @@ export const useDocumentStore = create<DocumentStore>()((set, get) => {
     set({ ...savedAs(text), name, savedAt: localTimeText(Date.now()) });
   };
 
-  const writeLocal = async (path: string, text: string, after: (saved: SavedDocument) => Partial<DocumentState> = () => ({})) => {
+  /** Writes a local note; with `expectedVersion` a change on disk since that version is settled first. */
+  const writeLocal = async (path: string, text: string, expectedVersion?: string, after: () => Partial<DocumentState> = () => ({})) => {
     set({ saving: true, error: null });
     try {
-      const saved = await writeDocument(path, text);
-      set({ ...savedAs(text), path: saved.path, name: saved.name, modifiedAt: saved.savedAt, savedAt: saved.savedAt, ...after(saved) });
+      const saved = await writeDocument(path, text, expectedVersion);
+      const version = saved.version ?? null;
+      set({ ...savedAs(text), path: saved.path, name: saved.name, modifiedAt: saved.savedAt, savedAt: saved.savedAt, version, readOnly: false, ...after() });
     } catch (failure) {
-      set({ saving: false, error: errorMessage(failure) });
+      set({ saving: false });
+      const settled = isDocumentChangedFailure(failure) && (await settleDiskChange(path, text, true));
+      if (!settled) set({ error: errorMessage(failure) });
     }
   };
+
+  const settleDiskChange = (path: string, text: string, saving: boolean) =>
+    settleChangeOnDisk({ path, text, saving }, {
+      openNote: get,
+      // The editors start afresh on the text on disk.
+      showDiskText: (read) =>
+        set((state) => ({ ...savedAs(read.content), ...diskFields(read), modifiedAt: read.modifiedAt, revision: state.revision + 1 })),
+      overwrite: (read) => writeLocal(path, text, read.version),
+    });
 
   const saveRemote = async (path: string, text: string) => {
     set({ saving: true, error: null });
@@ -217,6 +239,7 @@ export const useDocumentStore = create<DocumentStore>()((set, get) => {
           name: read.name,
           content: read.content,
           modifiedAt: read.modifiedAt,
+          ...diskFields(read),
         });
       } catch (failure) {
         if (open === opensBegun) set({ opening: false, error: errorMessage(failure) });
@@ -249,7 +272,7 @@ export const useDocumentStore = create<DocumentStore>()((set, get) => {
       }
       if (!isDesktopShell()) return downloadAs(state.name || UNTITLED_NAME, text);
       if (!state.path) return get().saveDocumentAs(text);
-      await writeLocal(state.path, text);
+      await writeLocal(state.path, text, state.version ?? undefined);
     },
 
     saveDocumentAs: async (text) => {
@@ -268,7 +291,7 @@ export const useDocumentStore = create<DocumentStore>()((set, get) => {
       }
       if (!path) return set({ saving: false });
       // The copy is a plain local file from now on: a later Save writes it, never the note it came from.
-      await writeLocal(path, text, () => ({ inBrowser: false, source: "local", repositoryId: null, projectId: null }));
+      await writeLocal(path, text, undefined, () => ({ inBrowser: false, source: "local", repositoryId: null, projectId: null }));
     },
 
     updateMarkdown: (text) => {
@@ -302,8 +325,19 @@ export const useDocumentStore = create<DocumentStore>()((set, get) => {
       const { path, inBrowser, repositoryId: owner } = get();
       if (path !== null && !inBrowser && owner !== null && owner !== repositoryId) get().closeDocument();
     },
+
+    checkDiskChange: async () => {
+      const { path, inBrowser, source, version, saving, opening } = get();
+      if (path === null || inBrowser || source !== "local" || version === null || saving || opening) return;
+      await settleDiskChange(path, editedText(), false);
+    },
   };
 });
+
+/** What a read tells of a local note's file; a remote note has neither. */
+function diskFields(read: DocumentContent): Pick<DocumentState, "version" | "readOnly"> {
+  return { version: read.version ?? null, readOnly: read.writable === false };
+}
 
 /** The text to save: the edit handle's own text when it has one, else the store's. */
 export function editedText(): string {

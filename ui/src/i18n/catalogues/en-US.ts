@@ -746,6 +746,17 @@ export const enUS: MessageTree = {
       message: "The current document has unsaved changes. Save them before switching to another document?",
       discard: "Don't save",
     },
+    readOnly: {
+      badge: "Read-only",
+      hint: "This file is read-only: it cannot be edited or saved here.",
+    },
+    diskChange: {
+      title: "The note changed on disk",
+      message: "“{name}” was changed by another program since you opened it, and you have unsaved changes here.",
+      reload: "Reload (discard mine)",
+      overwrite: "Overwrite theirs",
+      reloaded: "“{name}” was changed by another program and has been reloaded",
+    },
     drafts: {
       title: "Offline drafts",
       hint: "When a remote save fails, the text is kept as a local draft. Sync or discard it here once the service is back.",

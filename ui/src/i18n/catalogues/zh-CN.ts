@@ -746,6 +746,17 @@ export const zhCN: MessageTree = {
       message: "当前文档有未保存的修改。切换到其他文档前，是否保存当前内容？",
       discard: "不保存",
     },
+    readOnly: {
+      badge: "只读",
+      hint: "该文件为只读，无法在此编辑或保存。",
+    },
+    diskChange: {
+      title: "文档已在磁盘上被修改",
+      message: "「{name}」在打开后已被其他程序修改，而这里还有未保存的修改。",
+      reload: "重新载入（放弃我的修改）",
+      overwrite: "覆盖磁盘上的版本",
+      reloaded: "「{name}」已被其他程序修改，已重新载入",
+    },
     drafts: {
       title: "离线草稿",
       hint: "远端保存失败时，内容会存为本地草稿。服务恢复后可在这里同步或丢弃。",

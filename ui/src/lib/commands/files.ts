@@ -1,5 +1,5 @@
 // Wrappers of the local file, dialog and analysis commands.
-import { invokeCommand } from "../invoke";
+import { errorMessage, invokeCommand } from "../invoke";
 import { invokeAndRead, type ReplyReader, type ReplyRecord } from "./replyReader";
 
 export interface FileEntry {
@@ -23,6 +23,10 @@ export interface DocumentContent {
   content: string;
   size: number;
   modifiedAt: string | null;
+  /** A local note's bytes as read ("<size>:<sha256>"); a save that names it never replaces a later change. */
+  version?: string;
+  /** False when a save may not replace the local note (its own or its folder's permission). */
+  writable?: boolean;
 }
 
 export interface SavedDocument {
@@ -30,6 +34,16 @@ export interface SavedDocument {
   name: string;
   size: number;
   savedAt: string;
+  /** The version of the bytes written, for the next save. */
+  version?: string;
+}
+
+/** The start of the back end's refusal of a save whose note another program changed since it was read. */
+export const DOCUMENT_CHANGED_MARK = "文件已被其他程序修改";
+
+/** Whether a failed save was refused because the note changed on disk since it was read. */
+export function isDocumentChangedFailure(failure: unknown): boolean {
+  return errorMessage(failure).includes(DOCUMENT_CHANGED_MARK);
 }
 
 export type DocumentKind = "markdown" | "km" | "mindmap";
@@ -52,7 +66,23 @@ export function readFileEntry(value: unknown, reader: ReplyReader): FileEntry {
 
 export function readDocumentContent(value: unknown, reader: ReplyReader): DocumentContent {
   const raw = reader.record(value);
-  return { ...readFileMembers(raw, reader), content: reader.text(raw, "content"), modifiedAt: reader.optionalText(raw, "modified_at") };
+  const document: DocumentContent = {
+    ...readFileMembers(raw, reader),
+    content: reader.text(raw, "content"),
+    modifiedAt: reader.optionalText(raw, "modified_at"),
+  };
+  return { ...document, ...readVersion(raw, reader), ...readWritable(raw, reader) };
+}
+
+/** The version member a local reply carries; a remote reply has none. */
+function readVersion(raw: ReplyRecord, reader: ReplyReader): { version?: string } {
+  const version = reader.optionalText(raw, "version");
+  return version === null ? {} : { version };
+}
+
+function readWritable(raw: ReplyRecord, reader: ReplyReader): { writable?: boolean } {
+  const writable = reader.optionalFlag(raw, "writable");
+  return writable === null ? {} : { writable };
 }
 
 function readListing(value: unknown, reader: ReplyReader): FileListing {
@@ -67,7 +97,7 @@ function readListing(value: unknown, reader: ReplyReader): FileListing {
 
 function readSavedDocument(value: unknown, reader: ReplyReader): SavedDocument {
   const raw = reader.record(value);
-  return { ...readFileMembers(raw, reader), savedAt: reader.text(raw, "saved_at") };
+  return { ...readFileMembers(raw, reader), savedAt: reader.text(raw, "saved_at"), ...readVersion(raw, reader) };
 }
 
 /** A dialog's answer: the chosen path, or null when the user cancelled. */
@@ -98,8 +128,13 @@ export async function readDocument(path: string): Promise<DocumentContent> {
   return invokeAndRead("read_document", { path }, readDocumentContent);
 }
 
-export async function writeDocument(path: string, content: string): Promise<SavedDocument> {
-  return invokeAndRead("write_document", { path, content }, readSavedDocument);
+/**
+ * Writes a note. With `expectedVersion` (the version its read gave) the back end refuses to replace
+ * a file that changed since; `isDocumentChangedFailure` tells that refusal apart.
+ */
+export async function writeDocument(path: string, content: string, expectedVersion?: string): Promise<SavedDocument> {
+  const args = expectedVersion === undefined ? { path, content } : { path, content, expectedVersion };
+  return invokeAndRead("write_document", args, readSavedDocument);
 }
 
 /** Writes raw bytes (an exported image); the bytes travel as a list of numbers. */

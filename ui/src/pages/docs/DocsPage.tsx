@@ -19,6 +19,7 @@ import { exportDocumentPdf } from "./exportPdf";
 import { currentNoteImageBase } from "./noteImageBase";
 import { FindBar } from "./FindBar";
 import { FormatRow } from "./FormatRow";
+import { useDiskChangeWatch } from "./useDiskChangeWatch";
 import { useDocsKeys } from "./useDocsKeys";
 import { useFollowLocation } from "./useFollowLocation";
 import { useLoadingOverlay } from "./useLoadingOverlay";
@@ -97,12 +98,14 @@ function NoDocument({ showOpen }: { showOpen: boolean }) {
 export default function DocsPage() {
   const t = useTranslate();
   useFollowLocation();
+  useDiskChangeWatch();
   const navigate = useNavigate();
   const mode = useEditorModeStore((state) => state.mode);
   const open = useDocumentStore(isDocumentOpen);
   const opening = useDocumentStore((state) => state.opening);
   const revision = useDocumentStore((state) => state.revision);
   const error = useDocumentStore((state) => state.error);
+  const readOnly = useDocumentStore((state) => state.readOnly);
   const showOpen = useDataSourceStore((state) => currentRepositoryKind(state) !== "remote");
   const [exporting, setExporting] = useState(false);
   const [find, setFind] = useState({ open: false, focusSignal: 0 });
@@ -153,7 +156,7 @@ export default function DocsPage() {
             onExport={() => void exportPdf()}
             onFind={openFind}
           />
-          {!reading && <FormatRow />}
+          {!reading && !readOnly && <FormatRow />}
         </>
       )}
       {error && (

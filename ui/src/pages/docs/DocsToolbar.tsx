@@ -38,6 +38,7 @@ export function DocsToolbar({ mode, showOpen, exporting, onMode, onSave, onSaveA
   const saving = useDocumentStore((state) => state.saving);
   const isDirty = useDocumentStore((state) => state.isDirty);
   const name = useDocumentStore((state) => state.name);
+  const readOnly = useDocumentStore((state) => state.readOnly);
   const reading = mode === "read";
   return (
     <div className="flex items-center gap-1 border-b border-hairline bg-surface px-3 py-1.5">
@@ -75,6 +76,11 @@ export function DocsToolbar({ mode, showOpen, exporting, onMode, onSave, onSaveA
         {isDirty && (
           <span className="shrink-0 rounded bg-amber-500/15 px-1.5 py-0.5 text-xs text-amber-700 dark:text-amber-300" data-testid="unsaved-badge">
             {t("docs.unsavedBadge")}
+          </span>
+        )}
+        {readOnly && (
+          <span className="shrink-0 rounded border border-hairline px-1.5 py-0.5 text-xs text-ink-muted" title={t("docs.readOnly.hint")} data-testid="read-only-badge">
+            {t("docs.readOnly.badge")}
           </span>
         )}
       </div>

@@ -95,6 +95,7 @@ export function DocumentViews({ mode, onReady }: DocumentViewsProps) {
   const revision = useDocumentStore((state) => state.revision);
   const opening = useDocumentStore((state) => state.opening);
   const markEdited = useDocumentStore((state) => state.markEdited);
+  const readOnly = useDocumentStore((state) => state.readOnly);
   const takeEditedText = useEditedTextOf(revision);
   // The rendered parts follow the text through a deferred value, but a newly opened note's view
   // starts from its own text: never from the note before it, which it would render (and print) for
@@ -122,13 +123,14 @@ export function DocumentViews({ mode, onReady }: DocumentViewsProps) {
             onReady={editorReady}
             onBusy={wysiwyg.onBusy}
             imageBase={imageBase}
+            editable={!readOnly}
           />
         </div>
       );
     case "source":
       return (
         <div className="h-full" data-view="source">
-          <SourceEditor key={key} value={content} onChange={takeEditedText} onEdit={markEdited} onReady={editorReady} />
+          <SourceEditor key={key} value={content} onChange={takeEditedText} onEdit={markEdited} onReady={editorReady} readOnly={readOnly} />
         </div>
       );
     case "split":
@@ -141,6 +143,7 @@ export function DocumentViews({ mode, onReady }: DocumentViewsProps) {
               onChange={takeEditedText}
               onEdit={markEdited}
               onReady={editorReady}
+              readOnly={readOnly}
               scrollRef={sourceRef}
               onScrollRatio={(ratio) => follow("source", ratio)}
             />

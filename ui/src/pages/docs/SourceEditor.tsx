@@ -31,6 +31,8 @@ interface SourceEditorProps {
   scrollRef?: MutableRefObject<HTMLElement | null>;
   onScrollRatio?(ratio: number): void;
   onReady?(handle: SourceEditorHandle): void;
+  /** The note may not be saved: the editor takes no typing (set when it is made). */
+  readOnly?: boolean;
 }
 
 /**
@@ -100,7 +102,7 @@ function createHandle(view: EditorView, markdown: () => string): SourceEditorHan
   };
 }
 
-export function SourceEditor({ value, onChange, onEdit, fontSize = 15, scrollRef, onScrollRatio, onReady }: SourceEditorProps) {
+export function SourceEditor({ value, onChange, onEdit, fontSize = 15, scrollRef, onScrollRatio, onReady, readOnly = false }: SourceEditorProps) {
   const hostRef = useRef<HTMLDivElement>(null);
   const viewRef = useRef<EditorView | null>(null);
   // The text last reported through onChange: when it comes back as `value`, nothing is replaced.
@@ -136,6 +138,7 @@ export function SourceEditor({ value, onChange, onEdit, fontSize = 15, scrollRef
         extensions: [
           sourceEditorExtensions(fontSize),
           lineBreak ? EditorState.lineSeparator.of(lineBreak) : [],
+          readOnly ? [EditorState.readOnly.of(true), EditorView.editable.of(false)] : [],
           EditorView.updateListener.of((update) => {
             if (update.docChanged) reporter.changed();
           }),
