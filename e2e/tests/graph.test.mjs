@@ -322,6 +322,17 @@ export default {
       await waitFor(async () => (await colourCentre(app, [96, 165, 250]))?.pixels > 100, 15000, "note nodes in the light colour");
       await saveScreenshot(app, "graph-light.png");
 
+      // The orphans toggled off and on again: each time the view follows the new layout, every
+      // node inside the canvas from its first frame on.
+      const shownNodes = async () => Number((await stats(app))?.match(/^节点 (\d+)/)?.[1]);
+      for (const orphans of ["hidden", "shown"]) {
+        const before = await shownNodes();
+        await click(app, "孤立文件");
+        const shown = await waitFor(async () => ((await shownNodes()) !== before ? shownNodes() : null), 15000, `the orphans ${orphans}`);
+        await waitFor(async () => (await drawnNodes(app)) === String(shown), 15000, `the first frame with the orphans ${orphans}`);
+        await expectGraphInView(app, `the graph with the orphans ${orphans}`);
+      }
+
       await setTheme(app, "深色");
       await openGraph(app);
       await waitFor(async () => (await colourCentre(app, [147, 197, 253]))?.pixels > 100, 15000, "note nodes in the dark colour");
