@@ -1,7 +1,7 @@
-// Latin punctuation keeps Latin glyphs in both UI languages, on a Chinese desktop: the curly quotes
-// and the dash of an English note, in the read view and in the file tree's name, are drawn with the Latin font, not
-// at the full width a CJK font gives them; the Chinese text beside them still gets a CJK font;
-// and the printed PDF's text holds them, set in a Latin font.
+// Latin punctuation keeps Latin glyphs in both UI languages, on a Chinese desktop: the curly
+// quotes and the dash of an English note, in the read view and in the file tree's name, are drawn
+// with the Latin font, not at the full width a CJK font gives them; the Chinese text beside them
+// still gets a CJK font; and the printed PDF's text holds both, the punctuation in a Latin font.
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
 import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
@@ -97,6 +97,8 @@ export default {
       await waitForPrintedPdf(printedPdf);
       const text = execFileSync("pdftotext", [printedPdf, "-"], { encoding: "utf8" });
       assert.match(text, /It’s a “quoted” word – and a dash\./);
+      // The Chinese beside it keeps its characters too (文, not the radical ⽂ of the same glyph).
+      assert.match(text, /中文的句子。/);
       const fonts = execFileSync("pdffonts", [printedPdf], { encoding: "utf8" });
       assert.match(fonts, /NotoSans-|DejaVuSans/, fonts);
       await waitFor(() => app.session.execute("return document.querySelector('.markdown-print-root') === null"), 20000,
