@@ -15,10 +15,13 @@ test_packages=(
   p7zip-full qpdf poppler-utils fonts-wqy-microhei python3 ripgrep
   python3-docx python3-openpyxl python3-xlwt python3-odf
 )
+# The fonts the pages' font stacks name: Latin text in Noto Sans (DejaVu Sans behind it), CJK text
+# in Noto Sans CJK.
+font_packages=(fonts-noto-core fonts-noto-cjk fonts-dejavu-core)
 # Peers the benchmarks in bench/ measure against.
 bench_packages=(pandoc)
 
-wanted=("${build_packages[@]}" "${test_packages[@]}" "${bench_packages[@]}")
+wanted=("${build_packages[@]}" "${test_packages[@]}" "${font_packages[@]}" "${bench_packages[@]}")
 if [ $# -gt 0 ]; then
   wanted=("$@")
 fi

@@ -129,7 +129,7 @@ async function measureOurs(app) {
     const start = performance.now();
     const observer = new MutationObserver(() => {
       const canvas = document.querySelector('[data-testid=graph-canvas]');
-      if (!canvas || !canvas.dataset.drawnNodes) return;
+      if (!canvas || !(Number(canvas.dataset.drawnNodes) > 0)) return;
       observer.disconnect();
       requestAnimationFrame(() => done(performance.now() - start));
     });
@@ -223,7 +223,7 @@ try {
   await app.inWindow("main");
   await waitFor(() => click(app, "知识图谱", { selector: "nav a" }).then(() => true), 30000, "the navigation rail");
   await waitForText(app, "链接分析：");
-  await waitFor(() => app.session.execute("return document.querySelector('[data-testid=graph-canvas]')?.dataset.drawnNodes ?? null"), 120000, "the first analysis");
+  await waitFor(() => app.session.execute("return Number(document.querySelector('[data-testid=graph-canvas]')?.dataset.drawnNodes) > 0"), 120000, "the first analysis");
 
   const analysis = (await app.invoke("analyze_vault_cached", { root: vault })).value;
   const data = await app.session.execute(LIBRARY_DATA, analysis);

@@ -1,5 +1,5 @@
-// The pages a new user meets at 1280x800, in English: ingestion refused until a model is set up,
-// without a request to the model; the conversation keeping most of the window after two
+// The pages a new user meets at 1280x800, in English: ingestion, a question and the connection
+// test refused until a model is set up, without a request to the model; the conversation keeping most of the window after two
 // questions, each answer's [n] opening its own turn's source; the repository switcher closing on
 // Escape; a count of one in the singular; and the chat page, a mermaid diagram and a mind map in
 // the dark theme.
@@ -7,7 +7,7 @@ import assert from "node:assert/strict";
 import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { waitFor } from "../lib/app.mjs";
-import { click, clickWhenEnabled, saveScreenshot, sendKeys, typeText, waitForText } from "../lib/page.mjs";
+import { click, clickWhenEnabled, pageText, saveScreenshot, sendKeys, typeText, waitForText } from "../lib/page.mjs";
 import { LlmDouble } from "../lib/llm_double.mjs";
 import { leaveFrame, waitForMap } from "../lib/mindmap.mjs";
 
@@ -89,6 +89,31 @@ export default {
       assert.equal(double.requests.length, 0);
       // The window's picture lags the page a little: taken last, it shows the refusal.
       await saveScreenshot(app, buildDir, "ai-en-needs-model");
+    }],
+
+    ["without a model, a question and the connection test ask nothing, show no transfer text and point to the settings", async (app, { buildDir }) => {
+      await goTo(app, "#/chat");
+      await ask(app, "How far is the moon?");
+      await waitForText(app, "The question was not sent: no model is set up.");
+      assert.equal(await app.session.execute("return document.querySelector('[data-testid=chat-needs-model] a')?.textContent"), "Open LLM settings");
+      await waitFor(async () => (await app.session.execute("return document.querySelector('main textarea').value")) === "How far is the moon?",
+        15000, "the question back in the input");
+      await saveScreenshot(app, buildDir, "ai-en-chat-needs-model");
+
+      // The notice's link leads to the LLM settings, where the test says what to fill in.
+      await app.session.click(await app.session.find("[data-testid=chat-needs-model] a"));
+      await waitForText(app, "API base URL");
+      await click(app, "Test connection");
+      await waitForText(app, "Nothing was tested: no model is set up.");
+      // An address the transfer library cannot use is named as such, before any request as well.
+      await typeText(app, await app.session.find("#llm-model-chat"), "double-chat");
+      await typeText(app, await app.session.find("#llm-base-url"), "localhost:1");
+      await click(app, "Test connection");
+      await waitForText(app, "Nothing was tested: the API address is not a web address.");
+      await saveScreenshot(app, buildDir, "ai-en-test-needs-model");
+      assert.doesNotMatch(await pageText(app), /URL using bad|内部错误|调用模型失败/);
+      assert.equal(double.requests.length, 0);
+      await setModel(app, NO_MODEL);
     }],
 
     ["after two questions the conversation keeps most of the window and each [1] opens its own turn's source", async (app, { buildDir }) => {

@@ -235,6 +235,9 @@ export default {
 
       await click(app, "孤立文件");
       await waitForCounts(app, 9, 6);
+      // The orphan shown: the view takes it in with the rest.
+      await waitFor(async () => (await drawnNodes(app)) === "9", 15000, "the first frame with the orphan");
+      await expectGraphInView(app, "the graph with the orphan");
       await click(app, "仅显示已创建的笔记");
       await waitForCounts(app, 8, 5);
       await click(app, "标签");
@@ -321,6 +324,17 @@ export default {
       await pointer(app, 1, 1, false);
       await waitFor(async () => (await colourCentre(app, [96, 165, 250]))?.pixels > 100, 15000, "note nodes in the light colour");
       await saveScreenshot(app, "graph-light.png");
+
+      // The tags hidden and shown again: each time the view follows the new layout, every node
+      // inside the canvas.
+      const shownNodes = async () => Number((await stats(app))?.match(/^节点 (\d+)/)?.[1]);
+      for (const tags of ["hidden", "shown"]) {
+        const before = await shownNodes();
+        await click(app, "标签");
+        const shown = await waitFor(async () => ((await shownNodes()) !== before ? shownNodes() : null), 15000, `the tags ${tags}`);
+        await waitFor(async () => (await drawnNodes(app)) === String(shown), 15000, `the first frame with the tags ${tags}`);
+        await expectGraphInView(app, `the graph with the tags ${tags}`);
+      }
 
       await setTheme(app, "深色");
       await openGraph(app);

@@ -1,6 +1,5 @@
 // Bootstrap of the main window.
 import "@fontsource/noto-sans-sc/chinese-simplified-400.css";
-import "@fontsource/noto-sans-sc/latin-400.css";
 import "@fontsource/jetbrains-mono/latin-400.css";
 import "./index.css";
 import { StrictMode } from "react";

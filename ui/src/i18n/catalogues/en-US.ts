@@ -142,8 +142,21 @@ export const enUS: MessageTree = {
       progress: "Generated {done}/{total} pages · skipped {skipped} unchanged {skipped|file|files} · failed {failed} · pending {pending} · {status}",
       failureLog: "Failure details are in wiki/log.md; these files are not cached and will be retried on the next ingestion.",
       details: "Details",
-      needsModel: "Ingestion did not start: no model is set up. Choose a provider in the LLM settings and fill in its API address (the Claude Code CLI needs none) and the ingest model.",
-      openLlmSettings: "Open LLM settings",
+    },
+    modelSetup: {
+      ingest: {
+        incomplete: "Ingestion did not start: no model is set up. Choose a provider in the LLM settings and fill in its API address (the Claude Code CLI needs none) and the ingest model.",
+        address: "Ingestion did not start: the API address in the LLM settings is not a web address. Enter one that begins with http:// or https://.",
+      },
+      chat: {
+        incomplete: "The question was not sent: no model is set up. Choose a provider in the LLM settings and fill in its API address (the Claude Code CLI needs none) and the chat model.",
+        address: "The question was not sent: the API address in the LLM settings is not a web address. Enter one that begins with http:// or https://.",
+      },
+      test: {
+        incomplete: "Nothing was tested: no model is set up. Choose a provider above and fill in its API address and the chat model.",
+        address: "Nothing was tested: the API address is not a web address. Enter one that begins with http:// or https://.",
+      },
+      openSettings: "Open LLM settings",
     },
     modelError: {
       unreachable: "The model service could not be reached: check the API address in the LLM settings and that the service is running.",

@@ -142,8 +142,21 @@ export const zhCN: MessageTree = {
       progress: "已生成 {done}/{total} 页 · 跳过 {skipped} 个未变化文件 · 失败 {failed} 个 · 未处理 {pending} 个 · 状态 {status}",
       failureLog: "失败明细已写入 wiki/log.md；这些文件未进入增量缓存，修正后重新摄入会再次尝试。",
       details: "详情",
-      needsModel: "尚未配置模型，摄入没有开始：请在“大语言模型”设置中选择 Provider，并填写 API 地址（Claude Code CLI 无需地址）和 Ingest 模型。",
-      openLlmSettings: "打开大语言模型设置",
+    },
+    modelSetup: {
+      ingest: {
+        incomplete: "尚未配置模型，摄入没有开始：请在“大语言模型”设置中选择 Provider，并填写 API 地址（Claude Code CLI 无需地址）和 Ingest 模型。",
+        address: "API 地址不是网址，摄入没有开始：请在“大语言模型”设置中填写以 http:// 或 https:// 开头的地址。",
+      },
+      chat: {
+        incomplete: "尚未配置模型，问题没有发送：请在“大语言模型”设置中选择 Provider，并填写 API 地址（Claude Code CLI 无需地址）和 Chat 模型。",
+        address: "API 地址不是网址，问题没有发送：请在“大语言模型”设置中填写以 http:// 或 https:// 开头的地址。",
+      },
+      test: {
+        incomplete: "尚未配置模型，没有进行测试：请在上方选择 Provider，并填写 API 地址和 Chat 模型。",
+        address: "API 地址不是网址，没有进行测试：请填写以 http:// 或 https:// 开头的地址。",
+      },
+      openSettings: "打开大语言模型设置",
     },
     modelError: {
       unreachable: "无法连接模型服务：请在“大语言模型”设置中检查 API 地址，并确认服务正在运行。",

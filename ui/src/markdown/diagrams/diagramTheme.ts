@@ -13,6 +13,11 @@ export function diagramThemeOfPage(): DiagramTheme {
   return theme === "dark" ? "dark" : "light";
 }
 
+/** The page's text font stack (the global stylesheet's --font-sans), for text a diagram draws itself. */
+export function pageFontFamily(): string {
+  return getComputedStyle(document.documentElement).getPropertyValue("--font-sans").trim() || "sans-serif";
+}
+
 /** Fits a drawn SVG to its container: scales down to the width, never above `maxWidth` px. */
 export function fitSvgToWidth(svg: SVGSVGElement, maxWidth: (width: number) => number): void {
   const width = Number.parseFloat(svg.getAttribute("width") ?? "");

@@ -1,14 +1,12 @@
 // Flow charts with flowchart.js, loaded on first use and drawn off screen in the page's theme.
 import { sanitizeRenderedHtml } from "../sanitize";
 import type { DiagramTheme } from "./diagramTheme";
-import { fitSvgToWidth, withOffscreenElement } from "./diagramTheme";
+import { fitSvgToWidth, pageFontFamily, withOffscreenElement } from "./diagramTheme";
 
 const COLOURS: Record<DiagramTheme, { "font-color": string; "line-color": string; "element-color": string; fill: string }> = {
   light: { "font-color": "#1f2328", "line-color": "#24292f", "element-color": "#24292f", fill: "#f6f8fa" },
   dark: { "font-color": "#e6e6e6", "line-color": "#8b949e", "element-color": "#8b949e", fill: "#1d2129" },
 };
-
-const FONT_FAMILY = "system-ui, -apple-system, 'Segoe UI', 'PingFang SC', 'Microsoft YaHei', 'Noto Sans SC', sans-serif";
 
 // flowchart.js reads a line without an arrow as the continuation of the one before.
 const STATEMENT_START = /->|=>|@>/;
@@ -61,7 +59,7 @@ export async function renderFlowchart(source: string, theme: DiagramTheme): Prom
     const { default: flowchart } = await import("flowchart.js");
     return withOffscreenElement("flowchart-render-tmp", (element) => {
       flowchart.parse(withoutFlowchartCallbacks(source)).drawSVG(element, {
-        "font-family": FONT_FAMILY,
+        "font-family": pageFontFamily(),
         "font-size": 12,
         "line-width": 1.5,
         "line-length": 40,

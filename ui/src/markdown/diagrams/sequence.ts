@@ -2,7 +2,7 @@
 // Raphaël as globals, so the three are served as files of the app (/vendor) and loaded in order
 // as script elements on first use; a failed load is forgotten so the next diagram tries again.
 import type { DiagramTheme } from "./diagramTheme";
-import { fitSvgToWidth, withOffscreenElement } from "./diagramTheme";
+import { fitSvgToWidth, pageFontFamily, withOffscreenElement } from "./diagramTheme";
 
 interface SequenceDiagram {
   drawSVG(container: HTMLElement, options: Record<string, unknown>): void;
@@ -13,9 +13,6 @@ interface SequenceLibrary {
 }
 
 const VENDOR_SCRIPTS = ["/vendor/underscore.min.js", "/vendor/raphael.min.js", "/vendor/sequence-diagram.min.js"];
-
-const FONT_FAMILY =
-  "system-ui, -apple-system, BlinkMacSystemFont, 'Segoe UI', 'PingFang SC', 'Microsoft YaHei', 'Noto Sans SC', sans-serif";
 
 let libraryLoad: Promise<SequenceLibrary> | null = null;
 
@@ -72,7 +69,7 @@ export async function renderSequence(source: string, theme: DiagramTheme): Promi
     return withOffscreenElement("sequence-render-tmp", (element) => {
       library.parse(normaliseSequenceSource(source)).drawSVG(element, {
         theme: "raphaelSimple",
-        "font-family": FONT_FAMILY,
+        "font-family": pageFontFamily(),
         "font-size": 12,
       });
       const svg = element.querySelector("svg");

@@ -11,7 +11,7 @@ import { useAiStore } from "./aiStore";
 import { citationsOfAnswer, draftWithReturnedQuestion } from "./chatText";
 import { CitedText } from "./CitedText";
 import { KnowledgeBar } from "./KnowledgeBar";
-import { ModelErrorText } from "./ModelErrorText";
+import { ModelErrorText, ModelSetupNotice } from "../../components/ModelNotices";
 
 const NO_MESSAGES: ChatMessage[] = [];
 
@@ -82,6 +82,7 @@ function Composer() {
   const send = useAiStore((state) => state.send);
   const cancel = useAiStore((state) => state.cancel);
   const returnedQuestion = useAiStore((state) => state.returnedQuestion);
+  const setupGap = useAiStore((state) => state.chatSetupGap);
   const blank = draft.trim() === "";
 
   // A question whose turn failed comes back to the input, to be sent again or changed.
@@ -105,6 +106,11 @@ function Composer() {
 
   return (
     <div className="flex flex-col gap-2">
+      {setupGap !== null && (
+        <p className="text-sm text-amber-700 dark:text-amber-400" data-testid="chat-needs-model">
+          <ModelSetupNotice place="chat" gap={setupGap} />
+        </p>
+      )}
       <textarea
         rows={3}
         value={draft}

@@ -1,12 +1,10 @@
 // The ingest part of the AI page: the buttons that start and cancel a job over raw/sources, the
 // job's progress, and the notice that ingestion needs a model set up first.
-import { Link } from "react-router";
 import { useTranslate } from "../../i18n/I18nProvider";
 import { BUTTON_CLASS, PRIMARY_BUTTON_CLASS } from "../../components/controls";
-import { useLayoutStore } from "../../stores/layoutStore";
 import { useAiStore } from "./aiStore";
 import { ingestFigures } from "./chatText";
-import { ModelErrorText } from "./ModelErrorText";
+import { ModelErrorText, ModelSetupNotice } from "../../components/ModelNotices";
 
 export function IngestButtons() {
   const t = useTranslate();
@@ -66,26 +64,21 @@ export function IngestProgress() {
         </p>
       )}
       {ingest.message !== "" && (
-        <p className="text-red-600 dark:text-red-400">
+        <div className="text-red-600 dark:text-red-400">
           <ModelErrorText text={ingest.message} />
-        </p>
+        </div>
       )}
     </div>
   );
 }
 
-/** Shown after a start was refused because no model is set up: what is missing and the way there. */
+/** Shown after a start was refused because the model settings lack something: what, and the way there. */
 export function IngestNeedsModel() {
-  const t = useTranslate();
-  const needsModel = useAiStore((state) => state.ingestNeedsModel);
-  const showSettings = useLayoutStore((state) => state.setActiveSettingCategory);
-  if (!needsModel) return null;
+  const gap = useAiStore((state) => state.ingestSetupGap);
+  if (gap === null) return null;
   return (
-    <p role="alert" className="text-sm text-amber-700 dark:text-amber-400" data-testid="ingest-needs-model">
-      {t("ai.ingest.needsModel")}{" "}
-      <Link to="/settings" onClick={() => showSettings("llm")} className="font-medium text-accent-strong underline">
-        {t("ai.ingest.openLlmSettings")}
-      </Link>
+    <p className="text-sm text-amber-700 dark:text-amber-400" data-testid="ingest-needs-model">
+      <ModelSetupNotice place="ingest" gap={gap} />
     </p>
   );
 }

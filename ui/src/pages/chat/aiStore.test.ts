@@ -1,7 +1,8 @@
 import { afterEach, beforeEach, describe, expect, it } from "vitest";
 import { FakeChannel, installFakeShell, type FakeShell } from "../../testing/fakeShell";
 import type { ChatEvent, ChatSession, IngestEvent } from "../../lib/commands/ai";
-import { INITIAL_INGEST, useAiStore } from "./aiStore";
+import { useAiStore } from "./aiStore";
+import { INITIAL_INGEST } from "./ingestState";
 
 const session = (id: string, messages: ChatSession["messages"] = [], title = "新对话"): ChatSession => ({
   id,
@@ -100,6 +101,22 @@ describe("a chat turn", () => {
     expect(useAiStore.getState().sessions[0].messages).toEqual([]);
     expect(useAiStore.getState().takeReturnedQuestion()).toBe("问题");
     expect(useAiStore.getState().takeReturnedQuestion()).toBeNull();
+  });
+
+  it.each([
+    ["incomplete settings", { base_url: "", model_chat: "" }, "incomplete"],
+    ["an address that is no web address", { base_url: "localhost:8080", model_chat: "m" }, "address"],
+  ] as const)("sends nothing with %s: the notice shows and the question comes back", async (_case, settings, gap) => {
+    shell.handle("llm_get_config", () => ({ provider: "custom", model_ingest: "", ...settings, presets: [] }));
+    await useAiStore.getState().send("问题");
+    expect(shell.calls.map((call) => call.name)).toEqual(["llm_get_config"]);
+    expect(useAiStore.getState()).toMatchObject({ chatSetupGap: gap, streaming: false, error: null, returnedQuestion: "问题" });
+    // Once the settings reach a model the notice goes with the next question.
+    shell.handle("llm_get_config", () => ({ provider: "mock", base_url: "", model_chat: "", model_ingest: "", presets: [] }));
+    answerWith([{ kind: "done", session_id: "s1", prompt_tokens: 1, completion_tokens: 1, estimated: false }]);
+    await useAiStore.getState().send("问题");
+    expect(useAiStore.getState().chatSetupGap).toBeNull();
+    expect(shell.calls.some((call) => call.name === "chat_send")).toBe(true);
   });
 
   it("returns the question when no session could be made for it", async () => {
@@ -210,26 +227,17 @@ describe("an ingest job", () => {
     expect(useAiStore.getState().ingest.status).toBe("done");
   });
 
-  const PRESETS = [
-    { id: "claude-code-cli", transport: "cli" },
-    { id: "ollama-local", transport: "http" },
-    { id: "custom", transport: "http" },
-  ];
   it.each([
-    ["an HTTP provider without its address", { provider: "custom", base_url: " ", model_ingest: "m" }, false],
-    ["an HTTP provider without the ingest model", { provider: "ollama-local", base_url: "http://localhost:11434", model_ingest: "" }, false],
-    ["a provider that is no preset, without an address", { provider: "other", base_url: "", model_ingest: "m" }, false],
-    ["the claude client without the ingest model", { provider: "claude-code-cli", base_url: "", model_ingest: "" }, false],
-    ["an HTTP provider with address and model", { provider: "ollama-local", base_url: "http://localhost:11434", model_ingest: "m" }, true],
-    ["the claude client with a model and no address", { provider: "claude-code-cli", base_url: "", model_ingest: "m" }, true],
-    ["the mock, which needs nothing", { provider: "mock", base_url: "", model_ingest: "" }, true],
-  ])("starts only with a model set up: %s", async (_case, settings, starts) => {
-    shell.handle("llm_get_config", () => ({ ...settings, presets: PRESETS }));
+    ["incomplete settings", { provider: "custom", base_url: "", model_ingest: "m" }, "incomplete"],
+    ["an address that is no web address", { provider: "custom", base_url: "localhost", model_ingest: "m" }, "address"],
+    ["settings that reach a model", { provider: "custom", base_url: "http://localhost:1", model_ingest: "m" }, null],
+  ] as const)("starts only with a model set up: %s", async (_case, settings, gap) => {
+    shell.handle("llm_get_config", () => ({ model_chat: "", ...settings, presets: [] }));
     shell.handle("ingest_start", () => "ingest-1");
-    useAiStore.setState({ ingestNeedsModel: !starts });
+    useAiStore.setState({ ingestSetupGap: gap === null ? "incomplete" : null });
     await useAiStore.getState().startIngest();
-    expect(shell.calls.some((call) => call.name === "ingest_start")).toBe(starts);
-    expect(useAiStore.getState()).toMatchObject({ ingestNeedsModel: !starts, ingest: { status: starts ? "running" : "idle" } });
+    expect(shell.calls.some((call) => call.name === "ingest_start")).toBe(gap === null);
+    expect(useAiStore.getState()).toMatchObject({ ingestSetupGap: gap, ingest: { status: gap === null ? "running" : "idle" } });
   });
 
   it("leaves the decision to the back end when the settings cannot be read", async () => {

@@ -27,32 +27,17 @@ import {
 } from "../../lib/commands/ai";
 import { joinRepositoryScope } from "../../stores/repositoryScope";
 import { withTurnCitations, type TurnCitations } from "./chatText";
-import { ingestModelReady } from "./modelReadiness";
+import { INITIAL_INGEST, type IngestState } from "./ingestState";
+import { modelSetupGap, type ModelSetupGap, type ModelTask } from "../../lib/modelReadiness";
 
-// Whether the stored settings name a model ingestion can ask. A failed read leaves the decision
-// to ingest_start, which refuses an incomplete setup itself.
-async function modelReadyForIngest(): Promise<boolean> {
+// What the stored settings lack before `task` can ask a model. A failed read leaves the decision
+// to the back end, whose own refusal or error then shows.
+async function storedSetupGap(task: ModelTask): Promise<ModelSetupGap | null> {
   try {
-    return ingestModelReady(await getLlmConfig());
+    return modelSetupGap(await getLlmConfig(), task);
   } catch {
-    return true;
+    return null;
   }
-}
-
-export type IngestStatus = "idle" | "running" | "done" | "cancelled" | "failed";
-
-export interface IngestState {
-  jobId: string | null;
-  status: IngestStatus;
-  done: number;
-  total: number;
-  skipped: number;
-  failed: number;
-  current: string;
-  message: string;
-  promptTokens: number;
-  completionTokens: number;
-  estimatedCalls: number;
 }
 
 export interface TurnUsage {
@@ -73,8 +58,10 @@ interface AiData {
   wiki: WikiStatus | null;
   wikiError: string | null;
   ingest: IngestState;
-  /** The last start of ingestion was refused here because no model is set up. */
-  ingestNeedsModel: boolean;
+  /** Why the last start of ingestion was refused here before any request, or null. */
+  ingestSetupGap: ModelSetupGap | null;
+  /** Why the last question was not sent, the settings lacking what a model call needs, or null. */
+  chatSetupGap: ModelSetupGap | null;
   usage: UsageTotals | null;
   lastChatUsage: TurnUsage | null;
   error: string | null;
@@ -104,19 +91,6 @@ interface AiActions {
 
 export type AiState = AiData & AiActions;
 
-export const INITIAL_INGEST: IngestState = {
-  jobId: null,
-  status: "idle",
-  done: 0,
-  total: 0,
-  skipped: 0,
-  failed: 0,
-  current: "",
-  message: "",
-  promptTokens: 0,
-  completionTokens: 0,
-  estimatedCalls: 0,
-};
 
 const INITIAL_DATA: AiData = {
   sessions: [],
@@ -129,7 +103,8 @@ const INITIAL_DATA: AiData = {
   wiki: null,
   wikiError: null,
   ingest: INITIAL_INGEST,
-  ingestNeedsModel: false,
+  ingestSetupGap: null,
+  chatSetupGap: null,
   usage: null,
   lastChatUsage: null,
   error: null,
@@ -258,11 +233,12 @@ export const useAiStore = create<AiState>()((set, get) => {
   let startingIngest = false;
 
   const startCheckedIngest = async () => {
-    if (!(await modelReadyForIngest())) {
-      set({ ingest: INITIAL_INGEST, ingestNeedsModel: true });
+    const gap = await storedSetupGap("ingest");
+    set({ ingestSetupGap: gap });
+    if (gap !== null) {
+      set({ ingest: INITIAL_INGEST });
       return;
     }
-    set({ ingestNeedsModel: false });
     try {
       const jobId = await startIngestJob(onIngestEvent);
       // A short job may have ended before its id came back: its closing event stands.
@@ -337,6 +313,10 @@ export const useAiStore = create<AiState>()((set, get) => {
         returned = true;
         set({ returnedQuestion: question });
       };
+      // Settings that cannot reach a model send nothing: the notice says what to set up.
+      const gap = await storedSetupGap("chat");
+      set({ chatSetupGap: gap });
+      if (gap !== null) return giveBack();
       if (get().activeSessionId === null) await get().newSession();
       const sessionId = get().activeSessionId;
       if (sessionId === null) return giveBack();

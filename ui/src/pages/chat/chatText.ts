@@ -1,7 +1,7 @@
 // Pure pieces of the AI page: citation markers in an answer and the turn they belong to, the
 // ingest job's figures, the token counts it shows, and the input a failed question returns to.
 import type { Citation } from "../../lib/commands/ai";
-import type { IngestState } from "./aiStore";
+import type { IngestState } from "./ingestState";
 
 export type CitedPart = { kind: "text"; text: string } | { kind: "citation"; text: string; citation: Citation };
 

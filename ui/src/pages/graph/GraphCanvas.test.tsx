@@ -244,34 +244,37 @@ describe("GraphCanvas", () => {
     expect(graph.redraws).toBe(redraws + 3);
   });
 
-  it("brings the nodes into view once the layout of each shown data rests, unless the user moved the view", async () => {
+  it("keeps the nodes of each shown data in view while its layout moves and when it rests, until the user moves the view", async () => {
     const { graph, worker, linkWorkers, view, show } = await mount(nodesOf(3));
     const container = view.getByTestId("graph-canvas");
     const fits = vi.fn();
     (graph as unknown as { zoomToFit: typeof fits }).zoomToFit = fits;
-    const rest = (rested: boolean) => {
+    const move = (rested: boolean) => {
       worker.answer({ generation: worker.last("data")?.generation ?? 0, positions: Float32Array.of(5, 5, 6, 6, 7, 7), rested });
       drawAll(linkWorkers);
     };
-    drawAll(linkWorkers);
-    rest(false);
-    expect([fits.mock.calls.length, container.dataset.settledNodes]).toEqual([0, undefined]);
-    rest(true);
-    expect([fits.mock.calls.length, container.dataset.settledNodes]).toEqual([1, "3"]);
-    // A drag heats the same layout up again: its rest leaves the view where it is.
-    rest(true);
-    expect(fits).toHaveBeenCalledTimes(1);
+    const fitsAfter = (step: () => void) => {
+      const before = fits.mock.calls.length;
+      step();
+      return fits.mock.calls.length - before;
+    };
+    // The first positions drawn, each move of the layout and its rest are brought into view.
+    expect(fitsAfter(() => drawAll(linkWorkers))).toBeGreaterThan(0);
+    expect([fitsAfter(() => move(false)) > 0, container.dataset.settledNodes]).toEqual([true, undefined]);
+    expect([fitsAfter(() => move(true)) > 0, container.dataset.settledNodes]).toEqual([true, "3"]);
 
-    // A filter shows other data: brought into view again once its layout rests.
+    // Zoomed or panned: the layout moves on where the user put the view.
+    container.dispatchEvent(new Event("wheel"));
+    expect(fitsAfter(() => move(false))).toBe(0);
+
+    // A filter shows other data: it is followed again, whatever the user did before.
     show(nodesOf(2));
     expect(container.dataset.settledNodes).toBeUndefined();
-    rest(true);
-    expect([fits.mock.calls.length, container.dataset.settledNodes]).toEqual([2, "2"]);
+    expect([fitsAfter(() => move(true)) > 0, container.dataset.settledNodes]).toEqual([true, "2"]);
 
     show(nodesOf(1));
-    container.dispatchEvent(new Event("wheel"));
-    rest(true);
-    expect([fits.mock.calls.length, container.dataset.settledNodes]).toEqual([2, "1"]);
+    container.dispatchEvent(new Event("pointerdown"));
+    expect([fitsAfter(() => move(true)), container.dataset.settledNodes]).toEqual([0, "1"]);
   });
 
   it("hands the link workers the view and each link's and node's style", async () => {

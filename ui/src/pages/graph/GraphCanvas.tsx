@@ -160,13 +160,20 @@ export function GraphCanvas(props: GraphCanvasProps) {
   useEffect(() => {
     const container = containerRef.current;
     if (!container) return;
-    // The links drawn at new positions: the library is told to draw the nodes there. Once the
-    // layout of newly shown data rests, the nodes are brought into view, unless the user has
-    // moved the view meanwhile; the container is marked for whoever waits on that moment.
+    // The links drawn at new positions: the library is told to draw the nodes there. Until the
+    // user zooms or pans, the view follows the layout of the shown data, every node in it, from
+    // its first positions to where it rests; the container is marked once it rests, for whoever
+    // waits on that moment.
+    const fitUntouched = () => {
+      if (!live.current.viewTouched) graph.zoomToFit(0, FIT_PADDING_PX);
+    };
     const layout = new LayoutClient(
-      () => graph.d3ReheatSimulation(),
       () => {
-        if (!live.current.viewTouched) graph.zoomToFit(0, FIT_PADDING_PX);
+        fitUntouched();
+        graph.d3ReheatSimulation();
+      },
+      () => {
+        fitUntouched();
         container.dataset.settledNodes = String(live.current.props.data.nodes.length);
       },
     );

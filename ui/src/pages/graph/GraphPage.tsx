@@ -10,8 +10,9 @@ import { useDataSourceStore } from "../../stores/dataSourceStore";
 import { openViewerWindow } from "../../stores/viewerWindows";
 import { useAnalysisStore } from "../../stores/analysisStore";
 import { AnalysisSkippedNotice } from "./AnalysisSkippedNotice";
+import type { VaultAnalysis } from "../../lib/commands/vaultAnalysis";
 import { GraphCanvas } from "./GraphCanvas";
-import { buildGraphData, filterGraphData, initialLayout, type GraphData, type GraphNode } from "./graphData";
+import { buildGraphDataInSlices, filterGraphData, type GraphData, type GraphNode } from "./graphData";
 import { useGraphOptionsStore } from "./graphOptionsStore";
 import { viewerTargetOf } from "./viewerTarget";
 import { GraphLoadingWindow } from "./GraphLoadingWindow";
@@ -42,6 +43,27 @@ function useActiveAnalysis(repositoryId: string | null, configured: boolean, mod
   }, [configured, cleared]);
 }
 
+/**
+ * The graph of `result`, built a slice at a time while the page goes on drawing (a vault of
+ * thousands of notes takes longer than a frame); null until it is built, the empty graph without
+ * a result.
+ */
+function useGraphData(result: VaultAnalysis | null): GraphData | null {
+  const [built, setBuilt] = useState<{ from: VaultAnalysis; data: GraphData } | null>(null);
+  useEffect(() => {
+    if (!result) return;
+    let cancelled = false;
+    void buildGraphDataInSlices(result, () => cancelled).then((data) => {
+      if (data) setBuilt({ from: result, data });
+    });
+    return () => {
+      cancelled = true;
+    };
+  }, [result]);
+  if (!result) return EMPTY_GRAPH;
+  return built?.from === result ? built.data : null;
+}
+
 export function GraphPage() {
   const t = useTranslate();
   const repository = useDataSourceStore(currentRepository);
@@ -57,8 +79,10 @@ export function GraphPage() {
   const configured = mode === "remote" ? isRemoteConfigured(config) : hasRoot;
   useActiveAnalysis(repository?.id ?? null, configured, mode);
 
-  const graphData = useMemo(() => (result ? initialLayout(buildGraphData(result)) : EMPTY_GRAPH), [result]);
-  const shown = useMemo(() => filterGraphData(graphData, filter), [graphData, filter]);
+  const graphData = useGraphData(result);
+  const shown = useMemo(() => (graphData ? filterGraphData(graphData, filter) : EMPTY_GRAPH), [graphData, filter]);
+  // The canvas is made while the graph is still being built: the two hold the page in turns.
+  const preparing = graphData === null;
 
   // A note opens in its viewer window; a remote note by its path in the repository.
   const select = (node: GraphNode) => {
@@ -121,7 +145,8 @@ export function GraphPage() {
         ) : (
           <>
             <GraphCanvas data={shown} appearance={appearance} forces={forces} onSelect={select} onZoomChange={setZoom} />
-            <div className="pointer-events-none absolute bottom-3 left-4 flex flex-col rounded-md border border-hairline bg-surface/90 px-2 py-1 text-xs text-ink-muted shadow-sm">
+            {preparing && <GraphLoadingWindow text={t("graph.page.preparing")} />}
+            <div hidden={preparing} className="pointer-events-none absolute bottom-3 left-4 flex flex-col rounded-md border border-hairline bg-surface/90 px-2 py-1 text-xs text-ink-muted shadow-sm">
               <span data-testid="graph-stats">
                 {t("graph.page.stats", { nodes: shown.nodes.length, links: shown.links.length, zoom: zoom.toFixed(2) })}
               </span>

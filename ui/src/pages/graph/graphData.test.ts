@@ -1,7 +1,7 @@
 // @vitest-environment node
 import { describe, expect, it } from "vitest";
 import { normalizeVaultAnalysis, type VaultAnalysis } from "../../lib/commands/vaultAnalysis";
-import { buildGraphData, filterGraphData, initialLayout, type GraphData } from "./graphData";
+import { buildGraphData, buildGraphDataInSlices, filterGraphData, initialLayout, type GraphData } from "./graphData";
 import { defaultGraphOptions, type GraphFilter } from "./graphOptions";
 
 const note = (path: string, extra: Record<string, unknown> = {}) => ({ path, name: path.split("/").pop(), title: "", tags: [], ...extra });
@@ -61,6 +61,27 @@ describe("buildGraphData", () => {
     );
     expect(extra.nodes.find((node) => node.id === "sub/b.md")).toMatchObject({ kind: "note", label: "b.md", path: "/sub/b.md" });
     expect(extra.nodes.find((node) => node.id === "a.md")?.degree).toBe(3);
+  });
+});
+
+describe("buildGraphDataInSlices", () => {
+  // Enough notes, tags and links for the building to stop many times on its way.
+  const large: VaultAnalysis = normalizeVaultAnalysis({
+    root: "/vault",
+    files: Array.from({ length: 900 }, (_, index) => note(`n${index}.md`, { tags: [`t${index % 7}`] })),
+    graph: { edges: Array.from({ length: 900 }, (_, index) => edge(`n${index}.md`, `n${(index * 13) % 950}`, index % 19 === 0 ? null : `n${(index * 13) % 900}.md`)) },
+  });
+
+  it("builds and lays out the same graph as in one piece", async () => {
+    const sliced = await buildGraphDataInSlices(large, () => false);
+    expect(sliced).toEqual(initialLayout(buildGraphData(large)));
+  });
+
+  it("does nothing once cancelled: the first slice runs after the call has returned", async () => {
+    let cancelled = false;
+    const building = buildGraphDataInSlices(large, () => cancelled);
+    cancelled = true;
+    expect(await building).toBeNull();
   });
 });
 

@@ -43,22 +43,31 @@ export function joinRoot(root: string, path: string): string {
   return `${root.replace(/[/\\]+$/, "")}/${path}`;
 }
 
-/** Turns an analysis into nodes and links; ids are unique and the first node made for an id wins. */
-export function buildGraphData(analysis: VaultAnalysis): GraphData {
+/** Items (files, tags, links) taken between two checks of the time while the graph is built. */
+const ITEMS_PER_STEP = 256;
+
+/**
+ * The building of the graph of `analysis`, stopping after every ITEMS_PER_STEP items: its return
+ * value is the graph's nodes and links. Ids are unique and the first node made for an id wins.
+ */
+function* graphBuildSteps(analysis: VaultAnalysis): Generator<void, GraphData> {
   const nodes = new Map<string, GraphNode>();
   const links: GraphLink[] = [];
+  let items = 0;
   const addNode = (node: Omit<GraphNode, "degree" | "orphan">) => {
     if (!nodes.has(node.id)) nodes.set(node.id, { ...node, degree: 0, orphan: true });
   };
 
   for (const file of analysis.files) {
     addNode({ id: file.path, label: file.title || file.name, kind: "note", path: joinRoot(analysis.root, file.path), tags: file.tags });
+    if (++items % ITEMS_PER_STEP === 0) yield;
   }
   for (const file of analysis.files) {
     for (const tag of file.tags) {
       const id = `#${tag}`;
       addNode({ id, label: id, kind: "tag" });
       links.push({ source: file.path, target: id, kind: "tag", weight: TAG_LINK_WEIGHT });
+      if (++items % ITEMS_PER_STEP === 0) yield;
     }
   }
   for (const edge of analysis.graph.edges) {
@@ -75,8 +84,49 @@ export function buildGraphData(analysis: VaultAnalysis): GraphData {
       kind: edge.resolved ? (edge.kind === "MARKDOWN" ? "markdown" : "wiki") : "broken",
       weight: 1,
     });
+    if (++items % ITEMS_PER_STEP === 0) yield;
   }
   return computeDegrees({ nodes: [...nodes.values()], links });
+}
+
+/** Turns an analysis into nodes and links; ids are unique and the first node made for an id wins. */
+export function buildGraphData(analysis: VaultAnalysis): GraphData {
+  const steps = graphBuildSteps(analysis);
+  for (;;) {
+    const step = steps.next();
+    if (step.done) return step.value;
+  }
+}
+
+/** How long a slice of the graph's building may hold the page's thread, in milliseconds. */
+const SLICE_MS = 8;
+
+/** Resolves in a task of its own: what waits meanwhile (input, a frame to draw) comes first. */
+const nextTask = () =>
+  new Promise<void>((resolve) => {
+    const channel = new MessageChannel();
+    channel.port1.onmessage = () => {
+      channel.port1.close();
+      resolve();
+    };
+    channel.port2.postMessage(null);
+  });
+
+/**
+ * `buildGraphData` and `initialLayout` of `analysis` in slices of the page's thread, none longer
+ * than about SLICE_MS, the first in a later task than the call; null when `cancelled()` has turned
+ * true between two slices.
+ */
+export async function buildGraphDataInSlices(analysis: VaultAnalysis, cancelled: () => boolean): Promise<GraphData | null> {
+  const steps = graphBuildSteps(analysis);
+  for (;;) {
+    await nextTask();
+    if (cancelled()) return null;
+    const sliceEnd = performance.now() + SLICE_MS;
+    let step = steps.next();
+    while (!step.done && performance.now() < sliceEnd) step = steps.next();
+    if (step.done) return initialLayout(step.value);
+  }
 }
 
 /** Sets each node's degree from the links (a self-link adds 2) and marks degree 0 as orphan. */

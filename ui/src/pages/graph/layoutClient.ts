@@ -26,11 +26,22 @@ export function joinLinks<Node extends GraphNode>(nodes: Node[], links: GraphLin
 
 /** The graph in the worker's typed arrays: `links` must have been joined to `nodes`. */
 export function layoutDataOf(nodes: GraphNode[], links: JoinedLink<GraphNode>[], radii: Float32Array | null, forces: GraphForces): LayoutData {
+  // Written in place: the graph of a large vault is hundreds of thousands of numbers.
   const indexOf = new Map(nodes.map((node, index) => [node, index]));
+  const positions = new Float64Array(2 * nodes.length);
+  nodes.forEach((node, index) => {
+    positions[2 * index] = node.x ?? Number.NaN;
+    positions[2 * index + 1] = node.y ?? Number.NaN;
+  });
+  const ends = new Uint32Array(2 * links.length);
+  links.forEach((link, index) => {
+    ends[2 * index] = indexOf.get(link.source) ?? 0;
+    ends[2 * index + 1] = indexOf.get(link.target) ?? 0;
+  });
   return {
-    positions: Float64Array.from(nodes.flatMap((node) => [node.x ?? Number.NaN, node.y ?? Number.NaN])),
+    positions,
     layoutRatios: Float64Array.from(nodes, (node) => node.layoutRatio ?? Number.NaN),
-    links: Uint32Array.from(links.flatMap((link) => [indexOf.get(link.source) ?? 0, indexOf.get(link.target) ?? 0])),
+    links: ends,
     radii,
     forces,
   };

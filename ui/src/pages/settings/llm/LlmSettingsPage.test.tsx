@@ -105,6 +105,28 @@ describe("the LLM settings page", () => {
     expect(shell.calls.filter((call) => call.name === "llm_test_connection")).toHaveLength(1);
   });
 
+  it.each([
+    ["no chat model", { model_chat: "" }, "尚未配置模型，没有进行测试"],
+    ["an address that is no web address", { base_url: "deepseek.test/v1" }, "API 地址不是网址，没有进行测试"],
+  ])("the test with %s asks no model and says what to fill in", async (_case, changes, notice) => {
+    renderPage();
+    await waitFor(() => expect(keyField()).toBeTruthy());
+    shell.handle("llm_set_config", ({ input }) => (view = viewOf({ ...(input as LlmConfigInput), ...changes }, storedKey)));
+    fireEvent.click(screen.getByRole("button", { name: "测试连接" }));
+    expect((await screen.findByTestId("model-setup-notice")).textContent).toContain(notice);
+    expect(shell.calls.some((call) => call.name === "llm_test_connection")).toBe(false);
+  });
+
+  it("a test whose request never reached the service reads as a sentence, the raw text under the details", async () => {
+    shell.handle("llm_test_connection", () => ({ ok: false, message: "内部错误：调用模型失败：Couldn't connect to server" }));
+    renderPage();
+    await waitFor(() => expect(keyField()).toBeTruthy());
+    fireEvent.click(screen.getByRole("button", { name: "测试连接" }));
+    const status = await screen.findByRole("status");
+    await waitFor(() => expect(status.textContent).toContain("无法连接模型服务"));
+    expect(status.querySelector("details")?.textContent).toBe("详细信息内部错误：调用模型失败：Couldn't connect to server");
+  });
+
   it("a suggested model fills both model fields and the slider follows a size label", async () => {
     renderPage();
     fireEvent.click(await screen.findByRole("button", { name: "deepseek-v4-pro" }));

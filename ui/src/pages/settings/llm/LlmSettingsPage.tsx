@@ -12,21 +12,28 @@ import {
   type LlmConfigView,
 } from "../../../lib/commands/ai";
 import { BUTTON_CLASS, INPUT_CLASS, PRIMARY_BUTTON_CLASS } from "../../../components/controls";
+import { ModelErrorText, ModelSetupNotice } from "../../../components/ModelNotices";
+import { connectionTestGap, type ModelSetupGap } from "../../../lib/modelReadiness";
 import { Field, Section } from "../controls";
 import { ContextWindowControl } from "./ContextWindowControl";
 import { applyPreset, currentPreset, formFromView } from "./llmForm";
 
-interface Status {
-  ok: boolean;
-  text: string;
-}
+/** The outcome of save or test: a text, or the gap that kept the test from asking the model. */
+type Status = { ok: boolean; text: string } | { ok: false; gap: ModelSetupGap };
 
 function StatusLine({ status }: { status: Status | null }) {
   if (!status) return null;
+  if ("gap" in status) {
+    return (
+      <p className="text-sm text-amber-700 dark:text-amber-400">
+        <ModelSetupNotice place="test" gap={status.gap} linkToSettings={false} />
+      </p>
+    );
+  }
   return (
-    <p role="status" className={`text-sm ${status.ok ? "text-accent-strong" : "text-red-600 dark:text-red-400"}`}>
-      {status.text}
-    </p>
+    <div role="status" className={`text-sm ${status.ok ? "text-accent-strong" : "text-red-600 dark:text-red-400"}`}>
+      {status.ok ? status.text : <ModelErrorText text={status.text} />}
+    </div>
   );
 }
 
@@ -105,6 +112,7 @@ export function LlmSettingsPage() {
     const saved = await setLlmConfig(form);
     setView(saved);
     setForm(formFromView(saved));
+    return saved;
   };
   const run = async (work: () => Promise<Status>) => {
     setBusy(true);
@@ -121,10 +129,12 @@ export function LlmSettingsPage() {
       await save();
       return { ok: true, text: t("ai.settings.saved") };
     });
-  // The test always tries the settings on the screen: they are saved first.
+  // The test always tries the settings on the screen: they are saved first. Settings that cannot
+  // reach a model are not tried: the line says what to fill in.
   const onTest = () =>
-    run(async () => {
-      await save();
+    run(async (): Promise<Status> => {
+      const gap = connectionTestGap(await save());
+      if (gap !== null) return { ok: false, gap };
       const answer = await testLlmConnection();
       return { ok: answer.ok, text: answer.message };
     });
