@@ -22,6 +22,7 @@ import { FormatRow } from "./FormatRow";
 import { useDocsKeys } from "./useDocsKeys";
 import { useFollowLocation } from "./useFollowLocation";
 import { useLoadingOverlay } from "./useLoadingOverlay";
+import { useReleaseLeftNote } from "./useReleaseLeftNote";
 import "./editors.css";
 
 /** Switches the view, first taking the editor's own text into the store. */
@@ -97,6 +98,7 @@ function NoDocument({ showOpen }: { showOpen: boolean }) {
 export default function DocsPage() {
   const t = useTranslate();
   useFollowLocation();
+  useReleaseLeftNote();
   const navigate = useNavigate();
   const mode = useEditorModeStore((state) => state.mode);
   const open = useDocumentStore(isDocumentOpen);
