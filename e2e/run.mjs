@@ -10,7 +10,10 @@
 // order. A file that sets `windowManager` runs with a window manager on the display (started
 // before the program, ended after it); the others see the bare display. A file's `after` runs
 // once its tests are done. A file that sets `edition: "llm"` runs against brenlo-desktop-llm,
-// the others against the shipped brenlo-desktop.
+// the others against the shipped brenlo-desktop. A file whose tests share its program may set
+// `beforeEach(app, context)`: it runs before each test and brings the program back to the state
+// every test of the file starts from, so that a test which fails halfway fails alone; when it
+// fails, so does the test.
 //
 //   node e2e/run.mjs <build dir> [name filter]
 // BRENLO_E2E_WORKERS sets the number of workers (by default one per processor the run may use).
@@ -73,6 +76,7 @@ async function runFile(file, buildDir, filter) {
     for (const [name, run] of tests) {
       const started = Date.now();
       try {
+        await suite.beforeEach?.(app, { binary, buildDir });
         await run(app, { binary, buildDir });
         console.log(`ok   ${suite.name} › ${name} (${Date.now() - started} ms)`);
         counts.passed++;

@@ -44,8 +44,7 @@ export async function choosePath(dialogId, path) {
     xdotool("key", "ctrl+c");
     if (!(await waitFor(async () => clipboard() === path, 1000, "the location read back").catch(() => false))) return false;
     xdotool("key", "Return");
-    await sleep(2000);
-    return !isShown(dialogId);
+    return waitFor(() => !isShown(dialogId), 2000, "the chooser to close").catch(() => false);
   }, 40000, `the chooser to take ${path}`);
 }
 

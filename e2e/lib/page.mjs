@@ -128,3 +128,16 @@ export async function sendKeys(app, ...sequence) {
   await app.session.call("POST", "/actions", { actions: [{ type: "key", id: "keyboard", actions }] });
   await app.session.call("DELETE", "/actions");
 }
+
+/**
+ * Slows the page of the current window as a loaded machine would: from now on its main thread is
+ * kept busy `busyMs` of every `everyMs`, so that what the page does in separate tasks (a render
+ * React schedules, a timer) comes late and may come together with what follows. Answers the
+ * function that ends it.
+ */
+export async function slowPage(app, busyMs = 40, everyMs = 50) {
+  await app.session.execute(`const [busyMs, everyMs] = arguments;
+    window.__slowPage = setInterval(() => { const end = performance.now() + busyMs; while (performance.now() < end); }, everyMs);`,
+  busyMs, everyMs);
+  return () => app.session.execute("clearInterval(window.__slowPage)");
+}

@@ -26,7 +26,9 @@ export async function startDriver(env) {
   let log = "";
   driver.stderr.on("data", (chunk) => (log += chunk));
   const base = `http://127.0.0.1:${port}`;
-  for (let i = 0; i < 100; i++) {
+  // Asked until it answers or ends: a loaded machine may take long to start it, but not a minute.
+  const deadline = Date.now() + 60000;
+  while (driver.exitCode === null && driver.signalCode === null && Date.now() < deadline) {
     try {
       const response = await fetch(`${base}/status`);
       if (response.ok) return { base, process: driver, log: () => log };

@@ -1,6 +1,6 @@
 // @vitest-environment node
 import { describe, expect, it } from "vitest";
-import { memoize } from "./memoize";
+import { dropKeptResults, memoize } from "./memoize";
 
 describe("memoize", () => {
   function counted(capacity: number) {
@@ -34,5 +34,20 @@ describe("memoize", () => {
     expect(() => lengthOf("bad", "u")).toThrow("bad");
     expect(() => lengthOf("bad", "u")).toThrow("bad");
     expect(computed).toEqual(["u:a", "u:b", "u:c", "u:a", "u:bad", "u:bad"]);
+  });
+
+  it("computes anew after every cache is dropped, and keeps up to its capacity again from empty", () => {
+    const first = counted(2);
+    const second = counted(2);
+    first.lengthOf("a", "u");
+    first.lengthOf("b", "u");
+    second.lengthOf("x", "u");
+    dropKeptResults();
+    first.lengthOf("a", "u");
+    first.lengthOf("c", "u");
+    first.lengthOf("a", "u");
+    second.lengthOf("x", "u");
+    expect(first.computed).toEqual(["u:a", "u:b", "u:a", "u:c"]);
+    expect(second.computed).toEqual(["u:x", "u:x"]);
   });
 });

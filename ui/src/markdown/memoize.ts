@@ -1,5 +1,15 @@
 // Results kept across renders: a note being edited renders again on every change, and most of its
-// code blocks, formulas and paragraphs come back unchanged.
+// code blocks, formulas and paragraphs come back unchanged. Another note shares few of them: the
+// results are dropped when the open note is left (`dropKeptResults`), so that a long session
+// does not hold those of every note it has shown.
+
+// How to empty each cache made here.
+const dropsOfEveryCache = new Set<() => void>();
+
+/** Empties every cache `memoize` has made; each computes its results anew from then on. */
+export function dropKeptResults(): void {
+  for (const drop of dropsOfEveryCache) drop();
+}
 
 /**
  * `compute` with its results kept under `keyOf` of its arguments, at most `capacity` of them: the
@@ -19,6 +29,11 @@ export function memoize<Args extends unknown[], T>(
   // it, which a long-used cache has many of.
   const order: string[] = [];
   let next = 0;
+  dropsOfEveryCache.add(() => {
+    kept.clear();
+    order.length = 0;
+    next = 0;
+  });
   return (...args) => {
     const key = keyOf(...args);
     const found = kept.get(key);

@@ -23,6 +23,7 @@ import { useDiskChangeWatch } from "./useDiskChangeWatch";
 import { useDocsKeys } from "./useDocsKeys";
 import { useFollowLocation } from "./useFollowLocation";
 import { useLoadingOverlay } from "./useLoadingOverlay";
+import { useReleaseLeftNote } from "./useReleaseLeftNote";
 import "./editors.css";
 
 /** Switches the view, first taking the editor's own text into the store. */
@@ -99,6 +100,7 @@ export default function DocsPage() {
   const t = useTranslate();
   useFollowLocation();
   useDiskChangeWatch();
+  useReleaseLeftNote();
   const navigate = useNavigate();
   const mode = useEditorModeStore((state) => state.mode);
   const open = useDocumentStore(isDocumentOpen);

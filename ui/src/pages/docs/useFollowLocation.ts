@@ -1,8 +1,8 @@
 // Opens what the location names, asking first when the open note has unsaved changes; a
 // cancelled switch puts the location back on the open note. When the open note moves (Save As,
 // a rename) the location follows it.
-import { useEffect, useRef } from "react";
-import { useLocation, useNavigate } from "react-router";
+import { useContext, useEffect, useRef } from "react";
+import { UNSAFE_DataRouterContext, useNavigate } from "react-router";
 import { documentRoute } from "../../common/navigation";
 import { settleUnsavedChanges, useDocumentStore } from "../../stores/documentStore";
 import { fileNameOf, locationStep, locationTarget, type LocationTarget } from "./docsLocation";
@@ -19,45 +19,62 @@ function openTarget(target: LocationTarget): void {
   }
 }
 
+/**
+ * The router whose every navigation the page follows. React may render two navigations that come
+ * close together as one: a cancelled switch puts the location back, and a second visit to the same
+ * note by the address's hash (a pop without a key of its own) then renders with the same query,
+ * key and kind as the first, so the location the page renders is the very same object and nothing
+ * in a render tells that a visit happened. The router itself tells of each one.
+ */
+function useRouter() {
+  const context = useContext(UNSAFE_DataRouterContext);
+  if (!context) throw new Error("the documents page needs a data router");
+  return context.router;
+}
+
 export function useFollowLocation(): void {
-  // Each visit, not only each query: after a cancelled switch puts the location back, a second
-  // visit to the same note may come before the page renders the location in between, with the
-  // same query and, when it comes from the address bar's hash, the same key ("default"). Only the
-  // router's location object, new for every navigation, then tells that it is a visit to ask about.
-  const location = useLocation();
-  const { search } = location;
+  const router = useRouter();
   const navigate = useNavigate();
   // The key and query string handled last; they outlive the page's visits with the store.
   const handled = useRef<{ key: string | null; search: string }>({ key: null, search: "" });
 
   useEffect(() => {
-    const target = locationTarget(search);
-    const { path, isDirty, opening } = useDocumentStore.getState();
-    const step = locationStep(target, handled.current.key, { path, isDirty, opening });
-    if (step === "ignore") return;
-    if (step === "remember") {
-      handled.current = { key: target.key, search };
-      return;
-    }
-    if (step === "open") {
-      handled.current = { key: target.key, search };
-      openTarget(target);
-      return;
-    }
-    let current = true;
-    void settleUnsavedChanges().then((go) => {
-      if (!current) return;
-      if (go) {
+    // Each visit supersedes the question a former one still waits on.
+    let visit = 0;
+    const follow = (search: string) => {
+      const thisVisit = ++visit;
+      const target = locationTarget(search);
+      const { path, isDirty, opening } = useDocumentStore.getState();
+      const step = locationStep(target, handled.current.key, { path, isDirty, opening });
+      if (step === "ignore") return;
+      if (step === "remember" || step === "open") {
         handled.current = { key: target.key, search };
-        openTarget(target);
-      } else {
-        navigate({ pathname: "/docs", search: handled.current.search }, { replace: true });
+        if (step === "open") openTarget(target);
+        return;
       }
+      void settleUnsavedChanges().then((go) => {
+        if (thisVisit !== visit) return;
+        if (go) {
+          handled.current = { key: target.key, search };
+          openTarget(target);
+        } else {
+          navigate({ pathname: "/docs", search: handled.current.search }, { replace: true });
+        }
+      });
+    };
+    let followed = router.state.location;
+    follow(followed.search);
+    const stop = router.subscribe((state) => {
+      // Every navigation brings a location of its own; other changes of the router keep it.
+      if (state.location === followed) return;
+      followed = state.location;
+      if (followed.pathname === "/docs") follow(followed.search);
     });
     return () => {
-      current = false;
+      visit = -1;
+      stop();
     };
-  }, [location, navigate]);
+  }, [router, navigate]);
 
   const path = useDocumentStore((state) => state.path);
   useEffect(() => {
