@@ -20,6 +20,14 @@
     post({ type: "error", message: errorText(lead, error) });
   }
 
+  // A topic picture written as a data: address is drawn from the program's inline image route,
+  // which checks it as it checks a note's pictures (too many pixels, frames, a costly SVG) before
+  // the engine decodes it; any other address is drawn as written.
+  window.__kmPictureAddress = function (url) {
+    if (typeof url !== "string" || !/^\s*data:/i.test(url)) return url;
+    return "/dataapi/inline-image/" + encodeURIComponent(url.trim());
+  };
+
   window.__kmInit = function (theEditor, theMinder) {
     editor = theEditor;
     minder = theMinder;
