@@ -66,26 +66,46 @@ std::string_view css_trimmed(std::string_view text) {
   return text.substr(start, text.find_last_not_of(" \t\n\r") - start + 1);
 }
 
-// The targets `url(#id)` names in a value.
-void add_url_references(std::string_view value, std::uint64_t times, std::vector<Reference>& references) {
+bool is_data_address(std::string_view address) {
+  constexpr std::string_view kScheme = "data:";
+  return address.size() >= kScheme.size() && std::equal(kScheme.begin(), kScheme.end(), address.begin(), [](char scheme, char written) {
+           return scheme == std::tolower(static_cast<unsigned char>(written));
+         });
+}
+
+// What the `url(...)` calls of a value name: targets in the file ("#id"), and pictures written as
+// data: addresses.
+struct UrlsFound {
+  std::vector<Reference>& references;
+  std::vector<std::string>& pictures;
+};
+
+void add_urls(std::string_view value, std::uint64_t times, UrlsFound found) {
   for (std::size_t at = value.find("url("); at != std::string_view::npos; at = value.find("url(", at + 4)) {
-    std::size_t start = value.find_first_not_of(" \t\n\r'\"", at + 4);
-    if (start == std::string_view::npos || value[start] != '#') continue;
-    ++start;
-    const std::size_t end = value.find_first_of(" \t\n\r'\")", start);
-    references.push_back({std::string(value.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start)), times});
+    std::size_t start = value.find_first_not_of(" \t\n\r", at + 4);
+    if (start == std::string_view::npos) continue;
+    const char quote = value[start] == '"' || value[start] == '\'' ? value[start] : 0;
+    if (quote != 0) ++start;
+    if (value.substr(start).starts_with('#')) {
+      ++start;
+      const std::size_t end = value.find_first_of(" \t\n\r'\")", start);
+      found.references.push_back({std::string(value.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start)), times});
+    } else if (is_data_address(value.substr(start))) {
+      const std::size_t end = value.find(quote != 0 ? quote : ')', start);
+      found.pictures.emplace_back(value.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
+    }
   }
 }
 
-// The references of CSS declarations ("property: value; ..."), as a style attribute or the body
-// of a style sheet's rules holds them.
-void add_declaration_references(std::string_view declarations, std::uint64_t vertices, std::vector<Reference>& references) {
+// The urls of CSS declarations ("property: value; ..."), as a style attribute or the body of a
+// style sheet's rules holds them.
+void add_declaration_urls(std::string_view declarations, std::uint64_t vertices, UrlsFound found) {
   while (!declarations.empty()) {
     const std::size_t end = std::min(declarations.find_first_of(";{}"), declarations.size());
     const std::string_view declaration = declarations.substr(0, end);
     if (const auto colon = declaration.find(':'); colon != std::string_view::npos) {
       const std::string_view property = css_trimmed(declaration.substr(0, colon));
-      add_url_references(declaration.substr(colon + 1), draws_per_reference(property, vertices), references);
+      add_urls(declaration.substr(colon + 1), draws_per_reference(property, vertices), found);
     }
     declarations.remove_prefix(std::min(end + 1, declarations.size()));
   }
@@ -112,13 +132,6 @@ struct SvgCount {
 };
 
 SvgCount& count_of(void* context) { return *static_cast<SvgCount*>(static_cast<xmlParserCtxtPtr>(context)->_private); }
-
-bool is_data_address(std::string_view address) {
-  constexpr std::string_view kScheme = "data:";
-  return address.size() >= kScheme.size() && std::equal(kScheme.begin(), kScheme.end(), address.begin(), [](char scheme, char written) {
-           return scheme == std::tolower(static_cast<unsigned char>(written));
-         });
-}
 
 // A picture a data: address embeds is decoded by the engine as any other.
 void check_embedded_picture(SvgCount& count, std::string_view address) {
@@ -151,47 +164,50 @@ std::vector<Attribute> attributes_of(int count, const xmlChar** attributes, std:
   return list;
 }
 
-void take_attributes(SvgCount& count, std::string_view element, const std::vector<Attribute>& attributes) {
+void take_attributes(SvgCount& count, const std::vector<Attribute>& attributes) {
   std::uint64_t vertices = 1;
   for (const Attribute& attribute : attributes) {
     if (attribute.name == "d" || attribute.name == "points") vertices = vertices_of(attribute.value);
   }
   const std::uint32_t index = count.open.back();
   std::vector<Reference>& references = count.elements[index].references;
+  std::vector<std::string> pictures;
   for (const auto& [name, value] : attributes) {
     if (name == "id" || name == "xml:id") {
       count.ids.try_emplace(std::string(value), index);  // the engine finds an id's first element
-    } else if (name == "href" || name.ends_with(":href")) {
+    } else if (name == "href" || name.ends_with(":href") || name == "src") {
       const std::string_view address = css_trimmed(value);
       if (address.starts_with('#')) references.push_back({std::string(address.substr(1)), 1});
-      else if ((element == "image" || element == "feImage") && is_data_address(address)) check_embedded_picture(count, address);
+      else if (is_data_address(address)) pictures.emplace_back(address);
     } else if (name == "style") {
-      add_declaration_references(value, vertices, references);
+      add_declaration_urls(value, vertices, {references, pictures});
     } else {
-      add_url_references(value, draws_per_reference(name, vertices), references);
+      add_urls(value, draws_per_reference(name, vertices), {references, pictures});
     }
   }
   count.references += references.size();
   if (count.references > kMaxSvgReferences) count.stop(ImageRefusal::TooComplex);
+  for (const std::string& picture : pictures) check_embedded_picture(count, picture);
 }
 
 void start_element(void* context, const xmlChar* name, const xmlChar*, const xmlChar*, int, const xmlChar**,
                    int attribute_count, int, const xmlChar** attributes) {
   SvgCount& count = count_of(context);
   const std::string_view element = text_of(name);
-  if (element == "foreignObject") return count.stop(ImageRefusal::TooComplex);
   if (count.elements.size() >= kMaxSvgElements || count.open.size() >= kMaxSvgNesting) return count.stop(ImageRefusal::TooComplex);
   count.elements.push_back({count.open.empty() ? kNoParent : count.open.back(), 0, {}});
   count.open.push_back(static_cast<std::uint32_t>(count.elements.size() - 1));
   count.in_style = element == "style";
   std::vector<std::string> names;
-  take_attributes(count, element, attributes_of(attribute_count, attributes, names));
+  take_attributes(count, attributes_of(attribute_count, attributes, names));
 }
 
 void end_element(void* context, const xmlChar*, const xmlChar*, const xmlChar*) {
   SvgCount& count = count_of(context);
   if (count.in_style) {
-    add_declaration_references(count.style_sheet, 1, count.sheet_references);
+    std::vector<std::string> pictures;
+    add_declaration_urls(count.style_sheet, 1, {count.sheet_references, pictures});
+    for (const std::string& picture : pictures) check_embedded_picture(count, picture);
     count.style_sheet.clear();
     count.in_style = false;
   }

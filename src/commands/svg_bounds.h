@@ -10,9 +10,11 @@
 // - filters, each application costing kSvgFilterCost elements; a `url(#id)` in a style sheet may
 //   apply to every element, and is counted so;
 // - entities: their expansion stops at kMaxSvgEntityBytes;
-// - pictures a data: address embeds, checked like any picture (image_bounds.h).
-// A `<foreignObject>` (HTML inside the drawing) and an attribute default declared in the document
-// type are refused outright.
+// - pictures a data: address embeds (in an href, a src, a CSS url(), HTML inside a
+//   `<foreignObject>` included), checked like any picture (image_bounds.h) and refused with it;
+//   the HTML of a `<foreignObject>` is counted like the SVG around it.
+// An attribute default declared in the document type is refused outright: it adds attributes
+// where the file does not show them.
 #pragma once
 
 #include <cstdint>

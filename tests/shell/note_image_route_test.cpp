@@ -350,6 +350,8 @@ TEST_F(NoteImageRoute, RefusesAnSvgThatWouldCostTooMuchToDraw) {
       {"a foreign object holding a data: picture",
        kSvgHead + R"(<foreignObject width="10" height="10"><img xmlns="http://www.w3.org/1999/xhtml" src="data:image/png;base64,)" +
            base64(png(20000, 20000)) + R"("/></foreignObject></svg>)"},
+      {"a style sheet's data: picture of 20000 x 20000",
+       kSvgHead + R"svg(<style>rect { fill: url("data:image/png;base64,)svg" + base64(png(20000, 20000)) + R"svg(") }</style><rect/></svg>)svg"},
       {"an image of a data: picture of 20000 x 20000",
        kSvgHead + R"(<image width="10" height="10" href="data:image/png;base64,)" + base64(png(20000, 20000)) + R"("/></svg>)"},
       {"markers nested 4 deep on paths of 60 vertices", nested_markers(4, 60)},
@@ -400,6 +402,9 @@ TEST_F(NoteImageRoute, ServesAnOrdinarySvg) {
       {"an icon in UTF-16", utf16(R"(<svg xmlns="http://www.w3.org/2000/svg" width="16" height="16" viewBox="0 0 16 16">)"
                                   R"(<path fill-rule="evenodd" d="M8 0C3.58 0 0 3.58 0 8c0 4.42 3.58 8 8 8s8-3.58 8-8-3.58-8-8-8z"/></svg>)")},
       {"a diagram of boxes, labels, arrows and shadows", arrows},
+      {"a diagram's boxes of HTML with a text to fall back on",
+       kSvgHead + R"(<switch><foreignObject width="90" height="30"><div xmlns="http://www.w3.org/1999/xhtml" style="display: flex">)"
+                  R"(<div><b>Driver</b><br/>crate</div></div></foreignObject><text x="45" y="15">Driver crate</text></switch></svg>)"},
       {"a small picture embedded as data", kSvgHead + R"(<image width="10" height="10" xlink:href="data:image/png;base64,)" +
                                                base64(png(64, 64)) + R"("/></svg>)"},
       {"nested uses, 10 wide and 4 deep", nested_use_svg(10, 4)},
