@@ -23,10 +23,27 @@
   // A topic picture written as a data: address is drawn from the program's inline image route,
   // which checks it as it checks a note's pictures (too many pixels, frames, a costly SVG) before
   // the engine decodes it; any other address is drawn as written.
+  var INLINE_PICTURES = "/dataapi/inline-image/";
   window.__kmPictureAddress = function (url) {
     if (typeof url !== "string" || !/^\s*data:/i.test(url)) return url;
-    return "/dataapi/inline-image/" + encodeURIComponent(url.trim());
+    return INLINE_PICTURES + encodeURIComponent(url.trim());
   };
+
+  function xmlEscaped(text) {
+    return text.replace(/&/g, "&amp;").replace(/</g, "&lt;").replace(/"/g, "&quot;");
+  }
+
+  // An exported SVG holds the drawing as shown; its pictures go back to the addresses the map
+  // holds, so that the file shows them wherever it is opened.
+  function withWrittenPictures(svg) {
+    return svg.replace(/"\/dataapi\/inline-image\/([^"]*)"/g, function (whole, address) {
+      try {
+        return '"' + xmlEscaped(decodeURIComponent(address)) + '"';
+      } catch (error) {
+        return whole;
+      }
+    });
+  }
 
   window.__kmInit = function (theEditor, theMinder) {
     editor = theEditor;
@@ -86,7 +103,9 @@
         settleLayout();
         return minder.exportData(name);
       })
-      .then(function (content) { post({ type: "exported", format: name, content: content }); })
+      .then(function (content) {
+        post({ type: "exported", format: name, content: name === "svg" ? withWrittenPictures(content) : content });
+      })
       .catch(function (error) { postError("导出 " + name + " 失败", error); });
   }
 
