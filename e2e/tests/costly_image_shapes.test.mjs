@@ -213,9 +213,11 @@ export default {
       const expected = { drawn: ["centred", "dotted", "markdown", "raw"], unavailable: [] };
       await openNote(app, rawNote, "read");
       await expectImages(app, ".markdown-preview .markdown-body", expected, "the read view's raw pictures");
+      // Their sizes are kept as written, the centring paragraph too.
       const sizes = await app.session.execute(`
-        return [...document.querySelectorAll(".markdown-preview .markdown-body img")].map((image) => [image.alt, image.width, image.closest("p[align=center]") !== null]);`);
-      assert.deepEqual(sizes.sort(), [["centred", 60, true], ["dotted", 30, false], ["markdown", OK_PNG_SIDE, false], ["raw", 40, false]]);
+        return [...document.querySelectorAll(".markdown-preview .markdown-body img")].map((image) =>
+          [image.alt, image.width, image.getAttribute("height"), image.closest("p[align=center]") !== null]);`);
+      assert.deepEqual(sizes.sort(), [["centred", 60, null, true], ["dotted", OK_PNG_SIDE, "30", false], ["markdown", OK_PNG_SIDE, null, false], ["raw", 40, null, false]]);
       await saveScreenshot(app, buildDir, "costly-shapes-raw-read");
     }],
   ],
