@@ -204,6 +204,9 @@ export default {
         return fetch(address).then(async (reply) => [address.slice(0, 22), reply.status, await reply.text()]);`);
       assert.deepEqual(picture, ["/dataapi/inline-image/", 422, "too-many-pixels"]);
       await leaveFrame(app);
+      // The page says which picture was refused, and why.
+      await waitFor(async () => (await app.session.execute("return [...document.querySelectorAll('#brenlo-notices > div')].map((n) => n.textContent)"))
+        .some((text) => text.includes(`主题图片 ${TOO_MANY_PIXELS}`)), 20000, "the notice of the refused picture");
       await saveScreenshot(app, buildDir, "costly-shapes-mindmap");
       await expectAnsweringWithinMemory(app, "the mind map's topic picture");
     }],

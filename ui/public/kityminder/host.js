@@ -45,6 +45,16 @@
     });
   }
 
+  // A topic picture that cannot be drawn is told to the page, which shows why when the program
+  // refused it.
+  document.addEventListener("error", function (event) {
+    var image = event.target;
+    if (!image || image.localName !== "image") return;
+    var address = image.getAttribute("href") || image.getAttributeNS("http://www.w3.org/1999/xlink", "href") || "";
+    var title = image.getAttributeNS("http://www.w3.org/1999/xlink", "title") || "";
+    post({ type: "pictureFailed", address: address, title: title });
+  }, true);
+
   window.__kmInit = function (theEditor, theMinder) {
     editor = theEditor;
     minder = theMinder;
