@@ -222,6 +222,9 @@ export default {
           [image.alt, image.width, image.getAttribute("height"), image.closest("p[align=center]") !== null]);`);
       assert.deepEqual(sizes.sort(), [["centred", 60, null, true], ["dotted", OK_PNG_SIDE, "30", false], ["markdown", OK_PNG_SIDE, null, false], ["raw", 40, null, false]]);
       await saveScreenshot(app, buildDir, "costly-shapes-raw-read");
+      await openNote(app, rawNote, "wysiwyg");
+      await expectImages(app, ".wysiwyg-surface", expected, "the WYSIWYG view's raw pictures");
+      await saveScreenshot(app, buildDir, "costly-shapes-raw-wysiwyg");
     }],
   ],
 };
