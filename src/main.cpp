@@ -117,7 +117,8 @@ void fetch_document_of_window(std::string_view label) {
   if (const auto doc_id = document_id(label.substr(kAnnotationWindowPrefix.size()))) fetch_window_document(label, *doc_id);
 }
 
-// Notes show their images from "/dataapi/image/<path inside the active repository>"
+// Notes show their images from "/dataapi/image/<path inside the active repository>", and the
+// pictures written into them as data: addresses from "/dataapi/inline-image/<the address>"
 // (commands/note_image_route.h). An SVG is meant to be drawn as an image: should a page ever be
 // sent to the address itself, the policy sandboxes it and lets it load or run nothing.
 const std::vector<std::pair<std::string, std::string>> kNoteImageHeaders = {
@@ -125,12 +126,21 @@ const std::vector<std::pair<std::string, std::string>> kNoteImageHeaders = {
     {"X-Content-Type-Options", "nosniff"},
 };
 
-void serve_note_image(shell::DataRequest request, shell::DataAnswer answer) {
-  answer_note_image(std::move(request.rest), [answer = std::move(answer)](NoteImageAnswer image) {
+// Hands the route's answer for an image to the page.
+std::function<void(NoteImageAnswer)> image_reply(shell::DataAnswer answer) {
+  return [answer = std::move(answer)](NoteImageAnswer image) {
     if (!image.image) return answer({image.status, "text/plain; charset=utf-8", std::move(image.text), kNoteImageHeaders});
     auto streamed = std::make_shared<shell::StreamedFile>(std::move(image.image->file), image.image->size);
     answer({200, std::move(image.image->content_type), {}, kNoteImageHeaders, std::move(streamed)});
-  });
+  };
+}
+
+void serve_note_image(shell::DataRequest request, shell::DataAnswer answer) {
+  answer_note_image(std::move(request.rest), image_reply(std::move(answer)));
+}
+
+void serve_inline_image(shell::DataRequest request, shell::DataAnswer answer) {
+  answer_inline_image(std::move(request.rest), image_reply(std::move(answer)));
 }
 
 // The whole start of the back end. Returns only when the last window has closed.
@@ -141,8 +151,9 @@ void run(bool automation) {
 
   shell::add_data_route({"/dataapi/document/", shell::labels_matching({std::string(kAnnotationWindowPrefix) + "*"}),
                          serve_shared_document, forget_window_document, fetch_document_of_window});
-  shell::add_data_route({"/dataapi/image/", shell::labels_matching(std::vector<std::string>(kNoteImageWindows.begin(), kNoteImageWindows.end())),
-                         serve_note_image, {}, {}});
+  const auto image_windows = shell::labels_matching(std::vector<std::string>(kNoteImageWindows.begin(), kNoteImageWindows.end()));
+  shell::add_data_route({"/dataapi/image/", image_windows, serve_note_image, {}, {}});
+  shell::add_data_route({"/dataapi/inline-image/", image_windows, serve_inline_image, {}, {}});
   shell::ShellAppContext context = build_context_with_large_stack();
   if (auto started = shell::start_shell(app, std::move(context), {automation}); !started) {
     fatal("启动应用失败：" + started.error().message, 101);

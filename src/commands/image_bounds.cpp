@@ -5,7 +5,6 @@
 #include <cctype>
 #include <cstdlib>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 namespace brenlo {
@@ -13,9 +12,12 @@ namespace {
 
 // ---- raster headers ------------------------------------------------------------------------
 
+// An image's canvas and how many frames of it the engine decodes: each frame of an animation is
+// decoded into a buffer of the whole canvas, however small the part of it the frame changes.
 struct Dimensions {
   std::uint64_t width = 0;
   std::uint64_t height = 0;
+  std::uint64_t frames = 1;
 };
 
 // `count` bytes from `offset`, or nullopt when the data ends before them.
@@ -46,13 +48,31 @@ bool starts_with(std::span<const std::uint8_t> bytes, std::string_view signature
 
 constexpr std::string_view kPngSignature = "\x89PNG\r\n\x1a\n";
 
+// The frames of an animated PNG: one frame control chunk ("fcTL") each, counted chunk by chunk
+// from `position` to the end chunk (or the end of the file); at least the one image every PNG has.
+std::optional<std::uint64_t> png_frames(const ByteReader& read, std::uint64_t position) {
+  constexpr int kMaxChunks = 1 << 20;
+  std::uint64_t frames = 0;
+  for (int chunk = 0; chunk < kMaxChunks; ++chunk) {
+    const auto header = bytes_at<8>(read, position);
+    if (!header) return std::max<std::uint64_t>(frames, 1);
+    const std::span<const std::uint8_t> type = std::span(*header).subspan(4);
+    if (starts_with(type, "IEND")) return std::max<std::uint64_t>(frames, 1);
+    if (starts_with(type, "fcTL")) ++frames;
+    position += 12 + std::uint64_t(big_endian(std::span(*header).first(4)));
+  }
+  return std::nullopt;
+}
+
 // The IHDR chunk always comes first, right after the signature.
 std::optional<Dimensions> png_dimensions(const ByteReader& read, std::uint64_t start) {
   const auto header = bytes_at<24>(read, start);
   if (!header || !starts_with(*header, kPngSignature) || !starts_with(std::span(*header).subspan(12), "IHDR")) {
     return std::nullopt;
   }
-  return Dimensions{big_endian(std::span(*header).subspan(16, 4)), big_endian(std::span(*header).subspan(20, 4))};
+  const auto frames = png_frames(read, start + 33);
+  if (!frames) return std::nullopt;
+  return Dimensions{big_endian(std::span(*header).subspan(16, 4)), big_endian(std::span(*header).subspan(20, 4)), *frames};
 }
 
 // The frame header (SOF0-SOF15, not DHT, JPG or DAC) follows segments of known lengths; at most
@@ -115,13 +135,15 @@ std::optional<std::uint64_t> after_gif_sub_blocks(ForwardBytes& bytes, std::uint
 }
 
 // The logical screen, grown to hold every frame: the engine grows it so for a frame that does not
-// fit it, so each frame's place and size is read, block by block, up to the trailer.
+// fit it, so each frame's place and size is read, block by block, up to the trailer. Every frame
+// is counted.
 std::optional<Dimensions> gif_dimensions(const ByteReader& read) {
   const auto header = bytes_at<13>(read, 0);
   if (!header) return std::nullopt;
   Dimensions screen{little_endian(std::span(*header).subspan(6, 2)), little_endian(std::span(*header).subspan(8, 2))};
   const auto colour_table = [](std::uint8_t flags) { return (flags & 0x80) != 0 ? 3u << ((flags & 0x07) + 1) : 0u; };
   ForwardBytes bytes(read);
+  std::uint64_t frames = 0;
   for (std::uint64_t position = 13 + colour_table((*header)[10]);;) {
     const auto block = bytes.at(position);
     if (!block || *block == 0x3B) return screen;  // the trailer, or a file cut short after its frames
@@ -134,6 +156,8 @@ std::optional<Dimensions> gif_dimensions(const ByteReader& read) {
     if (*block != 0x2C) return std::nullopt;
     const auto frame = bytes_at<10>(read, position);
     if (!frame) return screen;
+    frames += 1;
+    screen.frames = frames;
     const auto field = [&frame](std::size_t at) { return little_endian(std::span(*frame).subspan(at, 2)); };
     screen.width = std::max<std::uint64_t>(screen.width, std::uint64_t(field(1)) + field(5));
     screen.height = std::max<std::uint64_t>(screen.height, std::uint64_t(field(3)) + field(7));
@@ -141,6 +165,22 @@ std::optional<Dimensions> gif_dimensions(const ByteReader& read) {
     if (!after) return screen;
     position = *after;
   }
+}
+
+// The frames of an animated WebP: one "ANMF" chunk each, counted chunk by chunk to the end of the
+// file; at least one. nullopt for a file of more chunks than are looked at.
+std::optional<std::uint64_t> webp_frames(const ByteReader& read) {
+  constexpr int kMaxChunks = 1 << 20;
+  std::uint64_t frames = 0;
+  std::uint64_t position = 12;
+  for (int chunk = 0; chunk < kMaxChunks; ++chunk) {
+    const auto header = bytes_at<8>(read, position);
+    if (!header) return std::max<std::uint64_t>(frames, 1);
+    if (starts_with(*header, "ANMF")) ++frames;
+    const std::uint64_t size = little_endian(std::span(*header).subspan(4, 4));
+    position += 8 + size + (size & 1);  // chunks are padded to an even size
+  }
+  return std::nullopt;
 }
 
 // The first chunk says: a lossy frame (VP8), a lossless one (VP8L), or the extended canvas (VP8X).
@@ -160,7 +200,12 @@ std::optional<Dimensions> webp_dimensions(const ByteReader& read) {
   if (starts_with(chunk, "VP8 ") && starts_with(fields.subspan(3), "\x9d\x01\x2a")) {
     return Dimensions{little_endian(fields.subspan(6, 2)) & 0x3FFFu, little_endian(fields.subspan(8, 2)) & 0x3FFFu};
   }
-  if (starts_with(chunk, "VP8X")) return Dimensions{little_endian(fields.subspan(4, 3)) + 1u, little_endian(fields.subspan(7, 3)) + 1u};
+  if (starts_with(chunk, "VP8X")) {
+    constexpr std::uint8_t kAnimated = 0x02;
+    const auto frames = (fields[0] & kAnimated) != 0 ? webp_frames(read) : 1;
+    if (!frames) return std::nullopt;
+    return Dimensions{little_endian(fields.subspan(4, 3)) + 1u, little_endian(fields.subspan(7, 3)) + 1u, *frames};
+  }
   return std::nullopt;
 }
 
@@ -266,399 +311,6 @@ std::optional<Dimensions> raster_dimensions(const ByteReader& read, std::uint64_
   return std::nullopt;
 }
 
-// ---- SVG -----------------------------------------------------------------------------------
-
-constexpr std::size_t kMaxSvgElements = 100'000;    // elements written in the file
-constexpr std::size_t kMaxSvgReferences = 100'000;  // references written in the file
-constexpr std::size_t kMaxSvgNesting = 1024;
-constexpr std::size_t kMaxNameBytes = 1024;          // an id or a reference's target
-constexpr std::size_t kMaxDoctypeBytes = 64 * 1024;
-
-constexpr std::uint32_t kNoParent = UINT32_MAX;
-
-// An element as the count needs it: where it sits and what it draws again.
-struct SvgElement {
-  std::uint32_t parent = kNoParent;  // an index into the elements, in the order they start
-  std::vector<std::string> references;
-};
-
-using Entities = std::unordered_map<std::string, std::string>;
-
-// The entities a document type declares, when all are of plain text (an editor's namespace
-// names); nullopt when one holds markup or references, or is a parameter or external entity, or
-// the type declares anything else (an attribute default): any of these could add elements or
-// references the count does not see.
-std::optional<Entities> plain_entities(std::string_view doctype) {
-  Entities entities;
-  const auto subset = doctype.find('[');
-  if (subset == std::string_view::npos) return entities;
-  for (std::size_t at = doctype.find("<!", subset); at != std::string_view::npos; at = doctype.find("<!", at + 2)) {
-    if (doctype.substr(at, 4) == "<!--") {
-      at = doctype.find("-->", at);
-      if (at == std::string_view::npos) return std::nullopt;
-      continue;
-    }
-    if (doctype.substr(at, 8) != "<!ENTITY") return std::nullopt;
-    const auto quote = doctype.find_first_of("\"'", at);
-    if (quote == std::string_view::npos) return std::nullopt;
-    const auto close = doctype.find(doctype[quote], quote + 1);
-    if (close == std::string_view::npos) return std::nullopt;
-    const std::string_view before = doctype.substr(at + 8, quote - at - 8);
-    const std::string_view value = doctype.substr(quote + 1, close - quote - 1);
-    if (before.find_first_of("%") != std::string_view::npos || before.find("SYSTEM") != std::string_view::npos ||
-        before.find("PUBLIC") != std::string_view::npos || value.find_first_of("<&%") != std::string_view::npos) {
-      return std::nullopt;
-    }
-    const auto name_start = before.find_first_not_of(" \t\n\r");
-    if (name_start == std::string_view::npos) return std::nullopt;
-    const auto name_end = before.find_first_of(" \t\n\r", name_start);
-    entities.try_emplace(std::string(before.substr(name_start, name_end - name_start)), value);
-    at = close;
-  }
-  return entities;
-}
-
-// The targets `url(#id)` names in an attribute's value.
-void add_url_references(std::string_view value, std::vector<std::string>& references) {
-  for (std::size_t at = value.find("url("); at != std::string_view::npos; at = value.find("url(", at + 4)) {
-    std::size_t start = value.find_first_not_of(" \t\n\r'\"", at + 4);
-    if (start == std::string_view::npos || value[start] != '#') continue;
-    ++start;
-    const std::size_t end = value.find_first_of(" \t\n\r'\")", start);
-    references.emplace_back(value.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
-  }
-}
-
-// Reads an SVG byte by byte, in whatever pieces it comes, into its elements, their ids and the
-// references they make. Text, comments, character data and processing instructions are skipped.
-class SvgReader {
- public:
-  // False once the file is beyond a bound (or its document type may hide markup).
-  bool feed(std::span<const std::uint8_t> bytes) {
-    for (const std::uint8_t byte : bytes) {
-      if (!step(static_cast<char>(byte))) return false;
-    }
-    return true;
-  }
-
-  const std::vector<SvgElement>& elements() const { return elements_; }
-  const std::unordered_map<std::string, std::uint32_t>& ids() const { return ids_; }
-
- private:
-  enum class State { Text, Open, Markup, Skip, Doctype, Name, InTag, AttributeName, BeforeValue, Value, EndTag, SelfClosed };
-
-  bool step(char c) {
-    switch (state_) {
-      case State::Text:
-        if (c == '<') state_ = State::Open;
-        return true;
-      case State::Open:
-        return open(c);
-      case State::Markup:
-        return markup(c);
-      case State::Skip:
-        skipped_ += c;
-        if (skipped_.size() > terminator_.size()) skipped_.erase(0, 1);
-        if (skipped_ == terminator_) state_ = State::Text;
-        return true;
-      case State::Doctype:
-        return doctype(c);
-      case State::Name:
-        if (is_space(c) || c == '/' || c == '>') return in_tag(c);
-        return true;
-      case State::InTag:
-        return in_tag(c);
-      case State::AttributeName:
-        if (c == '=') state_ = State::BeforeValue;
-        else if (c == '>' || c == '/') return in_tag(c);
-        else if (!is_space(c)) attribute_ += c;
-        return attribute_.size() <= kMaxNameBytes;
-      case State::BeforeValue:
-        if (c == '"' || c == '\'') {
-          quote_ = c;
-          value_.clear();
-          state_ = State::Value;
-        }
-        return true;
-      case State::Value:
-        return value(c);
-      case State::EndTag:
-        if (c != '>') return true;
-        state_ = State::Text;
-        if (!open_.empty()) open_.pop_back();
-        return true;
-      case State::SelfClosed:
-        if (c == '>') state_ = State::Text;
-        return true;
-    }
-    return true;
-  }
-
-  static bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
-
-  bool open(char c) {
-    if (c == '!') {
-      state_ = State::Markup;
-      skipped_.clear();
-    } else if (c == '?') {
-      skip_until("?>");
-    } else if (c == '/') {
-      state_ = State::EndTag;
-    } else {
-      return start_element();
-    }
-    return true;
-  }
-
-  // After "<!": a comment, character data or the document type, told apart by their first bytes.
-  bool markup(char c) {
-    skipped_ += c;
-    if (skipped_ == "--") skip_until("-->");
-    else if (skipped_ == "[CDATA[") skip_until("]]>");
-    else if (skipped_ == "DOCTYPE") {
-      state_ = State::Doctype;
-      doctype_ = "<!DOCTYPE";
-      in_subset_ = false;
-    } else if (skipped_.size() >= 7) {
-      skip_until(">");
-    }
-    return true;
-  }
-
-  bool doctype(char c) {
-    doctype_ += c;
-    if (doctype_.size() > kMaxDoctypeBytes) return false;
-    if (quote_ != 0) {
-      if (c == quote_) quote_ = 0;
-    } else if (c == '"' || c == '\'') {
-      quote_ = c;
-    } else if (c == '[') {
-      in_subset_ = true;
-    } else if (c == ']') {
-      in_subset_ = false;
-    } else if (c == '>' && !in_subset_) {
-      state_ = State::Text;
-      auto entities = plain_entities(doctype_);
-      if (!entities) return false;
-      entities_ = std::move(*entities);
-    }
-    return true;
-  }
-
-  void skip_until(std::string_view terminator) {
-    terminator_ = terminator;
-    skipped_.clear();
-    state_ = State::Skip;
-  }
-
-  bool start_element() {
-    if (elements_.size() >= kMaxSvgElements || open_.size() >= kMaxSvgNesting) return false;
-    elements_.push_back({open_.empty() ? kNoParent : open_.back(), {}});
-    open_.push_back(static_cast<std::uint32_t>(elements_.size() - 1));
-    state_ = State::Name;
-    return true;
-  }
-
-  bool in_tag(char c) {
-    if (c == '>') {
-      state_ = State::Text;
-    } else if (c == '/') {
-      open_.pop_back();  // "<x/>" closes as it opens
-      state_ = State::SelfClosed;
-    } else if (!is_space(c)) {
-      attribute_.assign(1, c);
-      state_ = State::AttributeName;
-    } else {
-      state_ = State::InTag;
-    }
-    return true;
-  }
-
-  // A value's text as the engine reads it: character and entity references replaced (an unknown
-  // one is an error to the engine too).
-  bool value(char c) {
-    if (reference_) {
-      if (c != ';') {
-        *reference_ += c;
-        return reference_->size() <= kMaxNameBytes;
-      }
-      const bool known = append_reference(*reference_, value_);
-      reference_.reset();
-      return known && value_within_bounds();
-    }
-    if (c == '&') {
-      reference_.emplace();
-      return true;
-    }
-    if (c == quote_) {
-      quote_ = 0;
-      state_ = State::InTag;
-      return take_attribute();
-    }
-    value_ += c;
-    return value_within_bounds();
-  }
-
-  // Ids and references are kept whole, up to a bound; any other value is looked at in pieces.
-  bool value_within_bounds() {
-    if (keeps_whole_value()) return value_.size() <= kMaxNameBytes;
-    return value_.size() <= kMaxNameBytes || take_references_of_long_value();
-  }
-
-  bool append_reference(const std::string& name, std::string& out) const {
-    if (const auto entity = entities_.find(name); entity != entities_.end()) {
-      out += entity->second;
-      return true;
-    }
-    return append_character_reference(name, out);
-  }
-
-  static bool append_character_reference(std::string_view name, std::string& out) {
-    static const std::array<std::pair<std::string_view, char>, 5> kPredefined = {
-        {{"amp", '&'}, {"lt", '<'}, {"gt", '>'}, {"quot", '"'}, {"apos", '\''}}};
-    for (const auto& [known, character] : kPredefined) {
-      if (name == known) {
-        out += character;
-        return true;
-      }
-    }
-    if (!name.starts_with('#') || name.size() < 2) return false;
-    const bool hex = name[1] == 'x';
-    std::uint32_t code = 0;
-    for (const char digit : name.substr(hex ? 2 : 1)) {
-      const int value = std::isdigit(static_cast<unsigned char>(digit)) ? digit - '0'
-                        : hex && std::isxdigit(static_cast<unsigned char>(digit))
-                            ? std::tolower(static_cast<unsigned char>(digit)) - 'a' + 10
-                            : -1;
-      if (value < 0) return false;
-      code = code * (hex ? 16 : 10) + static_cast<std::uint32_t>(value);
-      if (code > 0x10FFFF) return false;
-    }
-    append_utf8(code, out);
-    return true;
-  }
-
-  static void append_utf8(std::uint32_t code, std::string& out) {
-    if (code < 0x80) {
-      out += static_cast<char>(code);
-    } else if (code < 0x800) {
-      out += static_cast<char>(0xC0 | (code >> 6));
-      out += static_cast<char>(0x80 | (code & 0x3F));
-    } else if (code < 0x10000) {
-      out += static_cast<char>(0xE0 | (code >> 12));
-      out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (code & 0x3F));
-    } else {
-      out += static_cast<char>(0xF0 | (code >> 18));
-      out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-      out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (code & 0x3F));
-    }
-  }
-
-  bool keeps_whole_value() const { return attribute_ == "id" || attribute_ == "xml:id" || is_href(); }
-
-  bool is_href() const { return attribute_ == "href" || attribute_.ends_with(":href"); }
-
-  // A long value (a path's data, a style) is looked at in pieces: the references in all but its
-  // tail are taken, and the tail, which a "url(#...)" may still be in the middle of, is kept.
-  bool take_references_of_long_value() {
-    const std::size_t keep = kMaxNameBytes / 2;
-    const std::string_view done = std::string_view(value_).substr(0, value_.size() - keep);
-    // A call still open at the cut, or the start of one across it ("ur" + "l("), stays for later.
-    const std::size_t last_call = done.rfind("url(");
-    const bool call_open = last_call != std::string_view::npos && done.find(')', last_call) == std::string_view::npos;
-    const std::size_t cut = call_open ? last_call : done.size() - std::min<std::size_t>(3, done.size());
-    const bool within = take_references([&](std::vector<std::string>& references) { add_url_references(done.substr(0, cut), references); });
-    value_.erase(0, cut);
-    return within && value_.size() <= kMaxNameBytes + keep;
-  }
-
-  template <typename Add>
-  bool take_references(Add add) {
-    std::vector<std::string>& references = elements_[open_.back()].references;
-    const std::size_t before = references.size();
-    add(references);
-    references_ += references.size() - before;
-    return references_ <= kMaxSvgReferences;
-  }
-
-  bool take_attribute() {
-    if (attribute_ == "id" || attribute_ == "xml:id") {
-      ids_.try_emplace(value_, open_.back());  // the engine finds an id's first element
-      return true;
-    }
-    return take_references([this](std::vector<std::string>& references) {
-      if (!is_href()) return add_url_references(value_, references);
-      const auto start = value_.find_first_not_of(" \t\n\r");
-      if (start != std::string::npos && value_[start] == '#') references.push_back(value_.substr(start + 1));
-    });
-  }
-
-  State state_ = State::Text;
-  std::string skipped_;
-  std::string_view terminator_;
-  std::string doctype_;
-  bool in_subset_ = false;
-  char quote_ = 0;
-  std::string attribute_;
-  std::string value_;
-  std::vector<SvgElement> elements_;
-  std::vector<std::uint32_t> open_;  // the elements open around the reading position
-  std::unordered_map<std::string, std::uint32_t> ids_;
-  Entities entities_;
-  std::optional<std::string> reference_;  // the name of a character or entity reference being read
-  std::size_t references_ = 0;
-};
-
-// How many elements the SVG draws, each reference drawing its target's whole tree again; nullopt
-// past kMaxSvgDrawnElements or for a reference that leads back into itself.
-std::optional<std::uint64_t> drawn_elements(const std::vector<SvgElement>& elements,
-                                            const std::unordered_map<std::string, std::uint32_t>& ids) {
-  const std::size_t count = elements.size();
-  // What each element draws besides itself: its children, then the targets it references.
-  std::vector<std::vector<std::uint32_t>> draws(count);
-  for (std::uint32_t index = 0; index < count; ++index) {
-    if (elements[index].parent != kNoParent) draws[elements[index].parent].push_back(index);
-  }
-  for (std::uint32_t index = 0; index < count; ++index) {
-    for (const std::string& target : elements[index].references) {
-      if (const auto found = ids.find(target); found != ids.end()) draws[index].push_back(found->second);
-    }
-  }
-  enum class Mark : std::uint8_t { New, Open, Done };
-  std::vector<Mark> marks(count, Mark::New);
-  std::vector<std::uint64_t> cost(count, 1);
-  std::uint64_t total = 0;
-  for (std::uint32_t root = 0; root < count; ++root) {
-    if (elements[root].parent != kNoParent) continue;
-    std::vector<std::pair<std::uint32_t, std::size_t>> path{{root, 0}};  // element, next of its draws
-    marks[root] = Mark::Open;
-    while (!path.empty()) {
-      auto& [element, next] = path.back();
-      if (next == draws[element].size()) {
-        marks[element] = Mark::Done;
-        const std::uint64_t done = cost[element];
-        path.pop_back();
-        std::uint64_t& drawer = path.empty() ? total : cost[path.back().first];
-        drawer += done;
-        if (drawer > kMaxSvgDrawnElements) return std::nullopt;
-        continue;
-      }
-      const std::uint32_t drawn = draws[element][next++];
-      if (marks[drawn] == Mark::Open) return std::nullopt;
-      if (marks[drawn] == Mark::Done) {
-        cost[element] += cost[drawn];
-        if (cost[element] > kMaxSvgDrawnElements) return std::nullopt;
-        continue;
-      }
-      marks[drawn] = Mark::Open;
-      path.emplace_back(drawn, 0);
-    }
-  }
-  return total;
-}
-
 }  // namespace
 
 std::string_view refusal_code(ImageRefusal refusal) {
@@ -678,20 +330,8 @@ std::string_view refusal_code(ImageRefusal refusal) {
 std::optional<ImageRefusal> raster_image_refusal(const ByteReader& read, std::uint64_t size) {
   const auto dimensions = raster_dimensions(read, size);
   if (!dimensions) return ImageRefusal::Unreadable;
-  if (dimensions->width * dimensions->height > kMaxImagePixels) return ImageRefusal::TooManyPixels;
-  return std::nullopt;
-}
-
-std::optional<ImageRefusal> svg_image_refusal(const ByteReader& read, std::uint64_t size) {
-  SvgReader reader;
-  std::vector<std::uint8_t> piece(64 * 1024);
-  for (std::uint64_t offset = 0; offset < size;) {
-    const std::size_t got = read(offset, std::span(piece).first(std::min<std::uint64_t>(piece.size(), size - offset)));
-    if (got == 0) return ImageRefusal::Unreadable;
-    if (!reader.feed(std::span(piece).first(got))) return ImageRefusal::TooComplex;
-    offset += got;
-  }
-  if (!drawn_elements(reader.elements(), reader.ids())) return ImageRefusal::TooComplex;
+  const std::uint64_t canvas = dimensions->width * dimensions->height;
+  if (canvas > kMaxImagePixels || canvas * dimensions->frames > kMaxImagePixels) return ImageRefusal::TooManyPixels;
   return std::nullopt;
 }
 

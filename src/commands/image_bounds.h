@@ -1,16 +1,14 @@
-// What an image a note shows may cost the engine that draws it, judged before the engine sees it.
-// A raster image is decoded into width x height pixels whatever its file's size, so its header's
-// dimensions are read (PNG, JPEG, GIF with its frames, WebP, BMP, ICO, AVIF, told apart by their
-// signatures, not by the file's name) and a picture over kMaxImagePixels is refused, as is a file
-// none of these headers describes. An SVG is drawn element by element, and a `<use>` (or any `url(#id)`) draws
-// its target again, so a small file can nest references into billions of elements: the SVG is
-// read with a bounded parser of its own and refused when the elements it would draw, references
-// expanded, exceed kMaxSvgDrawnElements, or when its document type could add markup the count
-// does not see (entities holding markup, attribute defaults).
+// What a raster image a note shows may cost the engine that draws it, judged before the engine
+// sees it. A raster image is decoded into width x height pixels whatever its file's size, and an
+// animation into as many such canvases as it has frames, so its header's dimensions and its frames
+// are read (PNG and animated PNG, JPEG, GIF, WebP and animated WebP, BMP, ICO, AVIF, told apart by
+// their signatures, not by the file's name) and a picture whose frames hold more than
+// kMaxImagePixels in all is refused, as is a file none of these headers describes. SVG images are
+// judged in svg_bounds.h.
 //
 // Every read goes through a ByteReader at explicit offsets and stays bounded: a header check reads
-// a few thousand small pieces at most (a GIF's blocks, the file once in pieces of 64 KiB), the SVG
-// check reads the file once in pieces of 64 KiB.
+// a few thousand small pieces at most, or walks the file's chunks or blocks once (an animation's
+// frames, a GIF's blocks through a window of 64 KiB).
 #pragma once
 
 #include <cstdint>
@@ -21,17 +19,16 @@
 
 namespace brenlo {
 
-// Above this many pixels a raster image is refused (a 7000 x 7000 photograph still passes).
+// Above this many pixels, its frames' canvases added up, a raster image is refused (a 7000 x 7000
+// photograph still passes, as does an animation of 200 frames of 500 x 500).
 inline constexpr std::uint64_t kMaxImagePixels = 50'000'000;
-// An SVG that would draw more elements than this, its references expanded, is refused.
-inline constexpr std::uint64_t kMaxSvgDrawnElements = 300'000;
 
 // Why an image is not handed to the engine. The code names it to the page (refusal_code).
 enum class ImageRefusal : std::uint8_t {
   TooLarge,       // the file is over the route's size cap
-  TooManyPixels,  // a raster image's header declares more than kMaxImagePixels
-  TooComplex,     // an SVG would draw more than kMaxSvgDrawnElements, or may hide markup
-  Unreadable,     // no header this checker knows describes the file
+  TooManyPixels,  // a raster image's frames hold more than kMaxImagePixels
+  TooComplex,     // an SVG would cost more to draw than its bounds allow (svg_bounds.h)
+  Unreadable,     // no header this checker knows describes the file, or an SVG does not parse
 };
 
 // "too-large", "too-many-pixels", "too-complex" or "unreadable".
@@ -43,8 +40,5 @@ using ByteReader = std::function<std::size_t(std::uint64_t offset, std::span<std
 
 // Why the raster image of `size` bytes that `read` reads may not be drawn, or nullopt.
 std::optional<ImageRefusal> raster_image_refusal(const ByteReader& read, std::uint64_t size);
-
-// Why the SVG image of `size` bytes that `read` reads may not be drawn, or nullopt.
-std::optional<ImageRefusal> svg_image_refusal(const ByteReader& read, std::uint64_t size);
 
 }  // namespace brenlo

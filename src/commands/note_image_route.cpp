@@ -5,6 +5,8 @@
 #include <utility>
 
 #include "commands/image_bounds.h"
+#include "commands/inline_image.h"
+#include "commands/svg_bounds.h"
 #include "lib/runtime.h"
 #include "platform/file_system.h"
 
@@ -72,8 +74,8 @@ std::optional<ImageRefusal> refusal_of(const NoteImage& image) {
   return raster_image_refusal(read, image.size);
 }
 
-NoteImageAnswer checked_note_image(std::string_view relative) {
-  auto image = open_active_note_image(relative);
+// The answer for an image as it was opened (or why it could not be).
+NoteImageAnswer checked(Result<NoteImage> image) {
   if (!image) {
     const AppError& error = image.error();
     if (error.variant == AppError::Variant::Classified && error.kind == ErrorKind::LimitExceeded) {
@@ -88,7 +90,11 @@ NoteImageAnswer checked_note_image(std::string_view relative) {
 }  // namespace
 
 void answer_note_image(std::string relative, std::function<void(NoteImageAnswer)> answer) {
-  check_line().run([relative = std::move(relative), answer = std::move(answer)] { answer(checked_note_image(relative)); });
+  check_line().run([relative = std::move(relative), answer = std::move(answer)] { answer(checked(open_active_note_image(relative))); });
+}
+
+void answer_inline_image(std::string address, std::function<void(NoteImageAnswer)> answer) {
+  check_line().run([address = std::move(address), answer = std::move(answer)] { answer(checked(open_inline_image(address))); });
 }
 
 }  // namespace brenlo

@@ -1,9 +1,11 @@
-// The answers of the image route, "/dataapi/image/<path inside the active repository>", from
-// which notes show their images: in the main window's views and in the note viewer windows, no
-// other window. An image is opened, checked against what it may cost the engine (image_bounds.h)
-// and handed on open, to be read as the page takes it: however many images a page asks for, the
-// program holds no image whole, and at most kMaxImageChecks are opened and checked at once (the
-// others wait in line, holding no thread). Error texts name an image by its repository path only.
+// The answers of the image routes, "/dataapi/image/<path inside the active repository>" and
+// "/dataapi/inline-image/<a data: address>", from which notes show their images: in the main
+// window's views and in the note viewer windows, no other window. An image is read once into a
+// copy of its own, checked against what it may cost the engine (image_bounds.h) and handed on
+// open, to be read as the page takes it: the engine gets the very bytes that were checked, and
+// however many images a page asks for, the program holds no image whole. At most kMaxImageChecks
+// are opened and checked at once (the others wait in line, holding no thread). Error texts name
+// an image by its repository path only.
 #pragma once
 
 #include <array>
@@ -35,5 +37,9 @@ inline constexpr std::array<std::string_view, 2> kNoteImageWindows = {"main", "m
 // Answers the image `relative` of the active repository through `answer`, later, from a thread
 // of the blocking pool.
 void answer_note_image(std::string relative, std::function<void(NoteImageAnswer)> answer);
+
+// Answers the picture of the data: address `address` (inline_image.h) the same way: decoded,
+// checked, and served from what was checked.
+void answer_inline_image(std::string address, std::function<void(NoteImageAnswer)> answer);
 
 }  // namespace brenlo

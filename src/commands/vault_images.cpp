@@ -1,13 +1,12 @@
 #include "commands/vault_images.h"
 
-#include <fcntl.h>
-
 #include <algorithm>
 #include <expected>
 #include <filesystem>
 #include <optional>
 #include <system_error>
 #include <utility>
+#include <vector>
 
 #include "config/app_config.h"
 #include "lib/path_text.h"
@@ -15,6 +14,7 @@
 #include "path_guard/path_guard.h"
 #include "lib/json.h"
 #include "platform/file_system.h"
+#include "platform/unnamed_file.h"
 #include "remote/remote_client.h"
 #include "remote/remote_files.h"
 
@@ -43,6 +43,14 @@ std::optional<std::string_view> image_type_of(std::string_view path) {
   }
   return std::nullopt;
 }
+
+}  // namespace
+
+bool is_note_image_type(std::string_view content_type) {
+  return std::any_of(kImageTypes.begin(), kImageTypes.end(), [content_type](const auto& known) { return known.second == content_type; });
+}
+
+namespace {
 
 // The checks made on the path text alone: plain names below the root, of an image type.
 Result<std::string_view> checked_image_path(std::string_view relative) {
@@ -87,15 +95,23 @@ AppError too_large(std::string_view relative) {
                           "图片超过 " + std::to_string(kMaxNoteImageBytes >> 20) + " MiB：" + std::string(relative));
 }
 
-// A file of the temporary folder that has no name and goes with its last descriptor.
-std::expected<UniqueFd, std::error_code> unnamed_file_holding(std::string_view bytes) {
-  std::error_code error;
-  const fs::path folder = fs::temp_directory_path(error);
-  if (error) return std::unexpected(error);
-  UniqueFd file(::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
-  if (!file) return std::unexpected(last_system_error());
-  if (const auto written = write_all(file.get(), bytes)) return std::unexpected(written);
-  return file;
+// An unnamed file holding what `source` holds, read once from its start to its end in pieces;
+// nullopt in place of the file when it holds more than kMaxNoteImageBytes by then.
+std::expected<std::optional<NoteImage>, std::error_code> private_copy(int source, std::string_view type) {
+  auto copy = create_unnamed_file();
+  if (!copy) return std::unexpected(copy.error());
+  std::vector<std::uint8_t> piece(256 * 1024);
+  std::uint64_t copied = 0;
+  for (;;) {
+    const auto got = read_some_at(source, piece, copied);
+    if (!got) return std::unexpected(got.error());
+    if (*got == 0) break;
+    copied += *got;
+    if (copied > kMaxNoteImageBytes) return std::optional<NoteImage>();
+    const std::string_view bytes(reinterpret_cast<const char*>(piece.data()), *got);
+    if (const auto written = write_all(copy->get(), bytes)) return std::unexpected(written);
+  }
+  return NoteImage{std::string(type), std::move(*copy), copied};
 }
 
 Result<NoteImage> open_remote_note_image(const AppConfig& config, std::string_view relative) {
@@ -134,9 +150,15 @@ Result<NoteImage> open_local_note_image(std::string_view root, std::string_view 
 
   auto file = open_file_inside(*canonical_root, named);
   const auto info = file ? open_file_info(file->get()) : std::unexpected(file.error());
-  if (!info) return fail(internal_error("读取图片失败（" + std::string(relative) + "）：" + error_text(info.error())));
+  const auto read_failed = [relative](const std::error_code& error) {
+    return fail(internal_error("读取图片失败（" + std::string(relative) + "）：" + error_text(error)));
+  };
+  if (!info) return read_failed(info.error());
   if (info->size > kMaxNoteImageBytes) return fail(too_large(relative));
-  return NoteImage{std::string(*type), std::move(*file), info->size};
+  auto copy = private_copy(file->get(), *type);
+  if (!copy) return read_failed(copy.error());
+  if (!*copy) return fail(too_large(relative));
+  return std::move(**copy);
 }
 
 Result<NoteImage> open_active_note_image(std::string_view relative) {

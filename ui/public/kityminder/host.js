@@ -20,6 +20,41 @@
     post({ type: "error", message: errorText(lead, error) });
   }
 
+  // A topic picture written as a data: address is drawn from the program's inline image route,
+  // which checks it as it checks a note's pictures (too many pixels, frames, a costly SVG) before
+  // the engine decodes it; any other address is drawn as written.
+  var INLINE_PICTURES = "/dataapi/inline-image/";
+  window.__kmPictureAddress = function (url) {
+    if (typeof url !== "string" || !/^\s*data:/i.test(url)) return url;
+    return INLINE_PICTURES + encodeURIComponent(url.trim());
+  };
+
+  function xmlEscaped(text) {
+    return text.replace(/&/g, "&amp;").replace(/</g, "&lt;").replace(/"/g, "&quot;");
+  }
+
+  // An exported SVG holds the drawing as shown; its pictures go back to the addresses the map
+  // holds, so that the file shows them wherever it is opened.
+  function withWrittenPictures(svg) {
+    return svg.replace(/"\/dataapi\/inline-image\/([^"]*)"/g, function (whole, address) {
+      try {
+        return '"' + xmlEscaped(decodeURIComponent(address)) + '"';
+      } catch (error) {
+        return whole;
+      }
+    });
+  }
+
+  // A topic picture that cannot be drawn is told to the page, which shows why when the program
+  // refused it.
+  document.addEventListener("error", function (event) {
+    var image = event.target;
+    if (!image || image.localName !== "image") return;
+    var address = image.getAttribute("href") || image.getAttributeNS("http://www.w3.org/1999/xlink", "href") || "";
+    var title = image.getAttributeNS("http://www.w3.org/1999/xlink", "title") || "";
+    post({ type: "pictureFailed", address: address, title: title });
+  }, true);
+
   window.__kmInit = function (theEditor, theMinder) {
     editor = theEditor;
     minder = theMinder;
@@ -78,7 +113,9 @@
         settleLayout();
         return minder.exportData(name);
       })
-      .then(function (content) { post({ type: "exported", format: name, content: content }); })
+      .then(function (content) {
+        post({ type: "exported", format: name, content: name === "svg" ? withWrittenPictures(content) : content });
+      })
       .catch(function (error) { postError("导出 " + name + " 失败", error); });
   }
 

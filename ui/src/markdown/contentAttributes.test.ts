@@ -51,7 +51,10 @@ describe("a note in its box", () => {
     );
     expect(root.querySelector("style")).toBeNull();
     expect(root.textContent).not.toMatch(/visibility|@import|display/);
-    expect(root.querySelector("svg rect")).not.toBeNull();
+    // The SVG is drawn as a picture of itself, without its style sheet either.
+    const svg = decodeURIComponent(decodeURIComponent(root.querySelector("img.inline-svg")!.getAttribute("src")!));
+    expect(svg).toContain("<rect");
+    expect(svg).not.toMatch(/@import|<style/);
   });
 
   it("names nothing the program names, and keeps its own anchors working", () => {

@@ -1,5 +1,6 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { noteImageSource, showAltTextInstead, showAltTextOfFailedImages } from "./noteImages";
+import { sliceNote } from "./noteSlices";
 import { renderMarkdownHtml } from "./render";
 
 const beside = { notePath: "projects/alpha/plan.md" };
@@ -23,7 +24,10 @@ describe("noteImageSource", () => {
     ["img/d.png", { notePath: null }, null],
     ["https://example.com/a.png", beside, "https://example.com/a.png"],
     ["HTTP://example.com/a.png", { notePath: null }, "HTTP://example.com/a.png"],
-    ["data:image/png;base64,AAAA", beside, "data:image/png;base64,AAAA"],
+    ["data:image/png;base64,AAAA", beside, "/dataapi/inline-image/data%3Aimage%2Fpng%3Bbase64%2CAAAA"],
+    [" DATA:image/gif,GIF89a", { notePath: null }, "/dataapi/inline-image/DATA%3Aimage%2Fgif%2CGIF89a"],
+    ["data:image/png;base64,AAAA", undefined, "/dataapi/inline-image/data%3Aimage%2Fpng%3Bbase64%2CAAAA"],
+    ["img/d.png", undefined, "img/d.png"],
     ["//host/a.png", beside, "//host/a.png"],
   ])("%s in %o is drawn from %s", (src, base, expected) => {
     expect(noteImageSource(src, base)).toBe(expected);
@@ -54,8 +58,56 @@ describe("rendered images", () => {
     expect(images(renderMarkdownHtml("![<b>](x.png)", { notePath: null }))).toEqual([["unavailable", "<b>"]]);
   });
 
-  it("leaves addresses as written without a base", () => {
+  it("leaves addresses as written without a base, but for data: pictures", () => {
     expect(images(renderMarkdownHtml("![a](img/a.png)"))).toEqual([["img/a.png", "image-alone"]]);
+    expect(images(renderMarkdownHtml("![a](data:image/png;base64,AAAA)"))).toEqual([["/dataapi/inline-image/data%3Aimage%2Fpng%3Bbase64%2CAAAA", "image-alone"]]);
+  });
+});
+
+describe("pictures of a note's own HTML", () => {
+  const drawn = (html: string) => {
+    const body = document.createElement("div");
+    body.innerHTML = html;
+    return [...body.querySelectorAll("img, .image-unavailable")].map((element) =>
+      element instanceof HTMLImageElement
+        ? [element.getAttribute("src"), element.getAttribute("width"), element.getAttribute("srcset")]
+        : ["unavailable", element.textContent],
+    );
+  };
+  const inRepository = (markdown: string) => drawn(renderMarkdownHtml(markdown, beside));
+
+  it.each([
+    ['<img src="img/x.png" width="40">', [["/dataapi/image/projects/alpha/img/x.png", "40", null]]],
+    ['<img src="./img/x.png" height="9">', [["/dataapi/image/projects/alpha/img/x.png", null, null]]],
+    ['<p align="center">\n  <img src="img/x.png" width="120" alt="logo">\n</p>', [["/dataapi/image/projects/alpha/img/x.png", "120", null]]],
+    ['Inline <img src="../shared/s.png"> too', [["/dataapi/image/projects/shared/s.png", null, null]]],
+    ['<img src="data:image/png;base64,AAAA">', [["/dataapi/inline-image/data%3Aimage%2Fpng%3Bbase64%2CAAAA", null, null]]],
+    ['<img src="https://x.org/a.png" srcset="big.png 2x">', [["https://x.org/a.png", null, null]]],
+    ['<img src="../../../out.png" alt="outside">', [["unavailable", "outside"]]],
+    ['<picture><source srcset="data:image/png;base64,AAAA"><img src="img/x.png"></picture>', [["/dataapi/image/projects/alpha/img/x.png", null, null]]],
+  ])("%s is drawn as its Markdown twin would be", (markdown, expected) => {
+    expect(inRepository(markdown)).toEqual(expected);
+  });
+
+  it("draws the same picture beside its Markdown twin, in a sliced note too", () => {
+    const note = '![m](img/x.png) <img src="img/x.png" width="40">';
+    const route = "/dataapi/image/projects/alpha/img/x.png";
+    expect(inRepository(note).map(([src]) => src)).toEqual([route, route]);
+    const sliced = sliceNote(note, beside).map((slice) => slice.html()).join("");
+    expect(drawn(sliced).map(([src]) => src)).toEqual([route, route]);
+  });
+
+  it("draws an SVG written in the note as a picture of itself, through the inline image route", () => {
+    const [picture] = drawn(renderMarkdownHtml('<svg width="10" height="10"><title>Dot</title><circle r="4"/></svg>', beside));
+    const address = String(picture[0]);
+    expect(address.startsWith("/dataapi/inline-image/")).toBe(true);
+    const svg = decodeURIComponent(decodeURIComponent(address.slice("/dataapi/inline-image/".length)));
+    expect(svg).toMatch(/^data:image\/svg\+xml;charset=utf-8,<svg xmlns="http:\/\/www.w3.org\/2000\/svg"/);
+    expect(svg).toContain('<circle r="4"');
+    const body = document.createElement("div");
+    body.innerHTML = renderMarkdownHtml('<svg width="10" height="10"><title>Dot</title><circle r="4"/></svg>', beside);
+    expect(body.querySelector("svg")).toBeNull();
+    expect(body.querySelector("img")!.alt).toBe("Dot");
   });
 });
 

@@ -2,14 +2,22 @@
 // the repository's root, and both are drawn from the back end's image route, which serves image
 // files of the active repository only. Web addresses (and any other address with a scheme) stay
 // as written. An address that climbs out of the repository is never asked for: the image shows
-// its alt text, as it does when the route has no such image. An image the route refuses to hand to
-// the engine (too many pixels, an SVG too costly to draw) shows its alt text with the reason.
+// its alt text, as it does when the route has no such image. A picture written into the note as a
+// data: address is drawn from the back end too, which checks it as it checks files. An image the
+// route refuses to hand to the engine (too many pixels, an SVG too costly to draw) shows its alt
+// text with the reason.
 import type { MarkdownIt } from "markdown-it";
 import { translateCurrent } from "../i18n/locales";
 import { escapeHtml } from "./escapeHtml";
 
 /** Where the back end serves a repository's images, by their "/"-separated path inside it. */
 export const NOTE_IMAGE_ROUTE = "/dataapi/image/";
+/**
+ * Where the back end serves a picture written into a note as a data: address, by the address: it
+ * checks the picture as it checks files, and the engine gets the bytes it checked. No data:
+ * picture of a note reaches the engine any other way.
+ */
+export const INLINE_IMAGE_ROUTE = "/dataapi/inline-image/";
 
 /**
  * Where a note's relative images are looked up: the note's path inside its repository, or null
@@ -47,13 +55,15 @@ function decoded(text: string): string {
 }
 
 /**
- * The address an image written as `src` in the note at `base` is drawn from: `src` itself when
- * it has a scheme or is protocol-relative, the image route for a path inside the repository, or
- * null when the path leaves the repository (or the note lies outside one).
+ * The address an image written as `src` in the note at `base` is drawn from: a data: address from
+ * the inline image route, any other address with a scheme (or protocol-relative) as written, the
+ * image route for a path inside the repository, or null when the path leaves the repository (or
+ * the note lies outside one). Without a base, a path stays as written.
  */
-export function noteImageSource(src: string, base: NoteImageBase): string | null {
+export function noteImageSource(src: string, base: NoteImageBase | undefined): string | null {
   const written = src.trim();
-  if (HAS_SCHEME.test(written) || written.startsWith("//")) return written;
+  if (/^data:/i.test(written)) return INLINE_IMAGE_ROUTE + encodeURIComponent(written);
+  if (HAS_SCHEME.test(written) || written.startsWith("//") || base === undefined) return written;
   const path = decoded(written.split(/[?#]/, 1)[0]).replace(/\\/g, "/");
   if (base.notePath === null || path === "") return null;
   const parts = path.startsWith("/") ? [] : base.notePath.split("/").slice(0, -1);
@@ -76,8 +86,8 @@ export function unavailableImageHtml(alt: string): string {
 }
 
 /**
- * Rewrites image addresses by the render environment's `imageBase` (left as written without one),
- * and marks an image that stands alone in its paragraph, which alone may be shown as a block.
+ * Rewrites image addresses by the render environment's `imageBase` (see noteImageSource), and
+ * marks an image that stands alone in its paragraph, which alone may be shown as a block.
  */
 export function noteImagesPlugin(md: MarkdownIt): void {
   const renderImage = md.renderer.rules.image;
@@ -85,12 +95,16 @@ export function noteImagesPlugin(md: MarkdownIt): void {
     const token = tokens[idx];
     if (tokens.length === 1) token.attrJoin("class", "image-alone");
     const { imageBase } = (env ?? {}) as NoteImagesEnv;
-    if (imageBase) {
-      const src = noteImageSource(String(token.attrGet("src") ?? ""), imageBase);
-      if (src === null) return unavailableImageHtml(self.renderInlineAsText(token.children ?? [], options, env));
-      token.attrSet("src", src);
+    const written = String(token.attrGet("src") ?? "");
+    const src = noteImageSource(written, imageBase);
+    if (src === null) return unavailableImageHtml(self.renderInlineAsText(token.children ?? [], options, env));
+    // The token keeps the address as written: the same tokens may be rendered again.
+    token.attrSet("src", src);
+    try {
+      return renderImage ? renderImage(tokens, idx, options, env, self) : self.renderToken(tokens, idx, options);
+    } finally {
+      token.attrSet("src", written);
     }
-    return renderImage ? renderImage(tokens, idx, options, env, self) : self.renderToken(tokens, idx, options);
   };
 }
 
@@ -101,7 +115,8 @@ export function noteImagesPlugin(md: MarkdownIt): void {
  */
 export async function imageRefusalMessage(address: string): Promise<string | null> {
   const url = new URL(address, window.location.href);
-  if (url.origin !== window.location.origin || !url.pathname.startsWith(NOTE_IMAGE_ROUTE)) return null;
+  const onRoute = url.pathname.startsWith(NOTE_IMAGE_ROUTE) || url.pathname.startsWith(INLINE_IMAGE_ROUTE);
+  if (url.origin !== window.location.origin || !onRoute) return null;
   const controller = new AbortController();
   try {
     const reply = await fetch(url, { signal: controller.signal });

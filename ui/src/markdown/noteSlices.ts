@@ -14,7 +14,7 @@ import { sharedMarkdownIt } from "./markdownIt";
 import type { NoteImageBase, NoteImagesEnv } from "./noteImages";
 import { keepRenderedHeadings } from "./outline";
 import type { RenderEnv } from "./safeOutput";
-import { sanitizeRenderedHtml } from "./sanitize";
+import { sanitizeNoteHtml } from "./sanitize";
 
 /**
  * How long a slice is, in rows (a source line counts a row for every 80 characters it holds, at
@@ -137,7 +137,7 @@ function rowsBeforeLines(text: string): number[] {
 }
 
 /** The slices of `tokens`, the parse of `text` whose top-level blocks are `blocks`. */
-function cutIntoSlices(tokens: Token[], env: RenderEnv, text: string, blocks: readonly Block[], limits: SliceLimits): NoteSlice[] {
+function cutIntoSlices(tokens: Token[], env: RenderEnv & NoteImagesEnv, text: string, blocks: readonly Block[], limits: SliceLimits): NoteSlice[] {
   const md = sharedMarkdownIt();
   const holdsRawHtml = env.holdsRawHtml === true;
   const rowsBefore = rowsBeforeLines(text);
@@ -162,7 +162,7 @@ function cutIntoSlices(tokens: Token[], env: RenderEnv, text: string, blocks: re
       html() {
         if (html === null) {
           const rendered = md.renderer.render(tokens.slice(from, to), md.options, env);
-          html = holdsRawHtml ? sanitizeRenderedHtml(rendered) : rendered;
+          html = holdsRawHtml ? sanitizeNoteHtml(rendered, env.imageBase) : rendered;
         }
         return html;
       },

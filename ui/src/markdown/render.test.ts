@@ -270,7 +270,11 @@ describe("sanitising", () => {
     );
     expectNothingThatRuns(root);
     expect(root.querySelector("div[data-note='kept'][align='center']")).not.toBeNull();
-    expect(root.querySelector("svg circle")).not.toBeNull();
+    // The SVG is drawn as a picture of itself, its handlers gone.
+    const picture = root.querySelector<HTMLImageElement>("img.inline-svg")!;
+    const drawn = decodeURIComponent(decodeURIComponent(picture.getAttribute("src")!));
+    expect(drawn).toContain("<circle");
+    expect(drawn).not.toMatch(/onload|onclick/);
   });
 
   it.each([

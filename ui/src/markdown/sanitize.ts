@@ -6,6 +6,8 @@ import DOMPurify, { type Config, type DOMPurify as Purifier, type UponSanitizeAt
 import { contentAttributeValue } from "./contentAttributes";
 import { escapeHtml } from "./escapeHtml";
 import { memoize } from "./memoize";
+import type { NoteImageBase } from "./noteImages";
+import { drawInlineSvgsAsPictures, drawNoteImageElement } from "./rawHtmlImages";
 
 const SVG_NAMESPACE = "http://www.w3.org/2000/svg";
 
@@ -37,10 +39,23 @@ function keepContentAttribute(node: Element, event: UponSanitizeAttributeHookEve
   else event.attrValue = kept;
 }
 
+// The note whose HTML is being sanitised, while it is; its pictures are drawn as its Markdown
+// pictures are (rawHtmlImages.ts).
+let noteImages: { base: NoteImageBase | undefined } | null = null;
+
+function drawNoteImage(node: Element): void {
+  if (noteImages === null) return;
+  if (node.localName === "source") node.removeAttribute("srcset");
+  if (node.localName !== "img") return;
+  const standIn = drawNoteImageElement(node, noteImages.base);
+  if (standIn !== null) node.replaceWith(standIn);
+}
+
 function configured(config: Config): Purifier {
   const made = DOMPurify(window);
   made.setConfig(config);
   made.addHook("uponSanitizeAttribute", keepContentAttribute);
+  made.addHook("afterSanitizeAttributes", drawNoteImage);
   return made;
 }
 
@@ -59,6 +74,26 @@ function configuredPurifier(): Purifier {
 /** The HTML with every script, event handler, frame, plug-in, form and unsafe URL removed. */
 export function sanitizeRenderedHtml(html: string): string {
   return configuredPurifier().sanitize(html);
+}
+
+/**
+ * A note's HTML as `sanitizeRenderedHtml` leaves it, its pictures drawn as its Markdown pictures
+ * are: `<img>` addresses resolved against `imageBase` (see noteImageSource), and an `<svg>` drawn
+ * as a picture of itself, through the same check as an SVG file.
+ */
+export function sanitizeNoteHtml(html: string, imageBase: NoteImageBase | undefined): string {
+  noteImages = { base: imageBase };
+  let sanitized: string;
+  try {
+    sanitized = configuredPurifier().sanitize(html);
+  } finally {
+    noteImages = null;
+  }
+  if (!/<svg/i.test(sanitized)) return sanitized;
+  const holder = document.createElement("template");
+  holder.innerHTML = sanitized;
+  drawInlineSvgsAsPictures(holder.content);
+  return holder.innerHTML;
 }
 
 /** An AI answer's HTML as `sanitizeRenderedHtml` leaves it, without anything that loads an address. */

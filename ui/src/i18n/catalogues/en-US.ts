@@ -888,6 +888,7 @@ export const enUS: MessageTree = {
     unsavedMessage: "Save the changes to “{name}” before opening another mind map?",
     discard: "Discard",
     unknownError: "The mind map reported an unknown error",
+    topicPicture: "Topic picture",
     notReady: "The mind-map editor is not ready; nothing was saved",
     notAMap: "The editor did not return a mind map; nothing was saved",
     noReply: "The mind-map editor did not answer",

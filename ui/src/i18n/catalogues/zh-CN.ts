@@ -888,6 +888,7 @@ export const zhCN: MessageTree = {
     unsavedMessage: "是否保存「{name}」的修改后再打开新的思维导图？",
     discard: "不保存",
     unknownError: "思维导图出现未知错误",
+    topicPicture: "主题图片",
     notReady: "思维导图编辑器尚未就绪，未保存",
     notAMap: "编辑器返回的内容不是思维导图，未保存",
     noReply: "思维导图编辑器没有响应",

@@ -17,7 +17,7 @@ export function drawnImage(node: ProseNode, imageBase: NoteImageBase | undefined
   const { src, alt, title, width, height } = node.attrs as Record<string, string | null>;
   const wrapper = document.createElement("span");
   wrapper.className = "wysiwyg-image";
-  const address = imageBase ? noteImageSource(src ?? "", imageBase) : src;
+  const address = noteImageSource(src ?? "", imageBase);
   if (!address) {
     wrapper.append(altText(alt ?? ""));
     return wrapper;

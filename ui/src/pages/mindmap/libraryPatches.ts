@@ -133,7 +133,30 @@ const MINDER_CORE_PATCHES: readonly SourcePatch[] = [
     // the canvas makes the export go on without pictures, as the library does for any failure.
     purpose: "topic pictures loaded as images for the PNG",
     find: "return xhrLoadImage(imageInfo);",
-    replace: "return loadImage(imageInfo);",
+    replace: "return loadImage({ url: __kmPictureAddress(imageInfo.url), x: imageInfo.x, y: imageInfo.y, width: imageInfo.width, height: imageInfo.height });",
+  },
+  // A topic's picture reaches the engine through the frame's __kmPictureAddress (host.js), which
+  // hands a data: picture to the program's check first; the map keeps the address as written.
+  {
+    purpose: "topic pictures drawn through the picture check",
+    find: 'return new kity.Image(node.getData("image"));',
+    replace: 'return new kity.Image(__kmPictureAddress(node.getData("image")));',
+  },
+  {
+    purpose: "topic pictures redrawn through the picture check",
+    find: "image.setUrl(url).setX(x | 0)",
+    replace: "image.setUrl(__kmPictureAddress(url)).setX(x | 0)",
+  },
+  {
+    purpose: "a new topic picture measured through the picture check",
+    find: `img.onerror = function() {
+               callback(null);
+           };
+           img.src = url;`,
+    replace: `img.onerror = function() {
+                    callback(null);
+                };
+                img.src = __kmPictureAddress(url);`,
   },
 ];
 

@@ -5,7 +5,7 @@ const ORIGIN = "brenlo://localhost";
 
 function setup() {
   const frame = { postMessage: vi.fn() } as unknown as Window & { postMessage: ReturnType<typeof vi.fn> };
-  const callbacks: MindMapFrameCallbacks = { onReady: vi.fn(), onLoaded: vi.fn(), onDirty: vi.fn(), onError: vi.fn() };
+  const callbacks: MindMapFrameCallbacks = { onReady: vi.fn(), onLoaded: vi.fn(), onDirty: vi.fn(), onError: vi.fn(), onPictureFailed: vi.fn() };
   const bridge = new MindMapFrameBridge(callbacks, { noReply: "no reply", closed: "closed" }, ORIGIN, 1000);
   bridge.attach(frame);
   const reply = (data: unknown, source: unknown = frame, origin = ORIGIN) =>

@@ -10,6 +10,8 @@ export interface MindMapFrameCallbacks {
   onLoaded(): void;
   onDirty(): void;
   onError(message: string | null): void;
+  /** A topic's picture at `address` could not be drawn; `title` is the picture's title, "" without one. */
+  onPictureFailed(address: string, title: string): void;
 }
 
 export interface BridgeFailures {
@@ -77,6 +79,9 @@ export class MindMapFrameBridge {
         break;
       case "exported":
         this.settle(formatField(message), stringField(message, "content"));
+        break;
+      case "pictureFailed":
+        this.callbacks.onPictureFailed(stringField(message, "address"), stringField(message, "title"));
         break;
       case "error": {
         const text = typeof message.message === "string" && message.message !== "" ? message.message : null;

@@ -6,6 +6,7 @@ import { useSearchParams } from "react-router";
 import { showNotice } from "../../common/notice";
 import { useTranslate } from "../../i18n/I18nProvider";
 import { translateCurrent } from "../../i18n/locales";
+import { imageRefusalMessage } from "../../markdown/noteImages";
 import { downloadText } from "../../lib/browserFiles";
 import { pickSavePath, writeBinaryFile, writeDocument } from "../../lib/commands/files";
 import { errorMessage, isDesktopShell } from "../../lib/invoke";
@@ -39,6 +40,13 @@ async function writeMapText(path: string, text: string): Promise<void> {
     dataSource.removePending("km", path);
     await dataSource.loadList("km");
   }
+}
+
+/** Shows why the program refused to hand a topic's picture to the engine, as the notes show it: the picture's title, then the reason. */
+async function showPictureRefusal(address: string, title: string): Promise<void> {
+  const reason = await imageRefusalMessage(address);
+  if (reason === null) return;
+  showNotice(`${title || translateCurrent("mindmap.topicPicture")} ${translateCurrent(reason)}`, "error");
 }
 
 export function useMindMapEditor() {
@@ -89,6 +97,7 @@ export function useMindMapEditor() {
             importing.current = false;
           },
           onDirty: () => setDirty(true),
+          onPictureFailed: (address, title) => void showPictureRefusal(address, title),
           onError: (message) => {
             setError(message ?? t("mindmap.unknownError"));
             setLoading(false);
