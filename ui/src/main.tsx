@@ -9,6 +9,8 @@ import { createHashRouter, RouterProvider } from "react-router";
 import { ROUTES } from "./app/routes";
 import { I18nProvider } from "./i18n/I18nProvider";
 import { startWindow } from "./app/windowStart";
+import { watchMainWindowClose } from "./app/mainWindowClose";
+import { startUnsavedTextSafety } from "./stores/unsavedNoteRestore";
 import { startThemeBroadcast } from "./stores/themeBroadcast";
 
 const router = createHashRouter(ROUTES);
@@ -18,6 +20,8 @@ if (!container) throw new Error("找不到 #root 挂载节点");
 
 startWindow();
 startThemeBroadcast();
+startUnsavedTextSafety();
+watchMainWindowClose();
 
 createRoot(container).render(
   <StrictMode>

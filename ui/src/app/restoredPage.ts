@@ -3,6 +3,7 @@
 // language, once: the parameter leaves the address at start, so that a later reload says nothing.
 import { showNotice } from "../common/notice";
 import { useLocaleStore } from "../i18n/localeStore";
+import { notePageStart } from "../stores/unsavedNoteRestore";
 
 const PARAMETER = "restored";
 const NOTICE_MS = 10_000;
@@ -12,20 +13,22 @@ const NOTICE_OF_REASON: Record<string, string> = {
   ended: "window.restoredAfterEnd",
 };
 
-/** The catalogue key of the notice the page owes, taken out of its address; null when it owes none. */
-function takeRestoredNotice(): string | null {
+/** Why the page was loaded again, taken out of its address; null for a page simply started. */
+function takeRestoredReason(): string | null {
   const address = new URL(window.location.href);
   const reason = address.searchParams.get(PARAMETER);
   if (reason === null) return null;
   address.searchParams.delete(PARAMETER);
   window.history.replaceState(window.history.state, "", address.href);
-  return NOTICE_OF_REASON[reason] ?? NOTICE_OF_REASON.ended;
+  return reason;
 }
 
 /** Shows the notice a page loaded again owes, once `languageKnown` has settled. */
 export async function announceRestoredPage(languageKnown: Promise<void>): Promise<void> {
-  const notice = takeRestoredNotice();
-  if (notice === null) return;
+  const reason = takeRestoredReason();
+  notePageStart(reason);
+  if (reason === null) return;
+  const notice = NOTICE_OF_REASON[reason] ?? NOTICE_OF_REASON.ended;
   await languageKnown.catch(() => {});
   showNotice(useLocaleStore.getState().translate(notice), "error", NOTICE_MS);
 }
