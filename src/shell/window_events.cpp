@@ -19,16 +19,18 @@ void emit_event(std::string_view event, const Json& payload, std::optional<std::
 
 namespace {
 
-// A close request handed to pages: whether one of them has taken it, and how many have not yet
-// said whether they could.
+// A close request handed to pages: settled once a page has taken it or the window was destroyed
+// for want of one, so that the window is never destroyed twice (a later window may take its label).
 struct CloseAsk {
   std::string label;
-  std::size_t waiting = 0;
-  bool taken = false;
+  std::size_t waiting = 0;  // pages that have not yet said whether they could run the event
+  bool settled = false;
 };
 
-void close_unless_taken(const CloseAsk& ask) {
-  if (!ask.taken) (void)destroy_window(ask.label);
+void close_for_want_of_a_page(CloseAsk& ask) {
+  if (ask.settled) return;
+  ask.settled = true;
+  (void)destroy_window(ask.label);
 }
 
 }  // namespace
@@ -44,15 +46,15 @@ void handle_close_request(std::string_view label) {
   const Json payload(std::string(label));
   for (const EventDelivery& delivery : recipients) {
     const auto answered = [ask](bool ran) {
-      ask->taken = ask->taken || ran;
-      if (--ask->waiting == 0) close_unless_taken(*ask);
+      if (ran) ask->settled = true;
+      else if (--ask->waiting == 0) close_for_want_of_a_page(*ask);
     };
     if (!evaluate_script_answered(delivery.window, event_delivery_script(delivery.handlers, payload), answered)) {
       answered(false);
     }
   }
   // A page that has hung never answers: the window still closes, with what the page kept so far.
-  run_on_main_thread_after(kCloseAnswerMilliseconds, [ask] { close_unless_taken(*ask); });
+  run_on_main_thread_after(kCloseAnswerMilliseconds, [ask] { close_for_want_of_a_page(*ask); });
 }
 
 void handle_window_created(std::string_view label) { open_data_of_window(label); }
