@@ -1,9 +1,11 @@
 // Unsaved typing is never lost with the window that holds it: closing the main window (through the
 // window manager, the title bar or Ctrl+Q) with unsaved edits asks first, and Cancel keeps the window
-// and the text; a program killed while a note holds unsaved typing offers it back at the next start,
-// and saving it puts it into the note and lets the kept copy go; a main page whose web process ends
-// comes back with the typing restored and unsaved, and closing without saving then drops the kept
-// copy and leaves the note as it was on disk. The kept copy never lands in the repository.
+// and the text; a program ended by SIGTERM (without asking) or killed while a note holds unsaved
+// typing offers it back at the next start, and saving it puts it into the note and lets the kept
+// copy go; a main page whose web process ends comes back with the typing restored and unsaved, and
+// closing without saving then drops the kept copy and leaves the note as it was on disk; a page
+// that hangs does not keep its window from closing, and its typing stays kept. The kept copy never
+// lands in the repository.
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
 import { existsSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
@@ -110,18 +112,22 @@ export default {
       assert.deepEqual(vaultFiles(), ["Kept.md"]);
     }],
 
-    ["a program killed with unsaved typing offers it back at the next start; saving it lets the kept copy go", async (app) => {
-      // The note still holds the typing of the test before.
-      assert.ok(keptText(app)?.endsWith("Typed now."));
-      process.kill(app.programPid(), "SIGKILL");
-      await app.restart();
-      await app.waitForShownWindow(1280, 800);
-      await app.inWindow("main");
-      await waitForText(app, "已恢复「Kept.md」未保存的修改");
-      await waitFor(async () => (await pageState(app)).unsaved && (await pageState(app)).name === "Kept.md", 20000, "the note open, unsaved");
-      await clickWhenEnabled(app, '[data-mode="source"]');
-      await waitFor(async () => (await editorText(app)).endsWith("Written before.\nTyped now."), 20000, "the kept typing in the editor");
-      assert.equal(readFileSync(NOTE, "utf8"), ON_DISK, "the kept typing went into the note before it was saved");
+    ["a program ended by SIGTERM or killed with unsaved typing offers it back at the next start; saving it lets the kept copy go", async (app) => {
+      for (const signal of ["SIGTERM", "SIGKILL"]) {
+        // The note still holds the typing of the test before (then the typing offered back).
+        await waitFor(() => keptText(app)?.endsWith("Typed now."), 20000, `the typing kept before ${signal}`);
+        const program = processesOf([app.programPid()])[0];
+        process.kill(program.pid, signal);
+        await waitFor(() => !isRunning(program), 30000, `the program to end on ${signal} without asking`);
+        await app.restart();
+        await app.waitForShownWindow(1280, 800);
+        await app.inWindow("main");
+        await waitForText(app, "已恢复「Kept.md」未保存的修改");
+        await waitFor(async () => (await pageState(app)).unsaved && (await pageState(app)).name === "Kept.md", 20000, "the note open, unsaved");
+        await clickWhenEnabled(app, '[data-mode="source"]');
+        await waitFor(async () => (await editorText(app)).endsWith("Written before.\nTyped now."), 20000, `the kept typing in the editor after ${signal}`);
+        assert.equal(readFileSync(NOTE, "utf8"), ON_DISK, "the kept typing went into the note before it was saved");
+      }
       await clickWhenEnabled(app, '[data-tool="save"]');
       await waitFor(() => readFileSync(NOTE, "utf8") === `${ON_DISK}Typed now.`, 20000, "the note saved");
       await waitFor(() => keptFiles(app).length === 0, 20000, "the kept copy dropped once saved");
@@ -153,6 +159,21 @@ export default {
       assert.equal(readFileSync(NOTE, "utf8"), `${ON_DISK}Typed now.`);
       assert.deepEqual(keptFiles(app), []);
       assert.deepEqual(vaultFiles(), ["Kept.md"]);
+    }],
+
+    ["a page that hangs does not keep the window manager from closing its window, and its typing stays kept", async (app) => {
+      await app.restart();
+      await app.waitForShownWindow(1280, 800);
+      await app.waitForSplashClosed();
+      await openInSource(app);
+      await typeAtEnd(app, " Typed, then hung.");
+      const program = processesOf([app.programPid()])[0];
+      const id = await mainWindowId(app);
+      await app.session.execute("setTimeout(() => { const end = Date.now() + 600000; while (Date.now() < end); })");
+      execFileSync("wmctrl", ["-i", "-c", id]);
+      await waitFor(() => !isRunning(program), 60000, "the window of the hung page to close");
+      assert.ok(keptText(app)?.endsWith(" Typed, then hung."));
+      assert.equal(readFileSync(NOTE, "utf8"), `${ON_DISK}Typed now.`);
     }],
   ],
 };

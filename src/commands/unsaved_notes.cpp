@@ -173,6 +173,8 @@ Result<std::vector<UnsavedNoteSummary>> list_unsaved_notes() {
   auto folder = unsaved_folder();
   if (!folder) return fail(folder.error());
   std::lock_guard lock(store_mutex());
+  // A keep that a killed program left half-way is a temporary file no one will rename.
+  sweep_stale_temporary_files(*folder);
   std::vector<UnsavedNoteSummary> notes;
   for (auto& [summary, file] : stored_summaries(*folder)) notes.push_back(std::move(summary));
   std::ranges::sort(notes, [](const auto& a, const auto& b) { return a.kept_at > b.kept_at; });

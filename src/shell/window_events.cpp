@@ -43,7 +43,7 @@ void handle_close_request(std::string_view label) {
     return;
   }
   auto ask = std::make_shared<CloseAsk>(CloseAsk{std::string(label), recipients.size(), false});
-  const Json payload(std::string(label));
+  const Json payload = Json(std::string(label));
   for (const EventDelivery& delivery : recipients) {
     const auto answered = [ask](bool ran) {
       if (ran) ask->settled = true;

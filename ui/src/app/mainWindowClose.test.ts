@@ -2,7 +2,7 @@ import { afterEach, beforeEach, describe, expect, it } from "vitest";
 import { installFakeShell, type FakeShell } from "../testing/fakeShell";
 import { closedDocumentState, useDocumentStore } from "../stores/documentStore";
 import { useUnsavedPromptStore, type UnsavedAnswer } from "../stores/unsavedPromptStore";
-import { decideMainWindowClose, isQuitKey, watchMainWindowClose } from "./mainWindowClose";
+import { isQuitKey, watchMainWindowClose } from "./mainWindowClose";
 
 let shell: FakeShell;
 let stop: () => void;

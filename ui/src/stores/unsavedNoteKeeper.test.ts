@@ -173,7 +173,7 @@ describe("offering kept text back", () => {
     expect(stored.get("repo-1|/v/a.md")?.content).toBe("typed before the crash");  // kept until saved or dropped
   });
 
-  it("offers nothing to a note reloaded to drop its edits, nor over text typed meanwhile", async () => {
+  it("offers nothing to a note reloaded to drop its edits, nor text the note already holds, nor over text typed meanwhile", async () => {
     stops.push(restore.startUnsavedTextSafety());
     open("/v/a.md", "on disk");
     type("mine");
@@ -181,6 +181,12 @@ describe("offering kept text back", () => {
     open("/v/a.md", "theirs");  // read again: the kept text goes before the reopened note asks for it
     await settled();
     expect(documents.useDocumentStore.getState().content).toBe("theirs");
+
+    keptBefore("/v/same.md", "already on disk", "older");
+    open("/v/same.md", "already on disk");
+    await settled();
+    expect(documents.useDocumentStore.getState().isDirty).toBe(false);
+    expect(stored.has("repo-1|/v/same.md")).toBe(false);
 
     keptBefore("/v/b.md", "kept", "b");
     open("/v/b.md", "b");

@@ -6,7 +6,8 @@
 import { navigateToDocument } from "../common/navigation";
 import { showNotice } from "../common/notice";
 import { useLocaleStore } from "../i18n/localeStore";
-import { keepUnsavedNote, listUnsavedNotes, readUnsavedNote, type UnsavedNote } from "../lib/commands/unsavedNotes";
+import { isDesktopShell } from "../lib/invoke";
+import { dropUnsavedNote, keepUnsavedNote, listUnsavedNotes, readUnsavedNote, type UnsavedNote } from "../lib/commands/unsavedNotes";
 import { useDataSourceStore } from "./dataSourceStore";
 import { useDocumentStore, type DocumentState } from "./documentStore";
 import { afterKeptChanges, sameUnsavedNote, startKeepingUnsavedText, textHash, unsavedNoteKey } from "./unsavedNoteKeeper";
@@ -33,7 +34,6 @@ export function notePageStart(reason: PageStartReason): void {
 function applyKeptText(kept: UnsavedNote, revision: number): void {
   const state = useDocumentStore.getState();
   if (state.revision !== revision || state.isDirty || !sameUnsavedNote(unsavedNoteKey(state), kept)) return;
-  if (kept.content === state.content) return;
   // A new revision: the editors are made again from the restored text.
   useDocumentStore.setState({ content: kept.content, isDirty: true, revision: revision + 1 });
   const changedOnDisk = kept.baseHash !== textHash(state.baseline);
@@ -51,7 +51,11 @@ function offerOnOpen(state: DocumentState): void {
   // Behind the keeps and drops decided before: a note reloaded to drop its edits finds nothing.
   void afterKeptChanges(async () => {
     const kept = await readUnsavedNote(key);
-    if (kept !== null) applyKeptText(kept, revision);
+    if (kept === null) return;
+    const { revision: now, baseline } = useDocumentStore.getState();
+    // The note on disk already says what was kept (saved by another way): nothing is lost.
+    if (now === revision && kept.content === baseline) return dropUnsavedNote(key);
+    applyKeptText(kept, revision);
   });
 }
 
@@ -88,9 +92,10 @@ async function holdKeptNotes(): Promise<void> {
 
 /**
  * Starts keeping the open note's unsaved text and offering kept text back, as this page's start
- * (notePageStart) asks. Main window only. Answers the function that stops both.
+ * (notePageStart) asks. Main window of the desktop program only. Answers the function that stops both.
  */
 export function startUnsavedTextSafety(): () => void {
+  if (!isDesktopShell()) return () => {};  // a browser keeps nothing: there is no back end
   const stopKeeping = startKeepingUnsavedText();
   const unsubscribe = useDocumentStore.subscribe(offerOnOpen);
   offerOnOpen(useDocumentStore.getState());

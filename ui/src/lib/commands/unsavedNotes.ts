@@ -1,7 +1,7 @@
 // Wrappers of the unsaved-note commands: the text typed into an open note and not saved yet, kept
 // by the back end outside the repository, keyed by repository id and note path.
 import { invokeCommand } from "../invoke";
-import { invokeAndRead, type ReplyReader } from "./replyReader";
+import { invokeAndRead, type ReplyReader, type ReplyRecord } from "./replyReader";
 
 export interface UnsavedNoteKey {
   repositoryId: string;
@@ -24,28 +24,25 @@ export interface UnsavedNote extends UnsavedNoteKey {
   reopen: boolean;
 }
 
-function readSummary(value: unknown, reader: ReplyReader): UnsavedNoteSummary {
-  const raw = reader.record(value, "未保存内容条目不是对象");
+/** The members every reply about a kept note has. */
+function readKept(raw: ReplyRecord, reader: ReplyReader): UnsavedNoteKey & { keptAt: number; reopen: boolean } {
   return {
     repositoryId: reader.text(raw, "repository_id"),
     path: reader.text(raw, "path"),
-    size: reader.count(raw, "size"),
     keptAt: reader.count(raw, "kept_at"),
     reopen: reader.flag(raw, "reopen"),
   };
 }
 
+function readSummary(value: unknown, reader: ReplyReader): UnsavedNoteSummary {
+  const raw = reader.record(value, "未保存内容条目不是对象");
+  return { ...readKept(raw, reader), size: reader.count(raw, "size") };
+}
+
 function readNote(value: unknown, reader: ReplyReader): UnsavedNote | null {
   if (value === null) return null;
   const raw = reader.record(value, "未保存内容不是对象");
-  return {
-    repositoryId: reader.text(raw, "repository_id"),
-    path: reader.text(raw, "path"),
-    content: reader.text(raw, "content"),
-    baseHash: reader.text(raw, "base_hash"),
-    keptAt: reader.count(raw, "kept_at"),
-    reopen: reader.flag(raw, "reopen"),
-  };
+  return { ...readKept(raw, reader), content: reader.text(raw, "content"), baseHash: reader.text(raw, "base_hash") };
 }
 
 /** Keeps `content` as the unsaved text of a note, replacing what was kept of it before. */
