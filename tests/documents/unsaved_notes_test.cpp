@@ -107,12 +107,14 @@ TEST_F(UnsavedNotes, KeepingDropsTheOldestNotesPastTheBounds) {
   EXPECT_EQ(paths.front(), std::to_string(kMaxUnsavedNotes) + ".md");
   EXPECT_EQ(paths.back(), "1.md");  // "0.md", the oldest, went
 
-  // Keeping an old note again makes it the newest; the size bound then drops the oldest others.
-  ASSERT_TRUE(keep("r", "1.md", std::string(kMaxUnsavedTotalBytes / 2, 'a')).ok);
-  ASSERT_TRUE(keep("r", "big.md", std::string(kMaxUnsavedTotalBytes / 2 - 10, 'b')).ok);
-  paths = listed_paths();
-  ASSERT_EQ(paths.size(), 3u);
-  EXPECT_EQ(paths, (std::vector<std::string>{"big.md", "1.md", std::to_string(kMaxUnsavedNotes) + ".md"}));
+  // Keeping an old note again makes it the newest; the size bound then drops the oldest others:
+  // four texts of the largest size fill it, every small one before them included.
+  ASSERT_TRUE(keep("r", "1.md", std::string(kMaxUnsavedNoteBytes, 'a')).ok);
+  for (const char* path : {"big-1.md", "big-2.md", "big-3.md"}) ASSERT_TRUE(keep("r", path, std::string(kMaxUnsavedNoteBytes, 'b')).ok);
+  static_assert(4 * kMaxUnsavedNoteBytes == kMaxUnsavedTotalBytes);
+  EXPECT_EQ(listed_paths(), (std::vector<std::string>{"big-3.md", "big-2.md", "big-1.md", "1.md"}));
+  ASSERT_TRUE(keep("r", "big-4.md", "x").ok);
+  EXPECT_EQ(listed_paths(), (std::vector<std::string>{"big-4.md", "big-3.md", "big-2.md", "big-1.md"}));
 }
 
 TEST_F(UnsavedNotes, DamagedFilesAreNeitherListedNorRead) {
