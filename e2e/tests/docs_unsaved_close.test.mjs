@@ -169,9 +169,15 @@ export default {
       await typeAtEnd(app, " Typed, then hung.");
       const program = processesOf([app.programPid()])[0];
       const id = await mainWindowId(app);
-      await app.session.execute("setTimeout(() => { const end = Date.now() + 600000; while (Date.now() < end); })");
-      execFileSync("wmctrl", ["-i", "-c", id]);
-      await waitFor(() => !isRunning(program), 60000, "the window of the hung page to close");
+      // A stopped web process is a page that never answers.
+      const stopped = webProcesses(app);
+      for (const pid of stopped) process.kill(pid, "SIGSTOP");
+      try {
+        execFileSync("wmctrl", ["-i", "-c", id]);
+        await waitFor(() => !isRunning(program), 60000, "the window of the hung page to close");
+      } finally {
+        for (const known of processesOf(stopped).filter(isRunning)) process.kill(known.pid, "SIGKILL");
+      }
       assert.ok(keptText(app)?.endsWith(" Typed, then hung."));
       assert.equal(readFileSync(NOTE, "utf8"), `${ON_DISK}Typed now.`);
     }],
