@@ -11,7 +11,7 @@ build_packages=(
   libbrotli-dev libcpp-httplib-dev libarchive-dev brotli libicu-dev
 )
 test_packages=(
-  xvfb xauth x11-utils webkit2gtk-driver imagemagick xdotool xclip openbox chromium
+  xvfb xauth x11-utils webkit2gtk-driver imagemagick xdotool xclip openbox wmctrl chromium
   p7zip-full qpdf poppler-utils fonts-wqy-microhei python3 ripgrep
   python3-docx python3-openpyxl python3-xlwt python3-odf
 )

@@ -16,6 +16,7 @@
 #include "commands/search.h"
 #include "commands/shared_list.h"
 #include "commands/shared_transfer.h"
+#include "commands/unsaved_notes.h"
 #include "commands/update.h"
 #include "convert/commands.h"
 #include "lib/dispatch.h"
@@ -35,6 +36,7 @@ void bind_all_commands() {
   bind_directory_commands();
   bind_search_commands();
   bind_drafts_commands();
+  bind_unsaved_note_commands();
   bind_remote_commands();
   bind_shared_list_commands();
   bind_shared_transfer_commands();

@@ -4,12 +4,12 @@
 #include <array>
 #include <cstdio>
 
+#include "commands/app_subfolder.h"
 #include "config/app_config.h"
 #include "lib/dispatch.h"
 #include "lib/runtime.h"
 #include "lib/timestamp.h"
 #include "platform/atomic_file.h"
-#include "platform/folders.h"
 #include "remote/remote_client.h"
 #include "remote/remote_files.h"
 
@@ -131,20 +131,7 @@ std::string draft_id(std::string_view project_id, std::string_view path) {
   return text;
 }
 
-Result<fs::path> drafts_dir() {
-  const auto app_folder = app_data_dir();
-  if (!app_folder) return fail(internal_error("获取数据目录失败：HOME 与 XDG_CONFIG_HOME 均未设置"));
-  // The application's folder is made private by the configuration store; let it make it.
-  if (auto config_file = app_config_path(); !config_file) {
-    return fail(internal_error("创建草稿目录失败：" + config_file.error().message));
-  }
-  const fs::path folder = *app_folder / "drafts";
-  std::error_code error;
-  fs::create_directory(folder, error);
-  if (!error && !fs::is_directory(folder, error) && !error) error = std::make_error_code(std::errc::not_a_directory);
-  if (error) return fail(internal_error("创建草稿目录失败：" + error.message()));
-  return folder;
-}
+Result<fs::path> drafts_dir() { return app_subfolder("drafts", "创建草稿目录失败："); }
 
 Result<fs::path> draft_file_path(const fs::path& folder, std::string_view id) {
   if (!is_draft_id(id)) return fail(invalid_argument("草稿 ID 不合法"));

@@ -87,6 +87,11 @@ constexpr std::array<CommandSpec, kCommandCount> kCommands = {
     command("list_offline_drafts", kSync, 5, {{"", App}, {"projectId", OptText}}),
     command("discard_offline_draft", kSync, 5, {{"id", Text}}),
     command("sync_offline_draft", kAsync, 5, {{"id", Text}}),
+    command("keep_unsaved_note", kAsync, 3,
+            {{"repositoryId", Text}, {"path", Text}, {"content", Text}, {"baseHash", Text}, {"reopen", OptFlag}}),
+    command("read_unsaved_note", kAsync, 3, {{"repositoryId", Text}, {"path", Text}}),
+    command("list_unsaved_notes", kSync, 3),
+    command("drop_unsaved_note", kSync, 3, {{"repositoryId", Text}, {"path", Text}}),
     // Search
     command("run_search", kAsync, 6, {{"query", Record}}),
     // AI
@@ -118,9 +123,9 @@ constexpr bool table_is_consistent() {
     if (spec.name.size() < kShortestName || spec.name.size() > kLongestName) return false;
     if (spec.mode == RunMode::Sync) ++sync;
   }
-  return sync == 44;
+  return sync == 46;
 }
-static_assert(table_is_consistent(), "command names must be 4..26 bytes; 44 commands are sync");
+static_assert(table_is_consistent(), "command names must be 4..26 bytes; 46 commands are sync");
 
 }  // namespace
 

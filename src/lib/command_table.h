@@ -1,4 +1,4 @@
-// The back end's 73 commands: names, argument keys and kinds in reading order, and where each runs.
+// The back end's 77 commands: names, argument keys and kinds in reading order, and where each runs.
 // The table is the only place that knows every command; bodies are bound to it by name.
 #pragma once
 
@@ -44,7 +44,7 @@ struct CommandSpec {
   std::span<const ArgSpec> args() const { return {arg_storage.data(), arg_count}; }
 };
 
-inline constexpr std::size_t kCommandCount = 73;
+inline constexpr std::size_t kCommandCount = 77;
 
 // Every command, in the order of the table.
 std::span<const CommandSpec, kCommandCount> command_table();

@@ -59,6 +59,12 @@ Result<bool> window_is_maximized(std::string_view label);
 Result<void> start_dragging_window(std::string_view label);
 Result<void> destroy_window(std::string_view label);
 Result<void> evaluate_script(std::string_view label, std::string_view script);
+// As evaluate_script; `ran` is called once on the main thread: true when the page has run the
+// script (a script that threw counts as run), false when it could not (its web process has gone,
+// or the window was destroyed first). A page that hangs never calls it: callers bound their wait.
+Result<void> evaluate_script_answered(std::string_view label, std::string_view script, std::function<void(bool ran)> ran);
+// Runs `task` on the main thread once `milliseconds` have passed.
+void run_on_main_thread_after(unsigned milliseconds, std::function<void()> task);
 // Sends the page of window `label` the sealed memory file `memory` of `length` bytes as the answer
 // to its request `request` (shell/shared_bytes.h). An error, and nothing sent, when there
 // is no such window or its page is not on the application's origin.

@@ -943,6 +943,41 @@ Result<void> evaluate_script(std::string_view label, std::string_view script) {
   return {};
 }
 
+namespace {
+
+void on_script_answered(GObject* view, GAsyncResult* result, gpointer data) {
+  const std::unique_ptr<std::function<void(bool)>> ran(static_cast<std::function<void(bool)>*>(data));
+  GError* error = nullptr;
+  JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, &error);
+  if (value != nullptr) g_object_unref(value);
+  const bool threw = error != nullptr && error->domain == WEBKIT_JAVASCRIPT_ERROR &&
+                     error->code == WEBKIT_JAVASCRIPT_ERROR_SCRIPT_FAILED;
+  const bool page_ran = error == nullptr || threw;
+  if (error != nullptr) g_error_free(error);
+  (*ran)(page_ran);
+}
+
+gboolean run_timed_task(gpointer data) {
+  (*static_cast<std::function<void()>*>(data))();
+  return G_SOURCE_REMOVE;
+}
+
+}  // namespace
+
+Result<void> evaluate_script_answered(std::string_view label, std::string_view script, std::function<void(bool ran)> ran) {
+  WindowEntry* entry = find_window(label);
+  if (entry == nullptr) return fail(no_window(label));
+  webkit_web_view_evaluate_javascript(entry->view, script.data(), static_cast<gssize>(script.size()), nullptr,
+                                      nullptr, nullptr, on_script_answered,
+                                      new std::function<void(bool)>(std::move(ran)));
+  return {};
+}
+
+void run_on_main_thread_after(unsigned milliseconds, std::function<void()> task) {
+  g_timeout_add_full(G_PRIORITY_DEFAULT, milliseconds, run_timed_task, new std::function<void()>(std::move(task)),
+                     [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
+}
+
 Result<void> send_memory_to_page(std::string_view label, std::uint64_t request, UniqueFd memory, std::uint64_t length) {
   WindowEntry* entry = find_window(label);
   if (entry == nullptr) return fail(no_window(label));

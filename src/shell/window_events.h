@@ -18,9 +18,15 @@ inline constexpr std::string_view kShellEventPrefix = "brenlo://";
 // Delivers an event by the rules of event_registry.h; `target` nullopt means to all windows.
 void emit_event(std::string_view event, const Json& payload, std::optional<std::string_view> target);
 
+// How long a page that watches a window's close request has to take it (to run the event's
+// handlers; what they then ask the user may take as long as the user likes).
+inline constexpr unsigned kCloseAnswerMilliseconds = 5000;
+
 // A close was asked for (the window's close button, a page's close command, the back end). When
 // some page watches the window's close request, it is told and decides; otherwise the window is
-// destroyed now.
+// destroyed now. So is a window none of whose watching pages could take the request (their web
+// process has gone), or took it within kCloseAnswerMilliseconds (hung): a page never makes its
+// window impossible to close.
 void handle_close_request(std::string_view label);
 
 // A page created the window `label`: the data routes of its kind may start on what they will serve it.

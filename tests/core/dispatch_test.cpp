@@ -11,7 +11,7 @@ namespace {
 
 using testing::call_command;
 
-TEST(CommandTable, HoldsSeventyThreeDistinctCommandsPerSubsystem) {
+TEST(CommandTable, HoldsSeventySevenDistinctCommandsPerSubsystem) {
   std::set<std::string_view> names;
   int per_subsystem[8] = {};
   int async = 0;
@@ -21,9 +21,9 @@ TEST(CommandTable, HoldsSeventyThreeDistinctCommandsPerSubsystem) {
     if (spec.mode == RunMode::Async) ++async;
     EXPECT_EQ(find_command(spec.name), static_cast<std::size_t>(&spec - command_table().data()));
   }
-  EXPECT_EQ(names.size(), 73u);
-  EXPECT_EQ(async, 29);
-  const int expected[8] = {0, 12, 3, 19, 3, 19, 1, 16};
+  EXPECT_EQ(names.size(), 77u);
+  EXPECT_EQ(async, 31);
+  const int expected[8] = {0, 12, 3, 23, 3, 19, 1, 16};
   for (int s = 1; s <= 7; ++s) EXPECT_EQ(per_subsystem[s], expected[s]) << "subsystem " << s;
 }
 

@@ -8,6 +8,8 @@ import { createHashRouter, RouterProvider } from "react-router";
 import { ROUTES } from "./app/routes";
 import { I18nProvider } from "./i18n/I18nProvider";
 import { startWindow } from "./app/windowStart";
+import { watchMainWindowClose } from "./app/mainWindowClose";
+import { startUnsavedTextSafety } from "./stores/unsavedNoteRestore";
 import { startThemeBroadcast } from "./stores/themeBroadcast";
 
 const container = document.getElementById("root");
@@ -15,6 +17,8 @@ if (!container) throw new Error("找不到 #root 挂载节点");
 
 startWindow();
 startThemeBroadcast();
+startUnsavedTextSafety();
+watchMainWindowClose();
 // After the start, which may change the address the router reads (a page loaded again).
 const router = createHashRouter(ROUTES);
 

@@ -9,6 +9,7 @@ import { showNotice, type NoticeAction } from "../common/notice";
 import { navigateToDocument, type DocumentReference } from "../common/navigation";
 import { useLocaleStore } from "../i18n/localeStore";
 import { useEditorModeStore } from "../stores/editorModeStore";
+import { notePageStart } from "../stores/unsavedNoteRestore";
 
 const PARAMETER = "restored";
 const NOTICE_MS = 10_000;
@@ -106,6 +107,8 @@ function showRestoredNotice(page: RestoredPage): void {
  */
 export async function announceRestoredPage(languageKnown: Promise<void>): Promise<void> {
   const page = takeRestoredPage();
+  // Unsaved text kept of a note reopens that note by itself only after a plain end.
+  notePageStart(page?.reason ?? null);
   if (page === null) return;
   await languageKnown.catch(() => {});
   showRestoredNotice(page);

@@ -53,11 +53,12 @@ function NoteUnsavedDialog() {
   const t = useTranslate();
   const asking = useUnsavedPromptStore((state) => state.asking);
   const answer = useUnsavedPromptStore((state) => state.answer);
+  const closing = useUnsavedPromptStore((state) => state.reason === "close");
   if (!asking) return null;
   return (
     <UnsavedChangesDialog
       title={t("docs.unsaved.title")}
-      message={t("docs.unsaved.message")}
+      message={t(closing ? "docs.unsaved.closeMessage" : "docs.unsaved.message")}
       discardLabel={t("docs.unsaved.discard")}
       testId="unsaved-dialog"
       cancelOnClickBeside

@@ -12,7 +12,7 @@ import { preferEditHandle } from "../documents/documentHandles";
 import { currentAdapter, currentRepositoryKind } from "./dataSourceSelectors";
 import { useDataSourceStore } from "./dataSourceStore";
 import { joinRepositoryScope } from "./repositoryScope";
-import { askAboutUnsavedChanges } from "./unsavedPromptStore";
+import { askAboutUnsavedChanges, type UnsavedReason } from "./unsavedPromptStore";
 import { settleChangeOnDisk } from "./diskChanges";
 
 export type DocumentSource = "local" | "remote";
@@ -348,8 +348,8 @@ export function editedText(): string {
  * Asks about unsaved changes before they would be dropped; answers whether to go on. Saving
  * that leaves the note dirty (it failed) keeps the note.
  */
-export async function settleUnsavedChanges(): Promise<boolean> {
-  const answer = await askAboutUnsavedChanges();
+export async function settleUnsavedChanges(reason: UnsavedReason = "switch"): Promise<boolean> {
+  const answer = await askAboutUnsavedChanges(reason);
   if (answer === "cancel") return false;
   if (answer === "discard") return true;
   await useDocumentStore.getState().saveDocument(editedText());

@@ -4,8 +4,12 @@ import { create } from "zustand";
 
 export type UnsavedAnswer = "save" | "discard" | "cancel";
 
+/** What the changes would be dropped for: opening another note, or closing the window. */
+export type UnsavedReason = "switch" | "close";
+
 interface UnsavedPromptState {
   asking: boolean;
+  reason: UnsavedReason;
   answer(answer: UnsavedAnswer): void;
 }
 
@@ -13,6 +17,7 @@ let pending: ((answer: UnsavedAnswer) => void) | null = null;
 
 export const useUnsavedPromptStore = create<UnsavedPromptState>()((set) => ({
   asking: false,
+  reason: "switch",
   answer: (answer) => {
     const resolve = pending;
     pending = null;
@@ -22,10 +27,10 @@ export const useUnsavedPromptStore = create<UnsavedPromptState>()((set) => ({
 }));
 
 /** Shows the question; resolves with the user's answer. */
-export function askAboutUnsavedChanges(): Promise<UnsavedAnswer> {
+export function askAboutUnsavedChanges(reason: UnsavedReason = "switch"): Promise<UnsavedAnswer> {
   if (pending) return Promise.resolve("cancel");
   return new Promise((resolve) => {
     pending = resolve;
-    useUnsavedPromptStore.setState({ asking: true });
+    useUnsavedPromptStore.setState({ asking: true, reason });
   });
 }

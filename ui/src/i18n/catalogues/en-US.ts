@@ -754,9 +754,12 @@ export const enUS: MessageTree = {
     emptyHeading: "(empty heading)",
     noHeadingsBefore: "This document has no headings yet. Start a line with ",
     noHeadingsAfter: " to add one and the outline updates by itself.",
+    unsavedRestored: "Restored unsaved changes of {name}",
+    unsavedRestoredChanged: "Restored unsaved changes of {name}. The note has changed on disk since they were typed: saving replaces that change.",
     unsaved: {
       title: "Unsaved changes",
       message: "The current document has unsaved changes. Save them before switching to another document?",
+      closeMessage: "The current document has unsaved changes. Save them before closing the window?",
       discard: "Don't save",
     },
     readOnly: {

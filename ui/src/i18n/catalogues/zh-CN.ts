@@ -754,9 +754,12 @@ export const zhCN: MessageTree = {
     emptyHeading: "（空标题）",
     noHeadingsBefore: "当前文档还没有标题。使用 ",
     noHeadingsAfter: " 创建标题后，大纲会自动更新。",
+    unsavedRestored: "已恢复「{name}」未保存的修改",
+    unsavedRestoredChanged: "已恢复「{name}」未保存的修改。此后该文档在磁盘上已被修改：保存将覆盖那次修改。",
     unsaved: {
       title: "未保存的修改",
       message: "当前文档有未保存的修改。切换到其他文档前，是否保存当前内容？",
+      closeMessage: "当前文档有未保存的修改。关闭窗口前，是否保存当前内容？",
       discard: "不保存",
     },
     readOnly: {
