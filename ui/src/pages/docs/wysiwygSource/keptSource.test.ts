@@ -272,6 +272,25 @@ describe("a character typed in a padded pipe table changes that cell alone", () 
     }, table.replace("y0<p/>", "y<br>0<p/>")],
     ["bars typed in a cell", typeAfter("z2", "||"), table.replace("z2", "z2\\|\\|")],
     ["a cell's whole text deleted", remove("x1"), table.replace("| x1", "| ")],
+    ["a row added after a body row, typed in", (editor) => {
+      editor.commands.setTextSelection(rangeOf(editor, "x1").to);
+      editor.commands.addRowAfter();
+      editor.commands.goToNextCell();
+      editor.commands.goToNextCell();
+      editor.view.dispatch(editor.state.tr.insertText("new"));
+    }, table.replace(/(\| x1 [^\n]*\n)/, "$1| new |  |\n")],
+    ["a row added after the header", (editor) => {
+      editor.commands.setTextSelection(rangeOf(editor, "head").to);
+      editor.commands.addRowAfter();
+    }, table.replace(/(\| -[^\n]*\n)/, "$1|  |  |\n")],
+    ["a body row deleted", (editor) => {
+      editor.commands.setTextSelection(rangeOf(editor, "x1").to);
+      editor.commands.deleteRow();
+    }, table.replace(/\| x1 [^\n]*\n/, "")],
+    ["the last body row deleted", (editor) => {
+      editor.commands.setTextSelection(rangeOf(editor, "x2").to);
+      editor.commands.deleteRow();
+    }, table.replace(/\n\| x2 [^\n]*/, "")],
   ])("%s", (_case, edit, expected) => {
     const loaded = load(table);
     edit(loaded.editor);

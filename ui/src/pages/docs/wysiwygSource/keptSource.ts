@@ -190,7 +190,7 @@ class Writer {
     const plain = withoutCarriageReturns(source);
     const lineBreak = usualLineBreak(source, this.kept.lineBreak);
     if (old.length === 1 && old[0].nodes.length === 1 && added.length === 1) {
-      const byCells = carryTableEdit(old[0].nodes[0], added[0], plain.text, plain.copy, this.blockText);
+      const byCells = carryTableEdit(old[0].nodes[0], added[0], plain.text, plain.copy, lineBreak, this.blockText);
       if (byCells !== null) return byCells;
     }
     const byText = carryShownEdit(old.flatMap((unit) => unit.nodes), added, plain.text, plain.copy, lineBreak);

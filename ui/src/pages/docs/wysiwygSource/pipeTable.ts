@@ -9,8 +9,10 @@
 // pipes, padding and delimiter row are never touched. A cell's paragraphs are written one after
 // another with a line break between them (which aligns with the tag that splits them in the
 // source); a paragraph the edit adds to a cell is written there as "<p/>", so the row stays on
-// its line, and a bar it adds is escaped, so the row keeps its cells. An edit that adds or removes rows or cells, or a source that is not a plain pipe table
-// of the table's shape, is left to the writing of the whole block.
+// its line, and a bar it adds is escaped, so the row keeps its cells. A row the edit adds is
+// written as a row of bars after the row before it, a row it removes goes with its line. An edit
+// that adds or removes columns, or a source that is not a plain pipe table of the table's shape,
+// is left to the writing of the whole block.
 import type { Node as ProseNode } from "@tiptap/pm/model";
 import { Alignment, carryEdit } from "./carryEdit";
 import { withTagsMasked } from "./shownText";
@@ -51,15 +53,23 @@ function rowCells(source: string, start: number, end: number): CellRange[] {
   });
 }
 
-/** The cells of each row of the pipe table `source` (its delimiter row left out), or null when it is not one. */
-function pipeTableCells(source: string): CellRange[][] | null {
-  const rows: CellRange[][] = [];
+/** A row's line of the source, as [start, end) without its line break, and the row's cells. */
+interface SourceRow {
+  start: number;
+  end: number;
+  cells: CellRange[];
+}
+
+/** The rows of the pipe table `source` (its delimiter row left out), or null when it is not one. */
+function pipeTableRows(source: string): SourceRow[] | null {
+  const rows: SourceRow[] = [];
   let start = 0;
   for (let line = 0; start <= source.length; line++) {
     const found = source.indexOf("\n", start);
     const end = found < 0 ? source.length : found;
-    if (line !== 1) rows.push(rowCells(source, start, end));
+    if (line !== 1) rows.push({ start, end, cells: rowCells(source, start, end) });
     else if (!/^[\s|:-]*-[\s|:-]*$/.test(source.slice(start, end))) return null;
+    else rows[0].end = end;
     start = end + 1;
   }
   return rows.length >= 1 ? rows : null;
@@ -83,46 +93,99 @@ function cellWriting(cell: ProseNode, blockText: (node: ProseNode) => string): s
   return plain ? texts.join(PARAGRAPH_BREAK) : null;
 }
 
-/** Whether `a` and `b` have as many rows, each of as many cells. */
-function sameShape(a: ProseNode, b: ProseNode): boolean {
-  if (a.childCount !== b.childCount) return false;
-  for (let row = 0; row < a.childCount; row++) if (a.child(row).childCount !== b.child(row).childCount) return false;
+/** Whether every row of `a` and `b` has `columns` cells. */
+function allRowsOf(columns: number, a: ProseNode, b: ProseNode): boolean {
+  for (const table of [a, b]) for (let row = 0; row < table.childCount; row++) if (table.child(row).childCount !== columns) return false;
   return true;
 }
 
 /**
+ * The rows of `before` and `after` paired in order, -1 standing for a row the other lacks: the
+ * rows both start and end with unchanged paired as they are, those between side by side, and of
+ * those between the rows left over removed or added after them.
+ */
+function pairRows(before: ProseNode, after: ProseNode): [number, number][] {
+  const same = (a: number, b: number) => before.child(a) === after.child(b) || before.child(a).eq(after.child(b));
+  const shorter = Math.min(before.childCount, after.childCount);
+  let head = 0;
+  while (head < shorter && same(head, head)) head++;
+  let tail = 0;
+  while (tail < shorter - head && same(before.childCount - 1 - tail, after.childCount - 1 - tail)) tail++;
+  const pairs: [number, number][] = [];
+  for (let row = 0; row < Math.max(before.childCount, after.childCount) - tail; row++) {
+    pairs.push([row < before.childCount - tail ? row : -1, row < after.childCount - tail ? row : -1]);
+  }
+  for (let row = tail; row > 0; row--) pairs.push([before.childCount - row, after.childCount - row]);
+  return pairs;
+}
+
+/** A row the edit added, written as the rows of a pipe table are: its cells' text between bars. */
+function addedRow(row: ProseNode, blockText: (node: ProseNode) => string): string | null {
+  const cells: string[] = [];
+  row.forEach((cell) => void cells.push(cellWriting(cell, blockText) ?? "\u0000"));
+  return cells.includes("\u0000") ? null : `| ${cells.map(inCell).join(" | ")} |`;
+}
+
+/** The source of one row with the edit that turned `before` into `after` carried over cell by cell. */
+function carriedRow(row: SourceRow, before: ProseNode, after: ProseNode, source: string, copy: (from: number, to: number) => string, blockText: (node: ProseNode) => string): string | null {
+  const parts: string[] = [];
+  let copied = row.start;
+  for (let column = 0; column < before.childCount; column++) {
+    const cellBefore = before.child(column);
+    const cellAfter = after.child(column);
+    if (cellBefore === cellAfter || cellBefore.eq(cellAfter)) continue;
+    const range = row.cells[column];
+    const writingBefore = cellWriting(cellBefore, blockText);
+    const writingAfter = cellWriting(cellAfter, blockText);
+    if (!range || writingBefore === null || writingAfter === null) return null;
+    const [from, to] = range;
+    const cellSource = source.slice(from, to);
+    const alignment = Alignment.of(writingBefore, withTagsMasked(cellSource));
+    parts.push(copy(copied, from));
+    parts.push(carryEdit(writingBefore, writingAfter, alignment, (start, end) => copy(from + start, from + end), cellSource, "\n", inCell));
+    copied = to;
+  }
+  parts.push(copy(copied, row.end));
+  return parts.join("");
+}
+
+/**
  * `source` (a pipe table, line breaks as "\n") with the edit that turned the table `before` read
- * from it into `after` carried over cell by cell, or null when the edit or the source does not
- * allow it. `copy` as for carryEdit; `blockText` is the serializer's writing of a top-level block.
+ * from it into `after` carried over row by row and cell by cell, or null when the edit or the
+ * source does not allow it. `copy` as for carryEdit; added rows go on lines of their own, broken
+ * with `lineBreak`; `blockText` is the serializer's writing of a top-level block.
  */
 export function carryTableEdit(
   before: ProseNode,
   after: ProseNode,
   source: string,
   copy: (from: number, to: number) => string,
+  lineBreak: string,
   blockText: (node: ProseNode) => string,
 ): string | null {
-  if (before.type.name !== "table" || after.type !== before.type || !sameShape(before, after)) return null;
-  const rows = pipeTableCells(source);
-  if (!rows || rows.length !== before.childCount) return null;
+  if (before.type.name !== "table" || after.type !== before.type || !allRowsOf(before.firstChild?.childCount ?? 0, before, after)) return null;
+  const rows = pipeTableRows(source);
+  if (!rows || rows.length !== before.childCount || after.childCount === 0) return null;
   const parts: string[] = [];
   let copied = 0;
-  for (let row = 0; row < before.childCount; row++) {
-    for (let column = 0; column < before.child(row).childCount; column++) {
-      const cellBefore = before.child(row).child(column);
-      const cellAfter = after.child(row).child(column);
-      if (cellBefore === cellAfter || cellBefore.eq(cellAfter)) continue;
-      const range = rows[row][column];
-      const writingBefore = cellWriting(cellBefore, blockText);
-      const writingAfter = cellWriting(cellAfter, blockText);
-      if (!range || writingBefore === null || writingAfter === null) return null;
-      const [from, to] = range;
-      const cellSource = source.slice(from, to);
-      const alignment = Alignment.of(writingBefore, withTagsMasked(cellSource));
-      const cellCopy = (start: number, end: number) => copy(from + start, from + end);
-      parts.push(copy(copied, from));
-      parts.push(carryEdit(writingBefore, writingAfter, alignment, cellCopy, cellSource, "\n", inCell));
-      copied = to;
+  // Where the last row kept or removed ends: a row added next goes after it.
+  let lastEnd = 0;
+  for (const [old, now] of pairRows(before, after)) {
+    if (old >= 0 && now >= 0) {
+      const row = rows[old];
+      const carried = before.child(old) === after.child(now) ? copy(row.start, row.end) : carriedRow(row, before.child(old), after.child(now), source, copy, blockText);
+      if (carried === null) return null;
+      parts.push(copy(copied, row.start), carried);
+      copied = lastEnd = row.end;
+    } else if (old >= 0) {
+      if (old === 0) return null;
+      parts.push(copy(copied, rows[old].start - 1));
+      copied = lastEnd = rows[old].end;
+    } else {
+      const added = addedRow(after.child(now), blockText);
+      if (added === null) return null;
+      parts.push(copy(copied, lastEnd), lineBreak, added);
+      copied = lastEnd;
     }
   }
   parts.push(copy(copied, source.length));
