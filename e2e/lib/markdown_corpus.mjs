@@ -91,9 +91,10 @@ const PLACE_SCRIPT = `
   });
   if (!block) return null;
   const end = block.position + block.node.nodeSize - 1;
+  const top = doc.resolve(end).before(1);
   if (kind !== "deleteWord") {
     editor.commands.setTextSelection(end);
-    return { end };
+    return { top, from: end, to: end };
   }
   // A word of plain text, with the space before it.
   let word = null;
@@ -104,7 +105,7 @@ const PLACE_SCRIPT = `
   });
   if (!word) return null;
   editor.commands.setTextSelection({ from: word.from, to: word.from + word.text.length });
-  return { removed: word.text };
+  return { top, from: word.from, to: word.from + word.text.length, removed: word.text };
 `;
 
 const TYPED = "Q";
@@ -174,6 +175,24 @@ export function differsByOnly(before, after, { inserted = "", removed = "" }) {
 const wholeNoteRead = (app) =>
   waitFor(() => app.session.execute(`return document.querySelector('[data-view="wysiwyg"]')?.getAttribute("aria-busy") !== "true"`), 60000, "the whole note read in");
 
+/**
+ * Waits until the top-level block at `top` is drawn, scrolling it into view as the user would
+ * before typing in it (blocks far from the view are drawn as they come near it), and selects
+ * [from, to) there again.
+ */
+const shownForTyping = (app, { top, from, to }) =>
+  waitFor(() => app.session.execute(`
+    const [top, from, to] = arguments;
+    const editor = document.querySelector(".wysiwyg-surface").editor;
+    const block = editor.view.nodeDOM(top);
+    if (!block) return false;
+    if (block.classList.contains("far-block")) {
+      block.scrollIntoView({ block: "center" });
+      return false;
+    }
+    editor.commands.setTextSelection({ from, to });
+    return true;`, top, from, to), 30000, "the edited block drawn");
+
 /** How many tables the note open in the WYSIWYG view holds, once all of it is read in. */
 export async function tablesInNote(app) {
   await wholeNoteRead(app);
@@ -194,6 +213,7 @@ export async function editAndSave(app, path, kind, original, table = undefined) 
   if (kind === "lastParagraph" || table !== undefined) await wholeNoteRead(app);
   const place = await app.session.execute(PLACE_SCRIPT, kind, table);
   if (!place) return "skip";
+  await shownForTyping(app, place);
   if (kind === "deleteWord") await sendKeys(app, BACKSPACE);
   else if (kind === "pasteLine") await app.session.execute("document.querySelector('.wysiwyg-surface').editor.view.pasteText(arguments[0])", PASTED);
   else await sendKeys(app, TYPED);
