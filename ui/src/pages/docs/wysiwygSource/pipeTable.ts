@@ -53,7 +53,7 @@ function rowCells(source: string, start: number, end: number): CellRange[] {
   });
 }
 
-/** A row's line of the source, as [start, end) without its line break, and the row's cells. */
+/** A row's line of the source, as [start, end) without its line break (the header's with the delimiter row), and its cells. */
 interface SourceRow {
   start: number;
   end: number;
@@ -121,9 +121,9 @@ function pairRows(before: ProseNode, after: ProseNode): [number, number][] {
 
 /** A row the edit added, written as the rows of a pipe table are: its cells' text between bars. */
 function addedRow(row: ProseNode, blockText: (node: ProseNode) => string): string | null {
-  const cells: string[] = [];
-  row.forEach((cell) => void cells.push(cellWriting(cell, blockText) ?? "\u0000"));
-  return cells.includes("\u0000") ? null : `| ${cells.map(inCell).join(" | ")} |`;
+  const cells: (string | null)[] = [];
+  row.forEach((cell) => void cells.push(cellWriting(cell, blockText)));
+  return cells.every((cell) => cell !== null) ? `| ${cells.map(inCell).join(" | ")} |` : null;
 }
 
 /** The source of one row with the edit that turned `before` into `after` carried over cell by cell. */
