@@ -8,11 +8,12 @@ import { focusInside, sendKeys } from "./page.mjs";
 
 const MARKDOWN = /\.(md|markdown)$/i;
 
-function markdownFiles(folder, found) {
+/** The files under `folder` whose names match `names`, change logs and licences left out, added to `found`. */
+export function markdownFiles(folder, found, names = MARKDOWN) {
   for (const entry of readdirSync(folder, { withFileTypes: true })) {
     const path = join(folder, entry.name);
-    if (entry.isDirectory()) markdownFiles(path, found);
-    else if (entry.isFile() && MARKDOWN.test(entry.name) && !/^(changelog|history|license)/i.test(entry.name)) found.push(path);
+    if (entry.isDirectory()) markdownFiles(path, found, names);
+    else if (entry.isFile() && names.test(entry.name) && !/^(changelog|history|license)/i.test(entry.name)) found.push(path);
   }
   return found;
 }
@@ -45,11 +46,13 @@ export function copyInto(folder, source, index, nodeModules, suffix = "") {
 
 // In the page: puts the cursor where the edit `kind` goes and answers what the edit is, or null
 // when the note has no such place. Text blocks found: the first paragraph of the note's own, the
-// first table cell, list item or heading with text, the last paragraph of the note's own, each
-// ending in text that is not an address shown as itself: text typed at the end of such a link
-// makes a new address of it (addresses are recognised while typing).
+// first table cell (of the header row), the last cell of a table's first body row, the first list
+// item or heading with text, the last paragraph of the note's own, each ending in text that is not
+// an address shown as itself: text typed at the end of such a link makes a new address of it
+// (addresses are recognised while typing). A cell is looked for in the table numbered `table`
+// (from 0, in the note's order) when given, else in the first table that has one.
 const PLACE_SCRIPT = `
-  const [kind] = arguments;
+  const [kind, table] = arguments;
   const editor = document.querySelector(".wysiwyg-surface")?.editor;
   if (!editor) return null;
   const { doc } = editor.state;
@@ -62,23 +65,36 @@ const PLACE_SCRIPT = `
       if (hasText(node)) block = { node, position: offset };
     });
   }
+  if (kind === "tableCell" || kind === "bodyCell") {
+    const tables = [];
+    doc.descendants((node, position) => void (node.type.name === "table" && tables.push({ node, position })));
+    for (const { node, position } of table == null ? tables : tables.slice(table, table + 1)) {
+      const rowIndex = kind === "tableCell" ? 0 : 1;
+      if (node.childCount <= rowIndex) continue;
+      const rowPosition = position + 1 + (rowIndex ? node.child(0).nodeSize : 0);
+      const cells = [];
+      node.child(rowIndex).forEach((cell, offset) => void (cell.firstChild && hasText(cell.firstChild) && cells.push({ node: cell.firstChild, position: rowPosition + offset + 2 })));
+      block = (rowIndex ? cells[cells.length - 1] : cells[0]) ?? null;
+      if (block) break;
+    }
+  }
   doc.descendants((node, position, parent) => {
-    if (block || kind === "lastParagraph") return false;
+    if (block || kind === "lastParagraph" || kind === "tableCell" || kind === "bodyCell") return false;
     const name = node.type.name;
     if ((kind === "paragraph" || kind === "deleteWord" || kind === "pasteLine") && parent === doc) {
       if (hasText(node)) block = { node, position };
       return false;
     }
-    if (kind === "tableCell" && (name === "tableCell" || name === "tableHeader") && node.firstChild && hasText(node.firstChild)) block = { node: node.firstChild, position: position + 1 };
     if (kind === "listItem" && (name === "listItem" || name === "taskItem") && node.firstChild && hasText(node.firstChild)) block = { node: node.firstChild, position: position + 1 };
     if (kind === "heading" && name === "heading" && /\\S/.test(node.textContent) && endsPlain(node)) block = { node, position };
     return !block;
   });
   if (!block) return null;
   const end = block.position + block.node.nodeSize - 1;
+  const top = doc.resolve(end).before(1);
   if (kind !== "deleteWord") {
     editor.commands.setTextSelection(end);
-    return { end };
+    return { top, from: end, to: end };
   }
   // A word of plain text, with the space before it.
   let word = null;
@@ -89,7 +105,7 @@ const PLACE_SCRIPT = `
   });
   if (!word) return null;
   editor.commands.setTextSelection({ from: word.from, to: word.from + word.text.length });
-  return { removed: word.text };
+  return { top, from: word.from, to: word.from + word.text.length, removed: word.text };
 `;
 
 const TYPED = "Q";
@@ -98,7 +114,7 @@ const BACKSPACE = "\uE003";
 const CONTROL = "\uE009";
 
 /** The edits checked: where each goes and what the user does there. */
-export const EDIT_KINDS = ["paragraph", "tableCell", "listItem", "heading", "lastParagraph", "deleteWord", "pasteLine"];
+export const EDIT_KINDS = ["paragraph", "tableCell", "bodyCell", "listItem", "heading", "lastParagraph", "deleteWord", "pasteLine"];
 
 const pageState = (app) => app.session.execute(`
   const save = document.querySelector('[data-tool="save"]');
@@ -156,17 +172,48 @@ export function differsByOnly(before, after, { inserted = "", removed = "" }) {
   return false;
 }
 
+const wholeNoteRead = (app) =>
+  waitFor(() => app.session.execute(`return document.querySelector('[data-view="wysiwyg"]')?.getAttribute("aria-busy") !== "true"`), 60000, "the whole note read in");
+
+/**
+ * Waits until the top-level block at `top` is drawn, scrolling it into view as the user would
+ * before typing in it (blocks far from the view are drawn as they come near it), and selects
+ * [from, to) there again.
+ */
+const shownForTyping = (app, { top, from, to }) =>
+  waitFor(() => app.session.execute(`
+    const [top, from, to] = arguments;
+    const editor = document.querySelector(".wysiwyg-surface").editor;
+    const block = editor.view.nodeDOM(top);
+    if (!block) return false;
+    if (block.classList.contains("far-block")) {
+      block.scrollIntoView({ block: "center" });
+      return false;
+    }
+    editor.commands.setTextSelection({ from, to });
+    return true;`, top, from, to), 30000, "the edited block drawn");
+
+/** How many tables the note open in the WYSIWYG view holds, once all of it is read in. */
+export async function tablesInNote(app) {
+  await wholeNoteRead(app);
+  return app.session.execute(`
+    let count = 0;
+    document.querySelector(".wysiwyg-surface").editor.state.doc.descendants((node) => void (node.type.name === "table" && count++));
+    return count;`);
+}
+
 /**
  * Makes the edit `kind` to the note at `path` (open in the WYSIWYG view), saves it and answers
  * null when the saved file differs from `original` by that edit only, "skip" when the note has
- * no place for it, else what went wrong.
+ * no place for it, else what went wrong. A cell edit goes in the table numbered `table` when given.
  */
-export async function editAndSave(app, path, kind, original) {
+export async function editAndSave(app, path, kind, original, table = undefined) {
   await focusInside(app, ".wysiwyg-surface");
-  // A long note's end is there once the view has read all of it in.
-  if (kind === "lastParagraph") await waitFor(() => app.session.execute(`return document.querySelector('[data-view="wysiwyg"]')?.getAttribute("aria-busy") !== "true"`), 60000, "the whole note read in");
-  const place = await app.session.execute(PLACE_SCRIPT, kind);
+  // A long note's end, and each of its tables, are there once the view has read all of it in.
+  if (kind === "lastParagraph" || table !== undefined) await wholeNoteRead(app);
+  const place = await app.session.execute(PLACE_SCRIPT, kind, table);
   if (!place) return "skip";
+  await shownForTyping(app, place);
   if (kind === "deleteWord") await sendKeys(app, BACKSPACE);
   else if (kind === "pasteLine") await app.session.execute("document.querySelector('.wysiwyg-surface').editor.view.pasteText(arguments[0])", PASTED);
   else await sendKeys(app, TYPED);

@@ -1,6 +1,7 @@
 // Notes of the shapes real READMEs hold that the WYSIWYG editor has to keep byte for byte: HTML
 // tables and blocks of 2-5 KB, tables of linked pictures with a short last row, list items of
-// links whose text ends in code, links inside raw HTML, and a long list of reference links. Each
+// links whose text ends in code, links inside raw HTML, a long list of reference links, and pipe
+// tables padded to line up whose cells hold "<p/>", "<br>" and wiki links. Each
 // has a title, a first paragraph, a list, a table and a last paragraph, so that every edit of the
 // corpus check finds its place in or next to the shape.
 import { mkdirSync, writeFileSync } from "node:fs";
@@ -49,6 +50,21 @@ const referenceList = () => [
   ...range(40).map((at) => `[Term ${at}]: https://example.com/terms/${at}`),
 ].join("\n");
 
+// A help page's table: columns padded to `width` (one body row to `wideRow` when given), cells
+// of two or three paragraphs split by "<p/>", line breaks and wiki links.
+function paddedTable(rows, width, wideRow = -1) {
+  const line = (cells, pad) => `| ${cells.map((cell) => cell.padEnd(pad)).join(" | ")} |`;
+  const body = (at) => [
+    `Option ${at}`,
+    at % 3 === 0 ? `Turns ${at} on<p/>see [[Settings#Option ${at}|settings]]` : at % 3 === 1 ? `Keeps ${at}<br>as it was<p/>then [[Help]]` : `Sets ${at}<p/>\`value\`<p/>once`,
+  ];
+  return [
+    line(["Option", "What it does"], width),
+    `| ${"-".repeat(width)} | ${"-".repeat(width)} |`,
+    ...range(rows).map((at) => line(body(at), at === wideRow ? 290 : width)),
+  ].join("\n");
+}
+
 const pipeTable = "| Name | Value |\n|------|-------|\n| size | small |\n| kind | plain |";
 
 /** A note around `shape`, with each edit's place; `first` comes before its title (a README's header). */
@@ -69,12 +85,20 @@ export const SHAPE_NOTES = {
       'Call <code>f() → <a href="https://example.com/api#Support">Support</a></code>',
     ).replace("A paragraph near the end of the note.", 'Near the end, see <code>g() → <a href="https://example.com/api#More">More</a></code>'),
   "reference-links": () => note("Glossary", referenceList()),
+  "padded-table-1-row": () => note("Options", paddedTable(1, 300)),
+  "padded-table-6-rows": () => note("Options", paddedTable(6, 120)),
+  "padded-table-8-rows": () => note("Options", paddedTable(8, 60)),
+  "padded-table-12-rows": () => note("Options", paddedTable(12, 30)),
+  "padded-table-one-wide-row": () => note("Options", paddedTable(8, 40, 3)),
 };
 
-/** Writes every shape note into `folder`; answers their paths. */
-export function writeShapeNotes(folder) {
+/** The names of the shape notes of padded pipe tables. */
+export const PADDED_TABLES = Object.keys(SHAPE_NOTES).filter((name) => name.startsWith("padded-table-"));
+
+/** Writes the shape notes `names` (all by default) into `folder`; answers their paths. */
+export function writeShapeNotes(folder, names = Object.keys(SHAPE_NOTES)) {
   mkdirSync(folder, { recursive: true });
-  return Object.entries(SHAPE_NOTES).map(([name, make]) => {
+  return names.map((name) => [name, SHAPE_NOTES[name]]).map(([name, make]) => {
     const path = join(folder, `${name}.md`);
     writeFileSync(path, make());
     return path;

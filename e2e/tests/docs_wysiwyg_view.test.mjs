@@ -3,7 +3,8 @@
 // long one read in after its first screen); a click in the editor and a right click on a file of
 // the tree move nothing, and the tree's menu stays open and deletes the file; a soft line break
 // shows as a space and is saved as it was; find marks the match it goes to while the focus stays
-// in the find bar, and Enter goes on to the next one.
+// in the find bar, and Enter goes on to the next one; a click on an embed puts the caret there and
+// opens nothing, while a click on a wiki link beside it opens its target.
 import assert from "node:assert/strict";
 import { existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
@@ -37,6 +38,12 @@ const notes = {
   },
 };
 for (const { path, text } of Object.values(notes)) writeFileSync(path, text);
+// Embeds of a picture and of a note that are both there, and a wiki link to a note that is not.
+const EMBEDS = "# Embeds\n\nA picture ![[picture.jpg]] beside the note.\n\nA note ![[linked]] shown in place.\n\nA link to [[nowhere]] at last.\n";
+notes.embeds = { path: join(root, "embeds.md"), title: "Embeds", text: EMBEDS };
+writeFileSync(notes.embeds.path, EMBEDS);
+writeFileSync(join(root, "picture.jpg"), "not looked at");
+writeFileSync(join(root, "linked.md"), "# Linked\n");
 const doomed = join(root, "doomed.md");
 writeFileSync(doomed, "# Doomed\n");
 
@@ -117,6 +124,31 @@ const markedMatch = (app) => app.session.execute(`
     background: getComputedStyle(marks[0]).backgroundColor,
     findFocused: document.activeElement === document.querySelector("[data-testid=find-bar] input"),
   };`, VIEW);
+
+/**
+ * Clicks the middle of the first text `text` of the WYSIWYG view as a pointer does; answers the
+ * editor's offsets of that text.
+ */
+async function clickText(app, text) {
+  const place = await app.session.execute(`
+    const editor = document.querySelector(".wysiwyg-surface").editor;
+    let from = -1;
+    editor.state.doc.descendants((node, position) => {
+      if (from < 0 && node.isText && node.text.includes(arguments[0])) from = position + node.text.indexOf(arguments[0]);
+    });
+    const to = from + arguments[0].length;
+    const middle = editor.view.coordsAtPos(from + Math.floor(arguments[0].length / 2));
+    // Pointer positions count from the window's viewport.
+    const frame = window.frameElement?.getBoundingClientRect() ?? { left: 0, top: 0 };
+    return { from, to, x: Math.round(frame.left + middle.left), y: Math.round(frame.top + (middle.top + middle.bottom) / 2) };`, text);
+  await app.session.call("POST", "/actions", { actions: [{ type: "pointer", id: "mouse", parameters: { pointerType: "mouse" }, actions: [
+    { type: "pointerMove", origin: "viewport", x: place.x, y: place.y }, { type: "pointerDown", button: 0 }, { type: "pointerUp", button: 0 }] }] });
+  await app.session.call("DELETE", "/actions");
+  return place;
+}
+
+/** The texts of the notices shown. */
+const noticeTexts = (app) => app.session.execute("return [...document.querySelectorAll('[role=alert], [role=status]')].map((notice) => notice.textContent)");
 
 const counterShows = (app, expected) => waitFor(async () =>
   (await app.session.execute("return document.querySelector('[data-testid=find-counter]').textContent")) === expected, 30000, `the find counter "${expected}"`);
@@ -210,6 +242,25 @@ export default {
         await waitFor(async () => (await markedMatch(app)) === null, 10000, "the mark gone with find");
       }
       await setTheme(app, "浅色");
+    }],
+
+    ["a click on an embed of a picture or a note puts the caret there and opens nothing; a click on a wiki link opens it", async (app, { buildDir }) => {
+      await openInWysiwyg(app, notes.embeds);
+      for (const embed of ["picture.jpg", "linked"]) {
+        const { from, to } = await clickText(app, embed);
+        await waitFor(() => app.session.execute(`
+          const { selection } = document.querySelector(".wysiwyg-surface").editor.state;
+          return selection.empty && selection.from > arguments[0] && selection.from < arguments[1];`, from, to), 10000, `the caret in ${embed}`);
+      }
+      await saveScreenshot(app, buildDir, "wysiwyg-embed-clicked");
+      // A click on the link beside them opens it, through the same way an embed's click went: its
+      // notice comes after any the embeds' clicks gave.
+      await clickText(app, "nowhere");
+      const missing = `链接指向的文档不存在：${join(root, "nowhere.md")}`;
+      await waitFor(async () => (await noticeTexts(app)).includes(missing), 15000, `the notice "${missing}"`);
+      assert.deepEqual((await noticeTexts(app)).filter((text) => /picture\.jpg|linked/.test(text)), []);
+      assert.equal(await app.session.execute("return document.querySelector('[data-testid=\"doc-name\"]').textContent"), "embeds.md");
+      assert.equal(await app.session.execute("return document.querySelector('.wysiwyg-surface h1').textContent"), "Embeds");
     }],
   ],
 };

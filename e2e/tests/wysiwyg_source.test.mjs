@@ -1,6 +1,7 @@
 // The WYSIWYG editor on real-world Markdown (the READMEs and docs of the front end's packages,
-// all sizes, and notes of the shapes READMEs hold that are hardest to keep): an edit saved changes
-// the file by that edit and nothing else, whatever the rest of the file looks like; switching views without typing, or undoing what was typed, leaves the
+// all sizes, and notes of the shapes READMEs hold that are hardest to keep, padded pipe tables
+// among them): an edit saved changes the file by that edit and nothing else, whatever the rest of
+// the file looks like; switching views without typing, or undoing what was typed, leaves the
 // note unchanged, also when it mixes line breaks. bench/wysiwyg_source runs the same edits over
 // every file of the packages. A 1 MB note shows its first screen while the rest is read in: a
 // character typed then is all its save changes, and find counts over the whole note; its formulas
@@ -13,7 +14,7 @@ import { waitFor } from "../lib/app.mjs";
 import { clickWhenEnabled, focusInside, saveScreenshot, sendKeys, typeText } from "../lib/page.mjs";
 import { makeNote } from "../../bench/docs/make_note.mjs";
 import { copyInto, corpusName, describeDifference, EDIT_KINDS, editAndSave, markdownCorpus, openInView, switchView } from "../lib/markdown_corpus.mjs";
-import { writeShapeNotes } from "../lib/markdown_shapes.mjs";
+import { PADDED_TABLES, SHAPE_NOTES, writeShapeNotes } from "../lib/markdown_shapes.mjs";
 
 const nodeModules = fileURLToPath(new URL("../../ui/node_modules", import.meta.url));
 const root = mkdtempSync("/tmp/brenlo-e2e-wysiwyg-source-");
@@ -78,12 +79,23 @@ export default {
     }],
 
     ["every edit in notes of HTML tables and blocks, links ending in code, links in raw HTML and reference links changes only what was edited", async (app) => {
-      const notes = writeShapeNotes(join(root, "shapes"));
+      const notes = writeShapeNotes(join(root, "shapes"), Object.keys(SHAPE_NOTES).filter((name) => !PADDED_TABLES.includes(name)));
       const failures = [];
       for (const kind of EDIT_KINDS) {
         const result = await editCopies(app, notes, kind, notes.length);
         failures.push(...result.failures.map((failure) => `${kind}: ${failure}`));
         assert.ok(result.done > 0, `no note with a place for ${kind}`);
+      }
+      assert.deepEqual(failures, []);
+    }],
+
+    ["a character typed in a header cell and in a body cell of pipe tables padded to 30-300 columns, whose cells hold <p/>, <br> and wiki links, is all their save changes", async (app) => {
+      const notes = writeShapeNotes(join(root, "padded"), PADDED_TABLES);
+      const failures = [];
+      for (const kind of ["tableCell", "bodyCell"]) {
+        const result = await editCopies(app, notes, kind, notes.length);
+        failures.push(...result.failures.map((failure) => `${kind}: ${failure}`));
+        assert.equal(result.done, notes.length, `notes with a place for ${kind}`);
       }
       assert.deepEqual(failures, []);
     }],

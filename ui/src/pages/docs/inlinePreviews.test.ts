@@ -15,8 +15,8 @@ describe("inline previews", () => {
     expect(findFormulas("`$x$` and $y$", [{ from: 0, to: 5 }])).toEqual([{ from: 10, to: 13, source: "y", display: false }]);
   });
 
-  it("marks wiki links without brackets or line breaks inside", () => {
-    const text = "[[Plan]] [[a\nb]] [[x[y]]] `[[code]]` [[ok|alias]]";
+  it("marks wiki links without brackets or line breaks inside, and no embed", () => {
+    const text = "[[Plan]] [[a\nb]] [[x[y]]] `[[code]]` [[ok|alias]] ![[picture.jpg]] ![[note]]";
     const code = [{ from: 26, to: 36 }];
     expect(findWikiLinks(text, code).map(({ from, to }) => text.slice(from, to))).toEqual(["[[Plan]]", "[[ok|alias]]"]);
     expect(findWikiLinks(text, code).map((link) => link.target)).toEqual(["Plan", "ok"]);

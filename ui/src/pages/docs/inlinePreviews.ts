@@ -29,10 +29,14 @@ export interface WikiLinkRange extends TextRange {
   target: string;
 }
 
-/** Wiki links ("[[target]]", "[[target|alias]]") in `text`, outside `excluded`. */
+/**
+ * Wiki links ("[[target]]", "[[target|alias]]") in `text`, outside `excluded`. An embed
+ * ("![[picture.png]]") shows another file in place and links nowhere: it is not one.
+ */
 export function findWikiLinks(text: string, excluded: TextRange[] = []): WikiLinkRange[] {
   const links: WikiLinkRange[] = [];
   for (const match of text.matchAll(WIKI_LINK)) {
+    if (text[match.index - 1] === "!") continue;
     const range = { from: match.index, to: match.index + match[0].length };
     if (!overlapsAny(range, excluded)) links.push({ ...range, target: match[0].slice(2, -2).split("|", 1)[0].trim() });
   }

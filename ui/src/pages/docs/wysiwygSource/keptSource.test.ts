@@ -229,3 +229,71 @@ describe("a character typed in notes of real-world shapes is all that their writ
     expect(written(loaded)).toBe(expected);
   });
 });
+
+// Pipe tables whose cells hold HTML (a cell "a<p/>b" reads as two paragraphs) and are padded so
+// that their columns line up.
+const padded = (cells: readonly string[], width: number) => `| ${cells.map((cell) => cell.padEnd(width)).join(" | ")} |`;
+function pipeTable(rows: number, width: number, cell = (row: number) => `y${row}<p/>z${row}`, widths: (row: number) => number = () => width): string {
+  const lines = [padded(["head", "other"], width), `| ${"-".repeat(width)} | ${"-".repeat(width)} |`];
+  for (let row = 0; row < rows; row++) lines.push(padded([`x${row}`, cell(row)], widths(row)));
+  return note(lines.join("\n"));
+}
+const richCell = (row: number) => (row % 3 === 0 ? `y${row}<p/>see [[people/Ann|Ann]]<br>z${row}` : row % 3 === 1 ? `y${row}<br/>[[p/Bo\\|Bo]] and **z${row}**` : `y${row}<p/>\`code\`<p/>z${row}`);
+
+describe("a character typed in a padded pipe table changes that cell alone", () => {
+  const tables: [string, string][] = [
+    ["1 row padded to 30", pipeTable(1, 30)],
+    ["6 rows padded to 120", pipeTable(6, 120)],
+    ["8 rows padded to 60", pipeTable(8, 60)],
+    ["12 rows padded to 30", pipeTable(12, 30)],
+    ["14 rows of links and breaks padded to 300", pipeTable(14, 300, richCell)],
+    ["one body row padded to 290", pipeTable(8, 12, undefined, (row) => (row === 4 ? 290 : 12))],
+    ["cells without HTML padded to 200", pipeTable(8, 200, (row) => `y${row} z${row}`)],
+  ];
+  const cells: [string, string][] = [["head", "headQ"], ["x5", "x5Q"], ["z0", "z0Q"], ["y0", "y0Q"]];
+  const cases = tables.flatMap(([table, body]) => cells.filter(([anchor]) => body.includes(anchor)).map(([anchor, typed]): [string, string, string, string] => [table, anchor, body, typed]));
+  it.each(cases)("%s, after %s", (_table, anchor, body, typed) => {
+    const loaded = load(body);
+    expect(written(loaded)).toBe(body);
+    typeAfter(anchor, "Q")(loaded.editor);
+    const at = body.search(new RegExp(`${anchor}(?![\\w])`));
+    expect(written(loaded)).toBe(body.slice(0, at) + typed + body.slice(at + anchor.length));
+  });
+
+  const table = pipeTable(3, 40);
+  it.each<[string, Edit, string]>([
+    ["a deleted paragraph break", (editor) => {
+      editor.view.dispatch(editor.state.tr.join(rangeOf(editor, "z1").from - 1));
+    }, table.replace("y1<p/>z1", "y1z1")],
+    ["a paragraph added to a cell", splitAfter("x2"), table.replace("x2", "x2<p/>")],
+    ["a line break typed in a cell", (editor) => {
+      editor.commands.setTextSelection(rangeOf(editor, "y0").from + 1);
+      editor.view.dispatch(editor.state.tr.replaceSelectionWith(editor.schema.nodes.hardBreak.create()));
+    }, table.replace("y0<p/>", "y<br>0<p/>")],
+    ["bars typed in a cell", typeAfter("z2", "||"), table.replace("z2", "z2\\|\\|")],
+    ["a cell's whole text deleted", remove("x1"), table.replace("| x1", "| ")],
+    ["a row added after a body row, typed in", (editor) => {
+      editor.commands.setTextSelection(rangeOf(editor, "x1").to);
+      editor.commands.addRowAfter();
+      editor.commands.goToNextCell();
+      editor.commands.goToNextCell();
+      editor.view.dispatch(editor.state.tr.insertText("new"));
+    }, table.replace(/(\| x1 [^\n]*\n)/, "$1| new |  |\n")],
+    ["a row added after the header", (editor) => {
+      editor.commands.setTextSelection(rangeOf(editor, "head").to);
+      editor.commands.addRowAfter();
+    }, table.replace(/(\| -[^\n]*\n)/, "$1|  |  |\n")],
+    ["a body row deleted", (editor) => {
+      editor.commands.setTextSelection(rangeOf(editor, "x1").to);
+      editor.commands.deleteRow();
+    }, table.replace(/\| x1 [^\n]*\n/, "")],
+    ["the last body row deleted", (editor) => {
+      editor.commands.setTextSelection(rangeOf(editor, "x2").to);
+      editor.commands.deleteRow();
+    }, table.replace(/\n\| x2 [^\n]*/, "")],
+  ])("%s", (_case, edit, expected) => {
+    const loaded = load(table);
+    edit(loaded.editor);
+    expect(written(loaded)).toBe(expected);
+  });
+});

@@ -5,9 +5,11 @@
 // (ProseMirror keeps unchanged nodes as the same objects) gives its source bytes; so does all
 // text between units (blank lines, link reference definitions, the final line break). Changed
 // units carry the user's edit over to their source (see carryEdit; raw HTML by the text it shows,
-// see shownText); blocks the user added are written by the serializer.
+// see shownText; pipe tables cell by cell, see pipeTable); blocks the user added are written by
+// the serializer.
 import type { Node as ProseNode } from "@tiptap/pm/model";
 import { Alignment, carryEdit } from "./carryEdit";
+import { carryTableEdit } from "./pipeTable";
 import { carryShownEdit, withTagsMasked } from "./shownText";
 
 /** The blocks read from one stretch of the body, and that stretch as [from, to). */
@@ -187,6 +189,10 @@ class Writer {
     const source = old.map((unit, at) => (at > 0 ? (hasContent(innerGaps[at - 1]) ? this.separator : innerGaps[at - 1]) : "") + body.slice(unit.from, unit.to)).join("");
     const plain = withoutCarriageReturns(source);
     const lineBreak = usualLineBreak(source, this.kept.lineBreak);
+    if (old.length === 1 && old[0].nodes.length === 1 && added.length === 1) {
+      const byCells = carryTableEdit(old[0].nodes[0], added[0], plain.text, plain.copy, lineBreak, this.blockText);
+      if (byCells !== null) return byCells;
+    }
     const byText = carryShownEdit(old.flatMap((unit) => unit.nodes), added, plain.text, plain.copy, lineBreak);
     if (byText !== null) return byText;
     const before = old.map((unit) => unit.nodes.map(this.blockText).join("\n\n")).join("\n\n");
