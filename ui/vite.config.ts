@@ -127,6 +127,7 @@ export default defineConfig({
     // Bounds against a hang, not budgets: with every core busy a test takes many times as long.
     testTimeout: 60_000,
     hookTimeout: 60_000,
+    setupFiles: ["./src/testing/setupTests.ts"],
     reporters: ["default", "./vitest.closing-line.ts"],
   },
 });
