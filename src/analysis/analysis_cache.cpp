@@ -28,8 +28,9 @@ bool make_real_folder(const fs::path& folder) {
 }
 
 // The version of the analysis rules the cached result was computed with: raised whenever they
-// change (2: a link's address gives no tag), so that an older program's result is not served.
-constexpr std::uint64_t kCacheVersion = 2;
+// change (2: a link's address gives no tag; 3: a link to a note left out unread is not broken), so
+// that an older program's result is not served.
+constexpr std::uint64_t kCacheVersion = 3;
 
 bool is_unsigned_member(const Json& object, const char* key) {
   const auto found = object.find(key);

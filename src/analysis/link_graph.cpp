@@ -13,29 +13,45 @@
 namespace brenlo::analysis {
 namespace {
 
-// Lookup tables over the notes, keyed by Unicode-lower-cased texts.
+// The lookups answer a link target's index, or kNoNote.
+constexpr std::size_t kNoNote = std::numeric_limits<std::size_t>::max();
+
+// Lookup tables over the link targets: the analysed notes and the notes present but not read, in
+// one path order, so a link finds the same note whether or not that note could be read. Keyed by
+// Unicode-lower-cased texts.
 struct NoteIndex {
-  std::unordered_map<std::string, std::size_t> path_index;  // lower path -> note index (first wins)
-  std::vector<std::string> lowercase_paths;                 // in note order
-  std::unordered_map<std::string, std::vector<std::size_t>> stem_index;  // lower stem -> note indexes
-  const std::vector<NoteAnalysis>* notes = nullptr;
+  std::vector<const std::string*> paths;     // per target, its stored path
+  std::vector<bool> analysed;                // per target, false for a note present but not read
+  std::unordered_map<std::string, std::size_t> path_index;  // lower path -> target index (first wins)
+  std::vector<std::string> lowercase_paths;                 // in target order
+  std::unordered_map<std::string, std::vector<std::size_t>> stem_index;  // lower stem -> target indexes
 };
 
-NoteIndex index_notes(const std::vector<NoteAnalysis>& notes) {
+void add_target(NoteIndex& index, const std::string& path, bool analysed) {
+  const std::size_t target = index.paths.size();
+  index.paths.push_back(&path);
+  index.analysed.push_back(analysed);
+  std::string lower = unicode_lower(path);
+  index.path_index.try_emplace(lower, target);
+  index.stem_index[path_file_name(lower, true)].push_back(target);
+  index.lowercase_paths.push_back(std::move(lower));
+}
+
+// Both lists are taken in their order, merged by path.
+NoteIndex index_notes(const std::vector<NoteAnalysis>& notes, const std::vector<std::string>& unread) {
   NoteIndex index;
-  index.notes = &notes;
-  index.lowercase_paths.reserve(notes.size());
-  for (std::size_t i = 0; i < notes.size(); ++i) {
-    std::string lower = unicode_lower(notes[i].path);
-    index.path_index.try_emplace(lower, i);
-    index.stem_index[path_file_name(lower, true)].push_back(i);
-    index.lowercase_paths.push_back(std::move(lower));
+  index.paths.reserve(notes.size() + unread.size());
+  index.lowercase_paths.reserve(notes.size() + unread.size());
+  std::size_t note = 0, other = 0;
+  while (note < notes.size() || other < unread.size()) {
+    if (other == unread.size() || (note < notes.size() && notes[note].path <= unread[other])) {
+      add_target(index, notes[note++].path, true);
+    } else {
+      add_target(index, unread[other++], false);
+    }
   }
   return index;
 }
-
-// The lookups answer a note's index, or kNoNote.
-constexpr std::size_t kNoNote = std::numeric_limits<std::size_t>::max();
 
 std::size_t lookup_path(const NoteIndex& index, const std::string& lower) {
   auto found = index.path_index.find(lower + ".md");
@@ -103,7 +119,7 @@ std::size_t resolve_link(const NoteIndex& index, const std::vector<std::string>&
 
 // What one note's links give the graph, worked out for every note independently.
 struct NoteLinks {
-  std::vector<std::size_t> resolved;  // per link: the linked note's index, kNoNote when broken
+  std::vector<std::size_t> resolved;  // per link: the linked target's index, kNoNote when broken
   std::vector<GraphEdge> edges;
   std::vector<BrokenLink> broken;
 };
@@ -120,7 +136,7 @@ NoteLinks resolve_note_links(const NoteIndex& index, const NoteAnalysis& note) {
     const bool broken = resolved == kNoNote;
     if (broken) out.broken.push_back({note.path, link});
     out.edges.push_back({note.path, link.raw, link.target, link.line,
-                         broken ? std::nullopt : std::optional<std::string>((*index.notes)[resolved].path), link.kind});
+                         broken ? std::nullopt : std::optional<std::string>(*index.paths[resolved]), link.kind});
   }
   return out;
 }
@@ -153,8 +169,8 @@ bool is_orphan(const LinkMap& outgoing, const LinkMap& backlinks, const std::str
   return !has_links(outgoing) && !has_links(backlinks);
 }
 
-LinkGraph build_link_graph(const std::vector<NoteAnalysis>& notes) {
-  const NoteIndex index = index_notes(notes);
+LinkGraph build_link_graph(const std::vector<NoteAnalysis>& notes, const std::vector<std::string>& unread) {
+  const NoteIndex index = index_notes(notes, unread);
   // Resolving reads the index only: the notes are resolved on a few threads.
   std::vector<NoteLinks> per_note(notes.size());
   for_each_index_in_parallel(notes.size(), [&](std::size_t i) { per_note[i] = resolve_note_links(index, notes[i]); });
@@ -164,10 +180,11 @@ LinkGraph build_link_graph(const std::vector<NoteAnalysis>& notes) {
   for (const NoteAnalysis& note : notes) link_count += note.internal_links.size();
   graph.edges.reserve(link_count);
   std::vector<LinkList*> outgoing_of(notes.size());
-  std::vector<LinkList*> backlinks_of(notes.size());
-  for (std::size_t i = 0; i < notes.size(); ++i) {
-    outgoing_of[i] = &link_list(graph.outgoing, notes[i].path);
-    backlinks_of[i] = &link_list(graph.backlinks, notes[i].path);
+  for (std::size_t i = 0; i < notes.size(); ++i) outgoing_of[i] = &link_list(graph.outgoing, notes[i].path);
+  // Every analysed note has a backlink list, in note order; an unread note gets one once linked.
+  std::vector<LinkList*> backlinks_of(index.paths.size(), nullptr);
+  for (std::size_t target = 0; target < index.paths.size(); ++target) {
+    if (index.analysed[target]) backlinks_of[target] = &link_list(graph.backlinks, *index.paths[target]);
   }
   for (std::size_t i = 0; i < notes.size(); ++i) {
     const NoteAnalysis& note = notes[i];
@@ -175,9 +192,11 @@ LinkGraph build_link_graph(const std::vector<NoteAnalysis>& notes) {
     for (std::size_t k = 0; k < note.internal_links.size(); ++k) {
       const std::size_t resolved = links.resolved[k];
       const bool broken = resolved == kNoNote;
-      const std::string& key = broken ? note.internal_links[k].target : notes[resolved].path;
+      const std::string& key = broken ? note.internal_links[k].target : *index.paths[resolved];
       push_unique_string(*outgoing_of[i], key);
-      push_unique_string(broken ? link_list(graph.backlinks, key) : *backlinks_of[resolved], note.path);
+      LinkList* backlinks = broken ? &link_list(graph.backlinks, key) : backlinks_of[resolved];
+      if (backlinks == nullptr) backlinks = backlinks_of[resolved] = &link_list(graph.backlinks, key);
+      push_unique_string(*backlinks, note.path);
     }
     std::move(links.edges.begin(), links.edges.end(), std::back_inserter(graph.edges));
     std::move(links.broken.begin(), links.broken.end(), std::back_inserter(graph.broken_links));

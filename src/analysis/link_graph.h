@@ -54,7 +54,11 @@ struct LinkGraph {
 
 // Builds the graph of `notes` (in the order given, normally ascending path order); the links are
 // resolved on a few threads. Never fails.
-LinkGraph build_link_graph(const std::vector<NoteAnalysis>& notes);
+// `unread` lists, in ascending path order, notes that exist but were not read (too large, not
+// permitted ...): a link resolves to such a note as to any other, so it is not broken, and the
+// note gets backlinks once linked. Having no known links of its own, it has no outgoing list, no
+// edge of its own and is never called an orphan.
+LinkGraph build_link_graph(const std::vector<NoteAnalysis>& notes, const std::vector<std::string>& unread = {});
 
 // The list under `key`, appended with an empty list when the key is new.
 LinkList& link_list(LinkMap& map, const std::string& key);

@@ -180,7 +180,11 @@ Result<VaultAnalysis> analyze_vault_files(const AnalysisOptions& options, std::s
   VaultNotes notes = analyze_vault_notes(options, root_folder, found);
   std::sort(notes.analysed.begin(), notes.analysed.end(),
             [](const NoteAnalysis& a, const NoteAnalysis& b) { return a.path < b.path; });
-  LinkGraph graph = build_link_graph(notes.analysed);
+  // A note left out still exists: links to it resolve and are not reported broken.
+  std::vector<std::string> unread_paths;
+  unread_paths.reserve(notes.skipped.size());
+  for (const SkippedNote& skipped : notes.skipped) unread_paths.push_back(skipped.path);
+  LinkGraph graph = build_link_graph(notes.analysed, unread_paths);
   VaultAnalysis analysis = assemble_vault_analysis(root_path, std::move(notes.analysed), std::move(graph), options);
   analysis.skipped = std::move(notes.skipped);  // in walk order, which is path order
   return analysis;

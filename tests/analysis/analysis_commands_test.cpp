@@ -171,7 +171,7 @@ TEST_F(AnalysisCommands, CachedAnalysisIsReusedUntilTheListingChanges) {
   const Json first = cached();
   const std::string stored = cache_text();
   ASSERT_FALSE(stored.empty());
-  EXPECT_TRUE(stored.starts_with(R"({"version":2,"root":")" + root() + R"(","file_count":2,"fingerprint":)")) << stored;
+  EXPECT_TRUE(stored.starts_with(R"({"version":3,"root":")" + root() + R"(","file_count":2,"fingerprint":)")) << stored;
   EXPECT_NE(stored.find(R"(,"result":{"root":)"), std::string::npos);
   EXPECT_NE(stored.back(), '\n');
   EXPECT_EQ(Json::parse(stored)["result"], first);

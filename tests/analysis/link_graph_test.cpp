@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <set>
 
 #include "analysis/link_graph.h"
 #include "sample_vault.h"
@@ -95,6 +96,51 @@ TEST(BuildLinkGraph, ResolvesEachNotesLinksIntoItsOwnPlace) {
     EXPECT_EQ(of_source(whole["edges"], notes[i].path), graph["edges"]) << notes[i].path;
     EXPECT_EQ(of_source(whole["brokenLinks"], notes[i].path), graph["brokenLinks"]) << notes[i].path;
   }
+}
+
+// Notes given as path -> text; those named in `unread` exist but are not analysed.
+LinkGraph graph_with_unread(const std::map<std::string, std::string>& notes, const std::set<std::string>& unread) {
+  std::vector<NoteAnalysis> analysed;
+  for (const auto& [path, text] : notes) {
+    if (!unread.contains(path)) analysed.push_back(*analyze_file(default_analysis_options(), text, path));
+  }
+  return build_link_graph(analysed, std::vector<std::string>(unread.begin(), unread.end()));
+}
+
+// A note that could not be read is still there: a link finds it exactly as it would find it read,
+// also where it competes with read notes of the same name.
+TEST(BuildLinkGraph, LinksToAnUnreadNoteResolveAsIfItWereRead) {
+  const struct {
+    std::map<std::string, std::string> notes;
+    std::set<std::string> unread;
+    std::vector<std::string> resolved;
+  } cases[] = {
+      {{{"a.md", "[[Huge]] [x](sub/big.md) [[gone]]"}, {"huge.md", ""}, {"sub/big.md", ""}},
+       {"huge.md", "sub/big.md"},
+       {"huge.md", "sub/big.md", "-"}},
+      {{{"x/n.md", ""}, {"y/n.md", ""}, {"z.md", "[[n]] [[y/n]]"}}, {"y/n.md"}, {"x/n.md", "y/n.md"}},
+      {{{"a/n.md", ""}, {"b/n.md", ""}, {"z.md", "[[n]] [[b/n]]"}}, {"a/n.md"}, {"a/n.md", "b/n.md"}},
+      {{{"A.md", ""}, {"a.md", ""}, {"z.md", "[[a]]"}}, {"A.md"}, {"A.md"}},
+      {{{"deep/far/x.md", ""}, {"z.md", "[[far/x]] [[deep/far/x.md]]"}}, {"deep/far/x.md"},
+       {"deep/far/x.md", "deep/far/x.md"}},
+  };
+  for (const auto& c : cases) {
+    const std::string& text = c.notes.rbegin()->second;
+    const LinkGraph graph = graph_with_unread(c.notes, c.unread);
+    EXPECT_EQ(resolutions(graph), c.resolved) << text;
+    EXPECT_EQ(resolutions(graph), resolutions(graph_of(c.notes))) << text;
+    EXPECT_EQ(graph.broken_links.size(), std::ranges::count(c.resolved, "-")) << text;
+  }
+}
+
+// An unread note's own links are unknown: it has no outgoing list and is never an orphan; it has
+// backlinks once something links to it.
+TEST(BuildLinkGraph, AnUnreadNoteHasBacklinksOnly) {
+  const LinkGraph graph = graph_with_unread(
+      {{"a.md", "[[huge]] [[missing]]"}, {"huge.md", ""}, {"locked.md", ""}, {"z.md", ""}}, {"huge.md", "locked.md"});
+  EXPECT_EQ(to_json(graph.outgoing).dump(), R"({"a.md":["huge.md","missing"],"z.md":[]})");
+  EXPECT_EQ(to_json(graph.backlinks).dump(), R"({"a.md":[],"z.md":[],"huge.md":["a.md"],"missing":["a.md"]})");
+  EXPECT_EQ(graph.orphans, std::vector<std::string>{"z.md"});
 }
 
 TEST(BuildLinkGraph, ANoteWithOnlyBrokenLinksIsNoOrphan) {

@@ -94,13 +94,13 @@ void expect_skipped(const VaultAnalysis& analysis, const std::vector<SkipCase>& 
 
 // Notes that cannot be read (too large, not text, not permitted) or analysed are left out with
 // their reason;
-// the others are analysed and linked as if those were not there.
+// the others are analysed and linked as if those were there but had no links of their own: a link
+// to a note left out is no broken link.
 TEST(AnalyzeVaultFiles, LeavesOutNotesItCannotReadAndKeepsTheRest) {
   TempDir vault;
-  vault.write("a.md", "[[b]] [[c]]");
   vault.write("b.md", "[[a]]");
   vault.write("c.md", "#tag");
-  vault.write("huge.md", "");
+  vault.write("huge.md", "[[a]]");
   std::filesystem::resize_file(vault / "huge.md", kMaxNoteBytes + 1);  // sparse: costs no disk
   vault.write("latin1.md", "caf\xE9");
   vault.write("knotted.md", "# a" + std::string(20'000, ' ') + "b");  // beyond the patterns' work bound
@@ -108,10 +108,15 @@ TEST(AnalyzeVaultFiles, LeavesOutNotesItCannotReadAndKeepsTheRest) {
       {"huge.md", SkipReason::TooLarge, "File too large"},
       {"knotted.md", SkipReason::TooComplex, "无法分析笔记（knotted.md）：标题正则：内容过于复杂，超出匹配的资源上限"},
       {"latin1.md", SkipReason::NotText, "文件内容不是有效的 UTF-8 文本"}};
+  std::string links = "[[b]] [[c]] [[nowhere]] [[HUGE]] [x](latin1.md)";
+  std::string later_backlinks = R"("nowhere":["a.md"],"huge.md":["a.md"],"latin1.md":["a.md"])";
   if (::geteuid() != 0) {  // root reads a file of any mode; the link swap below covers that case too
     ::chmod(vault.write("locked.md", "[[a]]").c_str(), 0);
     expected.push_back({"locked.md", SkipReason::Unreadable, "Permission denied"});
+    links += " [[locked]]";
+    later_backlinks += R"(,"locked.md":["a.md"])";
   }
+  vault.write("a.md", links);
 
   const Result<VaultAnalysis> analysis = analyze_vault_files(default_analysis_options(), vault.path().string());
   ASSERT_TRUE(analysis.has_value()) << analysis.error().message;
@@ -120,8 +125,18 @@ TEST(AnalyzeVaultFiles, LeavesOutNotesItCannotReadAndKeepsTheRest) {
   const Json json = to_json(*analysis);
   EXPECT_EQ(json["summary"]["files"], 3);
   EXPECT_EQ(json["summary"]["skipped"], expected.size());
-  EXPECT_EQ(json["summary"]["brokenLinks"], 0);
-  EXPECT_EQ(json["graph"]["backlinks"].dump(), R"({"a.md":["b.md"],"b.md":["a.md"],"c.md":["a.md"]})");
+  EXPECT_EQ(json["summary"]["brokenLinks"], 1);
+  EXPECT_EQ(json["graph"]["brokenLinks"][0]["link"]["target"], "nowhere");
+  std::vector<std::string> resolved;
+  for (const Json& edge : json["graph"]["edges"]) resolved.push_back(edge["resolved"].is_null() ? "-" : edge["resolved"]);
+  std::vector<std::string> expected_resolved{"b.md", "c.md", "-", "huge.md", "latin1.md"};
+  if (::geteuid() != 0) expected_resolved.push_back("locked.md");
+  expected_resolved.push_back("a.md");  // b.md's own link
+  EXPECT_EQ(resolved, expected_resolved);
+  EXPECT_EQ(json["graph"]["backlinks"].dump(),
+            R"({"a.md":["b.md"],"b.md":["a.md"],"c.md":["a.md"],)" + later_backlinks + "}");
+  EXPECT_FALSE(json["graph"]["outgoing"].contains("huge.md"));  // its links are unknown
+  EXPECT_EQ(json["graph"]["orphans"].dump(), "[]");
   EXPECT_EQ(json["skipped"][0].dump(), R"({"path":"huge.md","reason":"tooLarge","detail":"File too large"})");
 }
 
