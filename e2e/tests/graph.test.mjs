@@ -180,12 +180,14 @@ const countAnalysisCalls = (app) =>
   app.session.execute(`
     const bridge = window.__BRENLO__;
     if (!bridge.__graphCounting) {
-      const invoke = bridge.invoke;
       bridge.__graphCounting = { count: 0 };
-      bridge.invoke = (command, args) => {
-        if (command === "analyze_vault_cached") bridge.__graphCounting.count++;
-        return invoke(command, args);
-      };
+      for (const name of ["invoke", "invokeText"]) {
+        const send = bridge[name];
+        bridge[name] = (command, args) => {
+          if (command === "analyze_vault_cached") bridge.__graphCounting.count++;
+          return send(command, args);
+        };
+      }
     }
     bridge.__graphCounting.count = 0;`);
 const analysisCalls = (app) => app.session.execute("return window.__BRENLO__.__graphCounting.count");

@@ -3,6 +3,8 @@
 // that they run inside the desktop program.
 //
 //   invoke(command, args)          -> Promise of the reply; rejects with the error text (a string)
+//   invokeText(command, args)      -> as invoke, but resolves to the reply's JSON text unread, for
+//                                     a long reply the page reads in slices
 //   Channel                        -> new Channel(onmessage): pass it as a command argument; its
 //                                     messages arrive in posting order, each as parsed JSON
 //   listen(event, handler)         -> Promise of an unlisten function; handler(payload). Reaches
@@ -37,12 +39,22 @@
   const port = handlers && handlers.brenlo;
   if (!port || window.__BRENLO__) return;
 
+  function send(command, args) {
+    return port.postMessage(JSON.stringify({ key: IPC_KEY, cmd: command, args: args === undefined ? {} : args }));
+  }
   function invoke(command, args) {
-    const message = JSON.stringify({ key: IPC_KEY, cmd: command, args: args === undefined ? {} : args });
-    return port.postMessage(message).then((reply) => {
+    return send(command, args).then((reply) => {
       const answer = JSON.parse(reply);
       if (answer.ok) return answer.value;
       throw answer.value;
+    });
+  }
+  // The back end writes a reply as {"ok":true,"value":<value>} or {"ok":false,"value":<error>}.
+  const OK_REPLY_HEAD = '{"ok":true,"value":';
+  function invokeText(command, args) {
+    return send(command, args).then((reply) => {
+      if (reply.startsWith(OK_REPLY_HEAD)) return reply.slice(OK_REPLY_HEAD.length, -1);
+      throw JSON.parse(reply).value;
     });
   }
 
@@ -146,6 +158,7 @@
 
   const api = {
     invoke,
+    invokeText,
     Channel,
     listen: (event, handler) => listenFor(event, null, handler),
     once: (event, handler) => onceFor(event, null, handler),

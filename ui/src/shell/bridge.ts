@@ -6,6 +6,7 @@
 //
 // The bridge object, as the shell injects it:
 //   invoke(command, args)        -> Promise of the reply; rejects with the error text (a string)
+//   invokeText(command, args)    -> as invoke, but resolves to the reply's JSON text, unread
 //   listen(event, handler)       -> Promise of an unlisten function; handler gets the payload
 //   Channel                      -> new Channel(onmessage): passed as a command argument, it
 //                                   receives the command's messages in posting order, parsed
@@ -44,6 +45,7 @@ export interface WindowCreateOptions {
 
 export interface ShellBridge {
   invoke(command: string, args: Record<string, unknown>): Promise<unknown>;
+  invokeText(command: string, args: Record<string, unknown>): Promise<string>;
   Channel: new (onmessage: (message: unknown) => void) => ShellChannel;
   listen(event: string, handler: (payload: unknown) => void): Promise<Unlisten>;
   emitTo(label: string, event: string, payload: unknown): Promise<void>;
@@ -101,6 +103,11 @@ function bridge(): ShellBridge {
 /** Sends one command to the back end. A refusal rejects with the back end's error text. */
 export async function shellInvoke(command: string, args: Record<string, unknown>): Promise<unknown> {
   return bridge().invoke(command, args);
+}
+
+/** As shellInvoke, but resolves to the reply's JSON text, for a long reply read in slices. */
+export async function shellInvokeText(command: string, args: Record<string, unknown>): Promise<string> {
+  return bridge().invokeText(command, args);
 }
 
 /**

@@ -84,6 +84,21 @@ describe("analyzeActive", () => {
     expect(useAnalysisStore.getState().resultsByRepo.a).toBeUndefined();
   });
 
+  it("keeps the answer of a forced re-analysis, not that of an earlier request arriving before it", async () => {
+    const earlier = deferred<unknown>();
+    shell.handle("analyze_vault_cached", () => earlier.promise);
+    activate(local("a"));
+    const first = useAnalysisStore.getState().analyzeActive();
+    const later = deferred<unknown>();
+    shell.handle("analyze_vault_cached", () => later.promise);
+    const second = useAnalysisStore.getState().analyzeActive(true);
+    earlier.resolve(reply("/data/a", ["old.md"]));
+    expect(await first).toBeNull();
+    later.resolve(reply("/data/a", ["new.md"]));
+    expect((await second)?.files.map((file) => file.path)).toEqual(["new.md"]);
+    expect(useAnalysisStore.getState().result?.files.map((file) => file.path)).toEqual(["new.md"]);
+  });
+
   it.each([
     ["the back end's error text", () => Promise.reject("参数不合法：资料库 Markdown 文件数 5001 超过上限 5000，不做链接分析"), "参数不合法：资料库 Markdown 文件数 5001 超过上限 5000，不做链接分析"],
     ["a malformed reply", () => ({ graph: {} }), "知识图谱数据格式异常：缺少 files 数组"],

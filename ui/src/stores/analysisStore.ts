@@ -5,7 +5,7 @@
 // cache when the vault has not changed).
 import { create } from "zustand";
 import { errorMessage } from "../lib/invoke";
-import { normalizeVaultAnalysis, type VaultAnalysis } from "../lib/commands/vaultAnalysis";
+import { normalizeVaultAnalysisInSlices, type VaultAnalysis } from "../lib/commands/vaultAnalysis";
 import { currentAdapter } from "./dataSourceSelectors";
 import { useDataSourceStore } from "./dataSourceStore";
 import { useDocumentStore } from "./documentStore";
@@ -65,6 +65,9 @@ export const initialAnalysisState = (): AnalysisState => ({
   stale: false,
 });
 
+/** Numbers the requests: only the latest one's answer is taken, even for the same repository. */
+let latestRequest = 0;
+
 export const useAnalysisStore = create<AnalysisState & AnalysisActions>()((set, get) => ({
   ...initialAnalysisState(),
 
@@ -91,9 +94,11 @@ export const useAnalysisStore = create<AnalysisState & AnalysisActions>()((set, 
     }
 
     set({ loading: true, error: null, inflightKey: key });
+    const request = ++latestRequest;
+    const superseded = () => request !== latestRequest || get().inflightKey !== key;
     try {
-      const result = normalizeVaultAnalysis(await adapter.graph(force));
-      if (get().inflightKey !== key) return null;
+      const result = await normalizeVaultAnalysisInSlices(await adapter.graph(force));
+      if (superseded()) return null;
       const remote = adapter.kind === "remote";
       const entry: StoredAnalysis = {
         result,
@@ -111,7 +116,7 @@ export const useAnalysisStore = create<AnalysisState & AnalysisActions>()((set, 
       });
       return result;
     } catch (failure) {
-      if (get().inflightKey === key) set({ loading: false, error: errorMessage(failure), inflightKey: null });
+      if (!superseded()) set({ loading: false, error: errorMessage(failure), inflightKey: null });
       return null;
     }
   },

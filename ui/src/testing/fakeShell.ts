@@ -61,6 +61,7 @@ export function installFakeShell(handlers: Record<string, Handler> = {}): FakeSh
       if (!handler) throw `Command ${command} not found`;
       return handler(args);
     },
+    invokeText: async (command, args) => JSON.stringify(await bridge.invoke(command, args)),
     Channel: FakeChannel,
     listen: async (event, handler) => {
       const handlers = eventListeners.get(event) ?? new Set();

@@ -1,5 +1,5 @@
 // Wrappers of the local file, dialog and analysis commands.
-import { errorMessage, invokeCommand } from "../invoke";
+import { errorMessage, invokeCommandInSlices } from "../invoke";
 import { invokeAndRead, type ReplyReader, type ReplyRecord } from "./replyReader";
 
 export interface FileEntry {
@@ -184,6 +184,6 @@ export const pickSavePath = (defaultName: string, extensions: string[]) =>
 export const pickSharedDownloadPath = (defaultName: string) =>
   invokeAndRead("pick_shared_download_path", { defaultName }, readChosenPath);
 
-/** The vault analysis of a local repository, answered as the back end sends it. */
+/** The vault analysis of a local repository, answered as the back end sends it (megabytes on a large vault). */
 export const analyzeVaultCached = (root: string, force = false) =>
-  invokeCommand<unknown>("analyze_vault_cached", { root, force });
+  invokeCommandInSlices<unknown>("analyze_vault_cached", { root, force });

@@ -1,6 +1,6 @@
 // @vitest-environment node
 import { describe, expect, it } from "vitest";
-import { normalizeVaultAnalysis } from "./vaultAnalysis";
+import { normalizeVaultAnalysis, normalizeVaultAnalysisInSlices } from "./vaultAnalysis";
 
 describe("normalizeVaultAnalysis", () => {
   it.each([
@@ -79,5 +79,17 @@ describe("normalizeVaultAnalysis", () => {
     const analysis = normalizeVaultAnalysis({ files: [], graph: {} });
     expect(Object.keys(analysis)).toEqual(["root", "generatedAt", "options", "summary", "files", "graph", "skipped"]);
     expect(Object.keys(analysis.graph)).toEqual(["edges", "outgoing", "backlinks", "brokenLinks", "orphans"]);
+  });
+
+  it("reads a reply of many notes and links in slices as in one go, and refuses there what it refuses", async () => {
+    const reply = {
+      root: "/v",
+      files: Array.from({ length: 1000 }, (_, index) => ({ path: `n${index}.md`, tags: [`t${index % 7}`], internalLinks: [{ target: `n${index + 1}` }] })),
+      graph: { edges: Array.from({ length: 1500 }, (_, index) => ({ source: `n${index % 1000}.md`, target: `n${index}`, resolved: index < 1000 ? `n${index}.md` : "" })) },
+    };
+    const sliced = await normalizeVaultAnalysisInSlices(reply);
+    expect(sliced).toEqual(normalizeVaultAnalysis(reply));
+    expect(sliced.graph.edges[1499]).toMatchObject({ source: "n499.md", resolved: null });
+    await expect(normalizeVaultAnalysisInSlices({ files: [] })).rejects.toThrow("知识图谱数据格式异常：缺少 graph 对象");
   });
 });

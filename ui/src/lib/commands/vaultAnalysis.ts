@@ -3,6 +3,7 @@
 // coerces everything else, because the remote service's reply is not trusted to be well formed.
 import { checkKnowledgeGraphReply } from "./knowledgeGraphReply";
 import { finiteOrZero, membersOf, textOr } from "../jsonObject";
+import { runAtOnce, runInSlices } from "../slicedWork";
 
 export type LinkKind = "WIKI" | "MARKDOWN";
 export type JsonValue = string | number | boolean | null | JsonValue[] | { [key: string]: JsonValue };
@@ -118,6 +119,9 @@ export interface VaultAnalysis {
 
 type Raw = Record<string, unknown>;
 
+/** Notes or links read between two stops of the reader in steps. */
+const ITEMS_PER_STEP = 200;
+
 const texts = (value: unknown): string[] => (Array.isArray(value) ? value.filter((item) => typeof item === "string") : []);
 const list = <T>(value: unknown, read: (item: unknown) => T): T[] => (Array.isArray(value) ? value.map(read) : []);
 const nonEmptyText = (value: unknown): string | null => (typeof value === "string" && value !== "" ? value : null);
@@ -205,9 +209,20 @@ function readEdge(value: unknown): GraphEdge {
   };
 }
 
-function readGraph(raw: Raw): LinkGraph {
+/** The steps of `list(value, read)`, stopping after every ITEMS_PER_STEP items. */
+function* listSteps<T>(value: unknown, read: (item: unknown) => T): Generator<void, T[]> {
+  if (!Array.isArray(value)) return [];
+  const items: T[] = [];
+  for (const item of value) {
+    items.push(read(item));
+    if (items.length % ITEMS_PER_STEP === 0) yield;
+  }
+  return items;
+}
+
+function* graphSteps(raw: Raw): Generator<void, LinkGraph> {
   return {
-    edges: list(raw.edges, readEdge),
+    edges: yield* listSteps(raw.edges, readEdge),
     outgoing: readTextLists(raw.outgoing),
     backlinks: readTextLists(raw.backlinks),
     brokenLinks: list(raw.brokenLinks, (item) => {
@@ -224,20 +239,32 @@ function readSkipped(value: unknown): SkippedNote {
   return { path: textOr(raw.path), reason, detail: textOr(raw.detail) };
 }
 
-/**
- * Reads an analysis reply of either source. Throws the reply check's error when the value is not
- * an object or lacks the files array or the graph object; every other field is coerced to its
- * type (non-strings to "", non-finite numbers to 0, lists to their string items).
- */
-export function normalizeVaultAnalysis(reply: unknown): VaultAnalysis {
+function* analysisSteps(reply: unknown): Generator<void, VaultAnalysis> {
   const raw = checkKnowledgeGraphReply(reply);
   return {
     root: textOr(raw.root),
     generatedAt: textOr(raw.generatedAt),
     options: readOptions(raw.options),
     summary: readCounters(raw.summary, SUMMARY_COUNTERS),
-    files: list(raw.files, readNote),
-    graph: readGraph(raw.graph as Raw),
+    files: yield* listSteps(raw.files, readNote),
+    graph: yield* graphSteps(raw.graph as Raw),
     skipped: list(raw.skipped, readSkipped),
   };
+}
+
+/**
+ * Reads an analysis reply of either source. Throws the reply check's error when the value is not
+ * an object or lacks the files array or the graph object; every other field is coerced to its
+ * type (non-strings to "", non-finite numbers to 0, lists to their string items).
+ */
+export function normalizeVaultAnalysis(reply: unknown): VaultAnalysis {
+  return runAtOnce(analysisSteps(reply));
+}
+
+/**
+ * normalizeVaultAnalysis in slices of the page's thread, for the reply of a large vault; the
+ * check's error rejects the promise.
+ */
+export async function normalizeVaultAnalysisInSlices(reply: unknown): Promise<VaultAnalysis> {
+  return (await runInSlices(analysisSteps(reply)))!;
 }

@@ -87,7 +87,8 @@ describe("GraphPage", () => {
     useRepository("local", { rootPath: "/data/a" });
     renderPage();
     expect(await screen.findByText("链接分析：2 个笔记 · 1 条链接")).toBeTruthy();
-    expect(screen.getByTestId("graph-stats").textContent).toBe("节点 2 · 关系 1 · 缩放 1.00x");
+    // The graph is built in slices after the analysis has arrived.
+    await waitFor(() => expect(screen.getByTestId("graph-stats").textContent).toBe("节点 2 · 关系 1 · 缩放 1.00x"));
     fireEvent.click(screen.getByRole("button", { name: "重新分析" }));
     await waitFor(() => expect(shell.calls.filter((call) => call.name === "analyze_vault_cached")).toHaveLength(2));
     expect(shell.calls.at(-1)?.args).toEqual({ root: "/data/a", force: true });
@@ -112,7 +113,7 @@ describe("GraphPage", () => {
     const notice = await screen.findByTestId("graph-skipped");
     expect(notice.querySelector("summary")?.textContent).toBe(summary);
     expect(notice.querySelector("li")?.textContent).toBe(first);
-    expect(screen.getByTestId("graph-canvas")).toBeTruthy();
+    expect(await screen.findByTestId("graph-canvas")).toBeTruthy();
   });
 
   it("shows no notice when every note was analysed", async () => {

@@ -1,6 +1,7 @@
 // The graph the page draws, built from a vault analysis: note, tag and broken-link nodes, with
 // the links between them, a first spiral layout, and the filters of the settings window.
 import type { VaultAnalysis } from "../../lib/commands/vaultAnalysis";
+import { runAtOnce, runInSlices } from "../../lib/slicedWork";
 import type { GraphFilter } from "./graphOptions";
 
 export type GraphNodeKind = "note" | "tag" | "attachment" | "external" | "broken";
@@ -91,42 +92,16 @@ function* graphBuildSteps(analysis: VaultAnalysis): Generator<void, GraphData> {
 
 /** Turns an analysis into nodes and links; ids are unique and the first node made for an id wins. */
 export function buildGraphData(analysis: VaultAnalysis): GraphData {
-  const steps = graphBuildSteps(analysis);
-  for (;;) {
-    const step = steps.next();
-    if (step.done) return step.value;
-  }
+  return runAtOnce(graphBuildSteps(analysis));
 }
 
-/** How long a slice of the graph's building may hold the page's thread, in milliseconds. */
-const SLICE_MS = 8;
-
-/** Resolves in a task of its own: what waits meanwhile (input, a frame to draw) comes first. */
-const nextTask = () =>
-  new Promise<void>((resolve) => {
-    const channel = new MessageChannel();
-    channel.port1.onmessage = () => {
-      channel.port1.close();
-      resolve();
-    };
-    channel.port2.postMessage(null);
-  });
-
 /**
- * `buildGraphData` and `initialLayout` of `analysis` in slices of the page's thread, none longer
- * than about SLICE_MS, the first in a later task than the call; null when `cancelled()` has turned
- * true between two slices.
+ * `buildGraphData` and `initialLayout` of `analysis` in slices of the page's thread, the first
+ * in a later task than the call; null when `cancelled()` has turned true between two slices.
  */
 export async function buildGraphDataInSlices(analysis: VaultAnalysis, cancelled: () => boolean): Promise<GraphData | null> {
-  const steps = graphBuildSteps(analysis);
-  for (;;) {
-    await nextTask();
-    if (cancelled()) return null;
-    const sliceEnd = performance.now() + SLICE_MS;
-    let step = steps.next();
-    while (!step.done && performance.now() < sliceEnd) step = steps.next();
-    if (step.done) return initialLayout(step.value);
-  }
+  const data = await runInSlices(graphBuildSteps(analysis), cancelled);
+  return data && initialLayout(data);
 }
 
 /** Sets each node's degree from the links (a self-link adds 2) and marks degree 0 as orphan. */
