@@ -85,6 +85,14 @@ export function unavailableImageHtml(alt: string): string {
   return `<span class="${IMAGE_UNAVAILABLE_CLASS}">${escapeHtml(alt)}</span>`;
 }
 
+/** The same stand-in as an element of `owner`, the alt text set as text. */
+export function unavailableImageElement(alt: string, owner: Document = document): HTMLElement {
+  const standIn = owner.createElement("span");
+  standIn.className = IMAGE_UNAVAILABLE_CLASS;
+  standIn.textContent = alt;
+  return standIn;
+}
+
 /**
  * Rewrites image addresses by the render environment's `imageBase` (see noteImageSource), and
  * marks an image that stands alone in its paragraph, which alone may be shown as a block.
@@ -147,9 +155,7 @@ async function addRefusalReason(address: string, standIn: HTMLElement): Promise<
 export async function showAltTextInstead(image: HTMLImageElement): Promise<void> {
   if (image.classList.contains(IMAGE_FAILED_CLASS)) return;
   image.classList.add(IMAGE_FAILED_CLASS);
-  const standIn = document.createElement("span");
-  standIn.className = IMAGE_UNAVAILABLE_CLASS;
-  standIn.textContent = image.alt;
+  const standIn = unavailableImageElement(image.alt);
   image.after(standIn);
   await addRefusalReason(image.src, standIn);
 }

@@ -3,7 +3,7 @@
 // address from the inline image route, checked by the back end), and an `<svg>` written in the
 // note is drawn as a picture of itself from the inline image route, so that it passes the same
 // check as an SVG file before the engine draws it. Runs on the sanitiser's output (sanitize.ts).
-import { INLINE_IMAGE_ROUTE, NOTE_IMAGE_ROUTE, noteImageSource, unavailableImageHtml, type NoteImageBase } from "./noteImages";
+import { INLINE_IMAGE_ROUTE, NOTE_IMAGE_ROUTE, noteImageSource, unavailableImageElement, type NoteImageBase } from "./noteImages";
 
 const SVG_NAMESPACE = "http://www.w3.org/2000/svg";
 
@@ -22,9 +22,7 @@ export function drawNoteImageElement(image: Element, base: NoteImageBase | undef
     image.setAttribute("src", address);
     return null;
   }
-  const holder = image.ownerDocument.createElement("template");
-  holder.innerHTML = unavailableImageHtml(image.getAttribute("alt") ?? "");
-  return holder.content.firstElementChild;
+  return unavailableImageElement(image.getAttribute("alt") ?? "", image.ownerDocument);
 }
 
 // What a picture of an inline SVG says when it cannot be drawn: its title, else "SVG".

@@ -3,14 +3,7 @@
 // address as written; only what the editor shows is drawn from the image route.
 import Image from "@tiptap/extension-image";
 import type { Node as ProseNode } from "@tiptap/pm/model";
-import { IMAGE_UNAVAILABLE_CLASS, noteImageSource, showAltTextInstead, type NoteImageBase } from "../../markdown/noteImages";
-
-function altText(alt: string): HTMLElement {
-  const standIn = document.createElement("span");
-  standIn.className = IMAGE_UNAVAILABLE_CLASS;
-  standIn.textContent = alt;
-  return standIn;
-}
+import { noteImageSource, showAltTextInstead, unavailableImageElement, type NoteImageBase } from "../../markdown/noteImages";
 
 /** What the editor shows for an image node: the image, or its alt text when it cannot be drawn. */
 export function drawnImage(node: ProseNode, imageBase: NoteImageBase | undefined): HTMLElement {
@@ -19,7 +12,7 @@ export function drawnImage(node: ProseNode, imageBase: NoteImageBase | undefined
   wrapper.className = "wysiwyg-image";
   const address = noteImageSource(src ?? "", imageBase);
   if (!address) {
-    wrapper.append(altText(alt ?? ""));
+    wrapper.append(unavailableImageElement(alt ?? ""));
     return wrapper;
   }
   const image = document.createElement("img");
