@@ -1,6 +1,7 @@
 /// <reference types="vitest/config" />
 import { execSync } from "node:child_process";
 import { readdirSync, readFileSync } from "node:fs";
+import { availableParallelism } from "node:os";
 import { fileURLToPath } from "node:url";
 import { defineConfig, type Plugin } from "vite";
 import react from "@vitejs/plugin-react";
@@ -124,6 +125,10 @@ export default defineConfig({
     include: edition === "llm" ? ["src/**/*.llm.test.{ts,tsx}"] : ["src/**/*.test.{ts,tsx}"],
     exclude: edition === "llm" ? [] : ["src/**/*.llm.test.{ts,tsx}"],
     restoreMocks: true,
+    // Files share a worker (the set-up file gives each a fresh start), and a machine with two cores
+    // runs two workers rather than one.
+    isolate: false,
+    maxWorkers: Math.max(2, availableParallelism() - 1),
     // Bounds against a hang, not budgets: with every core busy a test takes many times as long.
     testTimeout: 60_000,
     hookTimeout: 60_000,
