@@ -6,6 +6,7 @@ import { fileURLToPath } from "node:url";
 import { defineConfig, type Plugin } from "vite";
 import react from "@vitejs/plugin-react";
 import tailwindcss from "@tailwindcss/vite";
+import EnvironmentOrder from "./vitest.environment-order";
 import { patchKitySource, patchMinderCoreSource } from "./src/pages/mindmap/libraryPatches";
 
 // The edition is a build setting: "full" (shipped) or "llm" (shows the AI pages).
@@ -129,6 +130,7 @@ export default defineConfig({
     // runs two workers rather than one.
     isolate: false,
     maxWorkers: Math.max(2, availableParallelism() - 1),
+    sequence: { sequencer: EnvironmentOrder },
     // Bounds against a hang, not budgets: with every core busy a test takes many times as long.
     testTimeout: 60_000,
     hookTimeout: 60_000,
