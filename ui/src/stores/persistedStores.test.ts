@@ -63,7 +63,7 @@ describe("persisted stores", () => {
     localStorage.setItem("brenlo:layout", JSON.stringify({ state: { sidePanelCollapsed: true }, version: 3 }));
     const { useLayoutStore } = await freshStores();
     expect(useLayoutStore.getState().sidePanelCollapsed).toBe(false);
-    expect(report).toHaveBeenCalled();
+    expect(report).toHaveBeenCalledWith(expect.stringContaining("couldn't be migrated"));
   });
 });
 
