@@ -4,8 +4,8 @@
 // the tree move nothing, and the tree's menu stays open and deletes the file; a soft line break
 // shows as a space and is saved as it was; find marks the match it goes to while the focus stays
 // in the find bar, and Enter goes on to the next one, also when pressed right after the query; a
-// click on an embed puts the caret there and
-// opens nothing, while a click on a wiki link beside it opens its target.
+// click on an embed puts the caret there and opens nothing, while a click on a wiki link beside it
+// opens its target.
 import assert from "node:assert/strict";
 import { existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
