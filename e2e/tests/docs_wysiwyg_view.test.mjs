@@ -3,8 +3,9 @@
 // long one read in after its first screen); a click in the editor and a right click on a file of
 // the tree move nothing, and the tree's menu stays open and deletes the file; a soft line break
 // shows as a space and is saved as it was; find marks the match it goes to while the focus stays
-// in the find bar, and Enter goes on to the next one; a click on an embed puts the caret there and
-// opens nothing, while a click on a wiki link beside it opens its target.
+// in the find bar, and Enter goes on to the next one, also when pressed right after the query; a
+// click on an embed puts the caret there and opens nothing, while a click on a wiki link beside it
+// opens its target.
 import assert from "node:assert/strict";
 import { existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
@@ -242,6 +243,22 @@ export default {
         await waitFor(async () => (await markedMatch(app)) === null, 10000, "the mark gone with find");
       }
       await setTheme(app, "浅色");
+    }],
+
+    ["Enter pressed right after the query goes to its first match and keeps it", async (app) => {
+      await openInWysiwyg(app, notes.find);
+      await clickWhenEnabled(app, '[data-tool="find"]');
+      const input = '[data-testid="find-bar"] input';
+      await focusInside(app, input);
+      // One sequence: Enter comes before the count the last keystroke asks for is due.
+      await sendKeys(app, "needle", ENTER);
+      for (const [counter, block] of [["1/3", "The first needle."], ["2/3", "The second needle."]]) {
+        if (counter !== "1/3") await sendKeys(app, ENTER);
+        await counterShows(app, counter);
+        await waitFor(async () => (await markedMatch(app))?.block === block, 15000, `the match in "${block}" marked`);
+      }
+      await clickWhenEnabled(app, '[data-testid="find-bar"] [aria-label="关闭"]');
+      await waitFor(async () => (await markedMatch(app)) === null, 10000, "the mark gone with find");
     }],
 
     ["a click on an embed of a picture or a note puts the caret there and opens nothing; a click on a wiki link opens it", async (app, { buildDir }) => {

@@ -1,5 +1,8 @@
 // The find bar: counts the query's matches in the editor 200 ms after the last change and steps
-// through them. Escape or the close button ends it and gives the editor the focus back.
+// through them. A step asked for while that count is still waiting (Enter right after the last
+// keystroke, or a busy page whose timer comes late) takes the count first, so that the step goes
+// by what was typed and no late count takes its match away. Escape or the close button ends it and
+// gives the editor the focus back.
 import { useEffect, useRef, useState, type KeyboardEvent } from "react";
 import { Icon } from "../../components/Icon";
 import { ICON_BUTTON_CLASS, INPUT_CLASS } from "../../components/controls";
@@ -24,18 +27,35 @@ export function FindBar({ recountKey, text, focusSignal, onClose }: FindBarProps
   const [query, setQuery] = useState("");
   const [count, setCount] = useState(0);
   const [current, setCurrent] = useState<number | null>(null);
+  /** Takes the count that is waiting for its timer, if one is; answers the number of matches. */
+  const countWaiting = useRef<(() => number) | null>(null);
 
   useEffect(() => {
     inputRef.current?.select();
   }, [focusSignal]);
 
   useEffect(() => {
-    const timer = setTimeout(() => {
-      setCount(preferEditHandle()?.findCount?.(query) ?? 0);
+    const takeCount = () => {
+      clearTimeout(timer);
+      countWaiting.current = null;
+      const counted = preferEditHandle()?.findCount?.(query) ?? 0;
+      setCount(counted);
       setCurrent(null);
-    }, FIND_DELAY_MS);
-    return () => clearTimeout(timer);
+      return counted;
+    };
+    const timer = setTimeout(takeCount, FIND_DELAY_MS);
+    countWaiting.current = takeCount;
+    return () => {
+      clearTimeout(timer);
+      countWaiting.current = null;
+    };
   }, [query, recountKey, text]);
+
+  /** Goes to the match `pick` chooses from the current one and the count, the count taken first if it waits. */
+  const step = (pick: (current: number | null, count: number) => number | null) => {
+    const counted = countWaiting.current?.();
+    go(counted === undefined ? pick(current, count) : pick(null, counted));
+  };
 
   const go = (index: number | null) => {
     if (index === null) return;
@@ -57,7 +77,7 @@ export function FindBar({ recountKey, text, focusSignal, onClose }: FindBarProps
       close();
     } else if (event.key === "Enter") {
       event.preventDefault();
-      go(event.shiftKey ? previousMatch(current, count) : nextMatch(current, count));
+      step(event.shiftKey ? previousMatch : nextMatch);
     }
   };
 
@@ -76,10 +96,10 @@ export function FindBar({ recountKey, text, focusSignal, onClose }: FindBarProps
       <span className="min-w-16 text-xs text-ink-muted" data-testid="find-counter">
         {counterText(query, current, count, t("docs.find.noMatch"))}
       </span>
-      <button type="button" className={ICON_BUTTON_CLASS} title={t("docs.find.prev")} aria-label={t("docs.find.prev")} onClick={() => go(previousMatch(current, count))} disabled={count === 0}>
+      <button type="button" className={ICON_BUTTON_CLASS} title={t("docs.find.prev")} aria-label={t("docs.find.prev")} onClick={() => step(previousMatch)} disabled={count === 0}>
         <Icon name="arrowUp" className="h-4 w-4" />
       </button>
-      <button type="button" className={ICON_BUTTON_CLASS} title={t("docs.find.next")} aria-label={t("docs.find.next")} onClick={() => go(nextMatch(current, count))} disabled={count === 0}>
+      <button type="button" className={ICON_BUTTON_CLASS} title={t("docs.find.next")} aria-label={t("docs.find.next")} onClick={() => step(nextMatch)} disabled={count === 0}>
         <Icon name="arrowDown" className="h-4 w-4" />
       </button>
       <button type="button" className={ICON_BUTTON_CLASS} title={t("common.close")} aria-label={t("common.close")} onClick={close}>
