@@ -3,7 +3,8 @@
 // are independent of each other, so they run side by side in workers, each worker with an X
 // display of its own (an Xvfb it starts), each file in a process of its own. A worker takes the
 // next file when its current one ends, the files known to take longest first (the times of the
-// last whole run are kept in the build folder; files without a time go first, largest first).
+// build's last whole run, kept in the build folder, else those kept in e2e/file-times.json;
+// files without a time go first, largest first).
 // What a file printed is shown together once it has ended, with its time.
 //
 // Each test file starts the program once, in a fresh home, and runs its tests against it in
@@ -134,14 +135,19 @@ function runFileApart(file, display, buildDir, filter) {
 }
 
 const timesFile = (buildDir) => join(buildDir, "e2e-file-times.json");
+// The times of a whole run kept with the suite, for a build that has run none yet (a fresh clone).
+const KEPT_TIMES = join(here, "file-times.json");
 
-function readTimes(buildDir) {
+function readJson(file) {
   try {
-    return JSON.parse(readFileSync(timesFile(buildDir), "utf8"));
+    return JSON.parse(readFileSync(file, "utf8"));
   } catch {
     return {};
   }
 }
+
+// This build's last times, the kept ones for files it has no time of.
+const readTimes = (buildDir) => ({ ...readJson(KEPT_TIMES), ...readJson(timesFile(buildDir)) });
 
 // Longest first: by the last whole run's times; files without one (new, or a first run) before
 // those, largest first.

@@ -140,9 +140,11 @@ export class App {
   // shares. A program still running once the session has long ended is ended by signal.
   async #end() {
     const processes = processesOf(descendants(this.driver.process.pid));
+    // The driver ends the program with its session, but not once the engine has ended the session.
+    const sessionGone = await this.session.gone();
     await this.session.close();
-    const ended = (what, timeoutMs) => waitFor(() => !processes.some(isRunning), timeoutMs, what).then(() => true, () => false);
-    const endedWithSession = await ended("the program's processes to end with the session", 30000);
+    const ended = (what, timeoutMs) => waitFor(() => !processes.some(isRunning), timeoutMs, what, READING).then(() => true, () => false);
+    const endedWithSession = !sessionGone && await ended("the program's processes to end with the session", 30000);
     this.driver.process.kill("SIGTERM");  // sends nothing once the driver has ended (its id may be taken)
     if (endedWithSession) return;
     processes.filter(isRunning).forEach((known) => signal(known.pid, "SIGTERM"));
@@ -284,10 +286,16 @@ function timeScale() {
   return Math.max(fewProcessors, Math.min(waitingPerProcessor, 6));
 }
 
+export const READING = "reading";
+
 // Polls `probe` every `intervalMs` until it answers something other than null/undefined/false,
-// for at most `timeoutMs` (stretched by timeScale()).
+// for at most `timeoutMs` (stretched by timeScale()). With `intervalMs` READING the pauses start
+// short and grow to 100 ms: for a probe that only reads, so that a state the page reaches at
+// once is seen at once, and one it takes long to reach costs no more round trips than before. A
+// probe that acts (clicks, keys) keeps a fixed pace, so the page has the time to answer each act.
 export async function waitFor(probe, timeoutMs, what, intervalMs = 100) {
   const deadline = Date.now() + timeoutMs * timeScale();
+  let pause = intervalMs === READING ? 10 : intervalMs;
   let last;
   while (Date.now() < deadline) {
     try {
@@ -296,7 +304,8 @@ export async function waitFor(probe, timeoutMs, what, intervalMs = 100) {
     } catch (error) {
       last = error;
     }
-    await sleep(intervalMs);
+    await sleep(pause);
+    if (intervalMs === READING) pause = Math.min(pause * 2, 100);
   }
   throw new Error(`timed out waiting for ${what} (last: ${last instanceof Error ? last.message : JSON.stringify(last)})`);
 }

@@ -1,7 +1,7 @@
 // The documents page of the main window as its tests drive it: the note a location names, what the
 // page shows of the open note (its name, the unsaved badge, the view, the unsaved-changes dialog),
 // the editors of its views, and the known state each test starts from.
-import { waitFor } from "./app.mjs";
+import { READING, waitFor } from "./app.mjs";
 import { clickWhenEnabled, sendKeys } from "./page.mjs";
 
 export const CONTROL = "\uE009";
@@ -35,7 +35,7 @@ export const waitForDocsState = (app, wanted, what) =>
   waitFor(async () => {
     const now = await docsState(app);
     return Object.entries(wanted).every(([key, value]) => now[key] === value) ? now : null;
-  }, 20000, what);
+  }, 20000, what, READING);
 
 // The editor of a view, mounted and ready for keys.
 export function editorSelector(view) {
@@ -45,7 +45,7 @@ export function editorSelector(view) {
 export async function setView(app, view) {
   await clickWhenEnabled(app, `[data-mode="${view}"]`);
   await waitForDocsState(app, { view }, `the ${view} view`);
-  if (view !== "read") await waitFor(() => app.session.execute("return Boolean(document.querySelector(arguments[0]))", editorSelector(view)), 20000, `the ${view} editor`);
+  if (view !== "read") await waitFor(() => app.session.execute("return Boolean(document.querySelector(arguments[0]))", editorSelector(view)), 20000, `the ${view} editor`, READING);
 }
 
 export async function openNote(app, path, view = "wysiwyg") {

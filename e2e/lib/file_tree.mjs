@@ -1,7 +1,7 @@
 // Working the side panel's file tree as a user would: rows found by their path below the root,
 // right clicks with the real pointer, the name and delete dialogs.
 import assert from "node:assert/strict";
-import { waitFor } from "./app.mjs";
+import { READING, waitFor } from "./app.mjs";
 
 const ELEMENT = "element-6066-11e4-a52e-4f735466cecf";
 
@@ -10,7 +10,7 @@ export const rowSelector = (relPath) => `[role=treeitem][data-rel-path="${relPat
 export const rowShown = (app, relPath) =>
   app.session.execute("return Boolean(document.querySelector(arguments[0]))", rowSelector(relPath));
 
-export const waitForRow = (app, relPath) => waitFor(() => rowShown(app, relPath), 20000, `the tree row ${relPath}`);
+export const waitForRow = (app, relPath) => waitFor(() => rowShown(app, relPath), 20000, `the tree row ${relPath}`, READING);
 
 // Opens the folder row `relPath` until its row `child` shows. A click is repeated only while the
 // folder still reads as collapsed: on a busy machine the start-up's late drawing can move the row
@@ -42,7 +42,7 @@ const menuOpen = (app) => app.session.execute("return Boolean(document.querySele
 
 // Picks an item of the open context menu by its label.
 export async function chooseMenuItem(app, label) {
-  await waitFor(() => menuOpen(app), 10000, "the context menu");
+  await waitFor(() => menuOpen(app), 10000, "the context menu", READING);
   const clicked = await app.session.execute(
     `const item = [...document.querySelectorAll('[data-testid=tree-context-menu] [role=menuitem]')]
        .find((el) => el.textContent.trim() === arguments[0]);
@@ -59,7 +59,7 @@ const menuItems = (app) => app.session.execute(
 // made again until the menu opens: on a busy machine the window may still be taking its size, or
 // the tree still settling, when the first one is made.
 export async function openContextMenu(app, selector) {
-  await waitFor(async () => !(await menuOpen(app)), 10000, "an earlier context menu to close");
+  await waitFor(async () => !(await menuOpen(app)), 10000, "an earlier context menu to close", READING);
   await waitFor(async () => {
     await rightClick(app, selector);
     return menuOpen(app);
@@ -70,7 +70,7 @@ export async function openContextMenu(app, selector) {
 // Puts `text` into the name dialog's field, replacing what it holds, and confirms. The text is
 // set as an input event would (the display's keyboard map drops Shift for some characters).
 export async function submitName(app, text) {
-  await waitFor(() => app.session.execute("return Boolean(document.querySelector('[data-testid=tree-name-dialog] input'))"), 10000, "the name dialog");
+  await waitFor(() => app.session.execute("return Boolean(document.querySelector('[data-testid=tree-name-dialog] input'))"), 10000, "the name dialog", READING);
   await app.session.execute(`
     const input = document.querySelector('[data-testid=tree-name-dialog] input');
     Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value").set.call(input, arguments[0]);
@@ -82,13 +82,13 @@ export const dialogOpen = (app, testId) =>
   app.session.execute("return Boolean(document.querySelector(`[data-testid=${arguments[0]}]`))", testId);
 
 export const waitForDialogClosed = (app, testId) =>
-  waitFor(async () => !(await dialogOpen(app, testId)), 20000, `the ${testId} to close`);
+  waitFor(async () => !(await dialogOpen(app, testId)), 20000, `the ${testId} to close`, READING);
 
 export const dialogText = (app, testId) =>
   app.session.execute("return document.querySelector(`[data-testid=${arguments[0]}]`)?.innerText ?? null", testId);
 
 // The text of the dialog `testId` once it shows.
-export const shownDialogText = (app, testId) => waitFor(() => dialogText(app, testId), 10000, `the ${testId}`);
+export const shownDialogText = (app, testId) => waitFor(() => dialogText(app, testId), 10000, `the ${testId}`, READING);
 
 export async function pressEscape(app) {
   await app.session.call("POST", "/actions", {

@@ -3,7 +3,7 @@
 // it saves: the saved file must differ from the original by the user's change and nothing else.
 import { copyFileSync, readdirSync, readFileSync } from "node:fs";
 import { basename, join } from "node:path";
-import { waitFor } from "./app.mjs";
+import { READING, waitFor } from "./app.mjs";
 import { focusInside, sendKeys } from "./page.mjs";
 
 const MARKDOWN = /\.(md|markdown)$/i;
@@ -131,7 +131,7 @@ const waitForPage = (app, wanted, what) =>
   waitFor(async () => {
     const now = await pageState(app);
     return Object.entries(wanted).every(([key, value]) => now[key] === value) ? now : null;
-  }, 30000, what);
+  }, 30000, what, READING);
 
 /** Opens the note at `path` in the documents page, in `view`, and waits until its editor is there. */
 export async function openInView(app, path, view) {
@@ -142,7 +142,7 @@ export async function openInView(app, path, view) {
 
 /** Switches the open note to `view`; answers the page's state there. */
 export async function switchView(app, view) {
-  await waitFor(() => app.session.execute("const button = document.querySelector(arguments[0]); if (!button || button.disabled) return false; button.click(); return true;", `[data-mode="${view}"]`), 20000, `the ${view} button`);
+  await waitFor(() => app.session.execute("const button = document.querySelector(arguments[0]); if (!button || button.disabled) return false; button.click(); return true;", `[data-mode="${view}"]`), 20000, `the ${view} button`, READING);
   const ready = view === "wysiwyg" ? { surface: true } : view === "read" ? {} : { source: true };
   return waitForPage(app, { view, ...ready }, `the ${view} view`);
 }
@@ -173,7 +173,7 @@ export function differsByOnly(before, after, { inserted = "", removed = "" }) {
 }
 
 const wholeNoteRead = (app) =>
-  waitFor(() => app.session.execute(`return document.querySelector('[data-view="wysiwyg"]')?.getAttribute("aria-busy") !== "true"`), 60000, "the whole note read in");
+  waitFor(() => app.session.execute(`return document.querySelector('[data-view="wysiwyg"]')?.getAttribute("aria-busy") !== "true"`), 60000, "the whole note read in", READING);
 
 /**
  * Waits until the top-level block at `top` is drawn, scrolling it into view as the user would
@@ -191,7 +191,7 @@ const shownForTyping = (app, { top, from, to }) =>
       return false;
     }
     editor.commands.setTextSelection({ from, to });
-    return true;`, top, from, to), 30000, "the edited block drawn");
+    return true;`, top, from, to), 30000, "the edited block drawn", READING);
 
 /** How many tables the note open in the WYSIWYG view holds, once all of it is read in. */
 export async function tablesInNote(app) {
@@ -222,7 +222,7 @@ export async function editAndSave(app, path, kind, original, table = undefined) 
   const saved = await waitFor(() => {
     const text = readFileSync(path, "utf8");
     return text !== original ? text : null;
-  }, 30000, `${path} saved`);
+  }, 30000, `${path} saved`, READING);
   await waitForPage(app, { unsaved: false }, "the note saved");
   const expected = kind === "deleteWord" ? { removed: place.removed } : { inserted: kind === "pasteLine" ? PASTED : TYPED };
   if (differsByOnly(original, saved, expected)) return null;

@@ -2,7 +2,7 @@
 // found by their label, and the labelled fields of the open dialog.
 import { mkdirSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
-import { waitFor } from "./app.mjs";
+import { READING, waitFor } from "./app.mjs";
 import { ELEMENT } from "./webdriver.mjs";
 
 const CONTROL = "\uE009";
@@ -24,7 +24,7 @@ export const pageText = (app) => app.session.execute("return document.body.inner
 export async function waitForText(app, text) {
   let shown = "";
   try {
-    return await waitFor(async () => (shown = await pageText(app)).includes(text), 15000, `"${text}"`);
+    return await waitFor(async () => (shown = await pageText(app)).includes(text), 15000, `"${text}"`, READING);
   } catch (error) {
     throw new Error(`${error.message}; the page showed: ${JSON.stringify(shown.slice(0, 400))}`);
   }
@@ -46,10 +46,10 @@ export async function watchForText(app, text) {
       observer.disconnect();
     });
     observer.observe(document.body, { subtree: true, childList: true, characterData: true });`, text);
-  return () => waitFor(() => app.session.execute("return window.__textsSeen?.[arguments[0]] === true", text), 15000, `"${text}" shown`);
+  return () => waitFor(() => app.session.execute("return window.__textsSeen?.[arguments[0]] === true", text), 15000, `"${text}" shown`, READING);
 }
 export const waitForNoText = (app, text) =>
-  waitFor(async () => !(await pageText(app)).includes(text), 15000, `"${text}" to go`);
+  waitFor(async () => !(await pageText(app)).includes(text), 15000, `"${text}" to go`, READING);
 
 // Clicks the element of `selector` inside `within` whose accessible label or text is `label`,
 // once it is there and enabled: as a user would, it waits for a page that is still catching up
@@ -64,13 +64,13 @@ export async function click(app, label, { selector = "button, a", within = "body
      if (found) found.click();
      return Boolean(found);`,
     selector, within, label);
-  await waitFor(clickNow, 15000, `something to click labelled "${label}" in ${within}`);
+  await waitFor(clickNow, 15000, `something to click labelled "${label}" in ${within}`, READING);
 }
 
 // Clicks the element of `selector` once it is there and enabled.
 export const clickWhenEnabled = (app, selector) => waitFor(() => app.session.execute(
   "const el = document.querySelector(arguments[0]); if (!el || el.disabled) return false; el.click(); return true;", selector),
-15000, `something enabled at ${selector}`);
+15000, `something enabled at ${selector}`, READING);
 
 // The id of the input that `labelText` labels in the open dialog; null when there is none.
 export const dialogFieldId = (app, labelText) => app.session.execute(
@@ -81,7 +81,7 @@ export const dialogFieldId = (app, labelText) => app.session.execute(
 // Types into the input of the dialog that `labelText` labels, as the keyboard would, once the
 // dialog shows that field (a field that depends on an earlier choice is drawn after it).
 export async function typeInto(app, labelText, text) {
-  const id = await waitFor(() => dialogFieldId(app, labelText), 15000, `a field labelled "${labelText}"`);
+  const id = await waitFor(() => dialogFieldId(app, labelText), 15000, `a field labelled "${labelText}"`, READING);
   await typeText(app, await app.session.find(`[id="${id}"]`), text);
 }
 

@@ -116,6 +116,16 @@ export class Session {
   screenshot() {
     return this.call("GET", "/screenshot");
   }
+  // Whether the driver no longer knows the session: the engine ends the session of a page whose
+  // web process it ended.
+  async gone() {
+    try {
+      await this.call("GET", "/timeouts");
+      return false;
+    } catch (error) {
+      return /invalid session id/.test(error.message);
+    }
+  }
   async close() {
     await this.call("DELETE", "").catch(() => {});
   }
