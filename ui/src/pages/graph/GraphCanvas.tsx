@@ -325,7 +325,7 @@ export function GraphCanvas(props: GraphCanvasProps) {
         live.current.sendView(graph.zoom());
         layout.setData(nodes, links, collisionRadii(nodes, radiusOf), live.current.props.forces, currentStyle());
       },
-      handToLibrary: (part) => graph.graphData(part),
+      handToLibrary: (nodes, links) => graph.graphData({ nodes, links }),
     });
     void runInSlices(steps, () => replaced).then((finished) => {
       if (finished !== null) live.current.handedOver = data;

@@ -1,35 +1,11 @@
 // @vitest-environment node
 import { describe, expect, it } from "vitest";
 import type { GraphLink, GraphNode } from "./graphData";
-import { handoffSteps, joinLinkSteps, libraryParts, LIBRARY_PART, type JoinedLink } from "./graphHandoff";
+import { handoffSteps, joinLinkSteps, type JoinedLink } from "./graphHandoff";
 
 const node = (id: string): GraphNode => ({ id, label: id, kind: "note", degree: 1, orphan: false });
 const link = (source: string, target: string): GraphLink => ({ source, target, kind: "wiki", weight: 1 });
 const numbers = (count: number) => Array.from({ length: count }, (_, index) => index);
-
-describe("libraryParts", () => {
-  // Nodes, links, part size: the sizes of each part's nodes and links.
-  it.each<[number, number, number, [number, number][]]>([
-    [0, 0, 4, [[0, 0]]],
-    [3, 0, 4, [[3, 0]]],
-    [4, 0, 4, [[4, 0]]],
-    [5, 0, 4, [[4, 0], [5, 0]]],
-    [3, 6, 4, [[3, 1], [3, 5], [3, 6]]],
-    [9, 3, 4, [[4, 0], [8, 0], [9, 3]]],
-    [2, 6, 4, [[2, 2], [2, 6]]],
-  ])("hands %i nodes and %i links, %i objects a part, as growing parts ending with the whole", (nodeCount, linkCount, part, sizes) => {
-    const nodes = numbers(nodeCount);
-    const links = numbers(linkCount);
-    const parts = [...libraryParts(nodes, links, part)];
-    expect(parts.map((each) => [each.nodes.length, each.links.length])).toEqual(sizes);
-    // Each part is where the graph starts: the library keeps the objects it was given before.
-    for (const each of parts) {
-      expect(each.nodes).toEqual(nodes.slice(0, each.nodes.length));
-      expect(each.links).toEqual(links.slice(0, each.links.length));
-    }
-    expect(parts.at(-1)).toEqual({ nodes, links });
-  });
-});
 
 describe("joinLinkSteps", () => {
   it("joins each link to its ends' nodes, leaves out a link with an end not shown, and stops along many links", () => {
@@ -48,9 +24,9 @@ describe("joinLinkSteps", () => {
 });
 
 describe("handoffSteps", () => {
-  it("keeps the joined links, then starts the layout on the whole graph, then hands the library its parts, each after a stop", () => {
-    const nodes = numbers(LIBRARY_PART + 1).map((index) => node(`n${index}`));
-    const links = [link("n0", "n1"), link("n1", "gone")];
+  it("keeps the joined links, then starts the layout on the whole graph, then hands it to the library, each after a stop", () => {
+    const nodes = [node("a"), node("b")];
+    const links = [link("a", "b"), link("b", "gone")];
     const calls: string[] = [];
     let kept: JoinedLink<GraphNode>[] = [];
     const steps = handoffSteps(nodes, links, {
@@ -58,14 +34,13 @@ describe("handoffSteps", () => {
         kept = joined;
         calls.push(`keep ${joined.length}`);
       },
-      startLayout: (laidOut, joined) => calls.push(`layout ${laidOut.length} ${joined === kept}`),
-      handToLibrary: (part) => calls.push(`library ${part.nodes.length} ${part.links.length}`),
+      startLayout: (laidOut, joined) => calls.push(`layout ${laidOut === nodes} ${joined === kept}`),
+      handToLibrary: (drawn, joined) => calls.push(`library ${drawn === nodes} ${joined === kept}`),
     });
     // Every call is in a step of its own: stopping between two lets the page draw and answer.
     const callsAtStops: number[] = [];
     for (let step = steps.next(); !step.done; step = steps.next()) callsAtStops.push(calls.length);
-    expect(calls).toEqual(["keep 1", `layout ${LIBRARY_PART + 1} true`, `library ${LIBRARY_PART} 0`, `library ${LIBRARY_PART + 1} 1`]);
-    expect(callsAtStops).toEqual([1, 2, 3]);
+    expect(calls).toEqual(["keep 1", "layout true true", "library true true"]);
+    expect(callsAtStops).toEqual([1, 2]);
   });
-
 });

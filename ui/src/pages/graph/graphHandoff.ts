@@ -1,8 +1,8 @@
-// New shown data reaches the canvas in steps, so that no step holds the page for long on a vault
-// of thousands of notes: the links are joined to the nodes, the layout and link workers are given
-// the graph, and the canvas library is handed growing parts of it. The library registers every
-// node and link it is given for hit-testing, and takes a graph of tens of thousands of links only
-// in one go; handed a part at a time, it registers only what each part adds.
+// New shown data reaches the canvas in steps, so that no step holds the page for the whole of a
+// vault of thousands of notes: the links are joined to the nodes a few thousand at a time, then
+// the layout and link workers are given the graph, then the canvas library. The library is handed
+// the graph in one call: it registers each node and link it is given for hit-testing, and looks
+// up again, slowly, every one it was given before, so handing it growing parts costs far more.
 import { runAtOnce } from "../../lib/slicedWork";
 import type { GraphLink, GraphNode } from "./graphData";
 
@@ -11,9 +11,6 @@ export interface JoinedLink<Node extends GraphNode> extends Omit<GraphLink, "sou
   source: Node;
   target: Node;
 }
-
-/** Nodes and links handed to the canvas library in one step. */
-export const LIBRARY_PART = 4096;
 
 /** Links joined between two stops. */
 const LINKS_PER_STEP = 2048;
@@ -25,7 +22,7 @@ export interface HandoffTarget<Node extends GraphNode> {
   /** Starts laying out and drawing the whole graph. */
   startLayout(nodes: Node[], links: JoinedLink<Node>[]): void;
   /** The library is to draw `nodes` and `links` from now on. */
-  handToLibrary(part: { nodes: Node[]; links: JoinedLink<Node>[] }): void;
+  handToLibrary(nodes: Node[], links: JoinedLink<Node>[]): void;
 }
 
 /**
@@ -50,27 +47,12 @@ export function joinLinks<Node extends GraphNode>(nodes: Node[], links: GraphLin
   return runAtOnce(joinLinkSteps(nodes, links));
 }
 
-/**
- * The parts of a graph the library is handed in turn: each holds `part` objects more than the one
- * before, every node before any link (a link's ends are then drawn already), and the last is the
- * whole graph.
- */
-export function* libraryParts<Node, Link>(nodes: Node[], links: Link[], part = LIBRARY_PART): Generator<{ nodes: Node[]; links: Link[] }> {
-  const total = nodes.length + links.length;
-  for (let end = part; end < total; end += part) {
-    yield { nodes: end < nodes.length ? nodes.slice(0, end) : nodes, links: links.slice(0, Math.max(0, end - nodes.length)) };
-  }
-  yield { nodes, links };
-}
-
-/** The steps of handing `nodes` and `links` to `target`, stopping after each that may take long. */
+/** The steps of handing `nodes` and `links` to `target`, stopping between any two that may take long. */
 export function* handoffSteps<Node extends GraphNode>(nodes: Node[], links: GraphLink[], target: HandoffTarget<Node>): Generator<void, void> {
   const joined = yield* joinLinkSteps(nodes, links);
   target.keepLinks(joined);
   yield;
   target.startLayout(nodes, joined);
-  for (const part of libraryParts(nodes, joined)) {
-    yield;
-    target.handToLibrary(part);
-  }
+  yield;
+  target.handToLibrary(nodes, joined);
 }
