@@ -132,19 +132,33 @@ async function mount(
 ) {
   const { GraphCanvas } = await import("./GraphCanvas");
   const options = defaultGraphOptions();
+  // One appearance for every render, as the page's store keeps it.
+  const shownAppearance = { ...options.appearance, ...appearance };
   const canvasOf = (shown: GraphData) => (
     <GraphCanvas
       data={shown}
-      appearance={{ ...options.appearance, ...appearance }}
+      appearance={shownAppearance}
       forces={options.forces}
       onSelect={handlers.onSelect ?? (() => {})}
       onZoomChange={handlers.onZoomChange ?? (() => {})}
     />
   );
   const view = render(canvasOf(data));
+  const graph = instances[0];
+  await handedOver(graph, data);
   // The page starts the layout worker first, then the link workers.
   const [worker, ...linkWorkers] = workers as [FakeWorker<LayoutRequest>, ...FakeWorker<LinkRequest>[]];
-  return { graph: instances[0], worker, linkWorkers, view, show: (shown: GraphData) => view.rerender(canvasOf(shown)) };
+  /** Shows `shown` at once; resolves once it has been handed over. */
+  const show = (shown: GraphData) => {
+    view.rerender(canvasOf(shown));
+    return handedOver(graph, shown);
+  };
+  return { graph, worker, linkWorkers, view, show };
+}
+
+/** Once the library draws all of `data`'s nodes: the data of these tests is handed over in one part. */
+async function handedOver(graph: FakeGraph, data: GraphData): Promise<void> {
+  await vi.waitFor(() => expect((graph.config.get("graphData") as GraphData | undefined)?.nodes).toBe(data.nodes));
 }
 
 /** The drawings a link worker was asked for and has not answered, oldest first. */
@@ -268,11 +282,11 @@ describe("GraphCanvas", () => {
     expect(fitsAfter(() => move(false))).toBe(0);
 
     // A filter shows other data: it is followed again, whatever the user did before.
-    show(nodesOf(2));
+    await show(nodesOf(2));
     expect(container.dataset.settledNodes).toBeUndefined();
     expect([fitsAfter(() => move(true)) > 0, container.dataset.settledNodes]).toEqual([true, "2"]);
 
-    show(nodesOf(1));
+    await show(nodesOf(1));
     container.dispatchEvent(new Event("pointerdown"));
     expect([fitsAfter(() => move(true)), container.dataset.settledNodes]).toEqual([0, "1"]);
   });
@@ -299,7 +313,8 @@ describe("GraphCanvas", () => {
     expect(linkWorkers.map(drawings)).toEqual(asked);
 
     const styleOf = () => {
-      const style = linkWorker.last("style")?.style;
+      // The latest style, with new data or on its own.
+      const style = linkWorker.requests.findLast((request) => request.type === "style" || request.type === "data")?.style;
       return (
         style && {
           colors: Array.from(style.links.colorOf, (index) => style.links.colors[index]),
@@ -344,7 +359,7 @@ describe("GraphCanvas", () => {
     // stay until the new links are drawn.
     act(() => graph.call("onNodeHover", data.nodes[0]));
     const shown = drawnImages();
-    act(() => show(nodesOf(3)));
+    await show(nodesOf(3));
     drawBands(linkWorkers, 20);
     expect(drawnImages()).toEqual(shown);
     drawBands(linkWorkers, 30);
@@ -362,17 +377,28 @@ describe("GraphCanvas", () => {
 
   it("marks the container only once a frame has drawn every node over the links", async () => {
     const data = nodesOf(2);
-    const { graph, linkWorkers, view } = await mount(data);
+    const { graph, linkWorkers, view, show } = await mount(data);
     const container = view.getByTestId("graph-canvas");
-    const frame = () => {
+    const frame = (nodes: GraphNode[]) => {
       graph.call("onRenderFramePre", recordingContext().context, 1.000001);
-      data.nodes.forEach((node) => graph.call("nodeCanvasObject", node, recordingContext().context, 1));
+      nodes.forEach((node) => graph.call("nodeCanvasObject", node, recordingContext().context, 1));
       graph.call("onRenderFramePost");
     };
-    frame();
+    frame(data.nodes);
     expect(container.dataset.drawnNodes).toBeUndefined();
     drawBands(linkWorkers, 10);
-    frame();
+    frame(data.nodes);
+    expect(container.dataset.drawnNodes).toBe("2");
+
+    // Other data of as many nodes: a frame of the old, its links drawn, while the new is still
+    // being handed over is not the new data's.
+    const next = nodesOf(2);
+    const handed = show(next);
+    frame(data.nodes);
+    expect(container.dataset.drawnNodes).toBeUndefined();
+    await handed;
+    drawAll(linkWorkers);
+    frame(next.nodes);
     expect(container.dataset.drawnNodes).toBe("2");
   });
 

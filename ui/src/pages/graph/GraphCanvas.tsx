@@ -6,13 +6,15 @@
 // option changes redraw without rebuilding the instance.
 import { useEffect, useRef } from "react";
 import ForceGraph, { type CanvasCustomRenderFn } from "force-graph";
+import { runInSlices } from "../../lib/slicedWork";
 import { useThemeStore } from "../../stores/themeStore";
 import type { GraphData, GraphNode } from "./graphData";
 import { drawArrow, drawLabel, linkHasTooltip, linkTooltip, nodeTooltip } from "./graphDrawing";
 import type { GraphAppearance, GraphForces } from "./graphOptions";
 import { graphPalette, linkColor, nodeColor, type GraphPalette } from "./graphPalette";
 import { nodeRadius, showsLabels, usesCollision, type SimulationNode } from "./forces";
-import { joinLinks, LayoutClient, type JoinedLink } from "./layoutClient";
+import { handoffSteps, type JoinedLink } from "./graphHandoff";
+import { LayoutClient } from "./layoutClient";
 import { drawLinkPictures, sameView, type LinkStyle, type LinkView, type NodeStyle } from "./linkPainter";
 import { boxBetween, circleInBox, EVERYWHERE, segmentInBox, VIEW_MARGIN_PX, type Box } from "./viewport";
 
@@ -131,6 +133,8 @@ export function GraphCanvas(props: GraphCanvasProps) {
     view: EVERYWHERE as Box,
     /** Nodes drawn in the current frame, and the shown data of which a whole frame was drawn. */
     nodesInFrame: 0,
+    /** The shown data the library and the layout have been handed whole. */
+    handedOver: null as GraphData | null,
     drawnFor: null as GraphData | null,
     /** The view last handed to the link workers. */
     linkView: null as LinkView | null,
@@ -250,7 +254,7 @@ export function GraphCanvas(props: GraphCanvasProps) {
       // for whoever waits on the first picture of new data (the end-to-end tests and the benchmark).
       .onRenderFramePost(() => {
         const shown = live.current.props.data;
-        if (live.current.drawnFor === shown || live.current.nodesInFrame !== shown.nodes.length || !layout.linksDrawn) return;
+        if (live.current.handedOver !== shown || live.current.drawnFor === shown || live.current.nodesInFrame !== shown.nodes.length || !layout.linksDrawn) return;
         live.current.drawnFor = shown;
         container.dataset.drawnNodes = String(shown.nodes.length);
       });
@@ -304,17 +308,31 @@ export function GraphCanvas(props: GraphCanvasProps) {
 
   useEffect(() => {
     const graph = graphRef.current;
-    if (!graph) return;
+    const layout = layoutRef.current;
+    if (!graph || !layout) return;
     delete containerRef.current?.dataset.drawnNodes;
     delete containerRef.current?.dataset.settledNodes;
     live.current.viewTouched = false;
     live.current.highlight = new Set();
-    live.current.links = joinLinks(data.nodes, data.links);
-    graph.graphData({ nodes: data.nodes, links: live.current.links });
-    // The link workers draw the new links at once, before the layout's first tick: they need to
-    // know the view.
-    live.current.sendView(graph.zoom());
-    layoutRef.current?.setData(data.nodes, live.current.links, collisionRadii(data.nodes, radiusOf), live.current.props.forces, currentStyle());
+    // Handed over in slices of the page's thread: the canvas goes on drawing the data before
+    // (or nothing) meanwhile.
+    let replaced = false;
+    const steps = handoffSteps(data.nodes, data.links, {
+      keepLinks: (links) => (live.current.links = links),
+      startLayout: (nodes, links) => {
+        // The link workers draw the new links at once, before the layout's first tick: they need
+        // to know the view.
+        live.current.sendView(graph.zoom());
+        layout.setData(nodes, links, collisionRadii(nodes, radiusOf), live.current.props.forces, currentStyle());
+      },
+      handToLibrary: (nodes, links) => graph.graphData({ nodes, links }),
+    });
+    void runInSlices(steps, () => replaced).then((finished) => {
+      if (finished !== null) live.current.handedOver = data;
+    });
+    return () => {
+      replaced = true;
+    };
   }, [data, radiusOf, currentStyle]);
 
   useEffect(() => {

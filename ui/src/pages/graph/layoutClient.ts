@@ -2,27 +2,12 @@
 // option changes and drags; hands the link workers the view, the links' style, and each set of
 // positions the layout answers. Once the links have been drawn at a set of positions, those are
 // written into the shown nodes and the links' pictures are kept, and the page's canvas draws both.
-import type { GraphLink, GraphNode } from "./graphData";
+import type { GraphNode } from "./graphData";
+import type { JoinedLink } from "./graphHandoff";
 import type { GraphForces } from "./graphOptions";
 import { LinkBands, linkWorkerCount } from "./linkBands";
 import type { LinkPicture, LinkView, PictureStyle } from "./linkPainter";
 import type { LayoutData, LayoutFrame, LayoutRequest } from "./layoutSimulation";
-
-/** A link whose ends are the node objects themselves, as the canvas draws it. */
-export interface JoinedLink<Node extends GraphNode> extends Omit<GraphLink, "source" | "target"> {
-  source: Node;
-  target: Node;
-}
-
-/** The shown links with their ends joined to the nodes; a link with an end not shown is left out. */
-export function joinLinks<Node extends GraphNode>(nodes: Node[], links: GraphLink[]): JoinedLink<Node>[] {
-  const byId = new Map(nodes.map((node) => [node.id, node]));
-  return links.flatMap((link) => {
-    const source = byId.get(link.source);
-    const target = byId.get(link.target);
-    return source && target ? [{ ...link, source, target }] : [];
-  });
-}
 
 /** The graph in the worker's typed arrays: `links` must have been joined to `nodes`. */
 export function layoutDataOf(nodes: GraphNode[], links: JoinedLink<GraphNode>[], radii: Float32Array | null, forces: GraphForces): LayoutData {

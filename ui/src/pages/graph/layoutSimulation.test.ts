@@ -2,7 +2,8 @@
 import { describe, expect, it } from "vitest";
 import type { GraphLink, GraphNode } from "./graphData";
 import { defaultGraphOptions } from "./graphOptions";
-import { joinLinks, layoutDataOf } from "./layoutClient";
+import { joinLinks } from "./graphHandoff";
+import { layoutDataOf } from "./layoutClient";
 import { LayoutSimulation } from "./layoutSimulation";
 
 const node = (id: string, x?: number, y?: number): GraphNode => ({ id, label: id, kind: "note", degree: 1, orphan: false, x, y, layoutRatio: 0.5 });
