@@ -10,7 +10,13 @@ if [ ! -f "$build_dir/CMakeCache.txt" ]; then
   if command -v ccache >/dev/null 2>&1; then
     launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
   fi
-  cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "${launcher[@]}"
+  # Ninja keeps both jobs busy where make's per-target steps leave one idle (install-deps.sh
+  # installs it); a folder configured earlier keeps the generator it has.
+  generator=()
+  if command -v ninja >/dev/null 2>&1; then
+    generator=(-G Ninja)
+  fi
+  cmake -S . -B "$build_dir" "${generator[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo "${launcher[@]}"
 fi
 # With precompiled headers the cache can serve a compile only when it may overlook their defines and
 # time stamps.
