@@ -5,7 +5,7 @@
 set -euo pipefail
 
 build_packages=(
-  build-essential cmake pkg-config lld libgtest-dev
+  build-essential cmake ninja-build pkg-config lld libgtest-dev
   libwebkit2gtk-4.1-dev libcurl4-openssl-dev libssl-dev nlohmann-json3-dev libpcre2-dev libasio-dev
   libpoppler-cpp-dev libmobi-dev libgsf-1-dev libxml2-dev zlib1g-dev libbz2-dev liblzma-dev libzstd-dev
   libbrotli-dev libcpp-httplib-dev libarchive-dev brotli libicu-dev

@@ -8,4 +8,5 @@ if [ -f "$marker" ] && [ ! package-lock.json -nt "$marker" ]; then
   exit 0
 fi
 echo "Installing the front end's npm packages"
-npm ci --no-audit --no-fund </dev/null
+# Packages already in npm's cache are taken from it without asking the registry about each.
+npm ci --prefer-offline --no-audit --no-fund </dev/null

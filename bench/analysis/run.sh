@@ -7,5 +7,6 @@ build_dir="${1:-build}"
 notes="${2:-5000}"
 vault="$(mktemp -d /tmp/brenlo-bench-vault-XXXXXX)"
 trap 'rm -rf "$vault"' EXIT
+cmake --build "$build_dir" --target analysis_bench >/dev/null
 "$here/../corpus/make_vault" --notes "$notes" --seed 1 --out "$vault/vault"
 "$build_dir/analysis_bench" --vault "$vault/vault"
