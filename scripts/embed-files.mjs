@@ -79,7 +79,8 @@ function compressedBlob(blobDir, bytes) {
   if (!existsSync(path)) {
     const body = brotliCompressSync(bytes, {
       params: {
-        [zlib.BROTLI_PARAM_QUALITY]: 11,
+        // Quality 10 compresses the front end in half the time of 11, for 1% more bytes.
+        [zlib.BROTLI_PARAM_QUALITY]: 10,
         [zlib.BROTLI_PARAM_LGWIN]: 22,
         [zlib.BROTLI_PARAM_SIZE_HINT]: bytes.length,
       },
