@@ -181,7 +181,7 @@ const countAnalysisCalls = (app) =>
     const bridge = window.__BRENLO__;
     if (!bridge.__graphCounting) {
       bridge.__graphCounting = { count: 0 };
-      for (const name of ["invoke", "invokeText"]) {
+      for (const name of ["invoke", "invokeText", "invokeInMemory"]) {
         const send = bridge[name];
         bridge[name] = (command, args) => {
           if (command === "analyze_vault_cached") bridge.__graphCounting.count++;

@@ -9,6 +9,7 @@
 #include "shell/page_delivery.h"
 #include "shell/page_protocol.h"
 #include "shell/permissions.h"
+#include "shell/reply_in_memory.h"
 #include "shell/shell_state.h"
 
 namespace brenlo::shell {
@@ -49,6 +50,11 @@ void run_app_command(std::string_view label, PageMessage message, PageReply repl
   Responder respond = [reply](IpcReply answer) {
     post_to_main_thread([reply, envelope = reply_envelope(answer.ok, answer.json)] { reply(envelope); });
   };
+  if (message.memory_reply) {
+    respond = [reply, label = std::string(label), request = *message.memory_reply](IpcReply answer) {
+      reply_in_memory(label, request, std::move(answer), reply);
+    };
+  }
   const std::string name = message.command;
   CommandRequest request{std::move(message.command), std::move(message.args), std::move(respond),
                          page_channel_opener(std::string(label)), std::string(label)};

@@ -1,6 +1,7 @@
 // Where a page's call goes: the backend hands over every message a page posts, with the label of
 // its window and a way to reply; the router checks the IPC key, then runs a built-in command
-// (after the window's capability allows it) or hands the call to the command dispatcher.
+// (after the window's capability allows it) or hands the call to the command dispatcher, whose
+// reply goes back as text or, when the page asked for it, in shared memory (reply_in_memory.h).
 // Main thread only; replies are always given on the main thread, in the order they are ready.
 #pragma once
 

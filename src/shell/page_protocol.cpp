@@ -18,6 +18,10 @@ std::expected<PageMessage, std::string> read_page_message(std::string_view text)
     if (!args->is_object()) return std::unexpected(std::string("invalid IPC message: args must be an object"));
     message.args = *args;
   }
+  if (const auto request = json->find("memoryReply"); request != json->end()) {
+    if (!request->is_number_unsigned()) return std::unexpected(std::string("invalid IPC message: memoryReply must be a request number"));
+    message.memory_reply = request->get<std::uint64_t>();
+  }
   return message;
 }
 

@@ -1,6 +1,9 @@
 // The texts that travel between a page's bridge script and the shell. A page posts one JSON text
-// per call: {"key": <the process's IPC key>, "cmd": <name>, "args": {...}}. The reply is the text
-// {"ok": true, "value": <result>} or {"ok": false, "value": <error text>}. Events and channel
+// per call: {"key": <the process's IPC key>, "cmd": <name>, "args": {...}}, and for a command whose
+// reply may run to megabytes optionally "memoryReply": <request number>. The reply is the text
+// {"ok": true, "value": <result>} or {"ok": false, "value": <error text>}; with "memoryReply" a
+// result goes to the page as a memory file for that request instead (reply_in_memory.h) and the
+// value is {"length": <bytes>}. Events and channel
 // messages reach the page as short scripts that call its window.__BRENLO_DELIVER__.
 #pragma once
 
@@ -19,6 +22,7 @@ struct PageMessage {
   std::string key;
   std::string command;
   Json args;  // always an object
+  std::optional<std::uint64_t> memory_reply;  // the page's request number for a reply in shared memory
 };
 
 // Errors are texts for the page.

@@ -137,6 +137,33 @@ TEST_F(Router, AppCommandsAnswerWithTheirReply) {
   EXPECT_EQ(reply["value"]["message"], "pong from Brenlo desktop backend");
 }
 
+// A reply the page asked to have in shared memory: a result's JSON text goes to the asking window
+// alone as a sealed memory file and the reply gives its length; an error is replied as text, and
+// so is a window that cannot take the file, with nothing sent.
+TEST_F(Router, AppCommandRepliesAskedForInMemoryReachThePageAsASealedFile) {
+  const auto in_memory = [](const std::string& command, const Json& args, std::uint64_t request) {
+    Json text = Json::parse(message(command, args));
+    text["memoryReply"] = request;
+    return dump_compact(text);
+  };
+  const Json reply = call("main", in_memory("ping", Json::object(), 12));
+  ASSERT_EQ(handed_memory.size(), 1u);
+  const HandedMemory& handed = handed_memory[0];
+  EXPECT_EQ(handed.label, "main");
+  EXPECT_EQ(handed.request, 12u);
+  EXPECT_EQ(handed.length, handed.contents.size());
+  EXPECT_EQ(Json::parse(handed.contents)["message"], "pong from Brenlo desktop backend");
+  EXPECT_EQ(handed.seals & (F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE), F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE);
+  EXPECT_EQ(reply, (Json{{"ok", true}, {"value", {{"length", handed.length}}}}));
+
+  handed_memory.clear();
+  const Json failed = call("main", in_memory("analyze_vault_cached", {{"root", 5}}, 13));
+  EXPECT_EQ(failed["ok"], false) << failed;
+  EXPECT_EQ(call(std::string(kGoneAnnotationWindow), in_memory("ping", Json::object(), 14)),
+            (Json{{"ok", false}, {"value", "the page of window pdfannot-gone cannot take the reply"}}));
+  EXPECT_TRUE(handed_memory.empty());
+}
+
 TEST_F(Router, UnknownCommandsAnswerWithTheShellText) {
   const Json reply = call("mdview-1", message("nope"));
   EXPECT_EQ(reply, (Json{{"ok", false}, {"value", "Command nope not found"}}));

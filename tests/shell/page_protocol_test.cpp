@@ -15,11 +15,16 @@ TEST(PageProtocol, ReadsAWellFormedMessage) {
   const auto without_args = read_page_message(R"({"key":"k1","cmd":"ping"})");
   ASSERT_TRUE(without_args.has_value());
   EXPECT_TRUE(without_args->args.is_object());
+  EXPECT_FALSE(without_args->memory_reply.has_value());
+  const auto in_memory = read_page_message(R"({"key":"k1","cmd":"ping","memoryReply":12})");
+  ASSERT_TRUE(in_memory.has_value());
+  EXPECT_EQ(in_memory->memory_reply, 12u);
 }
 
 TEST(PageProtocol, RefusesMalformedMessages) {
   for (const char* text : {"", "[]", "{", R"({"cmd":"ping"})", R"({"key":"k","cmd":7})", R"({"key":1,"cmd":"ping"})",
-                           R"({"key":"k","cmd":"ping","args":[1]})", R"({"key":"k","cmd":"ping","args":"x"})"}) {
+                           R"({"key":"k","cmd":"ping","args":[1]})", R"({"key":"k","cmd":"ping","args":"x"})",
+                           R"({"key":"k","cmd":"ping","memoryReply":"1"})", R"({"key":"k","cmd":"ping","memoryReply":-1})"}) {
     EXPECT_FALSE(read_page_message(text).has_value()) << text;
   }
 }

@@ -5,6 +5,11 @@
 //   invoke(command, args)          -> Promise of the reply; rejects with the error text (a string)
 //   invokeText(command, args)      -> as invoke, but resolves to the reply's JSON text unread, for
 //                                     a long reply the page reads in slices
+//   invokeInMemory(command, args)  -> as invoke, but resolves to the reply's JSON text in UTF-8 as
+//                                     an ArrayBuffer the page may transfer to a worker: handed over
+//                                     in shared memory through the page extension's receiver (a
+//                                     page that uses this sets no receiver of its own), or, where
+//                                     the extension is missing, the text reply encoded
 //   Channel                        -> new Channel(onmessage): pass it as a command argument; its
 //                                     messages arrive in posting order, each as parsed JSON
 //   listen(event, handler)         -> Promise of an unlisten function; handler(payload). Reaches
@@ -55,6 +60,39 @@
     return send(command, args).then((reply) => {
       if (reply.startsWith(OK_REPLY_HEAD)) return reply.slice(OK_REPLY_HEAD.length, -1);
       throw JSON.parse(reply).value;
+    });
+  }
+
+  // Replies in shared memory: the back end hands the memory file to the page extension's receiver
+  // under the request's number, then answers {"length"}; an error comes as the reply alone.
+  const bytesWaiting = new Map();
+  let nextBytesRequest = 1;
+  function receiveBytes(request, buffer) {
+    const waiting = bytesWaiting.get(request);
+    if (!waiting) return;
+    bytesWaiting.delete(request);
+    if (buffer instanceof ArrayBuffer) waiting.resolve(buffer);
+    else waiting.reject("the reply could not be read from shared memory");
+  }
+  function invokeInMemory(command, args) {
+    const shared = window.__BRENLO_SHARED_BYTES__;
+    if (!shared || typeof shared !== "object") {
+      return invokeText(command, args).then((text) => new TextEncoder().encode(text).buffer);
+    }
+    if (shared.receive !== receiveBytes) shared.receive = receiveBytes;
+    const request = nextBytesRequest++;
+    return new Promise((resolve, reject) => {
+      bytesWaiting.set(request, { resolve, reject });
+      const message = { key: IPC_KEY, cmd: command, args: args === undefined ? {} : args, memoryReply: request };
+      port.postMessage(JSON.stringify(message)).then((reply) => {
+        const answer = JSON.parse(reply);
+        if (answer.ok) return;
+        bytesWaiting.delete(request);
+        reject(answer.value);
+      }, (error) => {
+        bytesWaiting.delete(request);
+        reject(String(error));
+      });
     });
   }
 
@@ -159,6 +197,7 @@
   const api = {
     invoke,
     invokeText,
+    invokeInMemory,
     Channel,
     listen: (event, handler) => listenFor(event, null, handler),
     once: (event, handler) => onceFor(event, null, handler),

@@ -1,6 +1,6 @@
 import { afterEach, describe, expect, it } from "vitest";
 import { installFakeShell, type FakeShell } from "../testing/fakeShell";
-import { AppError, errorMessage, invokeCommand, isDesktopShell, toAppError } from "./invoke";
+import { AppError, errorMessage, invokeCommand, invokeCommandOffThread, isDesktopShell, toAppError } from "./invoke";
 import { listKmFiles, listMarkdownFiles, renamePath, createDocument } from "./commands/files";
 import { ping } from "./commands/app";
 import { listOfflineDrafts, remoteListFiles, remoteWriteFile, RemoteWriteError } from "./commands/remote";
@@ -37,6 +37,23 @@ describe("toAppError", () => {
     expect(errorMessage(new AppError("ping", "m"))).toBe("m");
     expect(errorMessage("plain")).toBe("plain");
     expect(errorMessage(null)).toBe("null");
+  });
+});
+
+describe("invokeCommandOffThread", () => {
+  it("returns the reply as invokeCommand does and rejects with the back end's exact text", async () => {
+    shell = installFakeShell({
+      analyze_vault_cached: ({ root }) => ({ root, notes: [{ path: "笔记.md" }] }),
+      remote_knowledge_graph: () => {
+        throw "内部错误：远程请求失败（500）";
+      },
+    });
+    expect(await invokeCommandOffThread("analyze_vault_cached", { root: "/v" })).toEqual({ root: "/v", notes: [{ path: "笔记.md" }] });
+    await expect(invokeCommandOffThread("remote_knowledge_graph")).rejects.toMatchObject({
+      name: "AppError",
+      command: "remote_knowledge_graph",
+      message: "内部错误：远程请求失败（500）",
+    });
   });
 });
 

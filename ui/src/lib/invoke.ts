@@ -1,8 +1,7 @@
 // The single way the pages call a back-end command.
-import { shellInvoke, shellInvokeText } from "../shell/bridge";
+import { shellInvoke, shellInvokeInMemory } from "../shell/bridge";
 import { toAppError } from "./appError";
-import { jsonParseSteps } from "./jsonInSlices";
-import { runInSlices } from "./slicedWork";
+import { parseJsonOffThread } from "./jsonOffThread";
 
 export { AppError, errorMessage, toAppError } from "./appError";
 export { isDesktopShell } from "../shell/bridge";
@@ -17,12 +16,12 @@ export async function invokeCommand<T = unknown>(command: string, args: Record<s
 }
 
 /**
- * As invokeCommand, for a reply of megabytes: its text is read in slices of the page's thread,
- * so frames and input go on meanwhile.
+ * As invokeCommand, for a reply of megabytes: it comes as bytes in shared memory and is read in a
+ * worker, so the page's thread neither receives its text nor parses it.
  */
-export async function invokeCommandInSlices<T = unknown>(command: string, args: Record<string, unknown> = {}): Promise<T> {
+export async function invokeCommandOffThread<T = unknown>(command: string, args: Record<string, unknown> = {}): Promise<T> {
   try {
-    return (await runInSlices(jsonParseSteps(await shellInvokeText(command, args)))) as T;
+    return (await parseJsonOffThread(await shellInvokeInMemory(command, args))) as T;
   } catch (thrown) {
     throw toAppError(command, thrown);
   }

@@ -7,6 +7,8 @@
 // The bridge object, as the shell injects it:
 //   invoke(command, args)        -> Promise of the reply; rejects with the error text (a string)
 //   invokeText(command, args)    -> as invoke, but resolves to the reply's JSON text, unread
+//   invokeInMemory(command, args)-> as invoke, but resolves to the reply's JSON text in UTF-8 as an
+//                                   ArrayBuffer (handed over in shared memory where the shell can)
 //   listen(event, handler)       -> Promise of an unlisten function; handler gets the payload
 //   Channel                      -> new Channel(onmessage): passed as a command argument, it
 //                                   receives the command's messages in posting order, parsed
@@ -46,6 +48,7 @@ export interface WindowCreateOptions {
 export interface ShellBridge {
   invoke(command: string, args: Record<string, unknown>): Promise<unknown>;
   invokeText(command: string, args: Record<string, unknown>): Promise<string>;
+  invokeInMemory(command: string, args: Record<string, unknown>): Promise<ArrayBuffer>;
   Channel: new (onmessage: (message: unknown) => void) => ShellChannel;
   listen(event: string, handler: (payload: unknown) => void): Promise<Unlisten>;
   emitTo(label: string, event: string, payload: unknown): Promise<void>;
@@ -105,9 +108,9 @@ export async function shellInvoke(command: string, args: Record<string, unknown>
   return bridge().invoke(command, args);
 }
 
-/** As shellInvoke, but resolves to the reply's JSON text, for a long reply read in slices. */
-export async function shellInvokeText(command: string, args: Record<string, unknown>): Promise<string> {
-  return bridge().invokeText(command, args);
+/** As shellInvoke, but resolves to the reply's JSON text as UTF-8 bytes, for a long reply read in a worker. */
+export async function shellInvokeInMemory(command: string, args: Record<string, unknown>): Promise<ArrayBuffer> {
+  return bridge().invokeInMemory(command, args);
 }
 
 /**

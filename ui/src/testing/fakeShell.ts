@@ -62,6 +62,7 @@ export function installFakeShell(handlers: Record<string, Handler> = {}): FakeSh
       return handler(args);
     },
     invokeText: async (command, args) => JSON.stringify(await bridge.invoke(command, args)),
+    invokeInMemory: async (command, args) => new TextEncoder().encode(await bridge.invokeText(command, args)).buffer,
     Channel: FakeChannel,
     listen: async (event, handler) => {
       const handlers = eventListeners.get(event) ?? new Set();

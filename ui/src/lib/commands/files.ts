@@ -1,5 +1,5 @@
 // Wrappers of the local file, dialog and analysis commands.
-import { errorMessage, invokeCommandInSlices } from "../invoke";
+import { errorMessage, invokeCommandOffThread } from "../invoke";
 import { invokeAndRead, type ReplyReader, type ReplyRecord } from "./replyReader";
 
 export interface FileEntry {
@@ -186,4 +186,4 @@ export const pickSharedDownloadPath = (defaultName: string) =>
 
 /** The vault analysis of a local repository, answered as the back end sends it (megabytes on a large vault). */
 export const analyzeVaultCached = (root: string, force = false) =>
-  invokeCommandInSlices<unknown>("analyze_vault_cached", { root, force });
+  invokeCommandOffThread<unknown>("analyze_vault_cached", { root, force });
