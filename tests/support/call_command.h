@@ -39,7 +39,7 @@ inline std::optional<IpcReply> call_command_reply(AppContext& app, const std::st
   if (!dispatch_command(app, {name, std::move(payload), respond, std::move(open_channel), ""})) return std::nullopt;
   std::unique_lock lock(mutex);
   answered.wait(lock, [&] { return reply.has_value(); });
-  return std::move(reply);
+  return reply;
 }
 
 // call_command_reply with the reply parsed.
