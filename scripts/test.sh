@@ -36,10 +36,8 @@ run_suite layers python3 scripts/check-layers.py
 run_suite ctest ctest --test-dir "$build_dir" --output-on-failure -j "$jobs"
 run_suite vitest bash -c 'cd ui && npm exec --no -- vitest run'
 run_suite vitest-llm bash -c 'cd ui && BRENLO_EDITION=llm npm exec --no -- vitest run'
-# An end-to-end worker spends much of its time waiting on its program's page, so one worker more
-# than jobs keeps the cores busy (on two cores: 548 s against 630 s); from eight jobs on, as many
-# as jobs, for memory. Set apart by BRENLO_E2E_WORKERS.
-export BRENLO_E2E_WORKERS=${BRENLO_E2E_WORKERS:-$((jobs < 8 ? jobs + 1 : jobs))}
+# As many end-to-end workers as jobs, unless set apart.
+export BRENLO_E2E_WORKERS=${BRENLO_E2E_WORKERS:-$jobs}
 run_suite e2e bash -o pipefail -c 'node e2e/run.mjs "$1" | tee "$2"' _ "$build_dir" "$e2e_log"
 
 echo "--- suite times ---"
