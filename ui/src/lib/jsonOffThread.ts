@@ -1,9 +1,7 @@
 // JSON of megabytes read off the page's thread: the bytes are transferred (not copied) to one
-// worker, which decodes and parses them and posts the value back. Where the page has no workers
-// the text is read on the page in slices instead.
-import type { JsonBytesResult } from "./jsonBytes";
-import { jsonParseSteps } from "./jsonInSlices";
-import { runInSlices } from "./slicedWork";
+// worker, which decodes and parses them and posts the value back. Where there are no workers (the
+// unit tests' document; the program's pages always have them) they are read on the page.
+import { readJsonBytes, type JsonBytesResult } from "./jsonBytes";
 
 export interface JsonRequest {
   id: number;
@@ -65,9 +63,10 @@ function sharedReader(): JsonReader {
   return reader;
 }
 
-/** The value of the UTF-8 JSON text `bytes`, read by the worker (transferring the bytes), or in slices on the page where there are no workers. */
+/** The value of the UTF-8 JSON text `bytes`, read by the worker (transferring the bytes), or on the page where there are no workers. */
 export async function parseJsonOffThread(bytes: ArrayBuffer): Promise<unknown> {
   if (typeof Worker !== "undefined") return sharedReader().read(bytes);
-  const decoded = new TextDecoder().decode(bytes);
-  return runInSlices(jsonParseSteps(decoded));
+  const result = readJsonBytes(bytes);
+  if (!result.ok) throw new SyntaxError(result.message);
+  return result.value;
 }
