@@ -116,6 +116,25 @@ const CONTROL = "\uE009";
 /** The edits checked: where each goes and what the user does there. */
 export const EDIT_KINDS = ["paragraph", "tableCell", "bodyCell", "listItem", "heading", "lastParagraph", "deleteWord", "pasteLine"];
 
+// What a note's text must hold somewhere for the editor to find a place of each kind in it: a
+// table needs a pipe or an HTML table; a list item a line starting with a marker (after any
+// indent or quote marks) or an HTML item; a heading a "#", an HTML heading or an underline line
+// of "=" or "-". Loose on purpose: a text that passes may still have no place (the page decides),
+// but one that fails cannot have one.
+const TABLE_TRACE = (text) => /\||<table/i.test(text);
+const TRACES = {
+  tableCell: TABLE_TRACE,
+  bodyCell: TABLE_TRACE,
+  listItem: (text) => /^[ \t>]*(?:[-*+]|\d+[.)])(?:[ \t]|$)/m.test(text) || /<li\b/i.test(text),
+  heading: (text) => text.includes("#") || /<h[1-6]\b/i.test(text) || /^[ \t>*+\-\d.)]*[=-]+[ \t]*$/m.test(text),
+};
+
+/**
+ * False when the Markdown `text` plainly has no place for the edit `kind` (see TRACES), so that a
+ * note need not be opened and drawn only to find that out; true otherwise.
+ */
+export const mayHavePlace = (kind, text) => TRACES[kind]?.(text) ?? true;
+
 const pageState = (app) => app.session.execute(`
   const save = document.querySelector('[data-tool="save"]');
   return {

@@ -13,7 +13,7 @@ import { fileURLToPath } from "node:url";
 import { waitFor } from "../lib/app.mjs";
 import { clickWhenEnabled, focusInside, saveScreenshot, sendKeys, typeText } from "../lib/page.mjs";
 import { makeNote } from "../../bench/docs/make_note.mjs";
-import { copyInto, corpusName, describeDifference, EDIT_KINDS, editAndSave, markdownCorpus, openInView, switchView } from "../lib/markdown_corpus.mjs";
+import { copyInto, corpusName, describeDifference, EDIT_KINDS, editAndSave, markdownCorpus, mayHavePlace, openInView, switchView } from "../lib/markdown_corpus.mjs";
 import { PADDED_TABLES, SHAPE_NOTES, writeShapeNotes } from "../lib/markdown_shapes.mjs";
 
 const nodeModules = fileURLToPath(new URL("../../ui/node_modules", import.meta.url));
@@ -21,15 +21,20 @@ const root = mkdtempSync("/tmp/brenlo-e2e-wysiwyg-source-");
 const corpus = markdownCorpus(nodeModules, 50);
 const CONTROL = "\uE009";
 
-/** Runs `edit` on a fresh copy of each file until `wanted` of them had a place for it; answers failures and the number done. */
+/**
+ * Runs `edit` on a fresh copy of each file until `wanted` of them had a place for it; answers
+ * failures and the number done. A file whose text plainly has no such place is not opened.
+ */
 async function editCopies(app, files, kind, wanted) {
   const failures = [];
   let done = 0;
   for (const [index, file] of files.entries()) {
     if (done === wanted) break;
+    const original = readFileSync(file, "utf8");
+    if (!mayHavePlace(kind, original)) continue;
     const path = copyInto(root, file, index, nodeModules, `.${kind}`);
     await openInView(app, path, "wysiwyg");
-    const outcome = await editAndSave(app, path, kind, readFileSync(file, "utf8"));
+    const outcome = await editAndSave(app, path, kind, original);
     if (outcome === "skip") continue;
     done++;
     if (outcome) failures.push(`${corpusName(file, nodeModules)}: ${outcome}`);
