@@ -86,6 +86,24 @@ function copiedEditorText(id, x, y) {
   }
 }
 
+/**
+ * Waits for `probe` about a window whose WebDriver session has ended with its web process; on a
+ * time-out the display's picture is kept, since the runner can no longer take the window's own.
+ */
+async function displayedAfterEnd(buildDir, what, probe) {
+  try {
+    return await waitFor(probe, 60000, what);
+  } catch (error) {
+    const shot = join(artifactFolder(buildDir), `unsaved-restore-failed-${Date.now()}.png`);
+    try {
+      saveWindowShot("Brenlo", shot);
+    } catch {
+      throw error;  // no window left to picture: the time-out says all there is
+    }
+    throw new Error(`${error.message}; the window then: ${shot}`);
+  }
+}
+
 export default {
   name: "docs unsaved close",
   windowManager: true,
@@ -145,7 +163,12 @@ export default {
       // The engine ends the WebDriver session with the page: from here on the window is driven
       // from the display. The page comes back with the note in the source view and the typing in it.
       const expected = `${ON_DISK}Typed now. And more.`;
-      await waitFor(() => copiedEditorText(id, Math.round(width / 2), Math.round(height / 2)).trimEnd() === expected.trimEnd(), 60000, "the typing back in the editor");
+      await displayedAfterEnd(buildDir, "the typing back in the editor", () => {
+        const copied = copiedEditorText(id, Math.round(width / 2), Math.round(height / 2));
+        // What was copied instead tells a failure's cause: a notice, one line, another view.
+        if (copied.trimEnd() !== expected.trimEnd()) throw new Error(`copied ${JSON.stringify(copied.slice(0, 300))}`);
+        return true;
+      });
       saveWindowShot("Brenlo", join(artifactFolder(buildDir), "unsaved-restored-after-web-process-end.png"));
       // Marked unsaved: Ctrl+Q asks (the dialog's backdrop darkens the window) rather than closing.
       // Cancel has the focus; Tab goes on to Don't save.
