@@ -5,7 +5,9 @@
 #   ${PROJECT_BINARY_DIR}/ui-dist-<edition> through the target brenlo_ui_<edition>, which touches
 #   ui-dist-<edition>.stamp after every successful build. The build reruns when any source,
 #   public file or package file of ui/ changes. Both editions share one C++ program: only the
-#   embedded files differ (see EmbeddedFiles.cmake).
+#   embedded files differ (see EmbeddedFiles.cmake). The type check does not depend on the
+#   edition: the first edition built runs it (`npm run build`), the next only bundles
+#   (`npm run bundle`), which saves a whole pass of the type checker per build.
 
 find_program(BRENLO_NPM npm REQUIRED)
 option(BRENLO_BUILD_LLM_EDITION "also build brenlo-desktop-llm, the edition with the AI pages" ON)
@@ -21,7 +23,7 @@ file(GLOB _brenlo_ui_config CONFIGURE_DEPENDS
 # would split the command's argument).
 list(JOIN BRENLO_UPDATE_PAGE_HOSTS "," _brenlo_ui_update_page_hosts)
 
-function(brenlo_build_front_end edition)
+function(brenlo_build_front_end edition script)
   set(dist "${PROJECT_BINARY_DIR}/ui-dist-${edition}")
   set(stamp "${PROJECT_BINARY_DIR}/ui-dist-${edition}.stamp")
   add_custom_command(
@@ -30,7 +32,7 @@ function(brenlo_build_front_end edition)
     COMMAND ${CMAKE_COMMAND} -E env
       "BRENLO_UI_OUT_DIR=${dist}" "BRENLO_EDITION=${edition}"
       "BRENLO_UPDATE_PAGE_HOSTS=${_brenlo_ui_update_page_hosts}"
-      "${BRENLO_NPM}" run --silent build
+      "${BRENLO_NPM}" run --silent ${script}
     COMMAND ${CMAKE_COMMAND} -E touch "${stamp}"
     WORKING_DIRECTORY "${BRENLO_UI_DIR}"
     DEPENDS ${_brenlo_ui_sources} ${_brenlo_ui_config}
@@ -39,9 +41,9 @@ function(brenlo_build_front_end edition)
   add_custom_target(brenlo_ui_${edition} ALL DEPENDS "${stamp}")
 endfunction()
 
-brenlo_build_front_end(full)
+brenlo_build_front_end(full build)
 if(BRENLO_BUILD_LLM_EDITION)
-  brenlo_build_front_end(llm)
-  # One build at a time: both install the packages and share the type checker's build state.
+  brenlo_build_front_end(llm bundle)
+  # After the full edition: it ran the type check this one skips, and both install the packages.
   add_dependencies(brenlo_ui_llm brenlo_ui_full)
 endif()

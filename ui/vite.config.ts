@@ -111,6 +111,9 @@ export default defineConfig({
     emptyOutDir: true,
     target: "es2022",
     chunkSizeWarningLimit: 1024,
+    // The gzip size of every chunk in the build's listing cost seconds per edition and told nobody
+    // anything: the program ships its files brotli-compressed (scripts/embed-files.mjs).
+    reportCompressedSize: false,
     // The main window, the Markdown viewer windows and the annotation windows are separate pages.
     rollupOptions: {
       input: {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -19,10 +20,17 @@
 namespace brenlo {
 namespace {
 
+// Read with the program's own compiled parser: some outputs here run to tens of megabytes, which
+// the library's parser built into this unoptimised test took seconds over.
 std::vector<Json> output_lines(const std::string& output) {
   std::vector<Json> lines;
   std::istringstream text(output);
-  for (std::string line; std::getline(text, line);) lines.push_back(Json::parse(line));
+  for (std::string line; std::getline(text, line);) {
+    std::string error;
+    std::optional<Json> parsed = parse_json(line, &error);
+    if (!parsed) ADD_FAILURE() << "an output line is not JSON (" << error << "): " << line.substr(0, 200);
+    lines.push_back(parsed ? std::move(*parsed) : Json());
+  }
   return lines;
 }
 
@@ -89,7 +97,7 @@ TEST(AiThroughIpc, AnEndlessAnswerEndsInAnErrorAndEverySessionStaysListed) {
     return {};
   }));
   const std::string piece(std::size_t{1} << 20, 'a');
-  provider.set_reply({.chunks = {testing::openai_stream(std::vector<std::string>(34, piece))}});
+  provider.set_reply({.chunks = {testing::openai_repeated_stream(piece, 34)}});
   const std::string ipc = (testing::build_dir() / "brenlo-ipc").string();
   const auto new_session = [&] {
     const auto lines = output_lines(testing::run_program({ipc}, R"({"cmd":"chat_new_session"})" "\n").output);

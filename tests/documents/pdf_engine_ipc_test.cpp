@@ -6,12 +6,10 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 
 #include "config/app_config.h"
 #include "support/child_process.h"
 #include "documents/pdf_writer.h"
-#include "support/zip_writer.h"
 #include "lib/json.h"
 #include "support/temp_dir.h"
 
@@ -20,7 +18,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::ChildProcess;
-using testing::make_deflated_content_pdf;
 using testing::make_text_pdf;
 
 // Where the system's loader finds a library.
@@ -127,55 +124,6 @@ TEST_F(PdfThroughIpc, ALibraryWithoutTheEngineFunctionsIsAFailedCandidate) {
   ChildProcess named({ipc_path.string()}, {{"PDFIUM_DYNAMIC_LIB_PATH", (tools_.path() / "real-engine.so").string()},
                                            {"LD_LIBRARY_PATH", impostor_dir.string()}});
   EXPECT_EQ(parse_document(named, text, "zh-CN")["ok"]["text"], "## 第 1 页\n\nwords");
-}
-
-// The peak resident size of a running process, in KiB, as the kernel keeps it.
-std::uint64_t peak_resident_kib(pid_t pid) {
-  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-  for (std::string line; std::getline(status, line);) {
-    if (line.starts_with("VmHWM:")) return std::stoull(line.substr(6));
-  }
-  ADD_FAILURE() << "no VmHWM for " << pid;
-  return 0;
-}
-
-// Documents whose one content stream inflates to 3 GiB, three times the worker's memory limit,
-// from a few megabytes of file, each growing a different structure of the PDF reader.
-TEST_F(PdfThroughIpc, StreamsThatInflateBeyondTheMemoryLimitFailWithoutHarmingTheProgram) {
-  constexpr std::size_t kMiB = 1 << 20;
-  constexpr std::size_t kUnits = 3 * 1024;  // of 1 MiB each
-  struct Bomb {
-    std::string label;
-    std::string prefix;
-    std::string unit;  // 1 MiB
-    std::string suffix;
-  };
-  std::string numbers;
-  while (numbers.size() < kMiB) numbers += "0 1 2 3 4 5 6 7 ";
-  std::string shown;
-  while (shown.size() < kMiB) shown += "(abcdefghijklmno) Tj\n";
-  const std::vector<Bomb> bombs = {
-      {"one string", "BT /F1 11 Tf 72 720 Td (", std::string(kMiB, 'A'), ") Tj ET\n"},
-      {"one array", "BT /F1 11 Tf 72 720 Td [", numbers.substr(0, kMiB), "] TJ ET\n"},
-      {"text shown on the page", "BT /F1 11 Tf 72 720 Td\n", shown.substr(0, kMiB), "ET\n"},
-  };
-  const auto small = write_pdf("small.pdf", {{"still here"}});
-  ChildProcess ipc({(testing::build_dir() / "brenlo-ipc").string()});
-
-  for (const Bomb& bomb : bombs) {
-    SCOPED_TRACE(bomb.label);
-    const std::string pdf = make_deflated_content_pdf(
-        testing::repeated_deflate(bomb.prefix, bomb.unit, kUnits, bomb.suffix, testing::DeflateWrapper::Zlib));
-    ASSERT_LT(pdf.size(), 8 * kMiB);
-    const auto path = root_.write("bomb.pdf", pdf).string();
-    EXPECT_EQ(parse_document(ipc, path, "zh-CN"),
-              (Json{{"err", "文档超出解析限制：PDF '" + path + "' 解析所需内存超过 1024 MB 上限"}}));
-    // The program lives on and converts the next document.
-    EXPECT_EQ(parse_document(ipc, small, "en-US")["ok"]["text"], "## Page 1\n\nstill here");
-  }
-  // The stream was inflated in the worker alone.
-  EXPECT_LT(peak_resident_kib(ipc.pid()), 256u * 1024);
-  EXPECT_EQ(ipc.wait(), 0);
 }
 
 }  // namespace

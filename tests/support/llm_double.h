@@ -16,6 +16,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -66,19 +67,33 @@ inline std::string sse_event(const Json& payload, const std::string& event_name 
   return event + "data: " + payload.dump() + "\n\n";
 }
 
+inline constexpr std::string_view kOpenAiStreamEnd = "data: [DONE]\n\n";
+
+inline std::string openai_delta_event(const std::string& fragment) {
+  return sse_event(Json{{"choices", Json::array({Json{{"index", 0}, {"delta", Json{{"content", fragment}}}}})}});
+}
+
 // One event per fragment, then (when given) a usage-only event with an empty choice list, then
 // the "[DONE]" marker.
 inline std::string openai_stream(const std::vector<std::string>& fragments, std::optional<LlmUsageCounts> usage = {}) {
   std::string stream;
-  for (const std::string& fragment : fragments) {
-    stream += sse_event(Json{{"choices", Json::array({Json{{"index", 0}, {"delta", Json{{"content", fragment}}}}})}});
-  }
+  for (const std::string& fragment : fragments) stream += openai_delta_event(fragment);
   if (usage) {
     stream += sse_event(Json{
         {"choices", Json::array()},
         {"usage", Json{{"prompt_tokens", usage->prompt_tokens}, {"completion_tokens", usage->completion_tokens}}}});
   }
-  return stream + "data: [DONE]\n\n";
+  return stream.append(kOpenAiStreamEnd);
+}
+
+// `fragment` `count` times, as openai_stream would give it, with the event serialised once: for
+// answers of many megabytes, whose serialising in unoptimised test code took seconds.
+inline std::string openai_repeated_stream(const std::string& fragment, std::size_t count) {
+  const std::string event = openai_delta_event(fragment);
+  std::string stream;
+  stream.reserve(event.size() * count + kOpenAiStreamEnd.size());
+  for (std::size_t i = 0; i < count; ++i) stream += event;
+  return stream.append(kOpenAiStreamEnd);
 }
 
 // message_start (with the prompt count when given), one content_block_delta per fragment,
