@@ -87,6 +87,13 @@ function signal(pid, name) {
   }
 }
 
+// How the program's web engine draws under the test display. An X server without a GPU has
+// composited pages rasterised in software by extra threads of the web process, which cost about
+// as much processor time as the page itself; drawing without compositing, as the program already
+// does for a window it keeps hidden, shows the same pages for much less. The environment the suite
+// runs in may set it otherwise (WEBKIT_DISABLE_COMPOSITING_MODE=0 brings compositing back).
+const RENDERING = { WEBKIT_DISABLE_COMPOSITING_MODE: "1" };
+
 async function launch(binary, env) {
   const driver = await startDriver(env);
   try {
@@ -101,7 +108,7 @@ export class App {
   // `env` adds variables for the program (they reach it through the driver).
   static async start(binary, { config, env: extraEnv = {} } = {}) {
     const paths = makeHome(config);
-    const env = { ...process.env, ...extraEnv, HOME: paths.home, XDG_CONFIG_HOME: paths.configHome, XDG_DATA_HOME: paths.dataHome };
+    const env = { ...RENDERING, ...process.env, ...extraEnv, HOME: paths.home, XDG_CONFIG_HOME: paths.configHome, XDG_DATA_HOME: paths.dataHome };
     delete env.XDG_RUNTIME_DIR;
     try {
       const { driver, session } = await launch(binary, env);

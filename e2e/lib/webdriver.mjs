@@ -55,6 +55,18 @@ async function request(base, method, path, body) {
   return reply.value;
 }
 
+// In the page: switches an outline no one sees on and off in a style sheet of its own, which has
+// the page drawn again without changing a pixel of it.
+const REDRAW_WITHOUT_CHANGE = `
+  let sheet = window.__redrawSheet;
+  if (!sheet) {
+    sheet = window.__redrawSheet = new CSSStyleSheet();
+    document.adoptedStyleSheets = [...document.adoptedStyleSheets, sheet];
+  }
+  sheet.__on = !sheet.__on;
+  sheet.replaceSync(sheet.__on ? "html { outline: 1px solid transparent; }" : "");`;
+const REDRAW_PAUSE_MS = 100;
+
 export class Session {
   static async create(driver, binary, args) {
     const value = await request(driver.base, "POST", "/session", {
@@ -113,8 +125,19 @@ export class Session {
       ],
     });
   }
-  screenshot() {
-    return this.call("GET", "/screenshot");
+  // The screenshot (PNG, base64) of the current window. The engine answers it only after the page
+  // has next drawn, and a page drawn without compositing draws only what changed: a still page
+  // would leave it unanswered for good. So until it is answered the page is made to draw again,
+  // by a style that changes nothing on screen (no element or attribute changes, so the page's own
+  // observers see nothing). A window that can no longer run scripts gets no more nudges.
+  async screenshot() {
+    const shot = this.call("GET", "/screenshot");
+    let answered = false;
+    const settled = shot.then(() => {}, () => {}).then(() => (answered = true));
+    while (!answered && await this.execute(REDRAW_WITHOUT_CHANGE).then(() => true, () => false)) {
+      await Promise.race([settled, sleep(REDRAW_PAUSE_MS)]);
+    }
+    return shot;
   }
   // Whether the driver no longer knows the session: the engine ends the session of a page whose
   // web process it ended.
