@@ -108,6 +108,8 @@ export default {
     ["in Chinese the same note's quotes and dash stay narrow", async (app, { buildDir }) => {
       await click(app, "Settings", { selector: "nav a" });
       await click(app, "Interface", { selector: "aside a" });
+      // The section is drawn after the click: its language list is there once its heading is.
+      await waitForText(app, "Interface language");
       const select = await app.session.find("#locale-select");
       await app.session.call("POST", `/element/${select}/click`, {});
       await app.session.call("POST", `/element/${await app.session.find('#locale-select option[value="zh-CN"]')}/click`, {});
