@@ -189,6 +189,25 @@ export function GraphCanvas(props: GraphCanvasProps) {
     const fitUntouched = () => {
       if (!live.current.viewTouched) graph.zoomToFit(0, FIT_PADDING_PX);
     };
+    // A labelled link under the pointer shows its label from the label zoom on, unless a node is
+    // under the pointer; its hover area is its width and LINK_HOVER_PX screen pixels. The library
+    // reports zooms while it is built, before there is a tooltip or a pointer.
+    let tooltip: LinkTooltip | null = null;
+    function showLinkUnderPointer() {
+      const { pointer, hoveredNode, zoom, view, links, props: current } = live.current;
+      const { labelZoomThreshold, linkWidthScale } = current.appearance;
+      const link =
+        pointer && !hoveredNode && zoom >= labelZoomThreshold
+          ? linkAt(
+              links,
+              graph.screen2GraphCoords(pointer.x, pointer.y),
+              (candidate) => linkHasTooltip(candidate, zoom, labelZoomThreshold) && segmentInBox(view, candidate.source, candidate.target),
+              (candidate) => (candidate.weight * linkWidthScale + LINK_HOVER_PX) / zoom,
+            )
+          : null;
+      if (link && pointer) tooltip?.show(link.label ?? "", pointer);
+      else tooltip?.hide();
+    }
     const layout = new LayoutClient(
       () => {
         fitUntouched();
@@ -265,24 +284,7 @@ export function GraphCanvas(props: GraphCanvasProps) {
     live.current.props.onZoomChange(1);
     graphRef.current = graph;
     // Made after the library, which empties the container as it is built.
-    const tooltip = new LinkTooltip(container);
-    // A labelled link under the pointer shows its label from the label zoom on, unless a node is
-    // under the pointer; its hover area is its width and LINK_HOVER_PX screen pixels.
-    function showLinkUnderPointer() {
-      const { pointer, hoveredNode, zoom, view, links, props: current } = live.current;
-      const { labelZoomThreshold, linkWidthScale } = current.appearance;
-      const link =
-        pointer && !hoveredNode && zoom >= labelZoomThreshold
-          ? linkAt(
-              links,
-              graph.screen2GraphCoords(pointer.x, pointer.y),
-              (candidate) => linkHasTooltip(candidate, zoom, labelZoomThreshold) && segmentInBox(view, candidate.source, candidate.target),
-              (candidate) => (candidate.weight * linkWidthScale + LINK_HOVER_PX) / zoom,
-            )
-          : null;
-      if (link && pointer) tooltip.show(link.label ?? "", pointer);
-      else tooltip.hide();
-    }
+    tooltip = new LinkTooltip(container);
     live.current.sendView = (zoom) => {
       const corner = graph.screen2GraphCoords(0, 0);
       const linkView = { left: corner.x, top: corner.y, zoom, width: graph.width(), height: graph.height(), pixelRatio: window.devicePixelRatio };
@@ -316,7 +318,7 @@ export function GraphCanvas(props: GraphCanvasProps) {
       container.removeEventListener("pointerdown", touched);
       container.removeEventListener("pointermove", pointerMoved);
       container.removeEventListener("pointerleave", pointerLeft);
-      tooltip.remove();
+      tooltip?.remove();
       resize.disconnect();
       layout.stop();
       layoutRef.current = null;
