@@ -13,6 +13,9 @@
 //   longest task  the longest stretch the page's thread did not come back to its task queue: a
 //                 message posted to itself over and over measures the gaps between its turns
 //                 (a turn of its own is a few hundredths of a millisecond);
+//   route change  the first of those stretches, in which the page left before is taken down
+//                 (leaving the documents page the first time holds the page about as long when
+//                 the next page is another), and the longest of those after it;
 //   long tasks    the stretches over 50 ms, and their sum;
 //   frames        the animation frames the page managed meanwhile, and the longest gap between two.
 // The medians of the rounds are printed, the first open's and the second's.
@@ -34,7 +37,7 @@ const buildDir = resolve(process.argv[2] || "build");
 const OPEN_GRAPH = `
   const done = arguments[arguments.length - 1];
   const start = performance.now();
-  const tasks = { last: start, longest: 0, long: 0, longSum: 0 };
+  const tasks = { last: start, longest: 0, long: 0, longSum: 0, first: null, longestAfterFirst: 0 };
   const frames = { last: start, longest: 0, count: 0 };
   let stopped = false;
   const channel = new MessageChannel();
@@ -42,6 +45,8 @@ const OPEN_GRAPH = `
     const now = performance.now();
     const gap = now - tasks.last;
     tasks.longest = Math.max(tasks.longest, gap);
+    if (tasks.first === null) tasks.first = gap;
+    else tasks.longestAfterFirst = Math.max(tasks.longestAfterFirst, gap);
     if (gap > ${LONG_TASK_MS}) { tasks.long++; tasks.longSum += gap; }
     tasks.last = now;
     if (!stopped) channel.port2.postMessage(0);
@@ -61,7 +66,7 @@ const OPEN_GRAPH = `
     requestAnimationFrame(() => {
       stopped = true;
       channel.port1.close();
-      done({ firstFrame: performance.now() - start, longestTask: tasks.longest, longTasks: tasks.long, longSum: tasks.longSum,
+      done({ firstFrame: performance.now() - start, longestTask: tasks.longest, routeChange: tasks.first, afterRouteChange: tasks.longestAfterFirst, longTasks: tasks.long, longSum: tasks.longSum,
              frames: frames.count, longestFrameGap: frames.longest, nodes: Number(canvas.dataset.drawnNodes) });
     });
   });
@@ -71,7 +76,8 @@ const OPEN_GRAPH = `
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 const figures = (runs) => {
   const of = (key) => median(runs.map((run) => run[key]));
-  return `first frame ${of("firstFrame").toFixed(0)} ms, longest task ${of("longestTask").toFixed(0)} ms, ` +
+  return `first frame ${of("firstFrame").toFixed(0)} ms, longest task ${of("longestTask").toFixed(0)} ms ` +
+    `(route change ${of("routeChange").toFixed(0)} ms, longest after it ${of("afterRouteChange").toFixed(0)} ms), ` +
     `${of("longTasks")} tasks over ${LONG_TASK_MS} ms (${of("longSum").toFixed(0)} ms), ` +
     `${of("frames")} frames, longest frame gap ${of("longestFrameGap").toFixed(0)} ms`;
 };

@@ -275,6 +275,39 @@ export default {
       await waitForCounts(app, 9, 6);
     }],
 
+    ["a link under the pointer shows its text, as text", async (app) => {
+      // The pixels of the wiki links, grey, laid half transparent on the canvas.
+      const linkPixels = () => app.session.execute(`
+        const canvas = document.querySelector('[data-testid=graph-canvas] .force-graph-container canvas');
+        const { data, width, height } = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height);
+        const box = canvas.getBoundingClientRect();
+        const found = [];
+        for (let i = 0; i < data.length; i += 4 * 7) {
+          const [r, g, b, a] = data.slice(i, i + 4);
+          if (a > 60 && a < 200 && Math.abs(r - 148) < 12 && Math.abs(g - 163) < 12 && Math.abs(b - 184) < 12) {
+            const p = i / 4;
+            found.push([Math.round(box.left + (p % width) * box.width / width), Math.round(box.top + Math.floor(p / width) * box.height / height)]);
+          }
+        }
+        return found.filter((_, k) => k % 5 === 2).slice(0, 40);`);
+      const linkTooltip = () => app.session.execute(`
+        const tip = document.querySelector('[data-testid=graph-link-tooltip]');
+        return tip && tip.style.display !== 'none' ? { text: tip.textContent, elements: tip.querySelectorAll('*').length } : null;`);
+      await settled(app);
+      const tip = await waitFor(async () => {
+        for (const [x, y] of await linkPixels()) {
+          await pointer(app, x, y, false);
+          const shown = await linkTooltip();
+          if (shown) return shown;
+        }
+        return null;
+      }, 30000, "a link's tooltip");
+      assert.ok(["[[beta]]", "[[alpha]]"].includes(tip.text), `a wiki link's text: ${tip.text}`);
+      assert.equal(tip.elements, 0);
+      await pointer(app, 1, 1, false);
+      await waitFor(async () => (await linkTooltip()) === null, 5000, "the tooltip to go with the pointer");
+    }],
+
     ["the options survive a restart of the program", async (app) => {
       // The orphan switch was left on and the search cleared by the tests above.
       assert.equal(await switchState(app, "孤立文件"), "true");

@@ -422,36 +422,67 @@ describe("GraphCanvas", () => {
     expect(tooltip.textContent).toBe(`<img src=x onerror="window.injected=1">（1）`);
   });
 
-  it("shows a link's tooltip only from the label zoom on, escaped", async () => {
-    const { graph } = await mount(nodesOf(2));
-    const link = { source: "n0.md", target: "n1.md", label: "<b>x</b>", kind: "wiki", weight: 1 };
-    expect(graph.call("linkLabel", link)).toBe("");
-    act(() => graph.call("onZoom", { k: 1.2 }));
-    expect(graph.call("linkLabel", link)).toBe("&lt;b&gt;x&lt;/b&gt;");
+  it("hands the library the nodes and none of the links", async () => {
+    const data: GraphData = { ...nodesOf(2), links: [{ source: "n0.md", target: "n1.md", kind: "wiki", weight: 1 }] };
+    const { graph } = await mount(data);
+    expect(graph.config.get("graphData")).toEqual({ nodes: data.nodes, links: [] });
   });
 
-  it("paints arrows only while they are switched on, their tip on the target's circle", async () => {
-    const data = nodesOf(2);
-    const { graph } = await mount(data, {}, { arrows: true });
-    const points: number[][] = [];
-    const context = new Proxy({} as Record<string, unknown>, {
-      get: (_target, name: string) => (name === "moveTo" || name === "lineTo" ? (x: number, y: number) => points.push([x, y]) : () => {}),
-      set: () => true,
-    });
-    const source = { ...data.nodes[0], x: 0, y: 0 };
-    const target = { ...data.nodes[1], x: 100, y: 0, degree: 0 };
-    graph.call("linkCanvasObject", { source, target, kind: "wiki", weight: 1 }, context);
+  it("draws the arrows of the links crossing the window while they are switched on, their tips on the targets' circles", async () => {
+    const at = (index: number, x: number, y: number) => ({ id: `n${index}.md`, label: `n${index}`, kind: "note" as const, degree: 0, orphan: false, x, y });
+    const data: GraphData = {
+      nodes: [at(0, 0, 0), at(1, 30, 0), at(2, 400, 0), at(3, 400, 300)],
+      links: [
+        { source: "n0.md", target: "n1.md", kind: "wiki", weight: 1 },
+        { source: "n2.md", target: "n3.md", kind: "wiki", weight: 1 },
+      ],
+    };
+    const arrowTips = async (arrows: boolean) => {
+      const { graph } = await mount(data, {}, { arrows });
+      graph.config.set("width", 100).set("height", 100);
+      const { calls, context } = recordingContext();
+      graph.call("onRenderFramePre", context, 1);
+      cleanup();
+      instances.length = 0;
+      workers.length = 0;
+      return calls.filter(([call]) => call === "moveTo").map(([, x, y]) => [x, y]);
+    };
+    // The window shows the plane from (-50, -50) to (50, 50): only the first link crosses it.
     // Degree 0 with the default sizes: radius √2 × 1.8.
-    expect(points[0][0]).toBeCloseTo(100 - Math.sqrt(2) * 1.8);
-    expect(points[0][1]).toBe(0);
-    expect(points).toHaveLength(4);
-    cleanup();
-    instances.length = 0;
+    const tips = await arrowTips(true);
+    expect(tips).toHaveLength(1);
+    expect(tips[0][0]).toBeCloseTo(30 - Math.sqrt(2) * 1.8);
+    expect(tips[0][1]).toBe(0);
+    expect(await arrowTips(false)).toEqual([]);
+  });
 
-    const { graph: plain } = await mount(data);
-    const { calls, context: recording } = recordingContext();
-    plain.call("linkCanvasObject", { source, target, kind: "wiki", weight: 1 }, recording);
-    expect(calls).toEqual([]);
+  it("shows a labelled link's label as text under the pointer from the label zoom on, unless a node is under it", async () => {
+    const data: GraphData = { ...nodesOf(2), links: [{ source: "n0.md", target: "n1.md", label: "<b>x</b>", kind: "wiki", weight: 1 }] };
+    Object.assign(data.nodes[1], { x: 40 });
+    const { graph, view } = await mount(data);
+    const container = view.getByTestId("graph-canvas");
+    const tooltip = () => {
+      const element = view.queryByTestId("graph-link-tooltip");
+      return element && element.style.display !== "none" ? { text: element.textContent, elements: element.querySelectorAll("*").length } : null;
+    };
+    // The canvas shows the plane from (-50, -50): the link runs from (50, 50) to (90, 50) on screen.
+    const pointAt = (clientX: number, clientY: number) => act(() => void container.dispatchEvent(new MouseEvent("pointermove", { clientX, clientY })));
+    pointAt(70, 50);
+    expect(tooltip()).toBeNull();
+    act(() => graph.call("onZoom", { k: 1.2 }));
+    expect(tooltip()).toEqual({ text: "<b>x</b>", elements: 0 });
+    // The hover area is the link's width and 4 pixels, at zoom 1.2 some 2.1 units to each side.
+    pointAt(70, 52);
+    expect(tooltip()).not.toBeNull();
+    pointAt(70, 53);
+    expect(tooltip()).toBeNull();
+    pointAt(70, 50);
+    act(() => graph.call("onNodeHover", data.nodes[0]));
+    expect(tooltip()).toBeNull();
+    act(() => graph.call("onNodeHover", null));
+    expect(tooltip()).not.toBeNull();
+    act(() => void container.dispatchEvent(new MouseEvent("pointerleave")));
+    expect(tooltip()).toBeNull();
   });
 
   it("makes the library's canvases in memory, and leaves other canvases as they were", async () => {
@@ -463,9 +494,9 @@ describe("GraphCanvas", () => {
 
   it("leaves what lies outside the window out of the hit test, and the nodes' circles to the link workers", async () => {
     // Without labels (over 200 nodes) the library draws nothing of a node, and hit-tests it only
-    // where it can be seen; with arrows shown, the library paints a link where it crosses the window.
+    // where it can be seen.
     const data = nodesOf(201);
-    const { graph } = await mount(data, {}, { arrows: true });
+    const { graph } = await mount(data);
     graph.config.set("width", 100).set("height", 100);
     graph.call("onRenderFramePre", recordingContext().context, 1);
     const inside = { ...data.nodes[0], x: 10, y: -20 };
@@ -479,37 +510,6 @@ describe("GraphCanvas", () => {
       [false, false],
       [true, false],
     ]);
-    const visible = (source: GraphNode, target: GraphNode) => graph.call("linkVisibility", { source, target, kind: "wiki", weight: 1 });
-    expect(visible(inside, outside)).toBe(true);
-    expect(visible(outside, { ...outside, y: 300 })).toBe(false);
-  });
-
-  it.each([
-    [false, 1, false],
-    [true, 1, true],
-    [false, 1.2, true],
-  ])("with arrows %s at zoom %f leaves a labelled link in the window to the library: %s", async (arrows, zoom, visible) => {
-    const data = nodesOf(2);
-    const { graph } = await mount(data, {}, { arrows });
-    act(() => graph.call("onZoom", { k: zoom }));
-    const link = { source: { ...data.nodes[0], x: 0, y: 0 }, target: { ...data.nodes[1], x: 10, y: 0 }, label: "beta", kind: "wiki", weight: 1 };
-    expect(graph.call("linkVisibility", link)).toBe(visible);
-  });
-
-  it("gives a link a hover area only where it has a tooltip", async () => {
-    const data = nodesOf(2);
-    const { graph } = await mount(data, {}, { linkWidthScale: 2 });
-    const source = { ...data.nodes[0], x: 0, y: 0 };
-    const target = { ...data.nodes[1], x: 10, y: 0 };
-    const hoverArea = (label: string | undefined, zoom: number) => {
-      const { calls, context } = recordingContext();
-      graph.call("linkPointerAreaPaint", { source, target, label, kind: "wiki", weight: 1 }, "#00000a", context, zoom);
-      return calls.some(([call]) => call === "stroke") ? calls.find(([call]) => call === "set lineWidth")?.[1] : null;
-    };
-    expect(hoverArea("beta", 1)).toBeNull();
-    expect(hoverArea(undefined, 2)).toBeNull();
-    // From the label zoom on: the link's width and 4 pixels, in graph units.
-    expect(hoverArea("beta", 1.2)).toBeCloseTo((1 * 2 + 4) / 1.2);
   });
 
   it("starts at zoom 1, reports clicks, and destroys the instance on unmount", async () => {

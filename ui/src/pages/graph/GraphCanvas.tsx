@@ -1,20 +1,25 @@
-// The force-directed canvas: one force-graph instance per mount, fed the shown data and the page's
-// own drawing, a layout worker that runs the simulation with the page's forces, and link workers
-// that draw the links and the nodes' circles into pictures, which each frame lays beneath the
-// labels. The library's own simulation is left empty: the library only draws the labels (and
-// arrows), zooms and reports the pointer. Accessors read the latest props through a ref, so
-// option changes redraw without rebuilding the instance.
+// The force-directed canvas: one force-graph instance per mount, fed the shown nodes and the
+// page's own drawing, a layout worker that runs the simulation with the page's forces, and link
+// workers that draw the links and the nodes' circles into pictures, which each frame lays beneath
+// the arrows and labels. The library's own simulation is left empty and it is given no links:
+// registering each link for its hit test, and readying its own (never run) link force on them,
+// held the page for a large vault. The library draws the labels, zooms and reports the nodes
+// under the pointer; the page draws the arrows and finds the link under the pointer itself.
+// Accessors read the latest props through a ref, so option changes redraw without rebuilding the
+// instance.
 import { useEffect, useRef } from "react";
-import ForceGraph, { type CanvasCustomRenderFn } from "force-graph";
+import ForceGraph from "force-graph";
 import { runInSlices } from "../../lib/slicedWork";
 import { useThemeStore } from "../../stores/themeStore";
 import type { GraphData, GraphNode } from "./graphData";
-import { drawArrow, drawLabel, linkHasTooltip, linkTooltip, nodeTooltip } from "./graphDrawing";
+import { drawArrow, drawLabel, linkHasTooltip, nodeTooltip, type Point } from "./graphDrawing";
 import type { GraphAppearance, GraphForces } from "./graphOptions";
 import { graphPalette, linkColor, nodeColor, type GraphPalette } from "./graphPalette";
 import { nodeRadius, showsLabels, usesCollision, type SimulationNode } from "./forces";
 import { handoffSteps, type JoinedLink } from "./graphHandoff";
 import { LayoutClient } from "./layoutClient";
+import { linkAt } from "./linkHit";
+import { LinkTooltip } from "./linkTooltip";
 import { drawLinkPictures, sameView, type LinkStyle, type LinkView, type NodeStyle } from "./linkPainter";
 import { boxBetween, circleInBox, EVERYWHERE, segmentInBox, VIEW_MARGIN_PX, type Box } from "./viewport";
 
@@ -27,9 +32,8 @@ export interface GraphCanvasProps {
 }
 
 type CanvasLink = JoinedLink<SimulationNode>;
-type Graph = ForceGraph<SimulationNode, CanvasLink>;
+type Graph = ForceGraph<SimulationNode, never>;
 
-const hasPosition = (end: SimulationNode) => Number.isFinite(end.x) && Number.isFinite(end.y);
 const positionOf = (node: SimulationNode) => ({ x: node.x ?? 0, y: node.y ?? 0 });
 
 /** Screen pixels added to a link's width for its hover area. */
@@ -53,7 +57,7 @@ function createGraph(container: HTMLElement): Graph {
     return getContext.call(this, kind, kind === "2d" ? { ...options, willReadFrequently: true } : options);
   } as typeof getContext;
   try {
-    return new ForceGraph<SimulationNode, CanvasLink>(container)
+    return new ForceGraph<SimulationNode, never>(container)
       .d3Force("link", null)
       .d3Force("charge", null)
       .d3Force("center", null)
@@ -97,8 +101,19 @@ export function nodeStyleOf(nodes: GraphNode[], palette: GraphPalette, highlight
   };
 }
 
-/** Nothing: the link painter of the library while the links need no arrows. */
-const paintNothing = () => {};
+/** The arrows of the links that cross `view`, their tips on their targets' circles. */
+function drawArrows(context: CanvasRenderingContext2D, links: CanvasLink[], view: Box, palette: GraphPalette, radiusOf: (node: GraphNode) => number): void {
+  for (const link of links) {
+    if (!segmentInBox(view, link.source, link.target)) continue;
+    drawArrow(context, positionOf(link.source), positionOf(link.target), radiusOf(link.target), linkColor(palette, link.kind));
+  }
+}
+
+/** Where a pointer event lies in `element`, in its pixels. */
+function pointIn(element: HTMLElement, event: PointerEvent): Point {
+  const box = element.getBoundingClientRect();
+  return { x: event.clientX - box.left, y: event.clientY - box.top };
+}
 
 /** The hovered node and every node linked to it, in either direction. */
 function neighbourhood(node: GraphNode | null, links: CanvasLink[]): Set<GraphNode> {
@@ -143,7 +158,10 @@ export function GraphCanvas(props: GraphCanvasProps) {
     redraw: () => {},
     /** Tells the link workers what the canvas shows at `zoom`, when that has changed. */
     sendView: (_zoom: number) => {},
-    paintArrow: null as CanvasCustomRenderFn<CanvasLink> | null,
+    /** Where the pointer is over the canvas, in its pixels; null while it is elsewhere. */
+    pointer: null as Point | null,
+    /** The node the library reports under the pointer: its tooltip wins over a link's. */
+    hoveredNode: null as GraphNode | null,
   });
   live.current.props = props;
   live.current.palette = graphPalette(theme);
@@ -171,10 +189,30 @@ export function GraphCanvas(props: GraphCanvasProps) {
     const fitUntouched = () => {
       if (!live.current.viewTouched) graph.zoomToFit(0, FIT_PADDING_PX);
     };
+    // A labelled link under the pointer shows its label from the label zoom on, unless a node is
+    // under the pointer; its hover area is its width and LINK_HOVER_PX screen pixels. The library
+    // reports zooms while it is built, before there is a tooltip or a pointer.
+    let tooltip: LinkTooltip | null = null;
+    function showLinkUnderPointer() {
+      const { pointer, hoveredNode, zoom, view, links, props: current } = live.current;
+      const { labelZoomThreshold, linkWidthScale } = current.appearance;
+      const link =
+        pointer && !hoveredNode && zoom >= labelZoomThreshold
+          ? linkAt(
+              links,
+              graph.screen2GraphCoords(pointer.x, pointer.y),
+              (candidate) => linkHasTooltip(candidate, zoom, labelZoomThreshold) && segmentInBox(view, candidate.source, candidate.target),
+              (candidate) => (candidate.weight * linkWidthScale + LINK_HOVER_PX) / zoom,
+            )
+          : null;
+      if (link && pointer) tooltip?.show(link.label ?? "", pointer);
+      else tooltip?.hide();
+    }
     const layout = new LayoutClient(
       () => {
         fitUntouched();
         graph.d3ReheatSimulation();
+        showLinkUnderPointer();
       },
       () => {
         fitUntouched();
@@ -191,7 +229,6 @@ export function GraphCanvas(props: GraphCanvasProps) {
         return nodeSizeBase + node.degree * nodeSizeScale;
       })
       .nodeLabel(nodeTooltip)
-      .linkLabel((link) => linkTooltip(link, live.current.zoom, live.current.props.appearance.labelZoomThreshold))
       // The nodes' circles are in the link workers' pictures; the library draws their labels.
       .nodeCanvasObject((node, context, zoom) => {
         live.current.nodesInFrame++;
@@ -209,39 +246,22 @@ export function GraphCanvas(props: GraphCanvasProps) {
         context.fillStyle = paintColor;
         context.fill();
       })
-      // Below the label zoom no link has a tooltip, and a hover area would cost one stroke per
-      // link on the hit-test canvas; above it only labelled links get one.
-      .linkPointerAreaPaint((link, paintColor, context, zoom) => {
-        const { linkWidthScale, labelZoomThreshold } = live.current.props.appearance;
-        if (!linkHasTooltip(link, zoom, labelZoomThreshold) || !hasPosition(link.source) || !hasPosition(link.target)) return;
-        context.beginPath();
-        context.moveTo(link.source.x ?? 0, link.source.y ?? 0);
-        context.lineTo(link.target.x ?? 0, link.target.y ?? 0);
-        context.strokeStyle = paintColor;
-        context.lineWidth = (link.weight * linkWidthScale + LINK_HOVER_PX) / zoom;
-        context.stroke();
-      })
-      // The link workers draw the links; the library only paints their arrows and hit-tests
-      // those with a tooltip, where they cross the window.
-      .linkVisibility((link) => {
-        const { props: current, zoom, view } = live.current;
-        const needed = current.appearance.arrows || linkHasTooltip(link, zoom, current.appearance.labelZoomThreshold);
-        return needed && segmentInBox(view, link.source, link.target);
-      })
-      .linkCanvasObjectMode(() => "replace")
-      .linkCanvasObject(paintNothing)
       .onNodeClick((node) => live.current.props.onSelect(node))
       .onNodeDrag((node) => layout.pin(node, true))
       .onNodeDragEnd((node) => layout.pin(node, false))
       .onNodeHover((node) => {
+        live.current.hoveredNode = node;
         live.current.highlight = neighbourhood(node, live.current.links);
         live.current.redraw();
+        showLinkUnderPointer();
       })
       .onZoom(({ k }) => {
         live.current.zoom = k;
         live.current.props.onZoomChange(k);
+        showLinkUnderPointer();
       })
-      // The pictures of the links and nodes go beneath everything the library draws.
+      // The pictures of the links and nodes go beneath everything the library draws, the arrows
+      // just above them.
       .onRenderFramePre((context, zoom) => {
         live.current.nodesInFrame = 0;
         const corner = graph.screen2GraphCoords(0, 0);
@@ -249,6 +269,7 @@ export function GraphCanvas(props: GraphCanvasProps) {
         live.current.view = boxBetween(corner, opposite, VIEW_MARGIN_PX / zoom);
         live.current.sendView(zoom);
         if (live.current.linkView) drawLinkPictures(context, layout.pictures, live.current.linkView);
+        if (live.current.props.appearance.arrows) drawArrows(context, live.current.links, live.current.view, live.current.palette, radiusOf);
       })
       // Marks the container once a frame has drawn the pictures of the shown nodes and links,
       // for whoever waits on the first picture of new data (the end-to-end tests and the benchmark).
@@ -262,17 +283,8 @@ export function GraphCanvas(props: GraphCanvasProps) {
     graph.zoom(1.000001, 0);
     live.current.props.onZoomChange(1);
     graphRef.current = graph;
-    live.current.paintArrow = (link, context) => {
-      if (!hasPosition(link.source) || !hasPosition(link.target)) return;
-      const target = link.target;
-      drawArrow(
-        context,
-        { x: link.source.x ?? 0, y: link.source.y ?? 0 },
-        { x: target.x ?? 0, y: target.y ?? 0 },
-        radiusOf(target),
-        linkColor(live.current.palette, link.kind),
-      );
-    };
+    // Made after the library, which empties the container as it is built.
+    tooltip = new LinkTooltip(container);
     live.current.sendView = (zoom) => {
       const corner = graph.screen2GraphCoords(0, 0);
       const linkView = { left: corner.x, top: corner.y, zoom, width: graph.width(), height: graph.height(), pixelRatio: window.devicePixelRatio };
@@ -289,11 +301,24 @@ export function GraphCanvas(props: GraphCanvasProps) {
     const resize = new ResizeObserver(() => graph.width(container.clientWidth).height(container.clientHeight));
     resize.observe(container);
     const touched = () => (live.current.viewTouched = true);
+    const pointerMoved = (event: PointerEvent) => {
+      live.current.pointer = pointIn(container, event);
+      showLinkUnderPointer();
+    };
+    const pointerLeft = () => {
+      live.current.pointer = null;
+      tooltip.hide();
+    };
     container.addEventListener("wheel", touched, { passive: true });
     container.addEventListener("pointerdown", touched);
+    container.addEventListener("pointermove", pointerMoved);
+    container.addEventListener("pointerleave", pointerLeft);
     return () => {
       container.removeEventListener("wheel", touched);
       container.removeEventListener("pointerdown", touched);
+      container.removeEventListener("pointermove", pointerMoved);
+      container.removeEventListener("pointerleave", pointerLeft);
+      tooltip?.remove();
       resize.disconnect();
       layout.stop();
       layoutRef.current = null;
@@ -325,7 +350,7 @@ export function GraphCanvas(props: GraphCanvasProps) {
         live.current.sendView(graph.zoom());
         layout.setData(nodes, links, collisionRadii(nodes, radiusOf), live.current.props.forces, currentStyle());
       },
-      handToLibrary: (nodes, links) => graph.graphData({ nodes, links }),
+      handToLibrary: (nodes) => graph.graphData({ nodes, links: [] }),
     });
     void runInSlices(steps, () => replaced).then((finished) => {
       if (finished !== null) live.current.handedOver = data;
@@ -342,11 +367,6 @@ export function GraphCanvas(props: GraphCanvasProps) {
   useEffect(() => {
     layoutRef.current?.setRadii(collisionRadii(live.current.props.data.nodes, radiusOf));
   }, [nodeSizeBase, nodeSizeScale, radiusOf]);
-
-  const { arrows } = props.appearance;
-  useEffect(() => {
-    graphRef.current?.linkCanvasObject((arrows ? live.current.paintArrow : null) ?? paintNothing);
-  }, [arrows]);
 
   useEffect(() => {
     live.current.redraw();

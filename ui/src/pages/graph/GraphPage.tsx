@@ -1,6 +1,6 @@
 // The graph page: the active repository's link graph on a force-directed canvas, with a floating
 // settings window, a stats line and the messages for a repository that cannot be drawn.
-import { useEffect, useMemo, useRef, useState } from "react";
+import { lazy, Suspense, useEffect, useMemo, useRef, useState } from "react";
 import { BUTTON_CLASS } from "../../components/controls";
 import { Icon } from "../../components/Icon";
 import { useTranslate } from "../../i18n/I18nProvider";
@@ -11,7 +11,6 @@ import { openViewerWindow } from "../../stores/viewerWindows";
 import { useAnalysisStore } from "../../stores/analysisStore";
 import { AnalysisSkippedNotice } from "./AnalysisSkippedNotice";
 import type { VaultAnalysis } from "../../lib/commands/vaultAnalysis";
-import { GraphCanvas } from "./GraphCanvas";
 import { buildGraphDataInSlices, filterGraphData, type GraphData, type GraphNode } from "./graphData";
 import { useGraphOptionsStore } from "./graphOptionsStore";
 import { viewerTargetOf } from "./viewerTarget";
@@ -19,6 +18,14 @@ import { GraphLoadingWindow } from "./GraphLoadingWindow";
 import { GraphSettingsWindow } from "./GraphSettingsWindow";
 
 const EMPTY_GRAPH: GraphData = { nodes: [], links: [] };
+
+/**
+ * The canvas and its library are the bulk of the page's code. They load apart, from the moment the
+ * page opens, so that evaluating them is a task of its own (while the analysis is read) rather than
+ * part of the task that shows the page.
+ */
+const loadCanvas = () => import("./GraphCanvas");
+const GraphCanvas = lazy(() => loadCanvas().then((module) => ({ default: module.GraphCanvas })));
 
 /**
  * Loads the analysis when the page opens and whenever the active repository changes, and again
@@ -78,6 +85,7 @@ export function GraphPage() {
   const hasRoot = !!config?.offline.rootPath;
   const configured = mode === "remote" ? isRemoteConfigured(config) : hasRoot;
   useActiveAnalysis(repository?.id ?? null, configured, mode);
+  useEffect(() => void loadCanvas(), []);
 
   const graphData = useGraphData(result);
   const shown = useMemo(() => (graphData ? filterGraphData(graphData, filter) : EMPTY_GRAPH), [graphData, filter]);
@@ -144,7 +152,9 @@ export function GraphPage() {
           <GraphLoadingWindow text={loading ? t("graph.page.loading") : t("graph.page.preparing")} />
         ) : (
           <>
-            <GraphCanvas data={shown} appearance={appearance} forces={forces} onSelect={select} onZoomChange={setZoom} />
+            <Suspense fallback={preparing ? null : <GraphLoadingWindow text={t("graph.page.preparing")} />}>
+              <GraphCanvas data={shown} appearance={appearance} forces={forces} onSelect={select} onZoomChange={setZoom} />
+            </Suspense>
             {preparing && <GraphLoadingWindow text={t("graph.page.preparing")} />}
             <div hidden={preparing} className="pointer-events-none absolute bottom-3 left-4 flex flex-col rounded-md border border-hairline bg-surface/90 px-2 py-1 text-xs text-ink-muted shadow-sm">
               <span data-testid="graph-stats">

@@ -5,8 +5,8 @@ import type { GraphLink, GraphNode } from "./graphData";
 const HTML_ESCAPES: Record<string, string> = { "&": "&amp;", "<": "&lt;", ">": "&gt;", '"': "&quot;", "'": "&#39;" };
 
 /**
- * The canvas library shows tooltips as HTML. Labels are note titles, front-matter values, link
- * text and service data, so every one is escaped to show as the text it is.
+ * The canvas library shows a node's tooltip as HTML. Labels are note titles, front-matter values
+ * and service data, so every one is escaped to show as the text it is.
  */
 export function escapeHtml(text: string): string {
   return text.replace(/[&<>"']/g, (character) => HTML_ESCAPES[character]);
@@ -19,10 +19,6 @@ export const nodeTooltip = (node: GraphNode) =>
 /** Whether a link shows a tooltip: only one with a label, and only from the label zoom on. */
 export const linkHasTooltip = (link: Pick<GraphLink, "label">, zoom: number, labelZoomThreshold: number) =>
   zoom >= labelZoomThreshold && !!link.label;
-
-/** A link's tooltip: its label, only from the label zoom on. */
-export const linkTooltip = (link: Pick<GraphLink, "label">, zoom: number, labelZoomThreshold: number) =>
-  linkHasTooltip(link, zoom, labelZoomThreshold) ? escapeHtml(link.label ?? "") : "";
 
 export interface Point {
   x: number;

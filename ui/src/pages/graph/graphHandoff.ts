@@ -1,8 +1,8 @@
 // New shown data reaches the canvas in steps, so that no step holds the page for the whole of a
 // vault of thousands of notes: the links are joined to the nodes a few thousand at a time, then
 // the layout and link workers are given the graph, then the canvas library. The library is handed
-// the graph in one call: it registers each node and link it is given for hit-testing, and looks
-// up again, slowly, every one it was given before, so handing it growing parts costs far more.
+// its part in one call: it registers each object it is given for hit-testing, and looks up again,
+// slowly, every one it was given before, so handing it growing parts costs far more.
 import { runAtOnce } from "../../lib/slicedWork";
 import type { GraphLink, GraphNode } from "./graphData";
 
@@ -21,7 +21,7 @@ export interface HandoffTarget<Node extends GraphNode> {
   keepLinks(links: JoinedLink<Node>[]): void;
   /** Starts laying out and drawing the whole graph. */
   startLayout(nodes: Node[], links: JoinedLink<Node>[]): void;
-  /** The library is to draw `nodes` and `links` from now on. */
+  /** The library is to draw (and hit-test) the shown graph, `nodes` and `links`, from now on. */
   handToLibrary(nodes: Node[], links: JoinedLink<Node>[]): void;
 }
 
