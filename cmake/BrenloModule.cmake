@@ -17,8 +17,10 @@ set(BRENLO_TEST_HEADERS ${BRENLO_COMMON_HEADERS} <fstream> <thread> <gtest/gtest
 # positives). It hides them as system-header code, but not when the header comes precompiled.
 # Test code is compiled without optimisation: its own code runs for moments, and optimising the
 # expanded GoogleTest bodies was most of its compile time. The code under test lives in the
-# libraries and keeps the build type's optimisation.
-set(BRENLO_TEST_OPTIONS -O0)
+# libraries and keeps the build type's optimisation and line tables. The default build gives test
+# code no debug information, a fifth of its compile time: a failing check names its file and line
+# by itself, and a debugging session configures a Debug build, which has it all.
+set(BRENLO_TEST_OPTIONS -O0 $<$<CONFIG:RelWithDebInfo>:-g0>)
 set(BRENLO_PCH_OPTIONS -pthread -Winvalid-pch
   $<$<AND:$<CXX_COMPILER_ID:GNU>,$<VERSION_LESS:$<CXX_COMPILER_VERSION>,13>>:-Wno-array-bounds -Wno-stringop-overflow>)
 
