@@ -17,8 +17,10 @@ set(BRENLO_TEST_HEADERS ${BRENLO_COMMON_HEADERS} <fstream> <thread> <gtest/gtest
 # positives). It hides them as system-header code, but not when the header comes precompiled.
 # Test code is compiled without optimisation: its own code runs for moments, and optimising the
 # expanded GoogleTest bodies was most of its compile time. The code under test lives in the
-# libraries and keeps the build type's optimisation.
-set(BRENLO_TEST_OPTIONS -O0)
+# libraries and keeps the build type's optimisation and line tables. The default build gives test
+# code no debug information, a fifth of its compile time: a failing check names its file and line
+# by itself, and a debugging session configures a Debug build, which has it all.
+set(BRENLO_TEST_OPTIONS -O0 $<$<CONFIG:RelWithDebInfo>:-g0>)
 set(BRENLO_PCH_OPTIONS -pthread -Winvalid-pch
   $<$<AND:$<CXX_COMPILER_ID:GNU>,$<VERSION_LESS:$<CXX_COMPILER_VERSION>,13>>:-Wno-array-bounds -Wno-stringop-overflow>)
 
@@ -99,20 +101,30 @@ function(brenlo_module target)
 endfunction()
 
 # brenlo_test_suite(<name> <folder> LIBS <targets>...)
-# One GoogleTest binary per subsystem, from every .cpp in tests/<folder>.
+# One GoogleTest binary per subsystem, from every .cpp in tests/<folder>, registered with ctest as
+# one test per GoogleTest test suite (GTestSuites.cmake). BRENLO_SOURCE_DIR names the source tree,
+# where the fixtures lie.
 function(brenlo_test_suite name folder)
   cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*.cpp")
   if(NOT sources)
     return()
   endif()
+  if(NOT TARGET brenlo_test_main)
+    _brenlo_test_main()
+  endif()
   add_executable(${name} ${sources})
   target_include_directories(${name} PRIVATE "${PROJECT_SOURCE_DIR}/tests")
-  target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} brenlo_test_main GTest::gtest GTest::gmock)
   target_compile_options(${name} PRIVATE ${BRENLO_TEST_OPTIONS})
+  target_compile_definitions(${name} PRIVATE BRENLO_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
   brenlo_precompiled_headers(${name} TEST)
-  # The tests are listed when ctest starts; on a loaded machine loading a binary with the WebKit
-  # libraries can take longer than the default 5 s that listing is given.
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 300
-    PROPERTIES ENVIRONMENT "BRENLO_BUILD_DIR=${PROJECT_BINARY_DIR}")
+  brenlo_add_test_suites(${name} ENVIRONMENT "BRENLO_BUILD_DIR=${PROJECT_BINARY_DIR}")
+endfunction()
+
+function(_brenlo_test_main)
+  add_library(brenlo_test_main OBJECT "${PROJECT_SOURCE_DIR}/tests/support/test_main.cpp")
+  target_compile_definitions(brenlo_test_main PRIVATE BRENLO_ALL_SKIPPED_LINE="${BRENLO_ALL_SKIPPED_LINE}")
+  target_compile_options(brenlo_test_main PRIVATE ${BRENLO_TEST_OPTIONS})
+  target_link_libraries(brenlo_test_main PRIVATE GTest::gtest)
 endfunction()

@@ -74,13 +74,17 @@ function inlineScripts(html) {
   return scripts;
 }
 
-function compressedBlob(blobDir, bytes) {
+// Formats compressed already (fonts, images): brotli's best effort gains nothing on them and took a
+// sixth of the embedding's time, so they are stored at its fastest quality.
+const isCompressedAlready = (key) => /\.(woff2?|png|jpe?g|gif|webp)$/i.test(key);
+
+function compressedBlob(blobDir, key, bytes) {
   const path = join(blobDir, sha256(bytes).toString("hex") + ".br");
   if (!existsSync(path)) {
     const body = brotliCompressSync(bytes, {
       params: {
         // Quality 10 compresses the front end in half the time of 11, for 1% more bytes.
-        [zlib.BROTLI_PARAM_QUALITY]: 10,
+        [zlib.BROTLI_PARAM_QUALITY]: isCompressedAlready(key) ? 1 : 10,
         [zlib.BROTLI_PARAM_LGWIN]: 22,
         [zlib.BROTLI_PARAM_SIZE_HINT]: bytes.length,
       },
@@ -150,7 +154,7 @@ function main() {
   const pages = [];
   for (const { key, file } of sourceFiles(options)) {
     const bytes = readFileSync(file);
-    entries.push({ key, size: bytes.length, digest: sha256(bytes).toString("hex"), blob: compressedBlob(blobDir, bytes) });
+    entries.push({ key, size: bytes.length, digest: sha256(bytes).toString("hex"), blob: compressedBlob(blobDir, key, bytes) });
     if (isScript(key)) scriptHashes.push(scriptSource(bytes));
     if (isPage(key)) {
       pages.push({ key, hashes: inlineScripts(bytes.toString("utf8")).map((text) => scriptSource(Buffer.from(text, "utf8"))) });

@@ -121,7 +121,7 @@ TEST_F(OfficeConvert, DocumentsSavedByAnOfficeSuiteKeepTheirStructure) {
       "- 第一项 First bullet\n  - 嵌套 Nested bullet\n- Second bullet\n\n## 步骤 Steps\n\n"
       "1. 准备 Prepare\n   1. Sub step one\n   2. Sub step two\n2. 执行 Execute\n\n### 后续 Later\n\n"
       "3. Third item\n4. Fourth item\n\n| 地区 | Revenue |\n| --- | --- |\n| 华东 | 1200 |\n\n结束 End.";
-  const fs::path suite = fs::path(__FILE__).parent_path().parent_path() / "fixtures/office/suite";
+  const fs::path suite = fs::path(BRENLO_SOURCE_DIR) / "tests/fixtures/office/suite";
   for (const std::string extension : {"odt", "docx", "doc", "rtf"}) {
     EXPECT_EQ(converted((suite / ("structure." + extension)).string(), extension), expected) << extension;
   }

@@ -24,8 +24,7 @@ namespace brenlo::testing {
 
 // Runs the sample script into `folder`; false when it failed.
 inline bool make_office_samples(const std::filesystem::path& folder, const std::string& extra = "") {
-  // CMake compiles with absolute source paths: the script lies beside the tests.
-  const auto script = std::filesystem::path(__FILE__).parent_path().parent_path() / "fixtures/office/make_samples.py";
+  const auto script = std::filesystem::path(BRENLO_SOURCE_DIR) / "tests/fixtures/office/make_samples.py";
   const std::string command = "/usr/bin/python3 '" + script.string() + "' '" + folder.string() + "' " + extra;
   return std::system(command.c_str()) == 0;
 }
