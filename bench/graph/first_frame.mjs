@@ -14,8 +14,8 @@
 //                 message posted to itself over and over measures the gaps between its turns
 //                 (a turn of its own is a few hundredths of a millisecond);
 //   route change  the first of those stretches, in which the page left before is taken down
-//                 (leaving the documents page the first time holds the page about as long when
-//                 the next page is another), and the longest of those after it;
+//                 (the first open comes right after start, whose own work, not the graph's, can
+//                 lengthen it), and the longest of those after it;
 //   long tasks    the stretches over 50 ms, and their sum;
 //   frames        the animation frames the page managed meanwhile, and the longest gap between two.
 // The medians of the rounds are printed, the first open's and the second's.
