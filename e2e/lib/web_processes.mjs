@@ -68,10 +68,15 @@ export function noticeRedPixels(title) {
 export const saveWindowShot = (title, file) =>
   execFileSync("import", ["-window", execFileSync("xdotool", ["search", "--onlyvisible", "--name", `^${title}$`], { encoding: "utf8" }).trim().split("\n")[0], file]);
 
+// A look at the display starts two programs (the window's search and its capture), tens of
+// milliseconds of processor time: looked at ten times a second, it took a good part of a core from
+// the program it waits for.
+const DISPLAY_POLL_MS = 300;
+
 // Waits until the window titled `title` shows an error notice, as a page loaded again after its
 // web process ended does.
 export const waitForNotice = (title, timeoutMs = 60000) =>
-  waitFor(() => noticeRedPixels(title) > 50, timeoutMs, `a notice in the window ${title}`);
+  waitFor(() => noticeRedPixels(title) > 50, timeoutMs, `a notice in the window ${title}`, DISPLAY_POLL_MS);
 
 // The resident memory of the process `pid` in bytes, 0 once it is gone.
 function residentBytes(pid) {
