@@ -189,14 +189,16 @@ export class App {
   // The process id of the program under test (WebKitWebDriver starts it as its child), or null.
   programPid() {
     const binary = realpathSync(this.launchArgs.binary);
-    return descendants(this.driver.process.pid).find((pid) => executableOf(pid) === binary) ?? null;
+    return childrenOf(this.driver.process.pid).find((pid) => executableOf(pid) === binary) ?? null;
   }
 
-  // The ids of the web engine's page processes of the program.
+  // The ids of the web engine's page processes of the program: its children that run the web
+  // process. A page's process may itself fork for a moment, and such a copy, still running the
+  // same executable until it starts another, is no page.
   webProcessPids() {
     const program = this.programPid();
     if (program === null) return [];
-    return descendants(program).filter((pid) => executableOf(pid)?.endsWith("/WebKitWebProcess"));
+    return childrenOf(program).filter((pid) => executableOf(pid)?.endsWith("/WebKitWebProcess"));
   }
 
   configFile() {
