@@ -3,7 +3,7 @@
 // the opener starts for http(s) and mailto addresses (it only writes the address to a file).
 // The stored configuration is given as a record, or as the file's exact text.
 import { execFileSync } from "node:child_process";
-import { chmodSync, existsSync, mkdirSync, mkdtempSync, readFileSync, readlinkSync, realpathSync, rmSync, writeFileSync } from "node:fs";
+import { chmodSync, existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, readlinkSync, realpathSync, rmSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { availableParallelism, cpus, loadavg } from "node:os";
 import { Session, sleep, startDriver } from "./webdriver.mjs";
@@ -37,15 +37,27 @@ function makeHome(config) {
   return { root, home, configHome, dataHome, opened };
 }
 
+// The direct children of the process `pid`: those of each of its threads, as the kernel lists
+// them (read from /proc rather than by starting pgrep, since a test may ask many times a second).
+function childrenOf(pid) {
+  let threads;
+  try {
+    threads = readdirSync(`/proc/${pid}/task`);
+  } catch {
+    return [];  // gone meanwhile
+  }
+  return threads.flatMap((thread) => {
+    try {
+      return readFileSync(`/proc/${pid}/task/${thread}/children`, "utf8").split(" ").filter(Boolean).map(Number);
+    } catch {
+      return [];  // the thread ended meanwhile
+    }
+  });
+}
+
 // Every process below `pid`, children first.
 export function descendants(pid) {
-  let children = [];
-  try {
-    children = execFileSync("pgrep", ["-P", String(pid)], { encoding: "utf8" }).trim().split("\n").map(Number);
-  } catch {
-    return [];  // pgrep answers 1 when no process matches
-  }
-  return children.flatMap((child) => [child, ...descendants(child)]);
+  return childrenOf(pid).flatMap((child) => [child, ...descendants(child)]);
 }
 
 // The executable a process runs, or null once it is gone.
@@ -177,14 +189,16 @@ export class App {
   // The process id of the program under test (WebKitWebDriver starts it as its child), or null.
   programPid() {
     const binary = realpathSync(this.launchArgs.binary);
-    return descendants(this.driver.process.pid).find((pid) => executableOf(pid) === binary) ?? null;
+    return childrenOf(this.driver.process.pid).find((pid) => executableOf(pid) === binary) ?? null;
   }
 
-  // The ids of the web engine's page processes of the program.
+  // The ids of the web engine's page processes of the program: its children that run the web
+  // process. A page's process may itself fork for a moment, and such a copy, still running the
+  // same executable until it starts another, is no page.
   webProcessPids() {
     const program = this.programPid();
     if (program === null) return [];
-    return descendants(program).filter((pid) => executableOf(pid)?.endsWith("/WebKitWebProcess"));
+    return childrenOf(program).filter((pid) => executableOf(pid)?.endsWith("/WebKitWebProcess"));
   }
 
   configFile() {

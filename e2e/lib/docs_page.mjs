@@ -48,6 +48,22 @@ export async function setView(app, view) {
   if (view !== "read") await waitFor(() => app.session.execute("return Boolean(document.querySelector(arguments[0]))", editorSelector(view)), 20000, `the ${view} editor`, READING);
 }
 
+const SAMPLE_ROUTE = "#/docs?sample=1";
+
+/**
+ * Puts the documents page in `view` before a note is opened in it, so that the note is drawn only
+ * in that view: a long note opened in the view the page was left in, then switched, is drawn in
+ * both, seconds of work for a view no test reads. The view is switched on the note open now, or
+ * on the page's short sample note when none is (the view buttons show only with a note).
+ */
+export async function chooseViewFirst(app, view) {
+  const shown = () => app.session.execute("return document.querySelector('[data-mode][aria-checked=\"true\"]')?.dataset.mode ?? null");
+  if ((await shown()) === view) return;
+  if ((await shown()) === null) await go(app, SAMPLE_ROUTE);
+  await clickWhenEnabled(app, `[data-mode="${view}"]`);
+  await waitFor(async () => (await shown()) === view, 20000, `the ${view} view chosen`, READING);
+}
+
 export async function openNote(app, path, view = "wysiwyg") {
   await go(app, docsRoute(path));
   await waitForDocsState(app, { name: path.split("/").pop() }, `the note ${path}`);

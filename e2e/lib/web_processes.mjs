@@ -5,7 +5,7 @@ import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
 import { readFileSync, readlinkSync } from "node:fs";
 import { basename } from "node:path";
-import { descendants, waitFor } from "./app.mjs";
+import { waitFor } from "./app.mjs";
 import { waitForText } from "./page.mjs";
 
 export function executableName(pid) {
@@ -15,8 +15,6 @@ export function executableName(pid) {
     return null;  // gone meanwhile
   }
 }
-
-export const webProcesses = (app) => descendants(app.programPid()).filter((pid) => executableName(pid) === "WebKitWebProcess");
 
 // A local repository "vault" at `root`, active.
 export const vaultConfig = (root) => ({
@@ -29,7 +27,7 @@ export const vaultConfig = (root) => ({
 // process of its own; answers the processes started for it.
 export async function openViewer(app, { label, title, path, text }) {
   await app.inWindow("main");
-  const before = new Set(webProcesses(app));
+  const before = new Set(app.webProcessPids());
   const created = await app.invoke("webview|create_webview_window", {
     label, url: `/mdview.html?${new URLSearchParams({ path, src: "local", repo: "vault" })}`,
     title, width: 800, height: 600, decorations: false,
@@ -37,7 +35,7 @@ export async function openViewer(app, { label, title, path, text }) {
   assert.deepEqual(created, { ok: true, value: null });
   await app.inWindow(label);
   await waitForText(app, text);
-  const added = webProcesses(app).filter((pid) => !before.has(pid));
+  const added = app.webProcessPids().filter((pid) => !before.has(pid));
   assert.ok(added.length > 0, "the viewer window runs in no web process of its own");
   return added;
 }
@@ -68,10 +66,15 @@ export function noticeRedPixels(title) {
 export const saveWindowShot = (title, file) =>
   execFileSync("import", ["-window", execFileSync("xdotool", ["search", "--onlyvisible", "--name", `^${title}$`], { encoding: "utf8" }).trim().split("\n")[0], file]);
 
+// A look at the display starts two programs (the window's search and its capture), tens of
+// milliseconds of processor time: looked at ten times a second, it took a good part of a core from
+// the program it waits for.
+const DISPLAY_POLL_MS = 300;
+
 // Waits until the window titled `title` shows an error notice, as a page loaded again after its
 // web process ended does.
 export const waitForNotice = (title, timeoutMs = 60000) =>
-  waitFor(() => noticeRedPixels(title) > 50, timeoutMs, `a notice in the window ${title}`);
+  waitFor(() => noticeRedPixels(title) > 50, timeoutMs, `a notice in the window ${title}`, DISPLAY_POLL_MS);
 
 // The resident memory of the process `pid` in bytes, 0 once it is gone.
 function residentBytes(pid) {
@@ -88,7 +91,7 @@ export function followWebProcesses(app, intervalMs = 50) {
   let peak = 0;
   const seen = new Set();
   const sample = () => {
-    for (const pid of webProcesses(app)) {
+    for (const pid of app.webProcessPids()) {
       seen.add(pid);
       peak = Math.max(peak, residentBytes(pid));
     }

@@ -1,5 +1,6 @@
 // A small WebDriver client: plain HTTP/JSON against WebKitWebDriver, which starts the program.
 import { spawn } from "node:child_process";
+import { Agent, request as httpRequest } from "node:http";
 import { createServer } from "node:net";
 
 export const ELEMENT = "element-6066-11e4-a52e-4f735466cecf";
@@ -30,8 +31,8 @@ export async function startDriver(env) {
   const deadline = Date.now() + 60000;
   while (driver.exitCode === null && driver.signalCode === null && Date.now() < deadline) {
     try {
-      const response = await fetch(`${base}/status`);
-      if (response.ok) return { base, process: driver, log: () => log };
+      const { status } = await send(base, "GET", "/status");
+      if (status === 200) return { base, process: driver, log: () => log };
     } catch {
       // not listening yet
     }
@@ -41,16 +42,40 @@ export async function startDriver(env) {
   throw new WebDriverError(`WebKitWebDriver did not start: ${log}`);
 }
 
-async function request(base, method, path, body) {
-  const response = await fetch(base + path, {
-    method,
-    headers: body === undefined ? {} : { "content-type": "application/json" },
-    body: body === undefined ? undefined : JSON.stringify(body),
+// One connection kept open to the driver: a test polls the page hundreds of times a minute, and
+// a new connection (or the fetch machinery) for each poll cost the run as much processor time as
+// the driver and the page spent answering.
+const driverConnections = new Agent({ keepAlive: true, maxSockets: 4 });
+
+// Sends one command; answers the reply's status and its parsed body ({} when it is not JSON).
+function send(base, method, path, body) {
+  const payload = body === undefined ? undefined : JSON.stringify(body);
+  const headers = payload === undefined ? {} : { "content-type": "application/json", "content-length": Buffer.byteLength(payload) };
+  return new Promise((resolve, reject) => {
+    const call = httpRequest(base + path, { method, headers, agent: driverConnections }, (response) => {
+      const chunks = [];
+      response.on("data", (chunk) => chunks.push(chunk));
+      response.on("error", reject);
+      response.on("end", () => {
+        let reply = {};
+        try {
+          reply = JSON.parse(Buffer.concat(chunks).toString("utf8"));
+        } catch {
+          // not JSON: the status alone tells what happened
+        }
+        resolve({ status: response.statusCode, reply });
+      });
+    });
+    call.on("error", reject);
+    call.end(payload);
   });
-  const reply = await response.json().catch(() => ({}));
-  if (!response.ok) {
+}
+
+async function request(base, method, path, body) {
+  const { status, reply } = await send(base, method, path, body);
+  if (status < 200 || status >= 300) {
     const value = reply.value || {};
-    throw new WebDriverError(`${method} ${path}: ${value.error || response.status} ${value.message || ""}`);
+    throw new WebDriverError(`${method} ${path}: ${value.error || status} ${value.message || ""}`);
   }
   return reply.value;
 }

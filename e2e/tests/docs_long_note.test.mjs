@@ -13,6 +13,7 @@ import { mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { lastLineOf, makeNote } from "../../bench/docs/make_note.mjs";
 import { waitFor } from "../lib/app.mjs";
+import { chooseViewFirst } from "../lib/docs_page.mjs";
 import { describeDifference } from "../lib/markdown_corpus.mjs";
 import { click, clickWhenEnabled, focusInside, saveScreenshot, sendKeys, typeText } from "../lib/page.mjs";
 
@@ -29,8 +30,8 @@ const QUERY = "draft";
 const MATCHES = text.toLowerCase().split(QUERY).length - 1;
 
 async function openLongNote(app, view) {
+  await chooseViewFirst(app, view);
   await app.session.execute("location.hash = arguments[0]", `#/docs?${new URLSearchParams({ file: notePath, src: "local" })}`);
-  await clickWhenEnabled(app, `[data-mode="${view}"]`);
   await waitFor(() => app.session.execute(
     "return document.querySelector(`[data-view='${arguments[0]}'] .markdown-preview h1`)?.textContent === arguments[1]", view, TITLE),
   120000, `the long note in the ${view} view`);
@@ -52,8 +53,8 @@ const ENTER = "\uE007";
 const CONTROL = "\uE009";
 
 async function openInWysiwyg(app) {
+  await chooseViewFirst(app, "wysiwyg");
   await app.session.execute("location.hash = arguments[0]", `#/docs?${new URLSearchParams({ file: notePath, src: "local" })}`);
-  await clickWhenEnabled(app, '[data-mode="wysiwyg"]');
   await waitFor(() => app.session.execute("return document.querySelector('.wysiwyg-surface h1')?.textContent === arguments[0]", TITLE), 120000, "the long note in the WYSIWYG view");
 }
 

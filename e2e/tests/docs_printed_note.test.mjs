@@ -8,6 +8,7 @@ import { existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "no
 import { join } from "node:path";
 import { lastLineOf, makeNote } from "../../bench/docs/make_note.mjs";
 import { waitFor } from "../lib/app.mjs";
+import { chooseViewFirst } from "../lib/docs_page.mjs";
 import { clickWhenEnabled } from "../lib/page.mjs";
 
 const root = mkdtempSync("/tmp/brenlo-e2e-printed-note-");
@@ -25,8 +26,8 @@ const printed = () => existsSync(printedPdf) && readFileSync(printedPdf).subarra
 
 /** Opens the note in `view` and waits until the view is no longer busy reading it in. */
 async function openWhole(app, view, scroller) {
+  await chooseViewFirst(app, view);
   await app.session.execute("location.hash = arguments[0]", `#/docs?${new URLSearchParams({ file: notePath, src: "local" })}`);
-  await clickWhenEnabled(app, `[data-mode="${view}"]`);
   await waitFor(() => app.session.execute(
     "const view = document.querySelector(arguments[0]); return !!view && !!view.querySelector('h1') && view.getAttribute('aria-busy') !== 'true'", scroller),
   120000, `the whole note in the ${view} view`);

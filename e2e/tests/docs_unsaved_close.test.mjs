@@ -12,7 +12,7 @@ import { existsSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSy
 import { join } from "node:path";
 import { APP_DIR_NAME, isRunning, processesOf, shownWindows, waitFor } from "../lib/app.mjs";
 import { artifactFolder, click, clickWhenEnabled, focusInside, saveScreenshot, sendKeys, waitForText } from "../lib/page.mjs";
-import { saveWindowShot, vaultConfig, webProcesses } from "../lib/web_processes.mjs";
+import { saveWindowShot, vaultConfig } from "../lib/web_processes.mjs";
 
 const CONTROL = "\uE009";
 const END = "\uE010";
@@ -158,7 +158,7 @@ export default {
       const id = await mainWindowId(app);
       const geometry = execFileSync("xdotool", ["getwindowgeometry", "--shell", id], { encoding: "utf8" });
       const [width, height] = ["WIDTH", "HEIGHT"].map((key) => Number(geometry.match(new RegExp(`${key}=(\\d+)`))[1]));
-      const before = new Set(webProcesses(app));
+      const before = new Set(app.webProcessPids());
       for (const pid of before) process.kill(pid, "SIGKILL");
       // The engine ends the WebDriver session with the page: from here on the window is driven
       // from the display. The page comes back with the note in the source view and the typing in it.
@@ -193,7 +193,7 @@ export default {
       const program = processesOf([app.programPid()])[0];
       const id = await mainWindowId(app);
       // A stopped web process is a page that never answers.
-      const stopped = webProcesses(app);
+      const stopped = app.webProcessPids();
       for (const pid of stopped) process.kill(pid, "SIGSTOP");
       try {
         execFileSync("wmctrl", ["-i", "-c", id]);

@@ -7,7 +7,7 @@ import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { waitFor } from "../lib/app.mjs";
 import { artifactFolder } from "../lib/page.mjs";
-import { followWebProcesses, openViewer, saveWindowShot, vaultConfig, waitForNotice, webProcesses } from "../lib/web_processes.mjs";
+import { followWebProcesses, openViewer, saveWindowShot, vaultConfig, waitForNotice } from "../lib/web_processes.mjs";
 
 const vault = mkdtempSync("/tmp/brenlo-e2e-memory-");
 const NOTE = join(vault, "Heavy.md");
@@ -24,7 +24,7 @@ export default {
       await app.waitForShownWindow(1280, 800);
       await app.waitForSplashClosed();
       const label = "mdview-memory";
-      const others = new Set(webProcesses(app));
+      const others = new Set(app.webProcessPids());
       const viewer = await openViewer(app, { label, title: TITLE, path: NOTE, text: "This page will grow." });
       const followed = followWebProcesses(app);
       // 64 MiB at a time, every byte written so that the memory is really taken, 6 GiB at most,
@@ -37,12 +37,12 @@ export default {
       await app.inWindow("main");
       await app.session.execute(`localStorage.setItem("brenlo-e2e-grow", String(Date.now()));`);
       await waitForNotice(TITLE, 120000);
-      await waitFor(() => viewer.every((pid) => !webProcesses(app).includes(pid)), 20000, "the grown process to end");
+      await waitFor(() => viewer.every((pid) => !app.webProcessPids().includes(pid)), 20000, "the grown process to end");
       saveWindowShot(TITLE, join(artifactFolder(buildDir), "web-process-past-memory-limit.png"));
 
       // The engine deletes the WebDriver session with any page it ends, so what follows is read
       // from the processes and the display: the main window's page kept its process throughout.
-      assert.ok([...others].every((pid) => webProcesses(app).includes(pid)), "the main window's page kept running");
+      assert.ok([...others].every((pid) => app.webProcessPids().includes(pid)), "the main window's page kept running");
       const { peakBytes, seen } = followed.stop();
       const started = [...seen].filter((pid) => !others.has(pid) && !viewer.includes(pid));
       console.log(`peak resident memory of a web process: ${(peakBytes / GIB).toFixed(2)} GiB; pages started again: ${started.length}`);
