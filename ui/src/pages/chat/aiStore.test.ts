@@ -131,15 +131,20 @@ describe("a chat turn", () => {
     await useAiStore.getState().loadSessions();
     // What the back end stores of a stopped turn: its title and counts, not its messages.
     answerWith([{ kind: "delta", text: "第一段。" }, { kind: "delta", text: "第二段。" }, { kind: "cancelled", session_id: "s1" }]);
-    shell.handle("chat_list_sessions", () => [{ ...session("s1", [], "长问题"), prompt_tokens: 9 }]);
+    let listed = (_sessions: ChatSession[]) => {};
+    shell.handle("chat_list_sessions", () => new Promise<ChatSession[]>((resolve) => (listed = resolve)));
     await useAiStore.getState().send("长问题");
+    const turn = [
+      { role: "user", content: "长问题" },
+      { role: "assistant", content: "第一段。第二段。" },
+    ];
+    // Shown from the moment it stops, while the sessions are still being read anew.
+    expect(useAiStore.getState().sessions[0].messages).toEqual(turn);
+    listed([{ ...session("s1", [], "长问题"), prompt_tokens: 9 }]);
     await settle();
     expect(useAiStore.getState().streaming).toBe(false);
     expect(useAiStore.getState().sessions[0]).toMatchObject({ title: "长问题", prompt_tokens: 9 });
-    expect(useAiStore.getState().sessions[0].messages).toEqual([
-      { role: "user", content: "长问题" },
-      { role: "assistant", content: "第一段。第二段。" },
-    ]);
+    expect(useAiStore.getState().sessions[0].messages).toEqual(turn);
     expect(useAiStore.getState().usage).toEqual(USAGE);
     expect(useAiStore.getState().returnedQuestion).toBeNull();
   });

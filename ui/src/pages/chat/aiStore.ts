@@ -162,9 +162,11 @@ export const useAiStore = create<AiState>()((set, get) => {
         break;
       case "cancelled": {
         // The back end keeps nothing of a stopped turn but its title and counts; the page keeps
-        // showing the question and what came of the answer until the sessions are read again.
+        // showing the question and what came of the answer: from the moment it stops (the answer
+        // shown while streaming goes with the streaming), and again once the sessions are read anew.
         const stopped = stoppedTurn(get(), event.session_id);
-        set({ streaming: false });
+        const answer = stopped.filter((message) => message.role === "assistant");
+        set((state) => ({ streaming: false, sessions: withMessages(state.sessions, event.session_id, answer) }));
         void get()
           .loadSessions()
           .then(() => set((state) => ({ sessions: withMessages(state.sessions, event.session_id, stopped) })));
