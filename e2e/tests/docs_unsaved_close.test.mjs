@@ -131,8 +131,15 @@ export default {
     }],
 
     ["a program ended by SIGTERM or killed with unsaved typing offers it back at the next start; saving it lets the kept copy go", async (app) => {
+      // The note holds the typing of the test before; run alone, the test types it itself.
+      if (!keptText(app)?.endsWith("Typed now.")) {
+        await app.waitForShownWindow(1280, 800);
+        await app.waitForSplashClosed();
+        await openInSource(app);
+        await typeAtEnd(app, "Typed now.");
+      }
       for (const signal of ["SIGTERM", "SIGKILL"]) {
-        // The note still holds the typing of the test before (then the typing offered back).
+        // The typing, kept (after the first signal, the typing offered back).
         await waitFor(() => keptText(app)?.endsWith("Typed now."), 20000, `the typing kept before ${signal}`);
         const program = processesOf([app.programPid()])[0];
         process.kill(program.pid, signal);
