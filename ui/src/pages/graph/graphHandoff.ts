@@ -21,7 +21,7 @@ export interface HandoffTarget<Node extends GraphNode> {
   keepLinks(links: JoinedLink<Node>[]): void;
   /** Starts laying out and drawing the whole graph. */
   startLayout(nodes: Node[], links: JoinedLink<Node>[]): void;
-  /** The library is to draw (and hit-test) the shown graph, `nodes` and `links`, from now on. */
+  /** The shown graph, `nodes` and `links`, is the library's to draw from now on; it takes of it what it needs. */
   handToLibrary(nodes: Node[], links: JoinedLink<Node>[]): void;
 }
 
