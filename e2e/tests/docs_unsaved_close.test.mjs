@@ -160,6 +160,8 @@ export default {
     }],
 
     ["a main page whose web process ends comes back with the typing restored and unsaved; closing without saving drops it", async (app, { buildDir }) => {
+      // The note as the test before saved it; run alone, as it was written.
+      const saved = readFileSync(NOTE, "utf8");
       await openInSource(app);
       await typeAtEnd(app, " And more.");
       const id = await mainWindowId(app);
@@ -169,7 +171,7 @@ export default {
       for (const pid of before) process.kill(pid, "SIGKILL");
       // The engine ends the WebDriver session with the page: from here on the window is driven
       // from the display. The page comes back with the note in the source view and the typing in it.
-      const expected = `${ON_DISK}Typed now. And more.`;
+      const expected = `${saved} And more.`;
       await displayedAfterEnd(buildDir, "the typing back in the editor", () => {
         const copied = copiedEditorText(id, Math.round(width / 2), Math.round(height / 2));
         // What was copied instead tells a failure's cause: a notice, one line, another view.
@@ -186,7 +188,7 @@ export default {
       assert.ok(isRunning(program), "the program closed without asking");
       pressKeys("Tab", "Return");
       await waitFor(() => !isRunning(program), 30000, "the program to close without saving");
-      assert.equal(readFileSync(NOTE, "utf8"), `${ON_DISK}Typed now.`);
+      assert.equal(readFileSync(NOTE, "utf8"), saved);
       assert.deepEqual(keptFiles(app), []);
       assert.deepEqual(vaultFiles(), ["Kept.md"]);
     }],

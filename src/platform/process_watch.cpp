@@ -79,10 +79,76 @@ std::expected<std::vector<std::pair<pid_t, pid_t>>, std::error_code> list_proces
   return processes;
 }
 
-// The processes `wanted` (given a process and its parent) whose command line holds `marker`.
+// This process's descendants with their parents, from the whole table.
+std::expected<std::vector<std::pair<pid_t, pid_t>>, std::error_code> descendants_in_table() {
+  auto all = list_processes();
+  if (!all) return std::unexpected(all.error());
+  std::unordered_set<pid_t> family{::getpid()};
+  // A parent's id is smaller than its children's unless ids wrapped around, so the family is
+  // found in few passes over the list sorted by id.
+  std::ranges::sort(*all);
+  for (std::size_t before = 0; before != family.size();) {
+    before = family.size();
+    for (const auto& [pid, parent] : *all) {
+      if (family.contains(parent)) family.insert(pid);
+    }
+  }
+  std::erase_if(*all, [&family](const std::pair<pid_t, pid_t>& process) {
+    return !family.contains(process.second) || process.first == ::getpid();
+  });
+  return all;
+}
+
+// The direct children of `pid`: those of each of its threads, as the kernel lists them. Nullopt when
+// the kernel keeps no such lists (or the process has ended).
+std::optional<std::vector<pid_t>> children_of(pid_t pid) {
+  const std::string threads_folder = std::string(kProcessTable) + "/" + std::to_string(pid) + "/task";
+  const FolderStream threads = open_folder(kWorkingFolder, threads_folder.c_str(), LinkMode::Follow);
+  if (!threads) return std::nullopt;
+  std::vector<pid_t> children;
+  bool listed = false;
+  while (const dirent* entry = next_folder_entry(threads)) {
+    if (!process_id(entry->d_name)) continue;
+    std::string list;
+    // A thread that ended meanwhile has no list; its children went to another parent.
+    if (read_file(threads_folder + "/" + entry->d_name + "/children", list, kMaxStatBytes * 16)) continue;
+    listed = true;
+    for (std::size_t at = 0; at < list.size();) {
+      const std::size_t end = std::min(list.find(' ', at), list.size());
+      if (const auto child = process_id(std::string_view(list).substr(at, end - at))) children.push_back(*child);
+      at = end + 1;
+    }
+  }
+  if (!listed) return std::nullopt;
+  return children;
+}
+
+// This process's descendants with their parents, found from its own children down: a few reads,
+// where the whole table would cost one per process of the machine, at every check of a watch
+// that runs several times a second. Without the kernel's children lists, the table is read.
+std::expected<std::vector<std::pair<pid_t, pid_t>>, std::error_code> list_descendants() {
+  std::vector<std::pair<pid_t, pid_t>> family;
+  std::vector<pid_t> parents{::getpid()};
+  while (!parents.empty()) {
+    const pid_t parent = parents.back();
+    parents.pop_back();
+    const auto children = children_of(parent);
+    if (!children) {
+      if (parent == ::getpid()) return descendants_in_table();
+      continue;  // ended meanwhile
+    }
+    for (const pid_t child : *children) {
+      family.emplace_back(child, parent);
+      parents.push_back(child);
+    }
+  }
+  return family;
+}
+
+// The descendants `wanted` (given a process and its parent) whose command line holds `marker`.
 std::expected<std::vector<WatchedProcess>, std::error_code> watch_processes(
     std::string_view marker, const std::function<bool(pid_t pid, pid_t parent)>& wanted) {
-  auto all = list_processes();
+  auto all = list_descendants();
   if (!all) return std::unexpected(all.error());
   std::vector<WatchedProcess> watches;
   for (const auto& [pid, parent] : *all) {
@@ -103,19 +169,7 @@ std::expected<std::vector<WatchedProcess>, std::error_code> watch_child_processe
 }
 
 std::expected<std::vector<WatchedProcess>, std::error_code> watch_descendant_processes(std::string_view marker) {
-  std::unordered_set<pid_t> family{::getpid()};
-  auto all = list_processes();
-  if (!all) return std::unexpected(all.error());
-  // A parent's id is smaller than its children's unless ids wrapped around, so the family is
-  // found in few passes over the list sorted by id.
-  std::ranges::sort(*all);
-  for (std::size_t before = 0; before != family.size();) {
-    before = family.size();
-    for (const auto& [pid, parent] : *all) {
-      if (family.contains(parent)) family.insert(pid);
-    }
-  }
-  return watch_processes(marker, [&family](pid_t pid, pid_t) { return family.contains(pid) && pid != ::getpid(); });
+  return watch_processes(marker, [](pid_t, pid_t) { return true; });
 }
 
 std::optional<std::uint64_t> resident_bytes(const WatchedProcess& process) {
