@@ -33,7 +33,9 @@ trap 'rm -f "$e2e_log"' EXIT
 
 begun=$(now_ms)
 run_suite layers python3 scripts/check-layers.py
-run_suite ctest ctest --test-dir "$build_dir" --output-on-failure -j "$jobs"
+# Twice as many ctest jobs as cores: many suites spend much of their time waiting on the processes,
+# sockets and time-outs they test, and two jobs left the cores idle for about a quarter of the run.
+run_suite ctest ctest --test-dir "$build_dir" --output-on-failure -j "$((jobs * 2))"
 run_suite vitest bash -c 'cd ui && npm exec --no -- vitest run'
 run_suite vitest-llm bash -c 'cd ui && BRENLO_EDITION=llm npm exec --no -- vitest run'
 # As many end-to-end workers as jobs, unless set apart.
