@@ -118,7 +118,7 @@ struct OpenList {
   std::optional<int> last_number;
 };
 
-struct OpenParagraph {
+struct OpenOdfParagraph {
   int heading_level = 0;
   std::string style;
   std::string text;
@@ -172,7 +172,7 @@ class OdfWalker {
 
  private:
   void open_paragraph(const XmlEvent& event) {
-    OpenParagraph paragraph{.heading_level = 0, .style = xml_attribute(event, "style-name"), .text = {}};
+    OpenOdfParagraph paragraph{.heading_level = 0, .style = xml_attribute(event, "style-name"), .text = {}};
     if (event.name == "h") {
       const auto level = optional_int_attribute(event, "outline-level");
       paragraph.heading_level = level > 0 ? *level : std::max(1, styles_.paragraphs.outline_level(paragraph.style));
@@ -223,7 +223,7 @@ class OdfWalker {
 
   void finish_paragraph() {
     if (paragraphs_.empty()) return;
-    OpenParagraph paragraph = std::move(paragraphs_.back());
+    OpenOdfParagraph paragraph = std::move(paragraphs_.back());
     paragraphs_.pop_back();
     ParagraphStyle style;
     style.heading_level = title_frame_ ? 3 : paragraph.heading_level;
@@ -239,7 +239,7 @@ class OdfWalker {
   DocumentStyles styles_;
   std::vector<OpenList> lists_;
   std::optional<int> last_top_number_;
-  std::vector<OpenParagraph> paragraphs_;
+  std::vector<OpenOdfParagraph> paragraphs_;
   bool item_started_ = false;
   bool title_frame_ = false;
   int page_ = 0;

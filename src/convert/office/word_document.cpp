@@ -120,7 +120,7 @@ OfficeResult<NumberingFormats> read_numbering(const zip::ZipArchive& archive) {
   return formats;
 }
 
-struct OpenParagraph {
+struct OpenWordParagraph {
   std::string style_id;
   std::string num_id;
   int list_level = -1;
@@ -176,7 +176,7 @@ class WordWalker {
 
  private:
   void paragraph_property(const XmlEvent& event) {
-    OpenParagraph& paragraph = open_.back();
+    OpenWordParagraph& paragraph = open_.back();
     if (event.name == "pStyle") paragraph.style_id = xml_attribute(event, "val");
     else if (event.name == "numId") paragraph.num_id = xml_attribute(event, "val");
     else if (event.name == "ilvl") paragraph.list_level = to_int(xml_attribute(event, "val"), 0);
@@ -185,7 +185,7 @@ class WordWalker {
 
   void finish_paragraph() {
     if (open_.empty()) return;
-    OpenParagraph paragraph = std::move(open_.back());
+    OpenWordParagraph paragraph = std::move(open_.back());
     open_.pop_back();
     const auto own = [&](auto field) { return style_value(styles_, paragraph.style_id, field); };
     ParagraphStyle style;
@@ -210,7 +210,7 @@ class WordWalker {
   const NumberingFormats& numbering_;
   ListNumbering numbers_;
   MarkdownBuilder builder_;
-  std::vector<OpenParagraph> open_;  // a text box's paragraphs open inside their anchor's
+  std::vector<OpenWordParagraph> open_;  // a text box's paragraphs open inside their anchor's
   bool in_text_ = false;
   int run_depth_ = 0;  // <w:tab> also stands in a paragraph's tab stops; only a run's is a character
   int skip_depth_ = 0;
