@@ -5,7 +5,6 @@
 // become pipe tables;
 // each presentation page is a "## Slide <n>" section whose title frame gives the "###" title.
 // Footnotes, annotations, tracked changes and speaker notes are left out.
-#include <charconv>
 #include <map>
 #include <optional>
 #include <unordered_map>
@@ -22,17 +21,11 @@
 namespace brenlo::office {
 namespace {
 
-int to_int(std::string_view text, int fallback) {
-  int value = fallback;
-  std::from_chars(text.data(), text.data() + text.size(), value);
-  return value;
-}
-
-int int_attribute(const XmlEvent& event, std::string_view name, int fallback) { return to_int(xml_attribute(event, name), fallback); }
+int int_attribute(const XmlEvent& event, std::string_view name, int fallback) { return leading_int(xml_attribute(event, name), fallback); }
 
 std::optional<int> optional_int_attribute(const XmlEvent& event, std::string_view name) {
   const auto text = xml_optional_attribute(event, name);
-  return text ? std::optional<int>(to_int(*text, 0)) : std::nullopt;
+  return text ? std::optional<int>(leading_int(*text, 0)) : std::nullopt;
 }
 
 // How each level of each list style shows its items, from every list style the walk meets.
