@@ -71,6 +71,22 @@ endfunction()
 # reading or writing past the end of a buffer.
 set(BRENLO_CHECKED_DEFINITIONS _GLIBCXX_ASSERTIONS)
 
+# brenlo_even_unity_batches(<target> <sources>...)
+# Splits <target>'s sources into as few unity batches as CMAKE_UNITY_BUILD_BATCH_SIZE allows, all of
+# one size: 40 sources give two batches of 20 rather than one of 32 and one of 8. Each batch costs
+# the same fixed work (the precompiled header, the templates its sources share) however few sources
+# it holds.
+function(brenlo_even_unity_batches target)
+  list(LENGTH ARGN count)
+  set(limit ${CMAKE_UNITY_BUILD_BATCH_SIZE})
+  if(limit LESS_EQUAL 0 OR count LESS_EQUAL limit)
+    return()
+  endif()
+  math(EXPR batches "(${count} + ${limit} - 1) / ${limit}")
+  math(EXPR size "(${count} + ${batches} - 1) / ${batches}")
+  set_target_properties(${target} PROPERTIES UNITY_BUILD_BATCH_SIZE ${size})
+endfunction()
+
 # brenlo_module(<target> [CHECKED] FOLDERS <folders>... [DEPS <targets>...])
 # One static library per back-end folder (or per group of folders that need each other):
 # every .cpp in the folders belongs to it. Folders without sources yet give an interface
@@ -85,6 +101,7 @@ function(brenlo_module target)
   endforeach()
   if(sources)
     add_library(${target} STATIC ${sources})
+    brenlo_even_unity_batches(${target} ${sources})
     target_include_directories(${target} PUBLIC "${PROJECT_SOURCE_DIR}/src")
     target_link_libraries(${target} PUBLIC ${ARG_DEPS})
     if(ARG_CHECKED)
@@ -114,6 +131,7 @@ function(brenlo_test_suite name folder)
     _brenlo_test_main()
   endif()
   add_executable(${name} ${sources})
+  brenlo_even_unity_batches(${name} ${sources})
   target_include_directories(${name} PRIVATE "${PROJECT_SOURCE_DIR}/tests")
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} brenlo_test_main GTest::gtest GTest::gmock)
   target_compile_options(${name} PRIVATE ${BRENLO_TEST_OPTIONS})

@@ -12,6 +12,7 @@
 #include "convert/plain_text.h"
 #include "lib/path_text.h"
 #include "lib/ui_language.h"
+#include "platform/file_system.h"
 
 namespace brenlo {
 namespace {
@@ -28,12 +29,6 @@ constexpr std::array<std::string_view, 3> kIWorkExtensions = {"pages", "numbers"
 template <std::size_t N>
 bool listed(const std::array<std::string_view, N>& table, std::string_view extension) {
   return std::find(table.begin(), table.end(), extension) != table.end();
-}
-
-// Follows symbolic links; false when the metadata cannot be read.
-bool names_regular_file(const std::filesystem::path& path) {
-  std::error_code error;
-  return std::filesystem::is_regular_file(path, error);
 }
 
 }  // namespace

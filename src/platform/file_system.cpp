@@ -73,6 +73,11 @@ bool descriptor_allows_writing(int fd) {
   return info && (info->permissions & 0222) != 0;
 }
 
+bool names_regular_file(const std::filesystem::path& path) {
+  std::error_code error;
+  return std::filesystem::is_regular_file(path, error);
+}
+
 bool is_executable_file(const std::filesystem::path& path) {
   const auto info = file_info(path);
   return info && info->kind == FileKind::Regular && ::access(path.c_str(), X_OK) == 0;

@@ -57,6 +57,10 @@ std::expected<FileInfo, std::error_code> open_file_info(int fd);
 // read-only on purpose.
 bool descriptor_allows_writing(int fd);
 
+// True when `path` leads to a regular file (symbolic links followed); false when its metadata
+// cannot be read.
+bool names_regular_file(const std::filesystem::path& path);
+
 // True when `path` leads to a regular file this process may execute.
 bool is_executable_file(const std::filesystem::path& path);
 

@@ -5,7 +5,6 @@
 // become pipe tables;
 // each presentation page is a "## Slide <n>" section whose title frame gives the "###" title.
 // Footnotes, annotations, tracked changes and speaker notes are left out.
-#include <charconv>
 #include <map>
 #include <optional>
 #include <unordered_map>
@@ -22,17 +21,11 @@
 namespace brenlo::office {
 namespace {
 
-int to_int(std::string_view text, int fallback) {
-  int value = fallback;
-  std::from_chars(text.data(), text.data() + text.size(), value);
-  return value;
-}
-
-int int_attribute(const XmlEvent& event, std::string_view name, int fallback) { return to_int(xml_attribute(event, name), fallback); }
+int int_attribute(const XmlEvent& event, std::string_view name, int fallback) { return leading_int(xml_attribute(event, name), fallback); }
 
 std::optional<int> optional_int_attribute(const XmlEvent& event, std::string_view name) {
   const auto text = xml_optional_attribute(event, name);
-  return text ? std::optional<int>(to_int(*text, 0)) : std::nullopt;
+  return text ? std::optional<int>(leading_int(*text, 0)) : std::nullopt;
 }
 
 // How each level of each list style shows its items, from every list style the walk meets.
@@ -118,7 +111,7 @@ struct OpenList {
   std::optional<int> last_number;
 };
 
-struct OpenParagraph {
+struct OpenOdfParagraph {
   int heading_level = 0;
   std::string style;
   std::string text;
@@ -172,7 +165,7 @@ class OdfWalker {
 
  private:
   void open_paragraph(const XmlEvent& event) {
-    OpenParagraph paragraph{.heading_level = 0, .style = xml_attribute(event, "style-name"), .text = {}};
+    OpenOdfParagraph paragraph{.heading_level = 0, .style = xml_attribute(event, "style-name"), .text = {}};
     if (event.name == "h") {
       const auto level = optional_int_attribute(event, "outline-level");
       paragraph.heading_level = level > 0 ? *level : std::max(1, styles_.paragraphs.outline_level(paragraph.style));
@@ -223,7 +216,7 @@ class OdfWalker {
 
   void finish_paragraph() {
     if (paragraphs_.empty()) return;
-    OpenParagraph paragraph = std::move(paragraphs_.back());
+    OpenOdfParagraph paragraph = std::move(paragraphs_.back());
     paragraphs_.pop_back();
     ParagraphStyle style;
     style.heading_level = title_frame_ ? 3 : paragraph.heading_level;
@@ -239,7 +232,7 @@ class OdfWalker {
   DocumentStyles styles_;
   std::vector<OpenList> lists_;
   std::optional<int> last_top_number_;
-  std::vector<OpenParagraph> paragraphs_;
+  std::vector<OpenOdfParagraph> paragraphs_;
   bool item_started_ = false;
   bool title_frame_ = false;
   int page_ = 0;

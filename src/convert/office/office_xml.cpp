@@ -2,6 +2,7 @@
 
 #include <libxml/xmlreader.h>
 
+#include <charconv>
 #include <memory>
 
 namespace brenlo::office {
@@ -42,6 +43,12 @@ std::optional<std::string> xml_optional_attribute(const XmlEvent& event, std::st
 
 std::string xml_attribute(const XmlEvent& event, std::string_view local_name) {
   return xml_optional_attribute(event, local_name).value_or("");
+}
+
+int leading_int(std::string_view text, int fallback) {
+  int value = fallback;
+  std::from_chars(text.data(), text.data() + text.size(), value);
+  return value;
 }
 
 std::string xml_relationship_id(const XmlEvent& event) {

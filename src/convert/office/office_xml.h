@@ -26,6 +26,9 @@ std::string xml_attribute(const XmlEvent& event, std::string_view local_name);
 // The same, telling an absent attribute (nothing) from an empty one.
 std::optional<std::string> xml_optional_attribute(const XmlEvent& event, std::string_view local_name);
 
+// The integer an attribute's text starts with, or `fallback` when it starts with none.
+int leading_int(std::string_view text, int fallback);
+
 // The Start element's relationship id: its namespaced "id" attribute (r:id), which a plain
 // "id" beside it must not shadow.
 std::string xml_relationship_id(const XmlEvent& event);

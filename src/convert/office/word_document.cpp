@@ -2,7 +2,6 @@
 // the paragraph's style or the styles it is based on (an outline level, or a "heading N"/"Title"
 // name in word/styles.xml); list items from numbering properties on the paragraph or its styles,
 // bullets or numbers from their start value as word/numbering.xml says.
-#include <charconv>
 #include <map>
 #include <optional>
 #include <unordered_map>
@@ -17,12 +16,6 @@
 
 namespace brenlo::office {
 namespace {
-
-int to_int(const std::string& text, int fallback) {
-  int value = fallback;
-  std::from_chars(text.data(), text.data() + text.size(), value);
-  return value;
-}
 
 // What a paragraph style sets itself; unset fields come from the style it is based on.
 struct ParagraphProperties {
@@ -64,14 +57,14 @@ OfficeResult<StyleTable> read_styles(const zip::ZipArchive& archive) {
     } else if (event.name == "name") {
       const std::string name = ascii_lower(xml_attribute(event, "val"));
       if (name == "title") current->heading_level = 1;
-      else if (name.starts_with("heading ")) current->heading_level = to_int(name.substr(8), 0);
+      else if (name.starts_with("heading ")) current->heading_level = leading_int(name.substr(8), 0);
     } else if (event.name == "outlineLvl") {
-      const int level = to_int(xml_attribute(event, "val"), -1) + 1;
+      const int level = leading_int(xml_attribute(event, "val"), -1) + 1;
       current->heading_level = level >= 1 && level <= 9 ? level : 0;  // 9 is the "body text" level
     } else if (event.name == "numId") {
       current->num_id = xml_attribute(event, "val");
     } else if (event.name == "ilvl") {
-      current->list_level = to_int(xml_attribute(event, "val"), 0);
+      current->list_level = leading_int(xml_attribute(event, "val"), 0);
     }
   });
   if (!walked) return std::unexpected(walked.error());
@@ -98,15 +91,15 @@ OfficeResult<NumberingFormats> read_numbering(const zip::ZipArchive& archive) {
     const std::string_view name = event.name;
     if (name == "abstractNum") abstract_id = xml_attribute(event, "abstractNumId");
     else if (name == "num") num_id = xml_attribute(event, "numId");
-    else if (name == "lvl" || name == "lvlOverride") level = to_int(xml_attribute(event, "ilvl"), 0);
+    else if (name == "lvl" || name == "lvlOverride") level = leading_int(xml_attribute(event, "ilvl"), 0);
     else if (name == "abstractNumId" && !num_id.empty()) num_to_abstract[num_id] = xml_attribute(event, "val");
-    else if (name == "startOverride" && !num_id.empty()) start_overrides[{num_id, level}] = to_int(xml_attribute(event, "val"), 1);
+    else if (name == "startOverride" && !num_id.empty()) start_overrides[{num_id, level}] = leading_int(xml_attribute(event, "val"), 1);
     else if (!num_id.empty()) return;  // a level an override redefines keeps the abstract's format here
     else if (name == "numFmt") {
       const std::string format = xml_attribute(event, "val");
       abstract_formats[{abstract_id, level}].ordered = format != "bullet" && format != "none";
     } else if (name == "start") {
-      abstract_formats[{abstract_id, level}].start = to_int(xml_attribute(event, "val"), 1);
+      abstract_formats[{abstract_id, level}].start = leading_int(xml_attribute(event, "val"), 1);
     }
   });
   if (!walked) return std::unexpected(walked.error());
@@ -120,7 +113,7 @@ OfficeResult<NumberingFormats> read_numbering(const zip::ZipArchive& archive) {
   return formats;
 }
 
-struct OpenParagraph {
+struct OpenWordParagraph {
   std::string style_id;
   std::string num_id;
   int list_level = -1;
@@ -176,16 +169,16 @@ class WordWalker {
 
  private:
   void paragraph_property(const XmlEvent& event) {
-    OpenParagraph& paragraph = open_.back();
+    OpenWordParagraph& paragraph = open_.back();
     if (event.name == "pStyle") paragraph.style_id = xml_attribute(event, "val");
     else if (event.name == "numId") paragraph.num_id = xml_attribute(event, "val");
-    else if (event.name == "ilvl") paragraph.list_level = to_int(xml_attribute(event, "val"), 0);
-    else if (event.name == "outlineLvl") paragraph.outline_level = to_int(xml_attribute(event, "val"), -1);
+    else if (event.name == "ilvl") paragraph.list_level = leading_int(xml_attribute(event, "val"), 0);
+    else if (event.name == "outlineLvl") paragraph.outline_level = leading_int(xml_attribute(event, "val"), -1);
   }
 
   void finish_paragraph() {
     if (open_.empty()) return;
-    OpenParagraph paragraph = std::move(open_.back());
+    OpenWordParagraph paragraph = std::move(open_.back());
     open_.pop_back();
     const auto own = [&](auto field) { return style_value(styles_, paragraph.style_id, field); };
     ParagraphStyle style;
@@ -210,7 +203,7 @@ class WordWalker {
   const NumberingFormats& numbering_;
   ListNumbering numbers_;
   MarkdownBuilder builder_;
-  std::vector<OpenParagraph> open_;  // a text box's paragraphs open inside their anchor's
+  std::vector<OpenWordParagraph> open_;  // a text box's paragraphs open inside their anchor's
   bool in_text_ = false;
   int run_depth_ = 0;  // <w:tab> also stands in a paragraph's tab stops; only a run's is a character
   int skip_depth_ = 0;

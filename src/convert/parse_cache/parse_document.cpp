@@ -25,12 +25,6 @@ struct Request {
 
 std::string_view locale_name(bool english) { return english ? "en-US" : "zh-CN"; }
 
-// Follows symbolic links; false when the metadata cannot be read.
-bool names_regular_file(const std::filesystem::path& path) {
-  std::error_code error;
-  return std::filesystem::is_regular_file(path, error);
-}
-
 // The record in the cache when it may serve this request; the stamps and digest are checked after.
 std::optional<DocumentMeta> usable_record(const Request& request) {
   std::optional<DocumentMeta> meta = read_document_meta(request.paths.meta_file);

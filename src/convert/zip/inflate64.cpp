@@ -29,7 +29,6 @@ constexpr std::array<std::uint8_t, 19> kCodeLengthOrder{16, 17, 18, 0, 8,  7, 9,
                                                         11, 4,  12, 3, 13, 2, 14, 1, 15};
 
 AppError damaged(const char* detail) { return internal_error(std::string("压缩数据损坏（Deflate64：") + detail + "）"); }
-AppError truncated() { return internal_error("压缩数据不完整"); }
 
 // Bits of the compressed stream, least significant first. Past the end it supplies zero bits so
 // that a lookup may peek ahead, but consuming one of them is an error.
@@ -60,7 +59,7 @@ struct BitReader {
   }
 
   Result<void> drop(int n) {
-    if (n > count - padding) return fail(truncated());
+    if (n > count - padding) return fail(truncated_stream());
     bits >>= n;
     count -= n;
     return {};
@@ -137,7 +136,7 @@ Result<BlockCodes> read_dynamic_codes(BitReader& reader) {
   auto hlit = reader.take(5);
   auto hdist = reader.take(5);
   auto hclen = reader.take(4);
-  if (!hlit || !hdist || !hclen) return fail(truncated());
+  if (!hlit || !hdist || !hclen) return fail(truncated_stream());
   const std::size_t literal_count = *hlit + 257;
   const std::size_t distance_count = *hdist + 1;
   std::array<std::uint8_t, 19> code_length_lengths{};
@@ -181,7 +180,7 @@ Result<void> copy_stored_block(BitReader& reader, DecodedOutput& output) {
   if (auto aligned = reader.drop(reader.count % 8); !aligned) return aligned;
   auto length = reader.take(16);
   auto complement = reader.take(16);
-  if (!length || !complement) return fail(truncated());
+  if (!length || !complement) return fail(truncated_stream());
   if ((*length ^ 0xFFFF) != *complement) return fail(damaged("存储块长度校验失败"));
   for (std::uint32_t i = 0; i < *length && output.room() > 0; ++i) {
     auto byte = reader.take(8);

@@ -30,8 +30,6 @@ struct Step {
   bool finished = false;  // the stream's end was reached
 };
 
-AppError truncated() { return internal_error("压缩数据不完整"); }
-
 AppError damaged(std::string_view codec, std::string_view detail) {
   return internal_error("压缩数据损坏（" + std::string(codec) + "：" + std::string(detail) + "）");
 }
@@ -55,7 +53,7 @@ Result<void> pump(CompressedInput& input, DecodedOutput& output, StepFn step) {
     pending = pending.subspan(done->consumed);
     output.produced += done->produced;
     if (done->finished) return {};
-    if (input_ended && done->consumed == 0 && done->produced == 0) return fail(truncated());
+    if (input_ended && done->consumed == 0 && done->produced == 0) return fail(truncated_stream());
   }
   return {};
 }
@@ -149,11 +147,11 @@ Result<void> decode_xz(CompressedInput& input, DecodedOutput& output) {
 // then raw LZMA data with or without an end marker. The declared size tells where it ends.
 Result<void> decode_lzma(CompressedInput& input, DecodedOutput& output) {
   std::uint8_t header[4];
-  if (auto taken = take_compressed_bytes(input, header); !taken) return fail(truncated());
+  if (auto taken = take_compressed_bytes(input, header); !taken) return fail(truncated_stream());
   const std::size_t properties_size = header[2] | (header[3] << 8);
   if (properties_size != 5) return fail(damaged("LZMA", "属性长度不正确"));
   std::uint8_t properties[5];
-  if (auto taken = take_compressed_bytes(input, properties); !taken) return fail(truncated());
+  if (auto taken = take_compressed_bytes(input, properties); !taken) return fail(truncated_stream());
 
   lzma_filter filters[2] = {{LZMA_FILTER_LZMA1EXT, nullptr}, {LZMA_VLI_UNKNOWN, nullptr}};
   if (lzma_properties_decode(&filters[0], nullptr, properties, sizeof properties) != LZMA_OK) {
@@ -197,6 +195,8 @@ Result<void> decode_zstd(CompressedInput& input, DecodedOutput& output) {
 
 }  // namespace
 
+AppError truncated_stream() { return internal_error("压缩数据不完整"); }
+
 Result<std::span<const std::uint8_t>> next_compressed_chunk(CompressedInput& input) {
   const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(input.remaining, kChunkBytes));
   input.chunk.resize(n);
@@ -210,7 +210,7 @@ Result<std::span<const std::uint8_t>> next_compressed_chunk(CompressedInput& inp
 }
 
 Result<void> take_compressed_bytes(CompressedInput& input, std::span<std::uint8_t> out) {
-  if (out.size() > input.remaining) return fail(truncated());
+  if (out.size() > input.remaining) return fail(truncated_stream());
   if (auto read = read_zip_bytes(*input.source, input.offset, out); !read) return read;
   input.offset += out.size();
   input.remaining -= out.size();

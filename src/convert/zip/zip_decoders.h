@@ -31,6 +31,9 @@ struct CompressedInput {
 // The next chunk (at most 64 KiB); empty once every compressed byte has been handed out.
 Result<std::span<const std::uint8_t>> next_compressed_chunk(CompressedInput& input);
 
+// The error of a compressed stream whose input runs out before the stream's end.
+AppError truncated_stream();
+
 // Exactly out.size() bytes from the front of the input (a method's own header).
 Result<void> take_compressed_bytes(CompressedInput& input, std::span<std::uint8_t> out);
 
