@@ -101,6 +101,11 @@ export default defineConfig({
     __UPDATE_PAGE_HOSTS__: JSON.stringify(updatePageHosts()),
     __BUILD_TAG__: JSON.stringify(buildTag()),
   },
+  // Default imports of CommonJS modules that mark themselves as compiled ES modules
+  // (`__esModule`) take their `default` export, as they did before the bundler became Rolldown:
+  // in a package of type "module" Rolldown would hand over the whole `module.exports` object,
+  // and the formula plugin of markdown-it is such a module.
+  legacy: { inconsistentCjsInterop: true },
   worker: {
     // The workers are modules, strict by nature; the bundler keeps a source's own "use strict"
     // only, so the classic scripts it makes of them say so explicitly.
