@@ -6,8 +6,8 @@ import { fileURLToPath } from "node:url";
 import { defineConfig, type Plugin } from "vite";
 import react from "@vitejs/plugin-react";
 import tailwindcss from "@tailwindcss/vite";
-import EnvironmentOrder from "./vitest.environment-order";
-import { patchKitySource, patchMinderCoreSource } from "./src/pages/mindmap/libraryPatches";
+import EnvironmentOrder from "./vitest.environment-order.ts";
+import { patchKitySource, patchMinderCoreSource } from "./src/pages/mindmap/libraryPatches.ts";
 
 // The edition is a build setting: "full" (shipped) or "llm" (shows the AI pages).
 const edition = process.env.BRENLO_EDITION === "llm" ? "llm" : "full";
@@ -101,6 +101,16 @@ export default defineConfig({
     __UPDATE_PAGE_HOSTS__: JSON.stringify(updatePageHosts()),
     __BUILD_TAG__: JSON.stringify(buildTag()),
   },
+  // Default imports of CommonJS modules that mark themselves as compiled ES modules
+  // (`__esModule`) take their `default` export, as they did before the bundler became Rolldown:
+  // in a package of type "module" Rolldown would hand over the whole `module.exports` object,
+  // and the formula plugin of markdown-it is such a module.
+  legacy: { inconsistentCjsInterop: true },
+  worker: {
+    // The workers are modules, strict by nature; the bundler keeps a source's own "use strict"
+    // only, so the classic scripts it makes of them say so explicitly.
+    rolldownOptions: { output: { strict: true } },
+  },
   server: {
     host: "127.0.0.1",
     port: 1420,
@@ -115,7 +125,7 @@ export default defineConfig({
     // anything: the program ships its files brotli-compressed (scripts/embed-files.mjs).
     reportCompressedSize: false,
     // The main window, the Markdown viewer windows and the annotation windows are separate pages.
-    rollupOptions: {
+    rolldownOptions: {
       input: {
         main: fileURLToPath(new URL("./index.html", import.meta.url)),
         mdview: fileURLToPath(new URL("./mdview.html", import.meta.url)),
