@@ -4,9 +4,10 @@
 //   cpu   - processor time of the program and its web engine's processes (page, network) from the
 //           start until its first page is shown and every one of them has gone idle;
 //   wall  - from the start until the first page is shown (the splash closed, the page drawn);
-//   open  - then, once idle, the first note opened: from setting the location in the page
-//           (performance.now()) until its WYSIWYG editor shows the note, and the processor time
-//           that opening costs until idle again.
+//   open  - then, once idle, the first note opened with a click on its row in the tree: from the
+//           click (performance.now() in the page) until its WYSIWYG editor shows the note, and
+//           the processor time that opening costs until idle again (the AI edition first goes
+//           to its documents page, whose code loads then).
 // Each figure is the median over the starts. A process counts as idle once it has spent less than
 // IDLE_CPU_MS over IDLE_WINDOW_MS; the time of that quiet window is not counted.
 // The last line is the full edition's start cpu over the AI edition's: the documents page's own
@@ -73,16 +74,25 @@ async function firstPageShown(app, edition) {
   }, 60000, "the first page", READING);
 }
 
-// From setting the location until the WYSIWYG editor shows the note's heading.
-const OPEN_SCRIPT = `
-  const [route, done] = arguments;
+// Marks, in the page, the time of the next click and of the first frame after it in which the
+// WYSIWYG editor shows the note's heading.
+const WATCH_OPEN_SCRIPT = `
+  window.__openTimes = {};
+  document.addEventListener("click", () => { window.__openTimes.clicked = performance.now(); }, { capture: true, once: true });
   const frame = () => new Promise((resolve) => requestAnimationFrame(() => resolve()));
   (async () => {
-    const started = performance.now();
-    location.hash = route;
     while (!document.querySelector(".wysiwyg-surface h1")?.textContent.includes("First note")) await frame();
-    done(performance.now() - started);
+    window.__openTimes.shown = performance.now();
   })();`;
+
+// Opens the note as a user does, with a click on its row in the tree (WebDriver moves the pointer
+// there first); answers the time from the click until the editor shows it.
+async function openFromTree(app) {
+  await app.session.execute(WATCH_OPEN_SCRIPT);
+  await app.session.click(await app.session.find('[role=treeitem][data-rel-path="first.md"]'));
+  const times = await waitFor(() => app.session.execute("return window.__openTimes.shown ? window.__openTimes : null"), 60000, "the note in the editor", READING);
+  return times.shown - times.clicked;
+}
 
 async function oneStart(edition) {
   const started = Date.now();
@@ -92,7 +102,8 @@ async function oneStart(edition) {
     const wall = Date.now() - started;
     const program = app.programPid();
     const cpu = await cpuWhenIdle(program);
-    const open = await app.session.executeAsync(OPEN_SCRIPT, `#/docs?${new URLSearchParams({ file: NOTE, src: "local" })}`);
+    if (edition === "llm") await app.session.execute("location.hash = '#/docs'");
+    const open = await openFromTree(app);
     const openCpu = (await cpuWhenIdle(program)) - cpu;
     return { cpu, wall, open, openCpu };
   } finally {

@@ -1,20 +1,18 @@
 // The documents page: one note at a time in one of four views, with its toolbar, formatting row,
 // find bar, error banner and loading notice. What it shows follows the location.
-import { Suspense, useCallback, useDeferredValue, useEffect, useRef, useState } from "react";
+import { Suspense, useCallback, useEffect, useState } from "react";
 import { useNavigate } from "react-router";
 import { ErrorBanner, PRIMARY_BUTTON_CLASS } from "../../components/controls";
 import { preferEditHandle, scrollEveryViewToHeading } from "../../documents/documentHandles";
 import { takeHeadingRequest } from "../../documents/headingRequest";
 import { useTranslate } from "../../i18n/I18nProvider";
 import { errorMessage } from "../../lib/invoke";
-import { splitFrontMatter } from "../../markdown/frontMatter";
-import { OutlineBuilder, startOutlineWorker } from "../../markdown/outlineBuilder";
 import { currentRepositoryKind } from "../../stores/dataSourceSelectors";
 import { useDataSourceStore } from "../../stores/dataSourceStore";
 import { editedText, isDocumentOpen, useDocumentStore } from "../../stores/documentStore";
 import { useEditorModeStore, type EditorMode } from "../../stores/editorModeStore";
 import { DocsToolbar } from "./DocsToolbar";
-import { DocumentViews, loadDocumentViews } from "./lazyDocumentViews";
+import { DocumentViews, loadDocumentViews, OutlineKeeper, useViewsLoadOnFirstInput } from "./lazyNoteParts";
 import { currentNoteImageBase } from "./noteImageBase";
 import { FindBar } from "./FindBar";
 import { FormatRow } from "./FormatRow";
@@ -34,31 +32,6 @@ function switchMode(next: EditorMode): void {
   const store = useDocumentStore.getState();
   if (text !== undefined && text !== store.content) store.updateMarkdown(text);
   setMode(next);
-}
-
-/**
- * Keeps the outline in step with the text (front matter removed), built off the page's thread
- * from the deferred text, so that the rendered view's parse of the same text can serve when
- * there is one. A newly opened note's outline replaces whatever was asked for before it.
- */
-function OutlineKeeper(): null {
-  // Deferred together, so that a new note's number never comes with the text of the one before.
-  const content = useDeferredValue(useDocumentStore((state) => state.content));
-  const revision = useDeferredValue(useDocumentStore((state) => state.revision));
-  const [builder, setBuilder] = useState<OutlineBuilder | null>(null);
-  const outlinedRevision = useRef(-1);
-  useEffect(() => {
-    const started = new OutlineBuilder(startOutlineWorker(), (toc) => useDocumentStore.getState().setToc(toc));
-    setBuilder(started);
-    return () => started.stop();
-  }, []);
-  useEffect(() => {
-    if (!builder) return;
-    const newNote = outlinedRevision.current !== revision;
-    outlinedRevision.current = revision;
-    builder.request(splitFrontMatter(content).body, newNote);
-  }, [builder, content, revision]);
-  return null;
 }
 
 /** Whether `value` has been true at any render of the component so far. */
@@ -123,7 +96,8 @@ export default function DocsPage() {
   useRequestedHeading(allReady);
   // The outline's worker starts with the first note, and stays for the notes after it.
   const outlining = useEverTrue(open);
-  // The views' code loads as the first note is being read, not with the page.
+  // The views' code loads at the user's first input, or as the first note is read if sooner.
+  useViewsLoadOnFirstInput();
   useEffect(() => {
     if (opening || open) void loadDocumentViews();
   }, [opening, open]);
@@ -159,7 +133,11 @@ export default function DocsPage() {
 
   return (
     <div className="relative flex h-full min-h-0 flex-col" data-testid="docs-page">
-      {outlining && <OutlineKeeper />}
+      {outlining && (
+        <Suspense fallback={null}>
+          <OutlineKeeper />
+        </Suspense>
+      )}
       {open && (
         <>
           <DocsToolbar
