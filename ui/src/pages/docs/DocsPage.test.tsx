@@ -2,13 +2,13 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { act, cleanup, render, screen, waitFor } from "@testing-library/react";
 import { createMemoryRouter, RouterProvider } from "react-router";
 import { installFakeShell, type FakeShell } from "../../testing/fakeShell";
-import { ROUTES } from "../../app/routes";
 import { I18nProvider } from "../../i18n/I18nProvider";
 import { documentRoute } from "../../common/navigation";
 import { initialRepositoryState, useRepositoryStore } from "../../stores/repositoryStore";
 import { initialDataSourceState, useDataSourceStore } from "../../stores/dataSourceStore";
 import { initialDocumentState, useDocumentStore } from "../../stores/documentStore";
 import { useEditorModeStore } from "../../stores/editorModeStore";
+import DocsPage from "./DocsPage";
 
 vi.mock("../../links/documentLinks", () => ({ activateLink: vi.fn(), openWikiTarget: vi.fn() }));
 
@@ -48,11 +48,8 @@ beforeEach(() => {
   useEditorModeStore.getState().setMode("wysiwyg");
   shell = installFakeShell({
     list_repositories: () => ({ repositories: [repository], active_id: "a" }),
-    list_markdown_files: () => ({ root: "/data/a", truncated: false, total: 1, entries: [{ path: NOTE, name: "first.md", size: TEXT.length }] }),
-    list_km_files: () => ({ root: "/data/a", truncated: false, total: 0, entries: [] }),
     list_offline_drafts: () => [],
     read_document: ({ path }) => ({ path, name: "first.md", content: TEXT, size: TEXT.length, modified_at: "t0", version: "v0" }),
-    close_splash: () => null,
   });
 });
 
@@ -64,14 +61,15 @@ afterEach(() => {
 
 describe("the documents page at start", { timeout: 60_000 }, () => {
   it("starts no outline worker until a note opens, then shows the note in the editor loaded for it", async () => {
-    const router = createMemoryRouter(ROUTES, { initialEntries: ["/docs"] });
+    await act(() => useRepositoryStore.getState().load());
+    expect(useDataSourceStore.getState().activeRepository?.id).toBe("a");
+    const router = createMemoryRouter([{ path: "/docs", element: <DocsPage /> }], { initialEntries: ["/docs"] });
     render(
       <I18nProvider>
         <RouterProvider router={router} />
       </I18nProvider>,
     );
     await screen.findByTestId("no-document");
-    await waitFor(() => expect(useDataSourceStore.getState().activeRepository?.id).toBe("a"));
     expect(startedWorkers).toHaveLength(0);
 
     await act(() => router.navigate(documentRoute({ path: NOTE, source: "local" })));
