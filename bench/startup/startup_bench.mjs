@@ -7,7 +7,8 @@
 //   open  - then, once idle, the first note opened with a click on its row in the tree: from the
 //           click (performance.now() in the page) until its WYSIWYG editor shows the note, and
 //           the processor time that opening costs until idle again (the AI edition first goes
-//           to its documents page, whose code loads then).
+//           to its documents page, whose code loads then). Half the starts click at once, the
+//           other half rest the pointer on the row for a moment first, as a user's hand does.
 // Each figure is the median over the starts. A process counts as idle once it has spent less than
 // IDLE_CPU_MS over IDLE_WINDOW_MS; the time of that quiet window is not counted.
 // The last line is the full edition's start cpu over the AI edition's: the documents page's own
@@ -16,11 +17,14 @@ import { readFileSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { execFileSync } from "node:child_process";
 import { join, resolve } from "node:path";
 import { App, READING, descendants, waitFor } from "../../e2e/lib/app.mjs";
-import { sleep } from "../../e2e/lib/webdriver.mjs";
+import { ELEMENT, sleep } from "../../e2e/lib/webdriver.mjs";
 
 const buildDir = resolve(process.argv[2] || "build");
-const STARTS = Number(process.argv[3]) || 7;
+// Starts of each kind per edition: the note clicked at once, and pointed at first.
+const STARTS = Number(process.argv[3]) || 4;
 const EDITIONS = { full: "brenlo-desktop", llm: "brenlo-desktop-llm" };
+// How long a user's pointer rests on a note's row before the click, in the starts that point first.
+const POINTING_MS = 400;
 const SAMPLE_MS = 100;
 const IDLE_WINDOW_MS = 1000;
 const IDLE_CPU_MS = 30;
@@ -85,16 +89,29 @@ const WATCH_OPEN_SCRIPT = `
     window.__openTimes.shown = performance.now();
   })();`;
 
-// Opens the note as a user does, with a click on its row in the tree (WebDriver moves the pointer
-// there first); answers the time from the click until the editor shows it.
-async function openFromTree(app) {
+// A step of the pointer arriving on `element` from its left (a hand moves in steps, not in one).
+const arriving = (element, x) => ({ type: "pointerMove", origin: { [ELEMENT]: element }, x, y: 0 });
+
+// Opens the note as a user does, with a click on its row in the tree, the pointer having rested
+// on the row for `pointingMs` first (with none, WebDriver moves it there as it clicks); answers the
+// time from the click until the editor shows it.
+async function openFromTree(app, pointingMs) {
+  const rowSelector = '[role=treeitem][data-rel-path="first.md"]';
+  await waitFor(() => app.session.execute("return Boolean(document.querySelector(arguments[0]))", rowSelector), 60000, "the note's row", READING);
+  const row = await app.session.find(rowSelector);
   await app.session.execute(WATCH_OPEN_SCRIPT);
-  await app.session.click(await app.session.find('[role=treeitem][data-rel-path="first.md"]'));
+  if (pointingMs > 0) {
+    await app.session.call("POST", "/actions", {
+      actions: [{ type: "pointer", id: "mouse", parameters: { pointerType: "mouse" }, actions: [arriving(row, -40), arriving(row, -20), arriving(row, 0)] }],
+    });
+    await sleep(pointingMs);
+  }
+  await app.session.click(row);
   const times = await waitFor(() => app.session.execute("return window.__openTimes.shown ? window.__openTimes : null"), 60000, "the note in the editor", READING);
   return times.shown - times.clicked;
 }
 
-async function oneStart(edition) {
+async function oneStart(edition, pointingMs) {
   const started = Date.now();
   const app = await App.start(join(buildDir, EDITIONS[edition]), { config });
   try {
@@ -103,7 +120,7 @@ async function oneStart(edition) {
     const program = app.programPid();
     const cpu = await cpuWhenIdle(program);
     if (edition === "llm") await app.session.execute("location.hash = '#/docs'");
-    const open = await openFromTree(app);
+    const open = await openFromTree(app, pointingMs);
     const openCpu = (await cpuWhenIdle(program)) - cpu;
     return { cpu, wall, open, openCpu };
   } finally {
@@ -112,17 +129,29 @@ async function oneStart(edition) {
 }
 
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
-const FIGURES = [["cpu", "start cpu ms"], ["wall", "start wall ms"], ["open", "first note open ms"], ["openCpu", "first note open cpu ms"]];
+const START_FIGURES = [["cpu", "start cpu ms"], ["wall", "start wall ms"]];
+const OPEN_FIGURES = [["open", "first note open ms"], ["openCpu", "first note open cpu ms"]];
+
+function report(edition, label, runs, figures) {
+  const medians = Object.fromEntries(figures.map(([key]) => [key, median(runs.map((run) => run[key]))]));
+  for (const [key, name] of figures) {
+    console.log(`${edition} ${name}${label}: median ${medians[key].toFixed(0)} (${runs.map((run) => run[key].toFixed(0)).join(", ")})`);
+  }
+  return medians;
+}
 
 try {
   const medians = {};
   for (const edition of Object.keys(EDITIONS)) {
-    const runs = [];
-    for (let start = 0; start < STARTS; start++) runs.push(await oneStart(edition));
-    medians[edition] = Object.fromEntries(FIGURES.map(([key]) => [key, median(runs.map((run) => run[key]))]));
-    for (const [key, label] of FIGURES) {
-      console.log(`${edition} ${label}: median ${medians[edition][key].toFixed(0)} (${runs.map((run) => run[key].toFixed(0)).join(", ")})`);
+    const clicked = [];
+    const pointed = [];
+    for (let start = 0; start < STARTS; start++) {
+      clicked.push(await oneStart(edition, 0));
+      pointed.push(await oneStart(edition, POINTING_MS));
     }
+    medians[edition] = report(edition, "", [...clicked, ...pointed], START_FIGURES);
+    report(edition, ", clicked at once", clicked, OPEN_FIGURES);
+    report(edition, `, pointed at for ${POINTING_MS} ms first`, pointed, OPEN_FIGURES);
   }
   console.log(`ratio ${(medians.full.cpu / medians.llm.cpu).toFixed(2)}`);
 } finally {

@@ -11,17 +11,32 @@ export const DocumentViews = lazy(() => loadDocumentViews().then((module) => ({ 
 
 export const OutlineKeeper = lazy(() => import("./OutlineKeeper"));
 
-const FIRST_INPUT_EVENTS = ["pointermove", "pointerdown", "keydown"] as const;
-
-/** While mounted, starts loading the views at the first pointer move or key in the window. */
+/**
+ * While mounted, starts loading the views at the user's first input in the window: a key, a press,
+ * or the pointer moved. A window shown under a resting pointer is told of a move to where the
+ * pointer already was: that is no input, so a move counts only once the pointer has left the
+ * place of the first one seen.
+ */
 export function useViewsLoadOnFirstInput(): void {
   useEffect(() => {
-    const stop = () => FIRST_INPUT_EVENTS.forEach((type) => window.removeEventListener(type, load, true));
+    let firstPlace: { x: number; y: number } | null = null;
+    const stop = () => {
+      window.removeEventListener("keydown", load, true);
+      window.removeEventListener("pointerdown", load, true);
+      window.removeEventListener("pointermove", onMove, true);
+    };
     const load = () => {
       stop();
       void loadDocumentViews();
     };
-    FIRST_INPUT_EVENTS.forEach((type) => window.addEventListener(type, load, { capture: true, passive: true }));
+    const onMove = (event: PointerEvent) => {
+      firstPlace ??= { x: event.screenX, y: event.screenY };
+      if (event.screenX !== firstPlace.x || event.screenY !== firstPlace.y) load();
+    };
+    const options = { capture: true, passive: true };
+    window.addEventListener("keydown", load, options);
+    window.addEventListener("pointerdown", load, options);
+    window.addEventListener("pointermove", onMove, options);
     return stop;
   }, []);
 }
