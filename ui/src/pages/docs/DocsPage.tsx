@@ -159,13 +159,15 @@ export default function DocsPage() {
         </div>
       )}
       {open && find.open && !reading && <DocsFindBar recountKey={`${mode}:${revision}`} focusSignal={find.focusSignal} onClose={closeFind} />}
-      <div className="min-h-0 flex-1">{open ? (
+      <div className="min-h-0 flex-1">
+        {open ? (
           <Suspense fallback={null}>
             <DocumentViews mode={mode} onReady={markReady} />
           </Suspense>
         ) : (
           <NoDocument showOpen={showOpen} />
-        )}</div>
+        )}
+      </div>
       {/* Hidden rather than taken out: an element put in or taken out after the view changes the
           view's place among its siblings, and the engine then styles everything in the view
           again, seconds for a long note. */}
