@@ -1,21 +1,18 @@
 // The documents page: one note at a time in one of four views, with its toolbar, formatting row,
 // find bar, error banner and loading notice. What it shows follows the location.
-import { useCallback, useDeferredValue, useEffect, useRef, useState } from "react";
+import { Suspense, useCallback, useEffect, useState } from "react";
 import { useNavigate } from "react-router";
 import { ErrorBanner, PRIMARY_BUTTON_CLASS } from "../../components/controls";
 import { preferEditHandle, scrollEveryViewToHeading } from "../../documents/documentHandles";
 import { takeHeadingRequest } from "../../documents/headingRequest";
 import { useTranslate } from "../../i18n/I18nProvider";
 import { errorMessage } from "../../lib/invoke";
-import { splitFrontMatter } from "../../markdown";
-import { OutlineBuilder, startOutlineWorker } from "../../markdown/outlineBuilder";
 import { currentRepositoryKind } from "../../stores/dataSourceSelectors";
 import { useDataSourceStore } from "../../stores/dataSourceStore";
 import { editedText, isDocumentOpen, useDocumentStore } from "../../stores/documentStore";
 import { useEditorModeStore, type EditorMode } from "../../stores/editorModeStore";
 import { DocsToolbar } from "./DocsToolbar";
-import { DocumentViews, useViewReadiness } from "./DocumentViews";
-import { exportDocumentPdf } from "./exportPdf";
+import { DocumentViews, loadDocumentViews, OutlineKeeper, useViewsLoadOnFirstInput } from "./lazyNoteParts";
 import { currentNoteImageBase } from "./noteImageBase";
 import { FindBar } from "./FindBar";
 import { FormatRow } from "./FormatRow";
@@ -24,6 +21,7 @@ import { useDocsKeys } from "./useDocsKeys";
 import { useFollowLocation } from "./useFollowLocation";
 import { useLoadingOverlay } from "./useLoadingOverlay";
 import { useReleaseLeftNote } from "./useReleaseLeftNote";
+import { useViewReadiness } from "./viewReadiness";
 import "./editors.css";
 
 /** Switches the view, first taking the editor's own text into the store. */
@@ -36,29 +34,11 @@ function switchMode(next: EditorMode): void {
   setMode(next);
 }
 
-/**
- * Keeps the outline in step with the text (front matter removed), built off the page's thread
- * from the deferred text, so that the rendered view's parse of the same text can serve when
- * there is one. A newly opened note's outline replaces whatever was asked for before it.
- */
-function OutlineKeeper(): null {
-  // Deferred together, so that a new note's number never comes with the text of the one before.
-  const content = useDeferredValue(useDocumentStore((state) => state.content));
-  const revision = useDeferredValue(useDocumentStore((state) => state.revision));
-  const [builder, setBuilder] = useState<OutlineBuilder | null>(null);
-  const outlinedRevision = useRef(-1);
-  useEffect(() => {
-    const started = new OutlineBuilder(startOutlineWorker(), (toc) => useDocumentStore.getState().setToc(toc));
-    setBuilder(started);
-    return () => started.stop();
-  }, []);
-  useEffect(() => {
-    if (!builder) return;
-    const newNote = outlinedRevision.current !== revision;
-    outlinedRevision.current = revision;
-    builder.request(splitFrontMatter(content).body, newNote);
-  }, [builder, content, revision]);
-  return null;
+/** Whether `value` has been true at any render of the component so far. */
+function useEverTrue(value: boolean): boolean {
+  const [ever, setEver] = useState(value);
+  if (value && !ever) setEver(true);
+  return ever || value;
 }
 
 /**
@@ -114,6 +94,13 @@ export default function DocsPage() {
   const { allReady, markReady } = useViewReadiness(mode, revision);
   const loading = useLoadingOverlay(opening, revision, allReady);
   useRequestedHeading(allReady);
+  // The outline's worker starts with the first note, and stays for the notes after it.
+  const outlining = useEverTrue(open);
+  // The views' code loads at the user's first input, or as the first note is read if sooner.
+  useViewsLoadOnFirstInput();
+  useEffect(() => {
+    if (opening || open) void loadDocumentViews();
+  }, [opening, open]);
   const reading = mode === "read";
 
   const openFind = useCallback(() => {
@@ -133,6 +120,7 @@ export default function DocsPage() {
   const exportPdf = async () => {
     setExporting(true);
     try {
+      const { exportDocumentPdf } = await import("./exportPdf");
       await exportDocumentPdf(editedText(), useDocumentStore.getState().name, currentNoteImageBase());
     } catch (failure) {
       useDocumentStore.setState({ error: errorMessage(failure) });
@@ -145,7 +133,11 @@ export default function DocsPage() {
 
   return (
     <div className="relative flex h-full min-h-0 flex-col" data-testid="docs-page">
-      <OutlineKeeper />
+      {outlining && (
+        <Suspense fallback={null}>
+          <OutlineKeeper />
+        </Suspense>
+      )}
       {open && (
         <>
           <DocsToolbar
@@ -167,7 +159,15 @@ export default function DocsPage() {
         </div>
       )}
       {open && find.open && !reading && <DocsFindBar recountKey={`${mode}:${revision}`} focusSignal={find.focusSignal} onClose={closeFind} />}
-      <div className="min-h-0 flex-1">{open ? <DocumentViews mode={mode} onReady={markReady} /> : <NoDocument showOpen={showOpen} />}</div>
+      <div className="min-h-0 flex-1">
+        {open ? (
+          <Suspense fallback={null}>
+            <DocumentViews mode={mode} onReady={markReady} />
+          </Suspense>
+        ) : (
+          <NoDocument showOpen={showOpen} />
+        )}
+      </div>
       {/* Hidden rather than taken out: an element put in or taken out after the view changes the
           view's place among its siblings, and the engine then styles everything in the view
           again, seconds for a long note. */}

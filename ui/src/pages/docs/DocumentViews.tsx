@@ -7,34 +7,9 @@ import { Preview } from "../../markdown";
 import { isDocumentOpen, useDocumentStore } from "../../stores/documentStore";
 import type { EditorMode } from "../../stores/editorModeStore";
 import { useNoteImageBase } from "./noteImageBase";
+import type { ViewPart } from "./viewReadiness";
 import { setScrollRatioOf, SourceEditor } from "./SourceEditor";
 import { WysiwygEditor } from "./WysiwygEditor";
-
-type Part = "editor" | "view";
-
-const PARTS: Record<EditorMode, Part[]> = {
-  wysiwyg: ["editor"],
-  source: ["editor"],
-  split: ["editor", "view"],
-  read: ["view"],
-};
-
-/** Tracks which parts of the view have reported ready for this view and revision. */
-export function useViewReadiness(mode: EditorMode, revision: number) {
-  const identity = `${mode}:${revision}`;
-  const [ready, setReady] = useState<{ identity: string; parts: Set<Part> }>({ identity, parts: new Set() });
-  const markReady = useCallback(
-    (part: Part) =>
-      setReady((previous) => {
-        const parts = previous.identity === identity ? new Set(previous.parts) : new Set<Part>();
-        parts.add(part);
-        return { identity, parts };
-      }),
-    [identity],
-  );
-  const allReady = ready.identity === identity && PARTS[mode].every((part) => ready.parts.has(part));
-  return { allReady, markReady };
-}
 
 /**
  * Scrolls two elements together by ratio. While one side's scroll is being copied to the other,
@@ -87,7 +62,7 @@ function useEditedTextOf(revision: number): (text: string) => void {
 
 interface DocumentViewsProps {
   mode: EditorMode;
-  onReady(part: Part): void;
+  onReady(part: ViewPart): void;
 }
 
 export function DocumentViews({ mode, onReady }: DocumentViewsProps) {
