@@ -24,8 +24,10 @@ export default {
       await app.waitForShownWindow(1280, 800);
       await app.waitForSplashClosed();
       const label = "mdview-memory";
-      const others = new Set(app.webProcessPids());
       const viewer = await openViewer(app, { label, title: TITLE, path: NOTE, text: "This page will grow." });
+      // The pages running beside the viewer's once it shows; taken before that, the set could hold
+      // a process the engine was ending or handing to the viewer while the window opened.
+      const others = new Set(app.webProcessPids().filter((pid) => !viewer.includes(pid)));
       const followed = followWebProcesses(app);
       // 64 MiB at a time, every byte written so that the memory is really taken, 6 GiB at most,
       // in one run of a script that never lets the page answer. The main window sets it off
