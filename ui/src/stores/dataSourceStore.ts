@@ -82,6 +82,24 @@ export const initialDataSourceState = (): DataSourceState => ({
   error: null,
 });
 
+/**
+ * The data-source state once there is a repository to read from, or once reading the settings
+ * has ended without one. At start, the location may name a note before the settings are read.
+ */
+export function settledDataSource(): Promise<DataSourceState> {
+  const settled = (state: DataSourceState) =>
+    currentRepository(state) !== null || (!state.loadingConfig && (state.config !== null || state.error !== null));
+  const now = useDataSourceStore.getState();
+  if (settled(now)) return Promise.resolve(now);
+  return new Promise((resolve) => {
+    const stop = useDataSourceStore.subscribe((state) => {
+      if (!settled(state)) return;
+      stop();
+      resolve(state);
+    });
+  });
+}
+
 /** Listed entries first; pending entries the listing lacks follow in the order they were added. */
 export function mergePending(listed: FileEntry[], pending: Map<string, FileEntry>): FileEntry[] {
   if (pending.size === 0) return listed;

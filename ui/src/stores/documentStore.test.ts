@@ -60,6 +60,23 @@ describe("opening", () => {
     });
   });
 
+  it("a note named before the settings are read opens once they are; settings without a repository say so", async () => {
+    useDataSourceStore.setState({ loadingConfig: true });
+    const opened = store().openFileRef(fileRef("/notes/a.md"), "local", "L");
+    await Promise.resolve();
+    expect(store()).toMatchObject({ opening: true, error: null });
+    useDataSourceStore.setState({ activeRepository: local, loadingConfig: false });
+    await opened;
+    expect(store()).toMatchObject({ path: "/notes/a.md", opening: false, error: null });
+
+    useDocumentStore.setState(initialDocumentState());
+    useDataSourceStore.setState({ ...initialDataSourceState(), loadingConfig: true });
+    const refused = store().openFileRef(fileRef("/notes/a.md"), "local", null);
+    useDataSourceStore.setState({ loadingConfig: false, error: "读取配置失败" });
+    await refused;
+    expect(store()).toMatchObject({ path: null, opening: false, error: "数据源尚未就绪，请先在数据源设置中配置仓库" });
+  });
+
   it("refuses a note of another repository without reading it", async () => {
     useRepository(local);
     await store().openFileRef(fileRef("/notes/a.md"), "local", "other");

@@ -10,7 +10,7 @@ import { errorMessage, isDesktopShell } from "../lib/invoke";
 import { SAMPLE_MARKDOWN, SAMPLE_NAME } from "../documents/sampleDocument";
 import { preferEditHandle } from "../documents/documentHandles";
 import { currentAdapter, currentRepositoryKind } from "./dataSourceSelectors";
-import { useDataSourceStore } from "./dataSourceStore";
+import { settledDataSource, useDataSourceStore } from "./dataSourceStore";
 import { joinRepositoryScope } from "./repositoryScope";
 import { askAboutUnsavedChanges, type UnsavedReason } from "./unsavedPromptStore";
 import { settleChangeOnDisk } from "./diskChanges";
@@ -219,9 +219,11 @@ export const useDocumentStore = create<DocumentStore>()((set, get) => {
     openFileRef: async (file, _source, repositoryId) => {
       const open = ++opensBegun;
       set({ opening: true, error: null });
+      const dataSource = await settledDataSource();
+      if (open !== opensBegun) return;
       let adapter;
       try {
-        adapter = currentAdapter(useDataSourceStore.getState());
+        adapter = currentAdapter(dataSource);
       } catch (failure) {
         return set({ opening: false, error: errorMessage(failure) });
       }
