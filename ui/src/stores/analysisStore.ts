@@ -5,6 +5,7 @@
 // cache when the vault has not changed).
 import { create } from "zustand";
 import { errorMessage } from "../lib/invoke";
+import { whenState } from "../lib/whenState";
 import { normalizeVaultAnalysisInSlices, type VaultAnalysis } from "../lib/commands/vaultAnalysis";
 import { currentAdapter } from "./dataSourceSelectors";
 import { useDataSourceStore } from "./dataSourceStore";
@@ -122,15 +123,7 @@ export const useAnalysisStore = create<AnalysisState & AnalysisActions>()((set, 
   },
 
   currentAnalysis: async () => {
-    if (get().loading) {
-      await new Promise<void>((ended) => {
-        const stop = useAnalysisStore.subscribe((state) => {
-          if (state.loading) return;
-          stop();
-          ended();
-        });
-      });
-    }
+    await whenState(useAnalysisStore, (state) => !state.loading);
     return get().analyzeActive();
   },
 

@@ -2,6 +2,7 @@
 // one list per kind of file (notes, mind maps) with its pending entries, and the offline drafts.
 import { create } from "zustand";
 import { errorMessage, isDesktopShell } from "../lib/invoke";
+import { whenState } from "../lib/whenState";
 import type { FileEntry } from "../lib/commands/files";
 import { pickDirectory } from "../lib/commands/files";
 import {
@@ -87,17 +88,10 @@ export const initialDataSourceState = (): DataSourceState => ({
  * has ended without one. At start, the location may name a note before the settings are read.
  */
 export function settledDataSource(): Promise<DataSourceState> {
-  const settled = (state: DataSourceState) =>
-    currentRepository(state) !== null || (!state.loadingConfig && (state.config !== null || state.error !== null));
-  const now = useDataSourceStore.getState();
-  if (settled(now)) return Promise.resolve(now);
-  return new Promise((resolve) => {
-    const stop = useDataSourceStore.subscribe((state) => {
-      if (!settled(state)) return;
-      stop();
-      resolve(state);
-    });
-  });
+  return whenState(
+    useDataSourceStore,
+    (state) => currentRepository(state) !== null || (!state.loadingConfig && (state.config !== null || state.error !== null)),
+  );
 }
 
 /** Listed entries first; pending entries the listing lacks follow in the order they were added. */

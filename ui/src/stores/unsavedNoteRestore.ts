@@ -7,6 +7,7 @@ import { navigateToDocument } from "../common/navigation";
 import { showNotice } from "../common/notice";
 import { useLocaleStore } from "../i18n/localeStore";
 import { isDesktopShell } from "../lib/invoke";
+import { whenState } from "../lib/whenState";
 import { dropUnsavedNote, keepUnsavedNote, listUnsavedNotes, readUnsavedNote, type UnsavedNote } from "../lib/commands/unsavedNotes";
 import { useDataSourceStore } from "./dataSourceStore";
 import { useDocumentStore, type DocumentState } from "./documentStore";
@@ -59,17 +60,9 @@ function offerOnOpen(state: DocumentState): void {
   });
 }
 
-function activeRepositoryReady(): Promise<{ id: string; kind: string }> {
-  return new Promise((resolve) => {
-    const check = () => {
-      const active = useDataSourceStore.getState().activeRepository;
-      if (active === null) return false;
-      resolve(active);
-      return true;
-    };
-    if (check()) return;
-    const unsubscribe = useDataSourceStore.subscribe(() => check() && unsubscribe());
-  });
+async function activeRepositoryReady(): Promise<{ id: string; kind: string }> {
+  const { activeRepository } = await whenState(useDataSourceStore, (state) => state.activeRepository !== null);
+  return activeRepository!;
 }
 
 /** Opens the note of the active repository typed in last, whose text was kept to reopen. */
