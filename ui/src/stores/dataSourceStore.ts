@@ -36,6 +36,8 @@ export interface FileList {
 export interface DataSourceState {
   config: DataSourceConfigView | null;
   activeRepository: RepositoryView | null;
+  /** The repository list has been read, or failed to be: until then no active repository may only mean not yet. */
+  repositoryListRead: boolean;
   loadingConfig: boolean;
   checking: boolean;
   status: ConnectionStatus | null;
@@ -45,7 +47,10 @@ export interface DataSourceState {
 }
 
 export interface DataSourceActions {
+  /** The active repository as the repository list names it. */
   setActiveRepository(repository: RepositoryView | null): void;
+  /** The repository list could not be read: the settings' own repository serves. */
+  repositoryListUnreadable(): void;
   resetRepositoryScopedState(): void;
   addPending(kind: FileKind, entry: FileEntry): void;
   removePending(kind: FileKind, path: string): void;
@@ -75,6 +80,7 @@ const emptyLists = (): Record<FileKind, FileList> => ({ docs: emptyList(), km: e
 export const initialDataSourceState = (): DataSourceState => ({
   config: null,
   activeRepository: null,
+  repositoryListRead: false,
   loadingConfig: false,
   checking: false,
   status: null,
@@ -84,13 +90,17 @@ export const initialDataSourceState = (): DataSourceState => ({
 });
 
 /**
- * The data-source state once there is a repository to read from, or once reading the settings
- * has ended without one. At start, the location may name a note before the settings are read.
+ * The data-source state once the repository to read from is known: the active one of the
+ * repository list, or, once the list and the settings have both been read without one, what the
+ * settings say. At start the location may name a note before either is read, and the settings may
+ * come back before the list.
  */
 export function settledDataSource(): Promise<DataSourceState> {
   return whenState(
     useDataSourceStore,
-    (state) => currentRepository(state) !== null || (!state.loadingConfig && (state.config !== null || state.error !== null)),
+    (state) =>
+      state.activeRepository !== null ||
+      (state.repositoryListRead && !state.loadingConfig && (state.config !== null || state.error !== null)),
   );
 }
 
@@ -131,7 +141,9 @@ export const useDataSourceStore = create<DataSourceStore>()((set, get) => {
   return {
     ...initialDataSourceState(),
 
-    setActiveRepository: (repository) => set({ activeRepository: repository }),
+    setActiveRepository: (repository) => set({ activeRepository: repository, repositoryListRead: true }),
+
+    repositoryListUnreadable: () => set({ repositoryListRead: true }),
 
     resetRepositoryScopedState: () => {
       clearRepositoryLists();

@@ -142,6 +142,16 @@ describe("when the window regains the focus", () => {
     expect(store().content).toBe(shown);
     expect(writes()).toEqual([]);
   });
+
+  it("asks about typing that came in while the note was read again, rather than dropping it", async () => {
+    otherProgramWrites("mine\ntheirs\n");
+    const prompt = answerWhenAsked("cancel");
+    const checked = store().checkDiskChange();
+    store().updateMarkdown("typed\n");
+    await checked;
+    expect(prompt.asked()).toBe(true);
+    expect(store()).toMatchObject({ content: "typed\n", isDirty: true });
+  });
 });
 
 it("shows a note the user may not write as read-only", async () => {

@@ -60,17 +60,17 @@ export interface DiskChangeActions {
   openNote(): { path: string | null; version: string | null; baseline: string; name: string | null };
   /** Shows the text on disk, dropping the user's edits. */
   showDiskText(read: DocumentContent): void;
-  /** Writes the user's text over the file as `read` found it (a later change is caught again). */
-  overwrite(read: DocumentContent): Promise<void>;
+  /** Writes `text` over the file as `read` found it (a later change is caught again). */
+  overwrite(read: DocumentContent, text: string): Promise<void>;
 }
 
 /**
- * Settles a difference between the open local note at `path` and its file: `text` is what the
+ * Settles a difference between the open local note at `path` and its file: `text` answers what the
  * user would save; `saving` when a save was refused for it. Answers false when the file could not
  * be read again or another note was opened meanwhile.
  */
 export async function settleChangeOnDisk(
-  { path, text, saving }: { path: string; text: string; saving: boolean },
+  { path, text: currentText, saving }: { path: string; text: () => string; saving: boolean },
   actions: DiskChangeActions,
 ): Promise<boolean> {
   let read: DocumentContent;
@@ -81,6 +81,8 @@ export async function settleChangeOnDisk(
   }
   const note = actions.openNote();
   if (note.path !== path) return false;
+  // Taken once the file is read: typing that came in meanwhile is the user's and must be asked about.
+  const text = currentText();
   const step = diskChangeStep(note.version, read.version ?? null, text !== note.baseline);
   // A save refused although the file is as it was read: it changed and changed back; the save may go on.
   const choice = saving && step === "keep" ? "overwrite" : await settleDiskChangeStep(step, () => askAboutDiskChange(note.name ?? path));
@@ -89,6 +91,6 @@ export async function settleChangeOnDisk(
     actions.showDiskText(read);
     showNotice(useLocaleStore.getState().translate("docs.diskChange.reloaded", { name: read.name }));
   }
-  if (choice === "overwrite") await actions.overwrite(read);
+  if (choice === "overwrite") await actions.overwrite(read, text);
   return true;
 }

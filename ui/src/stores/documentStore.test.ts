@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it } from "vitest";
 import { fallbackRepository } from "../repository/repositories";
-import type { RepositoryView } from "../lib/commands/repositoryRecords";
+import { unconfiguredRemote, type RepositoryView } from "../lib/commands/repositoryRecords";
 import { installFakeShell, type FakeShell } from "../testing/fakeShell";
 import { initialDataSourceState, useDataSourceStore } from "./dataSourceStore";
 import {
@@ -60,18 +60,23 @@ describe("opening", () => {
     });
   });
 
-  it("a note named before the settings are read opens once they are; settings without a repository say so", async () => {
+  it("a note named before the repository is known opens once it is, settings read first or not; none known says so", async () => {
     useDataSourceStore.setState({ loadingConfig: true });
     const opened = store().openFileRef(fileRef("/notes/a.md"), "local", "L");
     await Promise.resolve();
     expect(store()).toMatchObject({ opening: true, error: null });
-    useDataSourceStore.setState({ activeRepository: local, loadingConfig: false });
+    // The settings come back before the repository list: their own repository is not the note's.
+    useDataSourceStore.setState({ loadingConfig: false, config: { mode: "offline", offline: { rootPath: "/notes", ignore: [] }, ...unconfiguredRemote("") } });
+    await Promise.resolve();
+    expect(store()).toMatchObject({ opening: true, error: null });
+    useDataSourceStore.getState().setActiveRepository(local);
     await opened;
     expect(store()).toMatchObject({ path: "/notes/a.md", opening: false, error: null });
 
     useDocumentStore.setState(initialDocumentState());
     useDataSourceStore.setState({ ...initialDataSourceState(), loadingConfig: true });
     const refused = store().openFileRef(fileRef("/notes/a.md"), "local", null);
+    useDataSourceStore.getState().repositoryListUnreadable();
     useDataSourceStore.setState({ loadingConfig: false, error: "读取配置失败" });
     await refused;
     expect(store()).toMatchObject({ path: null, opening: false, error: "数据源尚未就绪，请先在数据源设置中配置仓库" });

@@ -172,18 +172,18 @@ export const useDocumentStore = create<DocumentStore>()((set, get) => {
       set({ ...savedAs(text), path: saved.path, name: saved.name, modifiedAt: saved.savedAt, savedAt: saved.savedAt, version, readOnly: false, ...after() });
     } catch (failure) {
       set({ saving: false });
-      const settled = isDocumentChangedFailure(failure) && (await settleDiskChange(path, text, true));
+      const settled = isDocumentChangedFailure(failure) && (await settleDiskChange(path, () => text, true));
       if (!settled) set({ error: errorMessage(failure) });
     }
   };
 
-  const settleDiskChange = (path: string, text: string, saving: boolean) =>
-    settleChangeOnDisk({ path, text, saving }, {
+  const settleDiskChange = (path: string, userText: () => string, saving: boolean) =>
+    settleChangeOnDisk({ path, text: userText, saving }, {
       openNote: get,
       // The editors start afresh on the text on disk.
       showDiskText: (read) =>
         set((state) => ({ ...savedAs(read.content), ...diskFields(read), modifiedAt: read.modifiedAt, revision: state.revision + 1 })),
-      overwrite: (read) => writeLocal(path, text, read.version),
+      overwrite: (read, text) => writeLocal(path, text, read.version),
     });
 
   const saveRemote = async (path: string, text: string) => {
@@ -331,7 +331,7 @@ export const useDocumentStore = create<DocumentStore>()((set, get) => {
     checkDiskChange: async () => {
       const { path, inBrowser, source, version, saving, opening } = get();
       if (path === null || inBrowser || source !== "local" || version === null || saving || opening) return;
-      await settleDiskChange(path, editedText(), false);
+      await settleDiskChange(path, editedText, false);
     },
   };
 });

@@ -104,6 +104,7 @@ export const useRepositoryStore = create<RepositoryState & RepositoryActions>()(
         useDataSourceStore.getState().setActiveRepository(findRepository(list.repositories, list.activeId));
       } catch (failure) {
         set({ loading: false, error: errorMessage(failure) });
+        useDataSourceStore.getState().repositoryListUnreadable();
       }
     },
 
