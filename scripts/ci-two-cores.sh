@@ -7,7 +7,7 @@
 # every core also runs a busy loop: a machine loaded to the full. With --beside-e2e CHECKOUT, the
 # other cores run CHECKOUT's end-to-end suite (built already) in a loop instead of busy loops, one
 # worker per core: neighbours that use memory and the display as well as cores. Its runs' last
-# lines are printed with the figures.
+# lines and failed tests are printed with the figures.
 #   scripts/ci-two-cores.sh [--all-cores | --beside-e2e CHECKOUT]
 set -uo pipefail
 repo=$(cd "$(dirname "$0")/.." && pwd)
@@ -82,7 +82,11 @@ sed -n '/^--- suite times ---$/,/^time all suites/{/^time /p}' "$work/test.log" 
 grep -E '^time (worker|e2e on) ' "$work/test.log" 2>/dev/null
 grep -E '^time [^ ]+\.test\.mjs: ' "$work/test.log" 2>/dev/null | sort -t: -k2 -rn
 echo "time total: $(seconds_since "$begun") s"
-[ -f "$work/neighbours.log" ] && cat "$work/neighbours.log"
+if [ -f "$work/neighbours.log" ]; then
+  cat "$work/neighbours.log"
+  # Which of the neighbour's tests failed, since its logs go with the clone.
+  grep -h '^FAIL ' "$work"/neighbour-*.log 2>/dev/null | cut -c1-400
+fi
 if [ $build_status -ne 0 ] || [ "$test_status" -ne 0 ]; then
   echo "run on $where FAILED"
   exit 1

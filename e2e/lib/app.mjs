@@ -116,6 +116,8 @@ async function launch(binary, env) {
   }
 }
 
+const SPLASH_SIZE = "440x300";
+
 export class App {
   // `env` adds variables for the program (they reach it through the driver).
   static async start(binary, { config, env: extraEnv = {} } = {}) {
@@ -220,9 +222,12 @@ export class App {
     }, timeoutMs, `a shown ${width}x${height} window of the program`);
   }
 
-  // The WebDriver handle of the window with this label (waits for it to appear).
+  // The WebDriver handle of the window with this label (waits for it to appear). Any other window
+  // than the splash is looked for once the splash is off the display: the driver never answers a
+  // command sent to a window as it closes, and the splash closes itself at a moment of its own.
   async handleOf(label, timeoutMs = 20000) {
     return waitFor(async () => {
+      if (label !== "splash" && this.splashOnDisplay()) return null;
       for (const handle of await this.session.handles()) {
         await this.session.switchTo(handle);
         const found = await this.session
@@ -232,6 +237,13 @@ export class App {
       }
       return null;
     }, timeoutMs, `window ${label}`);
+  }
+
+  // Whether the program's splash window (shown or about to be) is on the display.
+  splashOnDisplay() {
+    const pid = this.programPid();
+    const windows = programWindows({ hidden: true });
+    return windows === null || windows.some((window) => window.pid === pid && window.size === SPLASH_SIZE);
   }
 
   async inWindow(label) {
@@ -335,12 +347,18 @@ export async function waitFor(probe, timeoutMs, what, intervalMs = 100) {
 // process. One xdotool run answers for all of them: on a loaded machine every extra process started
 // costs a poll its chance to see a window that shows only briefly (the splash).
 export function shownWindows() {
+  return programWindows() ?? [];
+}
+
+// The windows titled "Brenlo" on the display, the hidden ones too with `hidden`; null when one went
+// away while they were read (the next poll looks again).
+function programWindows({ hidden = false } = {}) {
   let report;
   try {
-    report = execFileSync("xdotool", ["search", "--onlyvisible", "--name", "^Brenlo$", "getwindowpid", "%@", "getwindowgeometry", "%@"],
+    report = execFileSync("xdotool", ["search", ...(hidden ? [] : ["--onlyvisible"]), "--name", "^Brenlo$", "getwindowpid", "%@", "getwindowgeometry", "%@"],
       { encoding: "utf8", stdio: ["ignore", "pipe", "ignore"] });
-  } catch {
-    return [];  // nothing matches, or a window went away during the run: the next poll looks again
+  } catch (error) {
+    return error.status === 1 && !error.stdout ? [] : null;  // xdotool ends with 1 when nothing matches
   }
   const pids = report.match(/^\d+$/gm) ?? [];
   const windows = [...report.matchAll(/^Window (\d+)[\s\S]*?Geometry: (\d+x\d+)/gm)];

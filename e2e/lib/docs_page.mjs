@@ -25,6 +25,7 @@ export const docsState = (app) => app.session.execute(`
     unsaved: Boolean(document.querySelector('[data-testid="unsaved-badge"]')),
     formatRow: Boolean(document.querySelector('[data-action="bold"]')),
     dialog: Boolean(document.querySelector('[data-testid="unsaved-dialog"]')),
+    diskChangeDialog: Boolean(document.querySelector('[data-testid="disk-change-dialog"]')),
     findBar: Boolean(document.querySelector('[data-testid="find-bar"]')),
     otherDialog: Boolean(document.querySelector('[role="dialog"]:not([data-testid="unsaved-dialog"])')),
     hash: location.hash,
@@ -85,7 +86,8 @@ export const undoToBaseline = (app) =>
 
 /**
  * Brings the main window back to the known state a test of the documents page starts from, whatever
- * the test before it left: no dialog of the page open, the find bar closed, and the note
+ * the test before it left: no dialog of the page open (a question about the note answered "cancel",
+ * which leaves the note and the file as they are), the find bar closed, and the note
  * `startNote` (one no test edits) open, unchanged, in the `view` view; unsaved changes of the note
  * left open are discarded through the page's own question. Each step waits for the page to show it.
  */
@@ -95,9 +97,9 @@ export async function resetDocsPage(app, startNote, view = "wysiwyg") {
   await waitFor(async () => {
     const now = await docsState(app);
     // A question left open from before answers "stay", so that the location set next asks anew.
-    if (now.dialog) await clickWhenEnabled(app, '[data-answer="cancel"]');
+    if (now.dialog || now.diskChangeDialog) await clickWhenEnabled(app, '[data-answer="cancel"]');
     else if (now.otherDialog) await sendKeys(app, ESCAPE);
-    return !now.dialog && !now.otherDialog;
+    return !now.dialog && !now.diskChangeDialog && !now.otherDialog;
   }, 20000, "no dialog open");
   await go(app, docsRoute(startNote));
   await waitFor(async () => {

@@ -8,6 +8,7 @@ import assert from "node:assert/strict";
 import { appendFileSync, chmodSync, mkdtempSync, readFileSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { App, waitFor } from "../lib/app.mjs";
+import { resetDocsPage } from "../lib/docs_page.mjs";
 import { cancelChooser, focusDialog } from "../lib/gtk_dialog.mjs";
 import { click, clickWhenEnabled, focusInside, saveScreenshot, sendKeys, waitForText } from "../lib/page.mjs";
 
@@ -25,6 +26,8 @@ function note(name, text = START) {
   writeFileSync(path, text);
   return path;
 }
+/** The note each test starts on; no test changes it. */
+const START_NOTE = note("start.md");
 
 async function openIn(app, path, view) {
   await app.session.execute("location.hash = arguments[0]", `#/docs?${new URLSearchParams({ file: path, src: "local" })}`);
@@ -67,6 +70,14 @@ async function setTheme(app, label) {
 export default {
   name: "notes changed by another program",
   options: { config: CONFIG },
+  // The window holds the keyboard before a test changes a note behind it: when it gains the focus
+  // later (a start still settling) the page reads a changed note again on its own, and a test
+  // waiting for the question about it would never see it.
+  beforeEach: async (app) => {
+    await app.waitForSplashClosed();
+    await resetDocsPage(app, START_NOTE, "source");
+    await focusInside(app, SURFACE.source);
+  },
   tests: [
     ["a line another program appended is kept when the user types and saves, in the source and the WYSIWYG view", async (app, { buildDir }) => {
       for (const view of ["source", "wysiwyg"]) {
