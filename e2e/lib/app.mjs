@@ -139,6 +139,8 @@ export class App {
     this.session = session;
     this.launchArgs = launchArgs;
     this.pendingReplies = 0;
+    // The program has said its splash is gone: it never comes back in the program's life.
+    this.splashClosed = false;
   }
 
   async stop() {
@@ -152,6 +154,7 @@ export class App {
     const { driver, session } = await launch(this.launchArgs.binary, this.launchArgs.env);
     this.driver = driver;
     this.session = session;
+    this.splashClosed = false;
   }
 
   // The program and the web engine's processes write into the home until they end: this returns
@@ -227,7 +230,7 @@ export class App {
   // command sent to a window as it closes, and the splash closes itself at a moment of its own.
   async handleOf(label, timeoutMs = 20000) {
     return waitFor(async () => {
-      if (label !== "splash" && this.splashOnDisplay()) return null;
+      if (label !== "splash" && !this.splashClosed && this.splashOnDisplay()) return null;
       for (const handle of await this.session.handles()) {
         await this.session.switchTo(handle);
         const found = await this.session
@@ -279,6 +282,7 @@ export class App {
   async waitForSplashClosed() {
     await this.inWindow("main");
     await waitFor(async () => !(await this.invoke("window|get_all_windows")).value.includes("splash"), 20000, "the splash to close");
+    this.splashClosed = true;
   }
 
   // Starts `command` in the current window without waiting for it, for a command that waits on
