@@ -19,11 +19,22 @@ import { viewerWindowUrl } from "../stores/viewerWindows";
 // The query names the note the window opens with (read at the first render, once the start may
 // have changed it); a link followed in the window shows another note in its place.
 
-function useViewerDocument(): { state: ViewerState; heading: string } {
-  // The heading a followed link asked for in the note it shows ("" for none).
+/**
+ * One showing of a note in the window: its state, the heading a followed link asked for ("" for
+ * none) and a number no earlier showing has. The view is built afresh for each showing, so a note
+ * read before its loading state was drawn still opens at its heading.
+ */
+interface Showing {
+  state: ViewerState;
+  heading: string;
+  number: number;
+}
+
+function useViewerDocument(): Showing {
   const [query, setQuery] = useState(() => ({ ...readViewerQuery(window.location.search), heading: "" }));
-  const [state, setState] = useState<ViewerState>({ status: "loading" });
+  const [showing, setShowing] = useState<Showing>({ state: { status: "loading" }, heading: "", number: 0 });
   const shown = useRef<ShownNote | null>(null);
+  const showings = useRef(0);
 
   useEffect(() => {
     setLinkHost(
@@ -41,17 +52,18 @@ function useViewerDocument(): { state: ViewerState; heading: string } {
 
   useEffect(() => {
     let live = true;
-    setState({ status: "loading" });
+    const number = ++showings.current;
+    setShowing({ state: { status: "loading" }, heading: query.heading, number });
     void loadViewerDocument(query).then((loaded) => {
       if (!live) return;
       shown.current = loaded.status === "ready" ? { path: loaded.path, source: query.source, repository: loaded.repository } : null;
-      setState(loaded);
+      setShowing({ state: loaded, heading: query.heading, number });
     });
     return () => {
       live = false;
     };
   }, [query]);
-  return { state, heading: query.heading };
+  return showing;
 }
 
 const SECTION_HEADING = "mb-1.5 text-xs font-semibold uppercase tracking-wide text-ink-muted";
@@ -133,7 +145,7 @@ function ViewerBody({ state, heading }: { state: ViewerState; heading: string })
 
 export function ViewerPage() {
   const t = useTranslate();
-  const { state, heading: requestedHeading } = useViewerDocument();
+  const { state, heading: requestedHeading, number } = useViewerDocument();
   const [saving, setSaving] = useState(false);
   const ready = state.status === "ready" ? state : null;
   const heading = ready ? ready.name : state.status === "loading" ? t("docs.viewer.loading") : t("docs.viewer.loadFailed");
@@ -159,7 +171,7 @@ export function ViewerPage() {
           {t("docs.exportPdf")}
         </button>
       </header>
-      <ViewerBody state={state} heading={requestedHeading} />
+      <ViewerBody key={number} state={state} heading={requestedHeading} />
     </div>
   );
 }
