@@ -2,8 +2,8 @@
 // another program survives the user's typing and saving, in the source and the WYSIWYG view (the
 // user is asked, reloads, types again and saves); when the window regains the focus, a changed
 // note without edits is read again with a notice, and one with edits asks; a note without write
-// permission shows as read-only, without the formatting row, takes no typing and keeps its bytes.
-// Light and dark theme.
+// permission shows as read-only, without the formatting row, takes no typing and keeps its bytes,
+// and a change of its permission alone shows once the window regains the focus. Light and dark theme.
 import assert from "node:assert/strict";
 import { appendFileSync, chmodSync, mkdtempSync, readFileSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
@@ -143,7 +143,7 @@ export default {
       assert.equal(readFileSync(path, "utf8"), `${START}A`);
     }],
 
-    ["a note without write permission shows as read-only, takes no typing and keeps its bytes", async (app, { buildDir }) => {
+    ["a note without write permission shows as read-only, takes no typing and keeps its bytes; its permission changed alone shows on focus", async (app, { buildDir }) => {
       const path = note("locked.md");
       chmodSync(path, 0o444);
       for (const [theme, shot] of [["浅色", "light"], ["深色", "dark"]]) {
@@ -165,6 +165,17 @@ export default {
       const refused = await app.invoke("write_document", { path, content: "over it" });
       assert.deepEqual(refused, { ok: false, error: `参数不合法：文件为只读，无法保存：${path}` });
       assert.equal(readFileSync(path, "utf8"), START);
+
+      const marked = (wanted) => app.session.execute(
+        "return (document.querySelector('[data-testid=read-only-badge]') !== null) === arguments[0] && document.querySelector(arguments[1]).getAttribute('contenteditable') === String(!arguments[0])",
+        wanted, SURFACE.source);
+      await openIn(app, path, "source");
+      chmodSync(path, 0o644);
+      await leaveAndComeBack(app);
+      await waitFor(() => marked(false), 20000, "the note writable once the window has the focus again");
+      chmodSync(path, 0o444);
+      await leaveAndComeBack(app);
+      await waitFor(() => marked(true), 20000, "the note read-only once the window has the focus again");
     }],
   ],
 };

@@ -31,15 +31,24 @@ function otherProgramWrites(content: string) {
   onDisk.content = content;
 }
 
+// The answerers a test set up and that were never asked: each test ends them, so that none answers
+// a question of a later test.
+const answerers = new Set<() => void>();
+
 /** Answers the next question about a change on disk with `choice` once it is asked. */
 function answerWhenAsked(choice: DiskChangeChoice): { asked: () => boolean } {
   let asked = false;
   const unsubscribe = useDiskChangePromptStore.subscribe((state) => {
     if (state.asking === null) return;
     asked = true;
-    unsubscribe();
+    stop();
     queueMicrotask(() => state.answer(choice));
   });
+  const stop = () => {
+    unsubscribe();
+    answerers.delete(stop);
+  };
+  answerers.add(stop);
   return { asked: () => asked };
 }
 
@@ -67,7 +76,12 @@ beforeEach(async () => {
   });
   await store().openFileRef({ name: "a.md", path: PATH, size: 0, modifiedAt: null }, "local", "L");
 });
-afterEach(() => shell.remove());
+afterEach(() => {
+  answerers.forEach((stop) => stop());
+  // A question a test left open would make the next one answered "cancel" at once.
+  if (useDiskChangePromptStore.getState().asking !== null) useDiskChangePromptStore.getState().answer("cancel");
+  shell.remove();
+});
 
 const writes = () => shell.calls.filter((call) => call.name === "write_document").map((call) => call.args);
 
@@ -159,4 +173,13 @@ it("shows a note the user may not write as read-only", async () => {
   onDisk.writable = false;
   await store().openFileRef({ name: "a.md", path: PATH, size: 0, modifiedAt: null }, "local", "L");
   expect(store().readOnly).toBe(true);
+});
+
+it("follows a change of the note's mode alone when the window regains the focus", async () => {
+  onDisk.writable = false;
+  await store().checkDiskChange();
+  expect(store()).toMatchObject({ readOnly: true, content: "mine\n" });
+  onDisk.writable = true;
+  await store().checkDiskChange();
+  expect(store().readOnly).toBe(false);
 });

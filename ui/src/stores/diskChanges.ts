@@ -58,6 +58,8 @@ export function askAboutDiskChange(name: string): Promise<DiskChangeChoice> {
 /** What the settling needs of the documents page: the open note as it is now, and the two ways out. */
 export interface DiskChangeActions {
   openNote(): { path: string | null; version: string | null; baseline: string; name: string | null };
+  /** Takes what a fresh read of the file tells of whether the user may write it (its mode may change alone). */
+  markWritable(read: DocumentContent): void;
   /** Shows the text on disk, dropping the user's edits. */
   showDiskText(read: DocumentContent): void;
   /** Writes `text` over the file as `read` found it (a later change is caught again). */
@@ -81,6 +83,7 @@ export async function settleChangeOnDisk(
   }
   const note = actions.openNote();
   if (note.path !== path) return false;
+  actions.markWritable(read);
   // Taken once the file is read: typing that came in meanwhile is the user's and must be asked about.
   const text = currentText();
   const step = diskChangeStep(note.version, read.version ?? null, text !== note.baseline);

@@ -180,6 +180,7 @@ export const useDocumentStore = create<DocumentStore>()((set, get) => {
   const settleDiskChange = (path: string, userText: () => string, saving: boolean) =>
     settleChangeOnDisk({ path, text: userText, saving }, {
       openNote: get,
+      markWritable: (read) => set({ readOnly: diskFields(read).readOnly }),
       // The editors start afresh on the text on disk.
       showDiskText: (read) =>
         set((state) => ({ ...savedAs(read.content), ...diskFields(read), modifiedAt: read.modifiedAt, revision: state.revision + 1 })),

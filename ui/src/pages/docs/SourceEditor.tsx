@@ -12,7 +12,7 @@ import { safeDecode } from "../../links/linkTargets";
 import { findOccurrences, type TextRange } from "./findMatches";
 import { isFormatActionName, sourceEditFor, type TextEdit } from "./formatActions";
 import { keepMixedLineBreaks, type LineBreakKeeper } from "./mixedLineBreaks";
-import { fontSizeCompartment, fontSizeExtension, sourceEditorExtensions } from "./sourceEditorSetup";
+import { fontSizeCompartment, fontSizeExtension, readOnlyCompartment, readOnlyExtension, sourceEditorExtensions } from "./sourceEditorSetup";
 import { createTextReporter } from "./textReporter";
 
 export interface SourceEditorHandle extends DocumentHandle {
@@ -138,7 +138,7 @@ export function SourceEditor({ value, onChange, onEdit, fontSize = 15, scrollRef
         extensions: [
           sourceEditorExtensions(fontSize),
           lineBreak ? EditorState.lineSeparator.of(lineBreak) : [],
-          readOnly ? [EditorState.readOnly.of(true), EditorView.editable.of(false)] : [],
+          readOnlyCompartment.of(readOnlyExtension(readOnly)),
           EditorView.updateListener.of((update) => {
             if (update.docChanged) reporter.changed();
           }),
@@ -177,6 +177,10 @@ export function SourceEditor({ value, onChange, onEdit, fontSize = 15, scrollRef
   useEffect(() => {
     viewRef.current?.dispatch({ effects: fontSizeCompartment.reconfigure(fontSizeExtension(fontSize)) });
   }, [fontSize]);
+
+  useEffect(() => {
+    viewRef.current?.dispatch({ effects: readOnlyCompartment.reconfigure(readOnlyExtension(readOnly)) });
+  }, [readOnly]);
 
   return <div ref={hostRef} className="source-editor h-full min-h-0" />;
 }

@@ -4,7 +4,7 @@
 import { defaultKeymap, history, historyKeymap } from "@codemirror/commands";
 import { markdown, markdownLanguage } from "@codemirror/lang-markdown";
 import { HighlightStyle, indentUnit, syntaxHighlighting } from "@codemirror/language";
-import { Compartment, type Extension } from "@codemirror/state";
+import { Compartment, EditorState, type Extension } from "@codemirror/state";
 import {
   drawSelection,
   EditorView,
@@ -51,6 +51,13 @@ export const fontSizeCompartment = new Compartment();
 
 export function fontSizeExtension(fontSize: number): Extension {
   return sourceTheme(fontSize);
+}
+
+export const readOnlyCompartment = new Compartment();
+
+/** A note the user may not write takes no typing; its file's mode may change while it is open. */
+export function readOnlyExtension(readOnly: boolean): Extension {
+  return readOnly ? [EditorState.readOnly.of(true), EditorView.editable.of(false)] : [];
 }
 
 /**
