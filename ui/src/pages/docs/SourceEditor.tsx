@@ -178,7 +178,12 @@ export function SourceEditor({ value, onChange, onEdit, fontSize = 15, scrollRef
     viewRef.current?.dispatch({ effects: fontSizeCompartment.reconfigure(fontSizeExtension(fontSize)) });
   }, [fontSize]);
 
+  // The editor was made with the mode it had when mounted: only a later change is dispatched, so
+  // that opening a note costs no second configuration of its editor.
+  const appliedReadOnly = useRef(readOnly);
   useEffect(() => {
+    if (readOnly === appliedReadOnly.current) return;
+    appliedReadOnly.current = readOnly;
     viewRef.current?.dispatch({ effects: readOnlyCompartment.reconfigure(readOnlyExtension(readOnly)) });
   }, [readOnly]);
 
